@@ -1,0 +1,76 @@
+# Depthforge: every set-up step a fresh Debian 12 machine needs lives here.
+#   make run    build and start the editor on the bundled start-up grid
+#   make test   build everything, run all tests, then the core and CLI tests under ASan/UBSan
+SHELL := /bin/bash
+BUILD      ?= build
+BUILD_ASAN ?= build-asan
+BUILD_BENCH ?= build-bench
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+# Debian packages the project needs to build and test.
+DEPS := cmake ninja-build g++ pkg-config make \
+        libshp-dev libfast-float-dev libfmt-dev \
+        qt6-base-dev libspdlog-dev zlib1g-dev \
+        libcli11-dev nlohmann-json3-dev \
+        libgtest-dev libgmock-dev \
+        xvfb xauth xdotool imagemagick \
+        g++-mingw-w64-x86-64-posix wine64
+# Extra packages for `make bench` only (the peer tools and the measuring tools).
+BENCH_DEPS := gdal-bin time libbenchmark-dev python3
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+define install_missing
+	@missing=""; for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	else echo "All Debian packages present."; fi
+endef
+
+.PHONY: deps bench-deps configure build build-asan test test-asan run bench clean
+
+deps:
+	$(call install_missing,$(DEPS))
+
+bench-deps: deps
+	$(call install_missing,$(BENCH_DEPS))
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DDF_SANITIZE=ON -DDF_BUILD_GUI=OFF -DDF_BUILD_LAUNCHER=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+test-asan: build-asan
+	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-asan
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: Depthforge is a desktop program and needs one."; \
+	  echo "To run it without a screen, start it under a virtual display:"; \
+	  echo "  cd data && xvfb-run -a -s '-screen 0 1600x1000x24' ../$(BUILD)/geoUI/depthforge"; \
+	  exit 1; \
+	fi
+	cd data && ../$(BUILD)/geoUI/depthforge
+
+bench: bench-deps
+	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDF_BUILD_BENCH=ON $(CMAKE_ARGS)
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	bash bench/run.sh $(BUILD_BENCH)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) bench/out

@@ -1,0 +1,183 @@
+#pragma once
+// Shared value types of the grid editor: matrices, the editable cell, points, contours,
+// extents and the small shared cells that long imports use for cancel and progress.
+//
+// Grid conventions: row 0 is the northern row, column 0 the western column; values are
+// metres, positive below the water surface; NaN marks a cell without data.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace geo {
+
+// Rectangular row-major matrix in one allocation. `at` checks its indices and throws
+// std::out_of_range; `operator()` is the unchecked form for hot loops whose bounds are
+// already known. A matrix may have rows but no columns (a degenerate raster result).
+template <class T>
+class Matrix {
+public:
+    Matrix() = default;
+    Matrix(int rows, int cols, const T& fill = T{}) { resize(rows, cols, fill); }
+
+    void resize(int rows, int cols, const T& fill = T{}) {
+        if (rows < 0 || cols < 0) throw std::out_of_range("Matrix size is negative");
+        const auto n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        if (n > data_.max_size()) throw std::length_error("Matrix size is too large");
+        data_.assign(n, fill);
+        rows_ = rows;
+        cols_ = cols;
+    }
+    void clear() {
+        data_.clear();
+        data_.shrink_to_fit();
+        rows_ = cols_ = 0;
+    }
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    bool empty() const { return rows_ == 0; }
+    std::size_t size() const { return data_.size(); }
+
+    T& at(int r, int c) {
+        check(r, c);
+        return data_[index(r, c)];
+    }
+    const T& at(int r, int c) const {
+        check(r, c);
+        return data_[index(r, c)];
+    }
+    T& operator()(int r, int c) { return data_[index(r, c)]; }
+    const T& operator()(int r, int c) const { return data_[index(r, c)]; }
+
+    std::span<T> row(int r) {
+        checkRow(r);
+        return {data_.data() + index(r, 0), static_cast<std::size_t>(cols_)};
+    }
+    std::span<const T> row(int r) const {
+        checkRow(r);
+        return {data_.data() + index(r, 0), static_cast<std::size_t>(cols_)};
+    }
+    T* data() { return data_.data(); }
+    const T* data() const { return data_.data(); }
+    std::span<T> cells() { return data_; }
+    std::span<const T> cells() const { return data_; }
+
+    friend bool operator==(const Matrix& a, const Matrix& b) {
+        return a.rows_ == b.rows_ && a.cols_ == b.cols_ && a.data_ == b.data_;
+    }
+
+private:
+    std::size_t index(int r, int c) const {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c);
+    }
+    void checkRow(int r) const {
+        if (r < 0 || r >= rows_) throw std::out_of_range("Range check error: row " + std::to_string(r));
+    }
+    void check(int r, int c) const {
+        checkRow(r);
+        if (c < 0 || c >= cols_) throw std::out_of_range("Range check error: column " + std::to_string(c));
+    }
+
+    int rows_ = 0;
+    int cols_ = 0;
+    std::vector<T> data_;
+};
+
+// One cell of the editable depth grid: the loaded value and the sum of the user's edits.
+struct TBaseDiff {
+    float base = 0.0f;
+    float diff = 0.0f;
+    // base + diff, added in double and rounded once; a cell without data stays without data.
+    float val() const {
+        if (std::isnan(base)) return std::numeric_limits<float>::quiet_NaN();
+        return static_cast<float>(static_cast<double>(base) + static_cast<double>(diff));
+    }
+    friend bool operator==(const TBaseDiff&, const TBaseDiff&) = default;
+};
+
+using TSingleMatrix = Matrix<float>;
+using TMatrix = Matrix<double>;
+using TIntegerMatrix = Matrix<std::int32_t>;
+using TBaseDiffMatrix = Matrix<TBaseDiff>;
+
+struct TPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+using TPointArray = std::vector<TPoint>;
+
+// A range of cells, all bounds included: Left/Right the first and last column,
+// Bottom/Top the first and last row (Bottom is the northernmost row of the range).
+struct TRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TEastNorth {
+    double easting = 0.0;
+    double northing = 0.0;
+};
+
+struct TExtents {
+    double xmin = 0.0;
+    double xmax = 0.0;
+    double ymin = 0.0;
+    double ymax = 0.0;
+    double width() const { return xmax - xmin; }   // no absolute value: may be negative
+    double height() const { return ymax - ymin; }
+};
+
+struct TFPoint2 {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct TFPoint3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// A point on the whole-number working grid of a vector import.
+struct TPointZf {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    double z = 0.0;
+    double sortDist = 0.0;
+    bool sameXY(const TPointZf& p) const { return x == p.x && y == p.y; }
+};
+
+// One contour line: its vertices in order and the height they share.
+struct TContour {
+    std::vector<TFPoint2> points;
+    double z = 0.0;
+    TContour() = default;
+    explicit TContour(double az) : z(az) {}
+};
+
+using TFloatCloud = std::vector<TFPoint3>;
+using TGridCloud = std::vector<TPointZf>;
+using TContourList = std::vector<TContour>;
+
+// Cancel flag and progress counter shared by reference between a dialog and its long
+// import; plain values because both sides run on the one interface thread.
+struct TWrappedBool {
+    bool b = false;
+};
+struct TWrappedInt {
+    std::int32_t i = 0;
+};
+
+enum class TMyMouseBtn { kNone, kLeft, kRight, kLeftDrag, kRightDrag };
+
+}  // namespace geo

@@ -1,0 +1,175 @@
+#include "textReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace geo {
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string utf16ToUtf8(std::string_view raw, bool bigEndian) {
+    std::string out;
+    out.reserve(raw.size() / 2);
+    auto unit = [&](std::size_t i) -> char16_t {
+        const auto a = static_cast<unsigned char>(raw[i]);
+        const auto b = static_cast<unsigned char>(raw[i + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+        char32_t cp = unit(i);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < raw.size()) {
+            const char32_t lo = unit(i + 2);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, cp);
+    }
+    return out;
+}
+
+}  // namespace
+
+TextReader::TextReader(const std::string& path) : path_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot open file \"" + path + "\"");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        throw std::system_error(e, std::generic_category(), "Cannot open file \"" + path + "\"");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw std::system_error(EISDIR, std::generic_category(), "Cannot open file \"" + path + "\"");
+    }
+    if (st.st_size > 0) {
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m == MAP_FAILED) {
+            // Pipes and special files: read them whole instead.
+            std::string data;
+            char buf[1 << 16];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+            ::close(fd);
+            owned_ = std::move(data);
+            setText(owned_);
+            return;
+        }
+        ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+        map_ = m;
+        mapSize_ = static_cast<std::size_t>(st.st_size);
+    }
+    ::close(fd);
+    setText(std::string_view(static_cast<const char*>(map_), mapSize_));
+}
+
+TextReader TextReader::fromText(std::string text) {
+    TextReader r;
+    r.owned_ = std::move(text);
+    r.setText(r.owned_);
+    return r;
+}
+
+void TextReader::setText(std::string_view raw) {
+    if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") {
+        text_ = raw.substr(3);
+    } else if (raw.size() >= 2 && (raw.substr(0, 2) == "\xFF\xFE" || raw.substr(0, 2) == "\xFE\xFF")) {
+        const bool bigEndian = raw[0] == '\xFE';
+        std::string converted = utf16ToUtf8(raw.substr(2), bigEndian);
+        if (map_) {
+            ::munmap(map_, mapSize_);
+            map_ = nullptr;
+            mapSize_ = 0;
+        }
+        owned_ = std::move(converted);
+        text_ = owned_;
+    } else {
+        text_ = raw;
+    }
+    pos_ = 0;
+    lfFrom_ = crFrom_ = 1;
+    lfAt_ = crAt_ = 0;
+}
+
+TextReader::TextReader(TextReader&& o) noexcept { *this = std::move(o); }
+
+TextReader& TextReader::operator=(TextReader&& o) noexcept {
+    if (this == &o) return *this;
+    if (map_) ::munmap(map_, mapSize_);
+    const bool viewsOwned = !o.map_ && !o.text_.empty() && o.text_.data() >= o.owned_.data() &&
+                            o.text_.data() <= o.owned_.data() + o.owned_.size();
+    const std::size_t offset = viewsOwned ? static_cast<std::size_t>(o.text_.data() - o.owned_.data()) : 0;
+    path_ = std::move(o.path_);
+    map_ = std::exchange(o.map_, nullptr);
+    mapSize_ = std::exchange(o.mapSize_, 0);
+    const std::size_t len = o.text_.size();
+    owned_ = std::move(o.owned_);
+    text_ = viewsOwned ? std::string_view(owned_).substr(offset, len) : o.text_;
+    pos_ = o.pos_;
+    lfFrom_ = crFrom_ = 1;
+    lfAt_ = crAt_ = 0;
+    o.text_ = {};
+    o.pos_ = 0;
+    return *this;
+}
+
+TextReader::~TextReader() {
+    if (map_) ::munmap(map_, mapSize_);
+}
+
+namespace {
+// Position of the next c at or after pos, searched once and remembered: a CR-only file
+// must not make every line search the rest of the file for an LF.
+std::size_t nextOf(std::string_view text, char c, std::size_t pos, std::size_t& from, std::size_t& at) {
+    if (from <= pos && pos <= at) return at;
+    const void* hit = std::memchr(text.data() + pos, c, text.size() - pos);
+    from = pos;
+    at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : text.size();
+    return at;
+}
+}  // namespace
+
+bool TextReader::readLine(std::string_view& line) {
+    const std::size_t n = text_.size();
+    if (pos_ >= n) {
+        line = {};
+        return false;
+    }
+    const std::size_t lf = nextOf(text_, '\n', pos_, lfFrom_, lfAt_);
+    const std::size_t cr = nextOf(text_, '\r', pos_, crFrom_, crAt_);
+    const std::size_t stop = lf < cr ? lf : cr;
+    line = text_.substr(pos_, stop - pos_);
+    std::size_t next = stop;
+    if (next < n) next += (text_[next] == '\r' && next + 1 < n && text_[next + 1] == '\n') ? 2 : 1;
+    pos_ = next;
+    return true;
+}
+
+}  // namespace geo
