@@ -180,4 +180,26 @@ struct TWrappedInt {
 
 enum class TMyMouseBtn { kNone, kLeft, kRight, kLeftDrag, kRightDrag };
 
+// --- Whole-matrix routines (baseTypes.cpp) -------------------------------------------
+// Each makes one pass over the cells and sizes its result once; an empty input gives an
+// empty result. Mirror mode 1 reverses the rows (north becomes south), mode 2 the cells
+// within each row (east becomes west).
+TSingleMatrix matrixToSingle(const TMatrix& m);
+TSingleMatrix copySingleMatrix(const TSingleMatrix& m);
+TSingleMatrix transposeMatrix(const TSingleMatrix& m);
+TSingleMatrix mirrorMatrix(const TSingleMatrix& m, int mode);
+TBaseDiffMatrix mirrorBaseDiff(const TBaseDiffMatrix& m, int mode);
+// Cell (j, R - 1 - i) of the result is cell (i, j) of m: the old northern row becomes the
+// eastern column.
+TBaseDiffMatrix rotateClockwise(const TBaseDiffMatrix& m);
+void scaleMatrix(TSingleMatrix& m, double factor);   // in place, double arithmetic
+void scaleBase(TBaseDiffMatrix& m, double factor);   // in place, base only
+TSingleMatrix flattenBaseDiff(const TBaseDiffMatrix& m);
+TBaseDiffMatrix toBaseDiff(const TSingleMatrix& m);
+bool isAllNaNOrZero(const TBaseDiffMatrix& m);       // base only; true when empty
+void fillMatrix(TSingleMatrix& m, float value);
+// Block means of factor x factor cells, ignoring cells without data; rows and columns
+// beyond a whole block are dropped.
+TSingleMatrix decimateMatrix(const TSingleMatrix& m, int factor);
+
 }  // namespace geo
