@@ -20,6 +20,9 @@ public:
     Nullable<double> longitude;  // of the westernmost column, degrees
     Nullable<double> dx;         // column step, in the grid's units
     Nullable<double> dy;         // row step
+    // The user's choice that raster positions and steps are longitude/latitude degrees
+    // (Options dialog, CLI --degrees): only then is a loaded grid re-gridded onto metres.
+    bool positionsInDegrees = false;
 
     void clear();
     bool hasUTMData() const;
