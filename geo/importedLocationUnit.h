@@ -29,8 +29,22 @@ public:
     void setZoneWith(std::string_view s);
     std::string zoneToString() const;
 
+    // True when a grid is to be re-gridded onto metres: a zone is set, the user said that
+    // positions are degrees, and the corner and steps in degrees are known. Without the
+    // degrees choice a grid is taken as it is, already in metres.
+    bool describesGridInDegrees() const;
+    // Takes the corner and steps in degrees from an ESRI header: its easting is the
+    // longitude of the western column, its northing the latitude of the southern row.
+    void setCornerFromHeader(const TESRIData& header);
+
     // Re-grids m (rows evenly spaced in degrees, described by latitude, longitude, dx and
-    // dy) onto columns evenly spaced in UTM easting; updates the header's size and steps.
+    // dy) onto columns evenly spaced in UTM easting of the zone of the grid's middle
+    // longitude; m is not changed. Updates the header's size and steps, and sets its
+    // easting and northing to the western and southern extent in metres. Rows nearer the
+    // pole span fewer result columns; cells no source column lands on are NaN.
+    // An empty m gives an empty result and changes nothing. Fails with NullableError
+    // when the corner or a step is unknown, and with std::invalid_argument for a single
+    // column (no easting step), both before anything is changed.
     TSingleMatrix reshapeWithImportLocation(const TSingleMatrix& m, TESRIData& ESRIData) const;
 };
 

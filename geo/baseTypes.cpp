@@ -1,0 +1,145 @@
+#include "baseTypes.h"
+
+#include <algorithm>
+
+#include "tolkLib.h"
+
+namespace geo {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Rotations and transpositions read along rows and write along columns; square tiles
+// keep both sides in cache, which makes a 25M-cell rotation cost about one plain copy.
+constexpr int kTile = 64;
+
+// dst(map(i, j)) := src(i, j) for every cell, tile by tile.
+template <class T, class Map>
+void tiledScatter(const Matrix<T>& src, Matrix<T>& dst, Map map) {
+    const int rows = src.rows();
+    const int cols = src.cols();
+    for (int i0 = 0; i0 < rows; i0 += kTile) {
+        const int i1 = std::min(rows, i0 + kTile);
+        for (int j0 = 0; j0 < cols; j0 += kTile) {
+            const int j1 = std::min(cols, j0 + kTile);
+            for (int i = i0; i < i1; ++i) {
+                const T* in = src.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(cols);
+                for (int j = j0; j < j1; ++j) {
+                    const auto [r, c] = map(i, j);
+                    dst(r, c) = in[j];
+                }
+            }
+        }
+    }
+}
+
+template <class T>
+Matrix<T> mirrored(const Matrix<T>& m, int mode) {
+    Matrix<T> out(m.rows(), m.cols());
+    const int rows = m.rows();
+    const auto cols = static_cast<std::size_t>(m.cols());
+    for (int r = 0; r < rows; ++r) {
+        const T* in = m.data() + static_cast<std::size_t>(r) * cols;
+        if (mode == 1) {
+            std::copy(in, in + cols, out.data() + static_cast<std::size_t>(rows - 1 - r) * cols);
+        } else if (mode == 2) {
+            std::reverse_copy(in, in + cols, out.data() + static_cast<std::size_t>(r) * cols);
+        } else {
+            // No other mode is used; an unknown one moves nothing.
+            std::copy(in, in + cols, out.data() + static_cast<std::size_t>(r) * cols);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TSingleMatrix matrixToSingle(const TMatrix& m) {
+    TSingleMatrix out(m.rows(), m.cols());
+    std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(),
+                   [](double v) { return static_cast<float>(v); });
+    return out;
+}
+
+TSingleMatrix copySingleMatrix(const TSingleMatrix& m) { return m; }
+
+TSingleMatrix transposeMatrix(const TSingleMatrix& m) {
+    TSingleMatrix out(m.cols(), m.rows());
+    tiledScatter(m, out, [](int i, int j) { return std::pair{j, i}; });
+    return out;
+}
+
+TSingleMatrix mirrorMatrix(const TSingleMatrix& m, int mode) { return mirrored(m, mode); }
+
+TBaseDiffMatrix mirrorBaseDiff(const TBaseDiffMatrix& m, int mode) { return mirrored(m, mode); }
+
+TBaseDiffMatrix rotateClockwise(const TBaseDiffMatrix& m) {
+    TBaseDiffMatrix out(m.cols(), m.rows());
+    const int last = m.rows() - 1;
+    tiledScatter(m, out, [last](int i, int j) { return std::pair{j, last - i}; });
+    return out;
+}
+
+void scaleMatrix(TSingleMatrix& m, double factor) {
+    for (float& v : m.cells()) v = static_cast<float>(static_cast<double>(v) * factor);
+}
+
+void scaleBase(TBaseDiffMatrix& m, double factor) {
+    for (TBaseDiff& c : m.cells()) c.base = static_cast<float>(static_cast<double>(c.base) * factor);
+}
+
+TSingleMatrix flattenBaseDiff(const TBaseDiffMatrix& m) {
+    TSingleMatrix out(m.rows(), m.cols());
+    std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](const TBaseDiff& c) { return c.val(); });
+    return out;
+}
+
+TBaseDiffMatrix toBaseDiff(const TSingleMatrix& m) {
+    TBaseDiffMatrix out(m.rows(), m.cols());
+    std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](float v) { return TBaseDiff{v, 0.0f}; });
+    return out;
+}
+
+bool isAllNaNOrZero(const TBaseDiffMatrix& m) {
+    return std::all_of(m.cells().begin(), m.cells().end(),
+                       [](const TBaseDiff& c) { return std::isnan(c.base) || c.base == 0.0f; });
+}
+
+void fillMatrix(TSingleMatrix& m, float value) { std::fill(m.cells().begin(), m.cells().end(), value); }
+
+TSingleMatrix decimateMatrix(const TSingleMatrix& m, int factor) {
+    if (factor < 1) throw std::out_of_range("Decimation factor " + std::to_string(factor) + " is below 1");
+    const int rows = safeFloor(static_cast<double>(m.rows()) / factor, 0);
+    const int cols = safeFloor(static_cast<double>(m.cols()) / factor, 0);
+    TSingleMatrix out(rows, cols);
+    fillMatrix(out, kNaN);
+    if (rows == 0 || cols == 0) return out;
+    // Counters for one result row at a time: the blocks of a result row are finished
+    // before the next row starts.
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(cols));
+    for (int r = 0; r < rows; ++r) {
+        std::fill(counts.begin(), counts.end(), 0);
+        float* acc = out.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(cols);
+        for (int a = 0; a < factor; ++a) {
+            const float* in = m.data() + static_cast<std::size_t>(r * factor + a) * static_cast<std::size_t>(m.cols());
+            for (int c = 0; c < cols; ++c) {
+                const float* block = in + static_cast<std::size_t>(c) * static_cast<std::size_t>(factor);
+                for (int b = 0; b < factor; ++b) {
+                    const float v = block[b];
+                    if (std::isnan(v)) continue;
+                    // The running sum is kept as a Single, as each addition stores it.
+                    acc[c] = std::isnan(acc[c]) ? v : static_cast<float>(static_cast<double>(acc[c]) + v);
+                    ++counts[static_cast<std::size_t>(c)];
+                }
+            }
+        }
+        for (int c = 0; c < cols; ++c) {
+            const auto n = counts[static_cast<std::size_t>(c)];
+            acc[c] = n != 0 ? static_cast<float>(static_cast<double>(acc[c]) / n) : kNaN;
+        }
+    }
+    return out;
+}
+
+}  // namespace geo

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "esriDataUnit.h"
+#include "importedLocationUnit.h"
+#include "latlong2UTM.h"
+
+using namespace geo;
+
+namespace {
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+}
+
+TEST(UTMZones, LongitudeZonesAndLatitudeBands) {
+    struct Lon { double deg; int zone; };
+    for (const Lon& c : {Lon{-3.0, 30}, Lon{179.9, 60}, Lon{180.0, 61}, Lon{-180.0, 1}, Lon{-186.0, 0},
+                         Lon{std::nan(""), 1}})
+        EXPECT_EQ(TLatLong2UTM::getLongZone(c.deg), c.zone) << c.deg;
+
+    struct Lat { double deg; const char* band; };
+    for (const Lat& c : {Lat{52.0, "U"}, Lat{-33.9, "H"}, Lat{72.5, "X"}, Lat{-80.0, "C"}, Lat{80.0, ""},
+                         Lat{80.5, "?"}, Lat{-80.5, "?"}, Lat{std::nan(""), "?"}})
+        EXPECT_EQ(TLatLong2UTM::getLatZone(c.deg), c.band) << c.deg;
+}
+
+TEST(UTMZones, ZoneStrings) {
+    struct Case { const char* text; bool valid; int zone; const char* band; };
+    const Case cases[] = {
+        {"30U", true, 30, "U"}, {"5n", true, 5, "N"},   {"05X", true, 5, "X"},  {"60x", true, 60, "X"},
+        {"0U", false, -1, "U"}, {"61N", false, -1, "N"}, {"30", false, -1, "0"}, {"30I", false, -1, "I"},
+        {" 5N", false, 5, "N"}, {"5.U", false, -1, "U"}, {"U30", false, -1, "0"}, {"", false, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TLatLong2UTM::isValidUTMZone(c.text), c.valid);
+        // The zone-string forms trim first, so " 5N" still gives its parts.
+        EXPECT_EQ(TLatLong2UTM::getLongZone(std::string_view(c.text)), c.zone);
+        EXPECT_EQ(TLatLong2UTM::getLatZone(std::string_view(c.text)), c.band);
+    }
+    EXPECT_EQ(TLatLong2UTM::getLongZone(std::string_view(" 30U ")), 30);
+    EXPECT_EQ(TLatLong2UTM::getLatZone(std::string_view("30u")), "U");
+}
+
+TEST(UTMConversion, FlatFormulasAndTheirInverse) {
+    TEastNorth en = TLatLong2UTM::latlong2UTM({-3.0, 0.0}, 0);
+    EXPECT_DOUBLE_EQ(en.easting, 500000.0);
+    EXPECT_DOUBLE_EQ(en.northing, 0.0);
+    en = TLatLong2UTM::latlong2UTM({-3.0, -1.0}, 0);
+    EXPECT_DOUBLE_EQ(en.northing, 10000000.0 - 111133.33333333333);
+    // An explicit zone is used however far the position lies from it.
+    en = TLatLong2UTM::latlong2UTM({-3.0, 0.0}, 31);
+    EXPECT_DOUBLE_EQ(en.easting, 500000.0 - 6 * 111194.44444444444);
+
+    struct Case { double lon, lat; int zone; const char* band; };
+    for (const Case& c : {Case{-3.2, 52.1, 30, "U"}, Case{151.2, -33.9, 56, "H"}, Case{10.0, 60.0, 30, "V"},
+                          Case{-70.0, -0.5, 19, "M"}}) {
+        const TEastNorth p = TLatLong2UTM::latlong2UTM({c.lon, c.lat}, c.zone);
+        const TEastNorth back = TLatLong2UTM::UTM2LatLong(c.zone, c.band, p);
+        EXPECT_NEAR(back.easting, c.lon, 1e-9);
+        EXPECT_NEAR(back.northing, c.lat, 1e-9);
+    }
+}
+
+TEST(UTMConversion, SouthernBands) {
+    EXPECT_TRUE(TLatLngJava::isSouthernHemisphere("H"));
+    EXPECT_TRUE(TLatLngJava::isSouthernHemisphere("A"));
+    EXPECT_FALSE(TLatLngJava::isSouthernHemisphere("h"));  // case-sensitive
+    EXPECT_FALSE(TLatLngJava::isSouthernHemisphere("N"));
+    EXPECT_FALSE(TLatLngJava::isSouthernHemisphere(""));
+}
+
+TEST(ImportLocation, ZoneText) {
+    TImportedLocation loc;
+    EXPECT_FALSE(loc.hasUTMData());
+    loc.setZoneWith("30u");
+    EXPECT_TRUE(loc.hasUTMData());
+    EXPECT_EQ(loc.zoneToString(), "30U");
+    loc.dx = 5.0;
+    loc.setZoneWith("30");  // a partly typed zone empties both zone fields only
+    EXPECT_FALSE(loc.hasUTMData());
+    EXPECT_EQ(loc.zoneToString(), "");
+    EXPECT_TRUE(loc.dx.HasValue());
+    loc.clear();
+    EXPECT_FALSE(loc.dx.HasValue());
+}
+
+TEST(ImportLocation, RegridsOnlyWhenTheGridIsInDegrees) {
+    TImportedLocation loc;
+    loc.setZoneWith("30U");
+    EXPECT_FALSE(loc.describesGridInDegrees());  // a zone alone: the grid is in metres
+    TESRIData h;
+    h.easting = -5.0f;
+    h.northing = 50.0f;
+    h.dx = 0.5f;
+    h.dy = 0.25f;
+    loc.setCornerFromHeader(h);
+    EXPECT_FALSE(loc.describesGridInDegrees());
+    loc.positionsInDegrees = true;
+    EXPECT_TRUE(loc.describesGridInDegrees());
+    EXPECT_EQ(loc.longitude.Value(), -5.0);
+    EXPECT_EQ(loc.latitude.Value(), 50.0);
+    EXPECT_EQ(loc.dx.Value(), 0.5);
+    EXPECT_EQ(loc.dy.Value(), 0.25);
+}
+
+TEST(ImportLocation, ReshapeKeepsAnEquatorialRowInPlace) {
+    TImportedLocation loc;
+    loc.latitude = 0.0;
+    loc.longitude = -4.5;
+    loc.dx = 1.5;
+    loc.dy = 1.0;
+    TSingleMatrix m(1, 3);
+    m(0, 0) = 1;
+    m(0, 1) = 2;
+    m(0, 2) = 3;
+    TESRIData h;
+    const TSingleMatrix out = loc.reshapeWithImportLocation(m, h);
+    EXPECT_EQ(out, m);
+    EXPECT_EQ(h.ncols, 3);
+    EXPECT_EQ(h.nrows, 1);
+    EXPECT_EQ(h.dy, 0.0f);
+    EXPECT_EQ(h.cellsize, h.dx);
+    EXPECT_FLOAT_EQ(h.dx, static_cast<float>(111194.44444444444));  // 3 steps of 1.5 degrees over 3
+    // Positions follow the steps into metres: the western edge in zone 30 (central
+    // meridian -3) lies 1.5 degrees west of it.
+    EXPECT_FLOAT_EQ(h.easting, static_cast<float>(500000 - 1.5 * 111194.44444444444));
+    EXPECT_EQ(h.northing, 0.0f);
+}
+
+TEST(ImportLocation, ReshapeConvergingRows) {
+    TImportedLocation loc;
+    loc.latitude = 0.0;
+    loc.dy = 45.0;
+    loc.longitude = -5.0;
+    loc.dx = 1.0;
+    TSingleMatrix m(2, 5);
+    for (int c = 0; c < 5; ++c) {
+        m(0, c) = static_cast<float>(1 + c);
+        m(1, c) = static_cast<float>(6 + c);
+    }
+    TESRIData h;
+    const TSingleMatrix out = loc.reshapeWithImportLocation(m, h);
+    ASSERT_EQ(out.rows(), 2);
+    ASSERT_EQ(out.cols(), 5);
+    // Row 0 (latitude 45) spans fewer columns; the later source column wins a shared cell.
+    const float row0[] = {kNaN, 2, 3, 5, kNaN};
+    for (int c = 0; c < 5; ++c) {
+        if (std::isnan(row0[c]))
+            EXPECT_TRUE(std::isnan(out(0, c))) << c;
+        else
+            EXPECT_EQ(out(0, c), row0[c]) << c;
+        EXPECT_EQ(out(1, c), m(1, c)) << c;
+    }
+    EXPECT_EQ(h.ncols, 5);
+    EXPECT_EQ(h.nrows, 2);
+    EXPECT_NEAR(h.dx, 88955.56, 0.01);
+    EXPECT_NEAR(h.dy, 2500500.0, 0.5);
+    EXPECT_NEAR(h.easting, 500000 - 2 * 111194.44444444444, 0.05);
+    EXPECT_EQ(h.northing, 0.0f);
+}
+
+TEST(ImportLocation, ReshapeFailsBeforeChangingAnything) {
+    TImportedLocation loc;
+    TESRIData h;
+    h.ncols = 7;
+    TSingleMatrix m(2, 3, 1.0f);
+    EXPECT_THROW(loc.reshapeWithImportLocation(m, h), NullableError);  // no corner known
+    loc.latitude = 0.0;
+    loc.longitude = 0.0;
+    loc.dx = 1.0;
+    loc.dy = 1.0;
+    EXPECT_THROW(loc.reshapeWithImportLocation(TSingleMatrix(2, 1, 1.0f), h), std::invalid_argument);
+    EXPECT_EQ(h.ncols, 7);
+    EXPECT_TRUE(loc.reshapeWithImportLocation(TSingleMatrix(), h).empty());
+    EXPECT_EQ(h.ncols, 7);
+}
