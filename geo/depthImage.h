@@ -1,0 +1,109 @@
+#pragma once
+// The depth colouring: the picture of a grid (one pixel per cell), the depth scale and its
+// labels, as plain pixel buffers and texts that any drawing toolkit can put on screen.
+//
+// Colours of a value v, given the grid's greatest value max and smallest value min:
+//   NaN                   grey (128, 128, 128)
+//   v > 0 (water)         rampColour(waterStart, waterEnd, v / max)
+//   v <= 0 and min < 0    rampColour(landStart, landEnd, v / min)
+//   v <= 0 and min >= 0   landStart
+//
+// Pixels are 32-bit values with red in the lowest byte, then green, then blue, and 0xFF in
+// the top byte: in memory the bytes are R, G, B, X (QImage::Format_RGBX8888 on a
+// little-endian machine, which is every machine this program is built for).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "baseTypes.h"
+#include "progress.h"
+
+namespace geo {
+
+inline constexpr TColor clLandStart = rgb(0, 200, 0);     // land at height 0
+inline constexpr TColor clLandEnd = rgb(0, 80, 0);        // land at the greatest height
+inline constexpr TColor clWaterStart = rgb(50, 100, 255); // water at depth 0
+inline constexpr TColor clWaterEnd = rgb(0, 0, 50);       // water at the greatest depth
+inline constexpr TColor clNoData = rgb(128, 128, 128);
+
+inline constexpr std::uint32_t opaquePixel = 0xFF000000u;
+
+struct TDepthColours {
+    TColor landStart = clLandStart;
+    TColor landEnd = clLandEnd;
+    TColor waterStart = clWaterStart;
+    TColor waterEnd = clWaterEnd;
+};
+
+// The largest and smallest value, NaN cells ignored; NaN when there is no value at all
+// (an empty matrix too). The base-and-edit forms use each cell's base + diff.
+float gridMaximum(const TSingleMatrix& m);
+float gridMinimum(const TSingleMatrix& m);
+float gridMaximum(const TBaseDiffMatrix& m);
+float gridMinimum(const TBaseDiffMatrix& m);
+
+// Each channel: trunc(from + (to - from) * fraction) in double, fraction clamped to 0..1.
+TColor rampColour(TColor fromColour, TColor toColour, double fraction);
+
+// The colour of one value by the rules above.
+TColor depthColour(double v, double max, double min, const TDepthColours& colours);
+
+enum class TRenderOutcome {
+    empty,   // the grid has no rows: nothing was drawn
+    noData,  // no cell holds a value: nothing was drawn
+    drawn,
+};
+
+struct TRenderResult {
+    TRenderOutcome outcome = TRenderOutcome::empty;
+    float maximum = 0.0f;  // the grid's max and min (valid when drawn)
+    float minimum = 0.0f;
+};
+
+// Where the picture goes: called once with the picture's size (columns x rows) before any
+// pixel is written; returns the first pixel of rows stored one after the other without gaps.
+using TPixelAllocator = std::function<std::uint32_t*(int width, int height)>;
+
+// Colours the grid (each cell's base + diff) into the pixels that `allocate` provides:
+// pixel (c, r) is cell (r, c), so north is up and west is left. With progress, after each
+// row that is a multiple of 20 (0 included): position := row, then a checkpoint
+// (maximum := rows first). Nothing is allocated or drawn for an empty grid or one without
+// data.
+TRenderResult renderDepthImage(const TBaseDiffMatrix& m, const TDepthColours& colours,
+                               const TPixelAllocator& allocate, Progress* progress = nullptr);
+TRenderResult renderDepthImage(const TSingleMatrix& m, const TDepthColours& colours,
+                               const TPixelAllocator& allocate, Progress* progress = nullptr);
+
+// A picture that owns its pixels.
+struct TPixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
+};
+TPixelAllocator allocateInto(TPixelImage& image);
+
+// One label under the depth scale: its left edge relative to the scale's left edge.
+struct TScaleLabel {
+    int x = 0;
+    std::string text;
+    friend bool operator==(const TScaleLabel&, const TScaleLabel&) = default;
+};
+
+// The depth scale: pixel column i shows max + (min - max) * i / (width - 1), from the
+// greatest depth at the left to the greatest height at the right, drawn from the top row
+// down to, but not including, the bottom row (whose pixels are 0: transparent).
+// A label every 100 columns (0 included): |value| rounded, then " m".
+struct TDepthScale {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::vector<TScaleLabel> labels;
+    std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
+};
+TDepthScale renderDepthScale(double max, double min, int width, int height, const TDepthColours& colours);
+
+}  // namespace geo

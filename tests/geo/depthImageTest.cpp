@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cursorReadout.h"
+#include "depthImage.h"
+#include "esriDataUnit.h"
+#include "importedLocationUnit.h"
+#include "tolkLib.h"
+
+using namespace geo;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Rows given as literal lists; not square, so a swapped index shows.
+TSingleMatrix grid(std::initializer_list<std::initializer_list<float>> rows) {
+    TSingleMatrix m(static_cast<int>(rows.size()), static_cast<int>(rows.begin()->size()));
+    int r = 0;
+    for (const auto& row : rows) {
+        int c = 0;
+        for (float v : row) m(r, c++) = v;
+        ++r;
+    }
+    return m;
+}
+
+std::uint32_t pixel(TColor c) { return c | opaquePixel; }
+
+struct RecordingProgress : Progress {
+    std::vector<int> positions;
+    int maximum = -1;
+    int yields = 0;
+    void setMaximum(int m) override { maximum = m; }
+    void setPosition(int p) override { positions.push_back(p); }
+    void yield() override { ++yields; }
+};
+
+struct PointLocale {
+    PointLocale() {
+        setUserDecimalSeparator('.');
+        isNumeric("0", true);
+        textToFloat("0", true);
+    }
+};
+
+}  // namespace
+
+TEST(DepthImage, GridMaximumAndMinimumSkipNoData) {
+    const TSingleMatrix m = grid({{kNaN, 3, -2}, {7, kNaN, 0.5f}});
+    EXPECT_EQ(gridMaximum(m), 7.0f);
+    EXPECT_EQ(gridMinimum(m), -2.0f);
+    EXPECT_TRUE(std::isnan(gridMaximum(grid({{kNaN, kNaN}}))));
+    EXPECT_TRUE(std::isnan(gridMinimum(TSingleMatrix())));
+    // The editable grid is judged by base + diff, and a NaN base stays without data.
+    TBaseDiffMatrix e(1, 3);
+    e(0, 0) = {10, -15};
+    e(0, 1) = {kNaN, 100};
+    e(0, 2) = {2, 1};
+    EXPECT_EQ(gridMaximum(e), 3.0f);
+    EXPECT_EQ(gridMinimum(e), -5.0f);
+}
+
+TEST(DepthImage, RampColourTruncatesAndClamps) {
+    EXPECT_EQ(rampColour(clWaterStart, clWaterEnd, 0.5), rgb(25, 50, 152));
+    EXPECT_EQ(rampColour(clWaterStart, clWaterEnd, 2.0), clWaterEnd);
+    EXPECT_EQ(rampColour(clWaterStart, clWaterEnd, -1.0), clWaterStart);
+    EXPECT_EQ(rampColour(clLandStart, clLandEnd, 0.5), rgb(0, 140, 0));
+}
+
+TEST(DepthImage, CellColoursOfAKnownGrid) {
+    // max 100, min -20.
+    const TSingleMatrix m = grid({{50, 100, -10}, {-20, 0, kNaN}});
+    TPixelImage img;
+    const TRenderResult res = renderDepthImage(m, TDepthColours{}, allocateInto(img));
+    ASSERT_EQ(res.outcome, TRenderOutcome::drawn);
+    EXPECT_EQ(res.maximum, 100.0f);
+    EXPECT_EQ(res.minimum, -20.0f);
+    ASSERT_EQ(img.width, 3);
+    ASSERT_EQ(img.height, 2);
+    struct Case {
+        int x, y;
+        TColor colour;
+    } cases[] = {
+        {0, 0, rgb(25, 50, 152)}, {1, 0, clWaterEnd}, {2, 0, rgb(0, 140, 0)},
+        {0, 1, clLandEnd},        {1, 1, clLandStart}, {2, 1, clNoData},
+    };
+    for (const auto& c : cases) EXPECT_EQ(img.at(c.x, c.y), pixel(c.colour)) << c.x << "," << c.y;
+}
+
+TEST(DepthImage, OnlyWaterOrOnlyZeroGrids) {
+    TPixelImage water;
+    renderDepthImage(grid({{5, 10, 20}, {40, kNaN, 80}}), TDepthColours{}, allocateInto(water));
+    for (std::uint32_t p : water.pixels) {
+        const TColor c = p & 0xFFFFFF;
+        EXPECT_TRUE(c == clNoData || blueOf(c) >= 50) << std::hex << c;  // never a land green
+    }
+    const TDepthScale scale = renderDepthScale(80, 5, 501, 40, TDepthColours{});
+    EXPECT_EQ(scale.at(0, 0), pixel(clWaterEnd));
+    EXPECT_EQ(scale.at(500, 0), pixel(rampColour(clWaterStart, clWaterEnd, 5.0 / 80)));
+
+    TPixelImage zeros;
+    renderDepthImage(grid({{0, kNaN, 0}}), TDepthColours{}, allocateInto(zeros));
+    EXPECT_EQ(zeros.at(0, 0), pixel(clLandStart));
+    EXPECT_EQ(zeros.at(1, 0), pixel(clNoData));
+    EXPECT_EQ(zeros.at(2, 0), pixel(clLandStart));
+}
+
+TEST(DepthImage, NothingIsDrawnForAnEmptyGridOrOneWithoutData) {
+    bool allocated = false;
+    auto allocator = [&](int, int) -> std::uint32_t* {
+        allocated = true;
+        return nullptr;
+    };
+    EXPECT_EQ(renderDepthImage(TBaseDiffMatrix(), TDepthColours{}, allocator).outcome, TRenderOutcome::empty);
+    EXPECT_EQ(renderDepthImage(grid({{kNaN, kNaN}}), TDepthColours{}, allocator).outcome, TRenderOutcome::noData);
+    EXPECT_FALSE(allocated);
+}
+
+// The vectorised picture must give exactly the colour of the scalar rule for every value,
+// including the awkward ones (tiny, huge, infinite, negative zero).
+TEST(DepthImage, PictureMatchesTheScalarRuleForEveryValue) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> spread(-1500.0f, 4000.0f);
+    TBaseDiffMatrix m(37, 53);
+    for (auto& c : m.cells()) c = {spread(rng), 0.0f};
+    const float awkward[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, 4000.0f, -1500.0f, kNaN, 3999.99f, -0.001f};
+    for (std::size_t k = 0; k < std::size(awkward); ++k) m(k % 37, k) = {awkward[k], 0.0f};
+    m(5, 5) = {10.0f, -15.5f};  // an edit turning water into land
+    TPixelImage img;
+    const TRenderResult res = renderDepthImage(m, TDepthColours{}, allocateInto(img));
+    for (int r = 0; r < m.rows(); ++r)
+        for (int c = 0; c < m.cols(); ++c)
+            ASSERT_EQ(img.at(c, r), pixel(depthColour(m(r, c).val(), res.maximum, res.minimum, TDepthColours{})))
+                << "row " << r << " column " << c << " value " << m(r, c).val();
+
+    // An infinite depth makes every finite fraction 0 and its own fraction NaN (black).
+    const float values[] = {kInf, 10.0f, -5.0f};
+    TPixelImage inf;
+    const TRenderResult ri = renderDepthImage(grid({{kInf, 10, -5}}), TDepthColours{}, allocateInto(inf));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(inf.at(c, 0), pixel(depthColour(values[c], ri.maximum, ri.minimum, TDepthColours{}))) << c;
+    EXPECT_EQ(inf.at(0, 0), pixel(rgb(0, 0, 0)));
+}
+
+TEST(DepthImage, ProgressEveryTwentyRows) {
+    RecordingProgress progress;
+    TPixelImage img;
+    renderDepthImage(TSingleMatrix(45, 2, 1.0f), TDepthColours{}, allocateInto(img), &progress);
+    EXPECT_EQ(progress.maximum, 45);
+    EXPECT_EQ(progress.positions, (std::vector<int>{0, 0, 20, 40}));
+    EXPECT_EQ(progress.yields, 3);
+}
+
+TEST(DepthImage, ScaleLabelsAndColours) {
+    PointLocale locale;
+    const TDepthScale s = renderDepthScale(100, -20, 501, 40, TDepthColours{});
+    const std::vector<TScaleLabel> expected = {{0, "100 m"},   {100, "76 m"}, {200, "52 m"},
+                                               {300, "28 m"}, {400, "4 m"},  {500, "20 m"}};
+    EXPECT_EQ(s.labels, expected);
+    EXPECT_EQ(s.at(0, 0), pixel(clWaterEnd));
+    EXPECT_EQ(s.at(500, 38), pixel(clLandEnd));
+    EXPECT_EQ(s.at(250, 39), 0u) << "the bottom row is not drawn";
+    // 100 + (-120) * 400 / 500 = 4: water, fraction 0.04.
+    EXPECT_EQ(s.at(400, 10), pixel(rampColour(clWaterStart, clWaterEnd, 0.04)));
+}
+
+TEST(CursorReadout, CellUnderPixelRoundsHalvesToEven) {
+    // 200 columns, 100 rows shown 400 x 200.
+    struct Case {
+        int x, y;
+        bool inside;
+        int column, row;
+    } cases[] = {
+        {399, 199, false, 0, 0},  // 199.5 rounds to 200: outside
+        {398, 198, true, 199, 99},
+        {0, 0, true, 0, 0},
+        {1, 1, true, 0, 0},       // 0.5 rounds to 0
+        {3, 3, true, 2, 2},       // 1.5 rounds to 2
+        {-1, 10, true, 0, 5},     // -0.5 rounds to 0
+        {-2, 10, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto cell = cellUnderPixel(c.x, c.y, 400, 200, 100, 200);
+        ASSERT_EQ(cell.has_value(), c.inside) << c.x << "," << c.y;
+        if (cell) {
+            EXPECT_EQ(cell->column, c.column) << c.x;
+            EXPECT_EQ(cell->row, c.row) << c.y;
+        }
+    }
+    EXPECT_FALSE(cellUnderPixel(0, 0, 0, 0, 3, 3).has_value());
+    EXPECT_FALSE(cellUnderPixel(0, 0, 10, 10, 0, 0).has_value());
+}
+
+TEST(CursorReadout, LineForEachKindOfHeader) {
+    PointLocale locale;
+    TBaseDiffMatrix m(5, 2);
+    m(4, 0) = {-3.25f, 0.0f};
+    m(0, 1) = {12.34f, 0.0f};
+    m(1, 1) = {kNaN, 0.0f};
+    m(2, 1) = {20.0f, -25.0f};
+    TESRIData header;
+    header.easting = 1000;
+    header.northing = 2000;
+    header.dx = header.dy = 10;
+    header.IsESRI = true;
+    TImportedLocation location;
+
+    // Image 20 x 50 pixels: cell (column, row) lies at pixel (10 * column, 10 * row).
+    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location),
+              "x: 1000.0000  y: 2000.0000      Height at cursor: 3.2 m");
+    EXPECT_EQ(cursorReadoutText(10, 0, 20, 50, m, header, location),
+              "x: 1010.0000  y: 2040.0000      Depth at cursor: 12.3 m");
+    EXPECT_EQ(cursorReadoutText(10, 10, 20, 50, m, header, location),
+              "x: 1010.0000  y: 2030.0000      No depth data");
+    EXPECT_EQ(cursorReadoutText(10, 20, 20, 50, m, header, location),
+              "x: 1010.0000  y: 2020.0000      Height at cursor: 5 m");
+    EXPECT_FALSE(cursorReadoutText(20, 0, 20, 50, m, header, location).has_value());
+
+    header.IsESRI = false;
+    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location), "Height at cursor: 3.2 m");
+
+    header.IsESRI = true;
+    location.setZoneWith("30U");
+    const double lat = 2000 / 111133.33333333333;
+    const double lon = -3 + (1000 - 500000) / (std::cos(lat * std::numbers::pi / 180) * 111194.44444444444);
+    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location),
+              fmt::format("x: 1000 m  y: 2000 m    {:.8f} N  {:.8f} W    Height at cursor: 3.2 m", lat, -lon));
+}
