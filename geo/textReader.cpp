@@ -1,5 +1,6 @@
 #include "textReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -142,6 +143,18 @@ TextReader& TextReader::operator=(TextReader&& o) noexcept {
 
 TextReader::~TextReader() {
     if (map_) ::munmap(map_, mapSize_);
+}
+
+void TextReader::releasePages(std::size_t from, std::size_t to) const {
+    if (!map_ || from >= to) return;
+    const auto* base = static_cast<const char*>(map_);
+    const auto offset = static_cast<std::size_t>(text_.data() - base);  // after a byte-order mark
+    const std::size_t end = std::min(to, text_.size()) + offset;
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t first = (from + offset + page - 1) / page * page;
+    const std::size_t last = end / page * page;
+    // A private read-only mapping holds no changes: dropped pages come back from the file.
+    if (first < last) ::madvise(const_cast<char*>(base) + first, last - first, MADV_DONTNEED);
 }
 
 namespace {

@@ -38,6 +38,12 @@ public:
     void seek(std::size_t pos) { pos_ = pos < text_.size() ? pos : text_.size(); }
     const std::string& path() const { return path_; }
 
+    // Lets the system drop the mapped pages wholly inside text()[from, to) from this
+    // process's memory; they are read from the file again when next touched, so the text
+    // stays valid. Long loads call it behind their reading position to keep the text out
+    // of their peak memory. Text held in memory is left alone. Safe from several threads.
+    void releasePages(std::size_t from, std::size_t to) const;
+
 private:
     TextReader() = default;
     void setText(std::string_view raw);

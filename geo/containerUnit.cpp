@@ -1,0 +1,430 @@
+#include "containerUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "fileReading.h"
+#include "textReader.h"
+#include "tolkLib.h"
+
+namespace geo {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct HideOnExit {
+    Progress& p;
+    ~HideOnExit() { p.hide(); }
+};
+
+std::string gigabytes(double bytes) {
+    const double gb = bytes / 1e9;
+    return floatToText(gb < 10 ? std::round(gb * 10) / 10 : std::round(gb)) + " GB";
+}
+
+// A header may claim any size; refuse what this computer cannot hold before allocating.
+void checkGridSize(int rows, int cols) {
+    if (rows < 0 || cols < 0)
+        throw std::length_error("The grid size of " + intToText(rows) + " rows and " + intToText(cols) +
+                                " columns is not valid");
+    const double bytes = static_cast<double>(rows) * static_cast<double>(cols) * sizeof(TBaseDiff);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const double physical = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0;
+    if (physical > 0 && bytes > physical)
+        throw std::length_error("A grid of " + intToText(rows) + " rows and " + intToText(cols) + " columns needs " +
+                                gigabytes(bytes) + " of memory, more than this computer has (" + gigabytes(physical) +
+                                ")");
+}
+
+TBaseDiffMatrix allocateGrid(int rows, int cols) {
+    checkGridSize(rows, cols);
+    try {
+        return TBaseDiffMatrix(rows, cols);
+    } catch (const std::bad_alloc&) {
+        throw std::length_error("Not enough memory for a grid of " + intToText(rows) + " rows and " + intToText(cols) +
+                                " columns");
+    }
+}
+
+// What a field becomes: the no-data rules, the cellvalue factor and the import limits.
+struct CellRules {
+    bool esri = false;
+    std::string_view nodataText;
+    bool bigNodata = false;  // |dNodata| > 1,000,000: larger numbers are no data too
+    double absNodata = 0;
+    double cellvalue = 1;
+    double maxDepth = 0;
+    double maxHeight = 0;
+
+    // False when the field is neither a number nor a no-data token.
+    bool value(std::string_view s, float& out) const {
+        if (esri && s == nodataText) {
+            out = kNaN;
+            return true;
+        }
+        double v = 0;
+        if (!tryTextToFloat(s, v) || !std::isfinite(v)) return false;
+        if (esri && bigNodata && std::fabs(v) > absNodata) {
+            out = kNaN;
+            return true;
+        }
+        if (esri) v *= cellvalue;
+        out = (v > maxDepth || v < -maxHeight) ? kNaN : static_cast<float>(v);
+        return true;
+    }
+};
+
+[[noreturn]] void throwNotANumber(const std::string& text) {
+    (void)textToFloat(text);  // throws the reader's own conversion error
+    throw ConvertError("'" + text + "' is not a valid floating point value");
+}
+
+// The outcome of parsing one stretch of the text.
+struct ChunkResult {
+    std::size_t fields = 0;   // every field of the stretch, converted or not
+    std::size_t stored = 0;   // fields handed to the sink: those below the limit
+    std::size_t lines = 0;    // lines of the stretch, empty ones included
+    bool failed = false;      // field number failedAt is not a number
+    std::size_t failedAt = 0;
+    std::string failedText;
+    bool ragged = false;      // line number raggedLine has raggedFields fields, not the expected count
+    std::size_t raggedLine = 0;
+    std::size_t raggedFields = 0;
+};
+
+constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
+
+// Parses the lines of text[begin, end) by the reader's line rule (CR, LF or CR LF) and
+// the field rule of forEachField. Field q of the stretch is converted and goes to
+// sink(q, value) while q is below limit and no field has failed; later fields are only
+// counted. A line whose field count is neither 0 nor perLine (when perLine is not 0) is
+// noted once. Pages behind the reading position are released as it goes.
+template <class Sink>
+ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end, char delimiter,
+                       const CellRules& rules, std::size_t limit, std::size_t perLine, Sink&& sink) {
+    ChunkResult res;
+    const std::string_view text = sr.text();
+    const char* const base = text.data();
+    std::string scratch;
+    std::size_t pos = begin;
+    std::size_t released = begin;
+    std::size_t convertUpTo = limit;
+    float v = 0;
+    while (pos < end) {
+        const char* p = base + pos;
+        const std::size_t len = end - pos;
+        const void* lf = std::memchr(p, '\n', len);
+        const std::size_t lineLen = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : len;
+        const void* cr = std::memchr(p, '\r', lineLen);
+        const std::size_t stop = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : lineLen;
+        const std::string_view line(p, stop);
+        std::size_t next = pos + stop;
+        if (next < end) next += (base[next] == '\r' && next + 1 < end && base[next + 1] == '\n') ? 2 : 1;
+
+        const std::size_t before = res.fields;
+        forEachField(trimmed(line), delimiter, scratch, [&](std::string_view field) {
+            if (res.fields < convertUpTo) {
+                if (rules.value(field, v)) {
+                    sink(res.fields, v);
+                    res.stored = res.fields + 1;
+                } else {
+                    res.failed = true;
+                    res.failedAt = res.fields;
+                    res.failedText = std::string(field);
+                    convertUpTo = 0;
+                }
+            }
+            ++res.fields;
+        });
+        const std::size_t n = res.fields - before;
+        if (perLine != 0 && n != 0 && n != perLine && !res.ragged) {
+            res.ragged = true;
+            res.raggedLine = res.lines;
+            res.raggedFields = n;
+        }
+        ++res.lines;
+        pos = next;
+        if (pos - released >= kReleaseEvery) {
+            sr.releasePages(released, pos);
+            released = pos;
+        }
+    }
+    sr.releasePages(released, pos);
+    return res;
+}
+
+// Fields of one later stretch, kept until the stretches before it have been counted.
+class FieldStore {
+public:
+    void push(std::size_t q, float v) {
+        if ((q & (kBlock - 1)) == 0) blocks_.emplace_back(new float[kBlock]);
+        blocks_.back()[q & (kBlock - 1)] = v;
+    }
+    // Copies fields [0, n) to out[0..n), freeing blocks as they are done.
+    void moveTo(TBaseDiff* out, std::size_t n) {
+        for (std::size_t b = 0; b < blocks_.size() && b * kBlock < n; ++b) {
+            const std::size_t count = std::min(kBlock, n - b * kBlock);
+            const float* in = blocks_[b].get();
+            for (std::size_t i = 0; i < count; ++i) out[b * kBlock + i].base = in[i];
+            blocks_[b].reset();
+        }
+        blocks_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<float[]>> blocks_;
+};
+
+// The start of the first whole line at or after pos: pos itself when a line break ends
+// just before it, never between the CR and LF of one break.
+std::size_t lineStartAtOrAfter(std::string_view text, std::size_t begin, std::size_t pos) {
+    if (pos <= begin) return begin;
+    std::size_t p = pos - 1;
+    while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p;
+    if (p >= text.size()) return text.size();
+    if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') return p + 2;
+    return p + 1;
+}
+
+unsigned threadsFor(std::size_t bytes, const TFillOptions& fill) {
+    if (bytes == 0 || bytes < fill.parallelMinBytes) return 1;
+    unsigned n = fill.maxThreads ? fill.maxThreads : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    // Each thread takes at least parallelMinBytes of text.
+    if (fill.parallelMinBytes > 0)
+        n = static_cast<unsigned>(std::min<std::size_t>(n, bytes / fill.parallelMinBytes));
+    return std::max(1u, n);
+}
+
+// What the fill found besides the cells.
+struct FillSummary {
+    std::size_t fields = 0;
+    bool ragged = false;
+    std::size_t raggedLine = 0;  // counted from the first data line, 0-based
+    std::size_t raggedFields = 0;
+};
+
+// Fills m from the data text that starts at `begin`: the stream fill, with the text
+// split between threads when it is large. Stretches after the first are parsed into
+// their own stores and placed once the fields before them are counted, so the cells are
+// exactly those of one reading from the start. Throws the first conversion error in
+// stream order that falls inside the grid.
+FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const CellRules& rules, std::size_t perLine,
+                     TBaseDiffMatrix& m, Progress& progress, const TFillOptions& fill) {
+    const std::string_view text = sr.text();
+    const std::size_t end = text.size();
+    const std::size_t limit = m.size();
+    TBaseDiff* cells = m.data();
+    const int cols = m.cols();
+
+    // The first stretch fills the grid directly and reports progress every 50 rows.
+    int j = 0, i = 0;
+    auto direct = [&](std::size_t q, float v) {
+        cells[q].base = v;
+        if (++j == cols) {
+            j = 0;
+            if (++i % 50 == 0) {
+                progress.stepIt();
+                progress.yield();
+            }
+        }
+    };
+
+    const unsigned threads = threadsFor(end - begin, fill);
+    std::vector<std::size_t> bounds(threads + 1);
+    bounds[0] = begin;
+    bounds[threads] = end;
+    for (unsigned t = 1; t < threads; ++t)
+        bounds[t] = lineStartAtOrAfter(text, bounds[t - 1], begin + (end - begin) / threads * t);
+
+    std::vector<FieldStore> stores(threads);
+    std::vector<ChunkResult> results(threads);
+    std::vector<std::exception_ptr> errors(threads);
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                results[t] = parseChunk(sr, bounds[t], bounds[t + 1], delimiter, rules, limit, perLine,
+                                        [&](std::size_t q, float v) { stores[t].push(q, v); });
+            } catch (...) {
+                errors[t] = std::current_exception();
+            }
+        });
+    }
+    try {
+        results[0] = parseChunk(sr, bounds[0], bounds[1], delimiter, rules, limit, perLine, direct);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& w : workers) w.join();
+
+    FillSummary sum;
+    std::size_t lines = 0;
+    for (unsigned t = 0; t < threads; ++t) {
+        if (errors[t]) std::rethrow_exception(errors[t]);
+        const ChunkResult& r = results[t];
+        const std::size_t k = sum.fields;  // fields before this stretch
+        if (t > 0 && k < limit) stores[t].moveTo(cells + k, std::min(r.stored, limit - k));
+        if (r.failed && k + r.failedAt < limit) throwNotANumber(r.failedText);
+        if (r.ragged && !sum.ragged) {
+            sum.ragged = true;
+            sum.raggedLine = lines + r.raggedLine;
+            sum.raggedFields = r.raggedFields;
+        }
+        sum.fields += r.fields;
+        lines += r.lines;
+    }
+    return sum;
+}
+
+}  // namespace
+
+void TContainer::setMatWithFile(TextReader& sr, int iTotalLinesAfterHeader, int iFieldsPerLine, int iHeaderRows,
+                                double dMaxImportDepth, double dMaxImportHeight, char cDelimiter,
+                                TESRIData& ESRIData, Progress& progress, Messages& messages,
+                                TImportedLocation& location, const TFillOptions& fill) {
+    // Earlier passes (line counting) touched the whole text; let it go before the grid
+    // takes its memory.
+    sr.releasePages(0, sr.text().size());
+    TBaseDiffMatrix m = allocateGrid(iTotalLinesAfterHeader, iFieldsPerLine);
+
+    sr.rewind();
+    progress.setMaximum(iTotalLinesAfterHeader);
+    progress.setColour(clBlue);
+    progress.setPosition(0);
+    progress.setStep(50);
+    progress.show();
+    HideOnExit guard{progress};
+
+    for (int h = 0; h < iHeaderRows; ++h) sr.readLine();
+
+    CellRules rules;
+    rules.esri = ESRIData.IsESRI;
+    rules.nodataText = ESRIData.sNodata;
+    rules.absNodata = std::fabs(static_cast<double>(ESRIData.dNodata));
+    rules.bigNodata = rules.absNodata > 1000000.0;
+    rules.cellvalue = ESRIData.cellvalue;
+    rules.maxDepth = dMaxImportDepth;
+    rules.maxHeight = dMaxImportHeight;
+    // Rows of a bare matrix are lines; an ESRI file may wrap a row over several lines.
+    const auto perLine = static_cast<std::size_t>(ESRIData.IsESRI ? 0 : std::max(iFieldsPerLine, 0));
+    const FillSummary sum = fillGrid(sr, sr.position(), cDelimiter, rules, perLine, m, progress, fill);
+
+    // The fill takes the values as one stream whatever the file's shape; say when the
+    // shape does not match, since values then sit in other cells than the file shows.
+    const std::string size = intToText(m.rows()) + " rows and " + intToText(m.cols()) + " columns";
+    if (sum.ragged)
+        messages.information("Line " + intToText(static_cast<std::int64_t>(iHeaderRows + sum.raggedLine + 1)) +
+                             " has " + intToText(static_cast<std::int64_t>(sum.raggedFields)) +
+                             " values where the first data line has " + intToText(iFieldsPerLine) +
+                             ": the values fill the grid row after row as one stream");
+    if (m.size() > 0 && sum.fields < m.size())
+        messages.information("The file has " + intToText(static_cast<std::int64_t>(sum.fields)) +
+                             " values for a grid of " + size + ": the cells without a value are 0");
+    if (m.size() > 0 && sum.fields > m.size())
+        messages.information("The file has " + intToText(static_cast<std::int64_t>(sum.fields)) +
+                             " values for a grid of " + size + ": the values beyond the last cell are ignored");
+
+    if (isAllNaNOrZero(m)) messages.information(kMsgFileNotParsed);
+
+    TESRIData header = ESRIData;
+    TImportedLocation loc = location;
+    if (header.IsESRI && loc.hasUTMData() && loc.positionsInDegrees) {
+        loc.setCornerFromHeader(header);
+        // One grid at a time besides the result: the flat copy replaces the cells.
+        TSingleMatrix flat = flattenBaseDiff(m);
+        m.clear();
+        const TSingleMatrix reshaped = loc.reshapeWithImportLocation(flat, header);
+        flat.clear();
+        m = toBaseDiff(reshaped);
+    }
+    mat = std::move(m);
+    ESRIData = std::move(header);
+    location = std::move(loc);
+}
+
+float TContainer::basePlusDifferentialData(int i, int j) const { return mat.at(j, i).val(); }
+
+bool TContainer::pointInPolygon(const TPointArray& v, int x, int y) {
+    bool inside = false;
+    const std::size_t n = v.size();
+    for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
+        if ((v[k].Y > y) != (v[l].Y > y)) {
+            // 64-bit differences and product: 32 bits overflow on large grids.
+            const std::int64_t num = (static_cast<std::int64_t>(v[l].X) - v[k].X) * (static_cast<std::int64_t>(y) - v[k].Y);
+            const double xc = v[k].X + static_cast<double>(num) / static_cast<double>(static_cast<std::int64_t>(v[l].Y) - v[k].Y);
+            if (x < xc) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+template <class Edit>
+void TContainer::editInside(const TPointArray& v, Edit edit) {
+    if (v.empty() || mat.rows() == 0 || mat.cols() == 0) return;
+    // Every crossing lies within the polygon's x range and every counted edge within its
+    // y range, so cells outside the bounding box are never inside.
+    int minX = v[0].X, maxX = v[0].X, minY = v[0].Y, maxY = v[0].Y;
+    for (const TPoint& p : v) {
+        minX = std::min(minX, p.X);
+        maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y);
+        maxY = std::max(maxY, p.Y);
+    }
+    const int x0 = std::max(minX, 0), x1 = std::min(maxX, mat.cols() - 1);
+    const int y0 = std::max(minY, 0), y1 = std::min(maxY, mat.rows() - 1);
+    if (x0 > x1 || y0 > y1) return;
+
+    // Per row, the crossings of the rule sorted once: cell x is inside when an odd number
+    // of them lie strictly right of it, the same cells as testing each one.
+    const std::size_t n = v.size();
+    std::vector<double> xs;
+    xs.reserve(n);
+    for (int y = y0; y <= y1; ++y) {
+        xs.clear();
+        for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
+            if ((v[k].Y > y) != (v[l].Y > y)) {
+                const std::int64_t num =
+                    (static_cast<std::int64_t>(v[l].X) - v[k].X) * (static_cast<std::int64_t>(y) - v[k].Y);
+                xs.push_back(v[k].X + static_cast<double>(num) /
+                                          static_cast<double>(static_cast<std::int64_t>(v[l].Y) - v[k].Y));
+            }
+        }
+        if (xs.empty()) continue;
+        std::sort(xs.begin(), xs.end());
+        TBaseDiff* row = mat.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mat.cols());
+        std::size_t passed = 0;  // crossings at or left of x
+        for (int x = x0; x <= x1; ++x) {
+            while (passed < xs.size() && !(x < xs[passed])) ++passed;
+            if ((xs.size() - passed) % 2 == 1) edit(row[x]);
+        }
+    }
+}
+
+void TContainer::depthChange(double val, const TPointArray& points) {
+    editInside(points, [val](TBaseDiff& c) { c.diff = static_cast<float>(static_cast<double>(c.diff) - val); });
+}
+
+void TContainer::setToDepth(double val, const TPointArray& points) {
+    editInside(points, [val](TBaseDiff& c) { c.diff = static_cast<float>(val - static_cast<double>(c.base)); });
+}
+
+void TContainer::resetDiff() {
+    for (TBaseDiff& c : mat.cells()) c.diff = 0.0f;
+}
+
+}  // namespace geo

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "containerUnit.h"
+#include "rasterLoad.h"
+#include "textReader.h"
+#include "tolkLib.h"
+
+using namespace geo;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const std::string kGridData = std::string(DF_TEST_DATA_DIR) + "/grid/";
+
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& bytes, const std::string& name = "grid.txt") {
+        const auto dir = std::filesystem::temp_directory_path() / ("df-grid-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+};
+
+// The data set of the editor: grid, header record, import location, and what it showed.
+struct DataSet {
+    TContainer grid;
+    TESRIData header;
+    TImportedLocation location;
+    CollectedMessages messages;
+
+    TRasterLoadResult load(const std::string& path, TRasterLoadOptions options = {}) {
+        return loadRasterFile(path, options, grid, header, location, noProgress(), noProgress(), messages);
+    }
+    TRasterLoadResult loadText(const std::string& text, TRasterLoadOptions options = {}) {
+        TempFile f(text);
+        return load(f.path, options);
+    }
+};
+
+std::string esriHeader(int ncols, int nrows, const std::string& extra = "") {
+    return "ncols " + std::to_string(ncols) + "\nnrows " + std::to_string(nrows) +
+           "\nxllcorner 1000\nyllcorner 2000\ncellsize 10\n" + extra;
+}
+
+// The grid's current values, row by row.
+std::vector<std::vector<float>> values(const TContainer& c) {
+    std::vector<std::vector<float>> out(static_cast<std::size_t>(c.mat.rows()));
+    for (int r = 0; r < c.mat.rows(); ++r)
+        for (int col = 0; col < c.mat.cols(); ++col) out[static_cast<std::size_t>(r)].push_back(c.mat(r, col).val());
+    return out;
+}
+
+::testing::AssertionResult sameGrid(const std::vector<std::vector<float>>& got,
+                                    const std::vector<std::vector<float>>& want) {
+    if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " rows, want " << want.size();
+    for (std::size_t r = 0; r < got.size(); ++r) {
+        if (got[r].size() != want[r].size())
+            return ::testing::AssertionFailure() << "row " << r << ": " << got[r].size() << " cells";
+        for (std::size_t c = 0; c < got[r].size(); ++c)
+            if (!(got[r][c] == want[r][c] || (std::isnan(got[r][c]) && std::isnan(want[r][c]))))
+                return ::testing::AssertionFailure() << "cell (" << r << ", " << c << "): " << got[r][c] << ", want "
+                                                     << want[r][c];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(GridFill, StreamFillNoDataAndLimits) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::vector<float>> grid;
+        std::vector<std::string> messages;
+        double maxDepth = 12000, maxHeight = 12000;
+    };
+    const std::vector<Case> cases = {
+        {"an ESRI row wraps over lines", esriHeader(3, 2) + "1 2\n3 4 5 6\n", {{1, 2, 3}, {4, 5, 6}}, {}},
+        {"the no-data token is skipped like any cell", esriHeader(3, 2, "NODATA_value -9999\n") + "5 -9999 7\n8 9 10\n",
+         {{5, kNaN, 7}, {8, 9, 10}}, {}},
+        {"a large no-data value catches its shorter spelling",
+         esriHeader(3, 1, "NODATA_value -3.4028235e+38\n") + "-3.40282e+38 1 -3.4e+38\n", {{kNaN, 1, kNaN}}, {}},
+        {"a bare matrix has no no-data token", "1;-9999\n3;4\n5;6\n", {{1, -9999}, {3, 4}, {5, 6}}, {}},
+        {"values beyond the limits become no data", "12000,12000.5,7\n-12000,-12001,8\n",
+         {{12000, kNaN, 7}, {-12000, kNaN, 8}}, {}},
+        {"cellvalue scales before the limits", esriHeader(3, 1, "cellvalue 0.5\n") + "10 4 -2\n", {{5, 2, -1}}, {}},
+        {"cellvalue then depth limit 4", esriHeader(3, 1, "cellvalue 0.5\n") + "10 4 -2\n", {{kNaN, 2, -1}}, {}, 4},
+        {"quoted fields and CR LF", "\"1\",\"2\",3\r\n4,5,\"6\"\r\n", {{1, 2, 3}, {4, 5, 6}}, {}},
+        {"tabs and blank runs", "1\t2\t 3\n 4\t5\t6\n", {{1, 2, 3}, {4, 5, 6}}, {}},
+        {"fewer values than the header says", esriHeader(3, 2) + "1 2 3 4\n", {{1, 2, 3}, {4, 0, 0}},
+         {"The file has 4 values for a grid of 2 rows and 3 columns: the cells without a value are 0"}},
+        {"fields beyond the last row are dropped unread", esriHeader(3, 1) + "1 2 3\nabc 5\n", {{1, 2, 3}},
+         {"The file has 5 values for a grid of 1 rows and 3 columns: the values beyond the last cell are ignored"}},
+        {"ragged rows run on as one stream", "1,2,3\n4,5\n6,7,8\n", {{1, 2, 3}, {4, 5, 6}, {7, 8, 0}},
+         {"Line 2 has 2 values where the first data line has 3: the values fill the grid row after row as one "
+          "stream",
+          "The file has 8 values for a grid of 3 rows and 3 columns: the cells without a value are 0"}},
+        {"only zeros and no data", "0;0;0\n0;0;0\n", {{0, 0, 0}, {0, 0, 0}}, {kMsgFileNotParsed}},
+        {"a dimension of zero", esriHeader(0, 2) + "1 2\n", {{}, {}}, {kMsgZeroDimension, kMsgFileNotParsed}},
+        {"an empty file", "", {}, {kMsgZeroDimension, kMsgFileNotParsed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet ds;
+        TRasterLoadOptions opt;
+        opt.maxDepth = c.maxDepth;
+        opt.maxHeight = c.maxHeight;
+        ds.loadText(c.text, opt);
+        EXPECT_TRUE(sameGrid(values(ds.grid), c.grid));
+        EXPECT_EQ(ds.messages.texts, c.messages);
+    }
+}
+
+TEST(GridFill, LoadReportsSizesRangeAndPreview) {
+    DataSet ds;
+    const TRasterLoadResult esri = ds.loadText(esriHeader(3, 2, "NODATA_value -9999\n") + "1 2 3\n4 5 6\n");
+    EXPECT_TRUE(esri.esri);
+    EXPECT_EQ(esri.rows, 2);
+    EXPECT_EQ(esri.columns, 3);
+    EXPECT_EQ(esri.headerRows, 6);
+    EXPECT_EQ(esri.delimiter, ' ');
+    EXPECT_EQ(esri.exportRange, (TRect{0, 1, 2, 0}));  // Left, Top, Right, Bottom
+    ASSERT_EQ(esri.preview.size(), 1u);                  // one fewer than the rows
+    EXPECT_EQ(esri.preview[0].text, "ncols 3");
+    EXPECT_TRUE(ds.header.IsESRI);
+    EXPECT_EQ(ds.header.easting, 1000.0f);
+
+    const TRasterLoadResult bare = ds.loadText("1;2\n3;4\n5;6\n");
+    EXPECT_FALSE(bare.esri);
+    EXPECT_EQ(bare.rows, 3);
+    EXPECT_EQ(bare.columns, 2);
+    EXPECT_EQ(bare.headerRows, 0);
+    EXPECT_EQ(bare.delimiter, ';');
+    EXPECT_FALSE(ds.header.IsESRI);
+    EXPECT_EQ(resetExportRange(TBaseDiffMatrix()), (TRect{0, -1, 0, 0}));
+}
+
+TEST(GridFill, RealFiles) {
+    DataSet ds;
+    ds.load(kGridData + "volcano_maungawhau.tsv");
+    EXPECT_EQ(ds.grid.mat.rows(), 87);
+    EXPECT_EQ(ds.grid.mat.cols(), 61);
+    EXPECT_EQ(ds.grid.basePlusDifferentialData(0, 0), -94.0f);
+    EXPECT_TRUE(ds.messages.texts.empty());
+
+    ds.load(kGridData + "luxembourg_elev_nodata.asc");
+    EXPECT_EQ(ds.grid.mat.rows(), 90);
+    EXPECT_EQ(ds.grid.mat.cols(), 95);
+    int noData = 0;
+    for (const TBaseDiff& c : ds.grid.mat.cells()) noData += std::isnan(c.base);
+    // No-data tokens are matched as text: the file's one "-9999.0" is not "-9999" and
+    // stays a value (a height of 9999 m, within the import limits).
+    EXPECT_EQ(noData, 3941);
+    EXPECT_EQ(ds.grid.basePlusDifferentialData(0, 0), -9999.0f);
+    EXPECT_TRUE(ds.messages.texts.empty());
+}
+
+// A failed load leaves the data set as it was: cells, edits, header and location.
+TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
+    DataSet ds;
+    ds.loadText(esriHeader(3, 2, "NODATA_value -5\n") + "1 2 3\n4 5 6\n");
+    ds.grid.depthChange(1, {{0, 0}, {3, 0}, {3, 2}, {0, 2}});
+    ds.location.setZoneWith("30U");
+    const TBaseDiffMatrix cells = ds.grid.mat;
+    const TESRIData header = ds.header;
+
+    struct Bad {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Bad> bad = {
+        {"a field that is not a number", "1,2\n3,abc\n", "'abc' is not a valid floating point value"},
+        {"an empty field", "1,,2\n3,4,5\n", "'' is not a valid floating point value"},
+        {"a header size that is not whole", "ncols 10.5\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n",
+         "'10.5' is not a valid integer value"},
+        {"an absurd header size", esriHeader(2000000000, 2000000000) + "1 2\n", "more than this computer has"},
+        {"a negative header size", esriHeader(-3, 2) + "1 2\n", "is not valid"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        try {
+            ds.loadText(b.text);
+            ADD_FAILURE() << "the load must fail";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(b.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ds.grid.mat, cells);
+        EXPECT_EQ(ds.header.sNodata, header.sNodata);
+        EXPECT_TRUE(ds.header.IsESRI);
+        EXPECT_EQ(ds.header.ncols, 3);
+        EXPECT_EQ(ds.header.nHeaderRows, 6);
+        EXPECT_EQ(ds.location.zoneToString(), "30U");
+        EXPECT_FALSE(ds.location.latitude.HasValue());
+    }
+    // A missing file fails the same way.
+    EXPECT_THROW(ds.load(kGridData + "no such file.asc"), std::system_error);
+    EXPECT_EQ(ds.grid.mat, cells);
+}
+
+// The parse split between threads must give exactly the cells, messages and errors of
+// one reading from the start, wherever the split falls.
+TEST(GridFill, SplitParseMatchesOneReading) {
+    std::string ragged, esri = esriHeader(7, 9, "NODATA_value -1\n"), badInside, badBeyond;
+    for (int line = 0; line < 40; ++line) {
+        const int n = line == 23 ? 5 : 7;  // one short line late in the file
+        for (int c = 0; c < n; ++c) ragged += std::to_string(line * 10 + c) + (c + 1 < n ? "," : "");
+        ragged += line % 3 == 0 ? "\r\n" : "\n";
+    }
+    for (int v = 0; v < 63; ++v) esri += std::to_string(v % 5 == 0 ? -1 : v) + (v % 4 == 3 ? "\r\n" : " ");
+    esri += "junk beyond the grid\n";
+    badInside = ragged;
+    badInside.replace(badInside.rfind("395"), 3, "3x5");
+    badBeyond = esriHeader(2, 2) + "1 2\n3 4\n5\nnot-a-number\n";
+
+    for (const std::string* text : {&ragged, &esri, &badInside, &badBeyond}) {
+        DataSet one, split;
+        std::string oneError, splitError;
+        try {
+            one.loadText(*text);
+        } catch (const ConvertError& e) {
+            oneError = e.what();
+        }
+        for (unsigned threads : {2u, 3u, 4u}) {
+            SCOPED_TRACE(threads);
+            TRasterLoadOptions opt;
+            opt.fill.parallelMinBytes = 0;
+            opt.fill.maxThreads = threads;
+            split.messages.texts.clear();
+            try {
+                split.loadText(*text, opt);
+            } catch (const ConvertError& e) {
+                splitError = e.what();
+            }
+            EXPECT_EQ(splitError, oneError);
+            EXPECT_TRUE(sameGrid(values(split.grid), values(one.grid)));
+            EXPECT_EQ(split.messages.texts, one.messages.texts);
+        }
+    }
+    EXPECT_EQ(DataSet().loadText(ragged).rows, 40);
+}
+
+TEST(GridFill, RegridsOnlyAGridInDegrees) {
+    const std::string file = kGridData + "salish_topobathy_dxdy.asc";
+    DataSet metres;
+    metres.location.setZoneWith("10U");  // a zone alone: positions are metres, nothing moves
+    metres.load(file);
+    EXPECT_EQ(metres.grid.mat.rows(), 91);
+    EXPECT_EQ(metres.grid.mat.cols(), 120);
+    EXPECT_NEAR(metres.header.easting, -126.0, 0.001);
+    EXPECT_FALSE(metres.location.latitude.HasValue());
+
+    DataSet degrees;
+    degrees.location.setZoneWith("10U");
+    degrees.location.positionsInDegrees = true;
+    degrees.load(file);
+    EXPECT_EQ(degrees.location.longitude.Value(), static_cast<double>(metres.header.easting));
+    EXPECT_EQ(degrees.location.latitude.Value(), static_cast<double>(metres.header.northing));
+    EXPECT_EQ(degrees.grid.mat.rows(), 91);
+    EXPECT_EQ(degrees.grid.mat.cols(), 120);
+    EXPECT_EQ(degrees.header.ncols, 120);
+    // Metres now: about 2.5 km a column at latitude 48-50, the corner in zone 10's metres.
+    // Metres now: the southern row is the widest; zone 10's central meridian is -123.
+    const double lon0 = metres.header.easting, lat0 = metres.header.northing, step = metres.header.dx;
+    const double cosSouth = std::cos(lat0 * 0.017453292519943295);
+    EXPECT_NEAR(degrees.header.dx, 119 * step * cosSouth * 111194.44444444444 / 120, 0.01);
+    EXPECT_NEAR(degrees.header.easting, 500000 + cosSouth * (lon0 + 123) * 111194.44444444444, 0.05);
+    EXPECT_NEAR(degrees.header.northing, lat0 * 111133.33333333333, 0.5);
+    // The southern row spans every column; the northern row, nearer the pole, fewer.
+    int northNaN = 0, southNaN = 0;
+    for (int c = 0; c < 120; ++c) {
+        northNaN += std::isnan(degrees.grid.mat(0, c).base);
+        southNaN += std::isnan(degrees.grid.mat(90, c).base);
+    }
+    EXPECT_EQ(southNaN, 0);
+    EXPECT_GT(northNaN, 0);
+}
+
+TEST(GridEdits, RaiseSetAndReset) {
+    DataSet ds;
+    ds.loadText(esriHeader(4, 2, "NODATA_value -9\n") + "20 20 20 20\n20 -9 30 20\n");
+    const TPointArray all = {{0, 0}, {4, 0}, {4, 2}, {0, 2}};
+    ds.grid.depthChange(5, all);
+    ds.grid.depthChange(5, all);
+    EXPECT_EQ(ds.grid.basePlusDifferentialData(3, 1), 10.0f);  // column 3, row 1
+    EXPECT_EQ(ds.grid.mat(1, 3).diff, -10.0f);
+    ds.grid.resetDiff();
+    EXPECT_EQ(ds.grid.basePlusDifferentialData(3, 1), 20.0f);
+
+    ds.grid.setToDepth(7, {{1, 0}, {3, 0}, {3, 2}, {1, 2}});  // columns 1 and 2
+    EXPECT_TRUE(sameGrid(values(ds.grid), {{20, 7, 7, 20}, {20, kNaN, 7, 20}}));
+    ds.grid.depthChange(1, {});  // an empty polygon selects nothing
+    EXPECT_TRUE(sameGrid(values(ds.grid), {{20, 7, 7, 20}, {20, kNaN, 7, 20}}));
+
+    EXPECT_THROW(ds.grid.basePlusDifferentialData(1, 3), std::out_of_range);  // row 3 of 2
+    EXPECT_THROW(ds.grid.basePlusDifferentialData(4, 0), std::out_of_range);
+}
+
+TEST(PointInPolygon, CrossingRule) {
+    const TPointArray triangle = {{0, 0}, {4, 0}, {0, 4}};
+    struct Case { int x, y; bool inside; };
+    for (const Case& c : {Case{0, 0, true}, Case{3, 0, true}, Case{0, 3, true}, Case{1, 2, true},
+                          Case{4, 0, false}, Case{2, 2, false}, Case{-1, 0, false}, Case{0, 4, false}})
+        EXPECT_EQ(TContainer::pointInPolygon(triangle, c.x, c.y), c.inside) << c.x << "," << c.y;
+
+    // The rectangle holds columns 0..c-1 and rows 0..r-1, closed or not.
+    for (const TPointArray& rect : {TPointArray{{0, 0}, {5, 0}, {5, 3}, {0, 3}},
+                                    TPointArray{{0, 0}, {5, 0}, {5, 3}, {0, 3}, {0, 0}}})
+        for (int y = -1; y <= 4; ++y)
+            for (int x = -1; x <= 6; ++x)
+                EXPECT_EQ(TContainer::pointInPolygon(rect, x, y), x >= 0 && x < 5 && y >= 0 && y < 3) << x << "," << y;
+
+    EXPECT_FALSE(TContainer::pointInPolygon({}, 0, 0));
+
+    // Differences times offsets beyond 32 bits: a diamond two thousand million cells wide.
+    const TPointArray diamond = {{1000000000, 0}, {2000000000, 1000000000}, {1000000000, 2000000000}, {0, 1000000000}};
+    EXPECT_TRUE(TContainer::pointInPolygon(diamond, 1000000000, 1000000000));
+    EXPECT_TRUE(TContainer::pointInPolygon(diamond, 100, 1000000000));
+    EXPECT_TRUE(TContainer::pointInPolygon(diamond, 1000000000, 100));
+    EXPECT_FALSE(TContainer::pointInPolygon(diamond, 10, 100));
+    EXPECT_FALSE(TContainer::pointInPolygon(diamond, 1999999990, 1999999990));
+}
+
+// The edits visit only the polygon's bounding box, a row at a time; they must select
+// exactly the cells of the rule, also for polygons reaching outside the grid.
+TEST(PointInPolygon, EditsSelectTheCellsOfTheRule) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-4, 21);
+    for (int trial = 0; trial < 300; ++trial) {
+        TPointArray poly(static_cast<std::size_t>(3 + trial % 7));
+        for (TPoint& p : poly) p = {coord(rng), coord(rng)};
+        TContainer c;
+        c.mat = TBaseDiffMatrix(13, 17);
+        c.depthChange(-1, poly);
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 17; ++x)
+                ASSERT_EQ(c.mat(y, x).diff == 1.0f, TContainer::pointInPolygon(poly, x, y))
+                    << "trial " << trial << " cell " << x << "," << y;
+    }
+}
