@@ -1,0 +1,536 @@
+#include "delaunay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace geo {
+
+// --- TMyTri ---------------------------------------------------------------------------
+
+bool TMyTri::containsPoint(double x, double y) const {
+    static constexpr int kEdges[3][2] = {{0, 2}, {1, 0}, {2, 1}};
+    bool inside = false;
+    for (const auto& e : kEdges) {
+        const TVertex& a = vertices[static_cast<std::size_t>(e[0])];
+        const TVertex& b = vertices[static_cast<std::size_t>(e[1])];
+        if ((y >= a.y && b.y > y) || (y >= b.y && a.y > y)) {
+            const double cross = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+            if (cross > x) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+void TMyTri::barycentricCoordinates(double x, double y, double& u, double& v, double& w) const {
+    const TVertex& p0 = vertices[0];
+    const double e0x = vertices[1].x - p0.x, e0y = vertices[1].y - p0.y;
+    const double e1x = vertices[2].x - p0.x, e1y = vertices[2].y - p0.y;
+    const double e2x = x - p0.x, e2y = y - p0.y;
+    const double d00 = e0x * e0x + e0y * e0y;
+    const double d01 = e0x * e1x + e0y * e1y;
+    const double d11 = e1x * e1x + e1y * e1y;
+    const double d20 = e2x * e0x + e2y * e0y;
+    const double d21 = e2x * e1x + e2y * e1y;
+    const double denom = d00 * d11 - d01 * d01;
+    v = (d11 * d20 - d01 * d21) / denom;
+    w = (d00 * d21 - d01 * d20) / denom;
+    u = 1.0 - (v + w);
+}
+
+double TMyTri::getValueAtPoint(double x, double y) const {
+    double u = 0, v = 0, w = 0;
+    barycentricCoordinates(x, y, u, v, w);
+    return u * vertices[0].z + v * vertices[1].z + w * vertices[2].z;
+}
+
+double TMyTri::minx() const { return std::min({vertices[0].x, vertices[1].x, vertices[2].x}); }
+double TMyTri::maxx() const { return std::max({vertices[0].x, vertices[1].x, vertices[2].x}); }
+double TMyTri::miny() const { return std::min({vertices[0].y, vertices[1].y, vertices[2].y}); }
+double TMyTri::maxy() const { return std::max({vertices[0].y, vertices[1].y, vertices[2].y}); }
+
+bool TMyTri::isValid() const { return vertices[0].isValid() && vertices[1].isValid() && vertices[2].isValid(); }
+
+void TMyTri::setAllNan() {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (TVertex& v : vertices) v = {nan, nan, nan};
+}
+
+// --- The sweep --------------------------------------------------------------------------
+
+namespace {
+
+using i64 = std::int64_t;
+__extension__ typedef __int128 i128;
+
+// Positive when a, b, c turn counter-clockwise (y up). Coordinate differences stay
+// below 2^31, so the products fit in 64 bits.
+inline i64 orient(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy) {
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// Positive when p lies strictly inside the circumcircle of the counter-clockwise
+// triangle a, b, c. W is wide enough for the coordinate range in use: 64 bits for
+// differences up to 2^14, 128 bits up to 2^30.
+template <class W>
+inline bool inCircle(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy, i64 px, i64 py) {
+    const i64 adx = ax - px, ady = ay - py;
+    const i64 bdx = bx - px, bdy = by - py;
+    const i64 cdx = cx - px, cdy = cy - py;
+    const W alift = static_cast<W>(adx * adx + ady * ady);
+    const W blift = static_cast<W>(bdx * bdx + bdy * bdy);
+    const W clift = static_cast<W>(cdx * cdx + cdy * cdy);
+    const W det = alift * static_cast<W>(bdx * cdy - cdx * bdy) + blift * static_cast<W>(cdx * ady - adx * cdy) +
+                  clift * static_cast<W>(adx * bdy - bdx * ady);
+    return det > 0;
+}
+
+// Monotone in the angle of (dx, dy) around the centre, counter-clockwise, in [0, 1).
+inline double pseudoAngle(double dx, double dy) {
+    const double p = dx / (std::fabs(dx) + std::fabs(dy));
+    return (dy > 0 ? 3 - p : 1 + p) / 4;
+}
+
+// Radial sweep over points ordered by exact distance from the circumcentre of a seed
+// triangle whose circumcircle holds no other point: every point then lies strictly
+// outside the hull of the points before it (or on one of them), is joined to the hull
+// edges it sees, and the new triangles are legalised by flips on a strict in-circle
+// test. Triangles are counter-clockwise here; halfedge e belongs to triangle e / 3.
+template <class W>
+class Sweep {
+public:
+    Sweep(const std::int32_t* xs, const std::int32_t* ys, std::int32_t n, std::int32_t nReal, TWrappedBool* cancel,
+          TWrappedInt* pN, Progress& progress)
+        : x_(xs), y_(ys), n_(n), nReal_(nReal), cancel_(cancel), pN_(pN), progress_(progress) {}
+
+    // False when cancelled at a checkpoint.
+    bool run();
+
+    std::vector<std::int32_t> triangles;
+    std::int32_t trianglesLen = 0;
+
+private:
+    std::int32_t addTriangle(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t ha, std::int32_t hb,
+                             std::int32_t hc) {
+        const std::int32_t t = trianglesLen;
+        triangles[static_cast<std::size_t>(t)] = a;
+        triangles[static_cast<std::size_t>(t) + 1] = b;
+        triangles[static_cast<std::size_t>(t) + 2] = c;
+        link(t, ha);
+        link(t + 1, hb);
+        link(t + 2, hc);
+        trianglesLen += 3;
+        return t;
+    }
+    void link(std::int32_t a, std::int32_t b) {
+        halfedges_[static_cast<std::size_t>(a)] = b;
+        if (b != -1) halfedges_[static_cast<std::size_t>(b)] = a;
+    }
+    // p strictly right of the hull edge a -> b, that is outside the hull there.
+    bool visible(std::int32_t p, std::int32_t a, std::int32_t b) const {
+        return orient(x_[a], y_[a], x_[b], y_[b], x_[p], y_[p]) < 0;
+    }
+    std::size_t hashKey(std::int32_t i) const {
+        double a = pseudoAngle(x_[i] - cx_, y_[i] - cy_);
+        if (!(a >= 0.0)) a = 0.0;  // a point on the centre itself: any bucket does
+        const auto k = static_cast<std::size_t>(std::floor(a * static_cast<double>(hashSize_)));
+        return k % hashSize_;
+    }
+    std::int32_t legalize(std::int32_t a);
+    // Counts a real point; false when the cancel flag is seen at a checkpoint.
+    bool checkpoint();
+
+    const std::int32_t* x_;
+    const std::int32_t* y_;
+    std::int32_t n_;
+    std::int32_t nReal_;
+    TWrappedBool* cancel_;
+    TWrappedInt* pN_;
+    Progress& progress_;
+    std::int32_t inserted_ = 0;
+
+    std::vector<std::int32_t> halfedges_;
+    std::vector<std::int32_t> hullPrev_, hullNext_, hullTri_, hullHash_;
+    std::vector<std::int32_t> stack_;
+    std::int32_t hullStart_ = 0;
+    std::size_t hashSize_ = 1;
+    double cx_ = 0, cy_ = 0;
+};
+
+template <class W>
+bool Sweep<W>::checkpoint() {
+    ++inserted_;
+    if (inserted_ % 2000 != 0) return true;
+    if (cancel_ && cancel_->b) return false;
+    if (pN_) pN_->i = inserted_;
+    progress_.yield();
+    return true;
+}
+
+template <class W>
+std::int32_t Sweep<W>::legalize(std::int32_t a) {
+    // The edge a of a new triangle faces its new point. When the point across it lies
+    // strictly inside the circle, the edge is flipped and the two edges it leaves facing
+    // the new point are checked in turn. Cocircular quadruples are not flipped, which
+    // keeps the flips finite and the result deterministic.
+    std::int32_t ar = 0;
+    stack_.clear();
+    for (;;) {
+        const std::int32_t b = halfedges_[static_cast<std::size_t>(a)];
+        const std::int32_t a0 = a - a % 3;
+        ar = a0 + (a + 2) % 3;
+        if (b == -1) {
+            if (stack_.empty()) break;
+            a = stack_.back();
+            stack_.pop_back();
+            continue;
+        }
+        const std::int32_t b0 = b - b % 3;
+        const std::int32_t al = a0 + (a + 1) % 3;
+        const std::int32_t bl = b0 + (b + 2) % 3;
+        const std::int32_t p0 = triangles[static_cast<std::size_t>(ar)];
+        const std::int32_t pr = triangles[static_cast<std::size_t>(a)];
+        const std::int32_t pl = triangles[static_cast<std::size_t>(al)];
+        const std::int32_t p1 = triangles[static_cast<std::size_t>(bl)];
+        if (inCircle<W>(x_[p0], y_[p0], x_[pr], y_[pr], x_[pl], y_[pl], x_[p1], y_[p1])) {
+            triangles[static_cast<std::size_t>(a)] = p1;
+            triangles[static_cast<std::size_t>(b)] = p0;
+            const std::int32_t hbl = halfedges_[static_cast<std::size_t>(bl)];
+            if (hbl == -1) {
+                // The flipped edge touched the hull on the far side: repoint its hull entry.
+                std::int32_t e = hullStart_;
+                do {
+                    if (hullTri_[static_cast<std::size_t>(e)] == bl) {
+                        hullTri_[static_cast<std::size_t>(e)] = a;
+                        break;
+                    }
+                    e = hullPrev_[static_cast<std::size_t>(e)];
+                } while (e != hullStart_);
+            }
+            link(a, hbl);
+            link(b, halfedges_[static_cast<std::size_t>(ar)]);
+            link(ar, bl);
+            stack_.push_back(b0 + (b + 1) % 3);
+        } else {
+            if (stack_.empty()) break;
+            a = stack_.back();
+            stack_.pop_back();
+        }
+    }
+    return ar;
+}
+
+template <class W>
+bool Sweep<W>::run() {
+    const std::int32_t n = n_;
+    if (n < 3) return true;
+    const auto N = static_cast<std::size_t>(n);
+
+    // Seed: i0 near the middle, i1 its nearest point, i2 the point that makes the
+    // smallest circumcircle with them. That circle then holds no other point, which the
+    // radial order below relies on.
+    i64 minX = x_[0], maxX = x_[0], minY = y_[0], maxY = y_[0];
+    for (std::int32_t i = 1; i < n; ++i) {
+        minX = std::min<i64>(minX, x_[i]);
+        maxX = std::max<i64>(maxX, x_[i]);
+        minY = std::min<i64>(minY, y_[i]);
+        maxY = std::max<i64>(maxY, y_[i]);
+    }
+    const double bcx = (static_cast<double>(minX) + static_cast<double>(maxX)) / 2;
+    const double bcy = (static_cast<double>(minY) + static_cast<double>(maxY)) / 2;
+    std::int32_t i0 = 0;
+    double best = std::numeric_limits<double>::infinity();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double dx = x_[i] - bcx, dy = y_[i] - bcy;
+        const double d = dx * dx + dy * dy;
+        if (d < best) {
+            best = d;
+            i0 = i;
+        }
+    }
+    std::int32_t i1 = -1;
+    i64 bestD = std::numeric_limits<i64>::max();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const i64 dx = x_[i] - x_[i0], dy = y_[i] - y_[i0];
+        const i64 d = dx * dx + dy * dy;
+        if (d > 0 && d < bestD) {
+            bestD = d;
+            i1 = i;
+        }
+    }
+    if (i1 < 0) return true;  // all points at one position
+    const i64 ax = x_[i1] - x_[i0], ay = y_[i1] - y_[i0];
+    // Circle through i0, i1 and q (relative to i0): its centre sits |q.(q - a)| / (2 |a x q|)
+    // of |a| off the chord; the smallest offset is the smallest circle.
+    std::int32_t i2 = -1;
+    i128 bestNum = 0, bestDen = 1;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const i64 qx = x_[i] - x_[i0], qy = y_[i] - y_[i0];
+        const i64 cr = ax * qy - ay * qx;
+        if (cr == 0) continue;
+        const i128 num = static_cast<i128>(qx) * (qx - ax) + static_cast<i128>(qy) * (qy - ay);
+        const i128 absNum = num < 0 ? -num : num;
+        const i128 absDen = cr < 0 ? -static_cast<i128>(cr) : static_cast<i128>(cr);
+        if (i2 < 0 || absNum * bestDen < bestNum * absDen) {
+            i2 = i;
+            bestNum = absNum;
+            bestDen = absDen;
+        }
+    }
+    if (i2 < 0) return true;  // all points on one line
+    if (orient(x_[i0], y_[i0], x_[i1], y_[i1], x_[i2], y_[i2]) < 0) std::swap(i1, i2);
+
+    // Exact order by distance from the seed's circumcentre c = i0 + (numX, numY) / den:
+    // den * (|q - c|^2 - |c|^2) = den |q|^2 - 2 q.(numX, numY), with den > 0.
+    const i64 bx = x_[i2] - x_[i0], by = y_[i2] - y_[i0];
+    const i64 ax2 = x_[i1] - x_[i0], ay2 = y_[i1] - y_[i0];
+    const W la = static_cast<W>(ax2 * ax2 + ay2 * ay2);
+    const W lb = static_cast<W>(bx * bx + by * by);
+    const W den = static_cast<W>(2 * (ax2 * by - ay2 * bx));
+    const W numX = static_cast<W>(by) * la - static_cast<W>(ay2) * lb;
+    const W numY = static_cast<W>(ax2) * lb - static_cast<W>(bx) * la;
+    cx_ = static_cast<double>(x_[i0]) + static_cast<double>(numX) / static_cast<double>(den);
+    cy_ = static_cast<double>(y_[i0]) + static_cast<double>(numY) / static_cast<double>(den);
+
+    std::vector<std::int32_t> ids(N);
+    {
+        struct Keyed {
+            W key;
+            std::int32_t id;
+        };
+        std::vector<Keyed> keyed(N);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const i64 qx = x_[i] - x_[i0], qy = y_[i] - y_[i0];
+            const W q2 = static_cast<W>(qx * qx + qy * qy);
+            keyed[static_cast<std::size_t>(i)] = {den * q2 - 2 * (static_cast<W>(qx) * numX + static_cast<W>(qy) * numY), i};
+        }
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const Keyed& l, const Keyed& r) { return l.key < r.key || (l.key == r.key && l.id < r.id); });
+        for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
+    }
+
+    const std::size_t maxTriangles = N < 3 ? 1 : 2 * N - 5;
+    if (maxTriangles > static_cast<std::size_t>(TDelaunay::kMaxTriangles))
+        throw std::out_of_range("Range check error: more than 4000000 triangles");
+    triangles.assign(maxTriangles * 3, 0);
+    halfedges_.assign(maxTriangles * 3, -1);
+    hullPrev_.assign(N, 0);
+    hullNext_.assign(N, 0);
+    hullTri_.assign(N, 0);
+    hashSize_ = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+    hullHash_.assign(hashSize_, -1);
+
+    hullStart_ = i0;
+    hullNext_[static_cast<std::size_t>(i0)] = hullPrev_[static_cast<std::size_t>(i2)] = i1;
+    hullNext_[static_cast<std::size_t>(i1)] = hullPrev_[static_cast<std::size_t>(i0)] = i2;
+    hullNext_[static_cast<std::size_t>(i2)] = hullPrev_[static_cast<std::size_t>(i1)] = i0;
+    hullTri_[static_cast<std::size_t>(i0)] = 0;
+    hullTri_[static_cast<std::size_t>(i1)] = 1;
+    hullTri_[static_cast<std::size_t>(i2)] = 2;
+    hullHash_[hashKey(i0)] = i0;
+    hullHash_[hashKey(i1)] = i1;
+    hullHash_[hashKey(i2)] = i2;
+    addTriangle(i0, i1, i2, -1, -1, -1);
+    for (std::int32_t s : {i0, i1, i2})
+        if (s < nReal_ && !checkpoint()) return false;
+
+    for (std::size_t k = 0; k < N; ++k) {
+        const std::int32_t i = ids[k];
+        if (i == i0 || i == i1 || i == i2) continue;
+        if (i < nReal_ && !checkpoint()) return false;
+
+        // A hull vertex near the point's angle, then the first hull edge that sees it.
+        std::int32_t start = 0;
+        const std::size_t key = hashKey(i);
+        for (std::size_t j = 0; j < hashSize_; ++j) {
+            start = hullHash_[(key + j) % hashSize_];
+            if (start != -1 && start != hullNext_[static_cast<std::size_t>(start)]) break;
+        }
+        start = hullPrev_[static_cast<std::size_t>(start)];
+        std::int32_t e = start;
+        std::int32_t q = 0;
+        while (q = hullNext_[static_cast<std::size_t>(e)], !visible(i, e, q)) {
+            e = q;
+            if (e == start) {
+                e = -1;
+                break;
+            }
+        }
+        // Only a second point at the position of an earlier one sees no edge.
+        if (e == -1) continue;
+
+        std::int32_t t = addTriangle(e, i, hullNext_[static_cast<std::size_t>(e)], -1, -1,
+                                     hullTri_[static_cast<std::size_t>(e)]);
+        hullTri_[static_cast<std::size_t>(i)] = legalize(t + 2);
+        hullTri_[static_cast<std::size_t>(e)] = t;
+
+        std::int32_t nx = hullNext_[static_cast<std::size_t>(e)];
+        while (q = hullNext_[static_cast<std::size_t>(nx)], visible(i, nx, q)) {
+            t = addTriangle(nx, i, q, hullTri_[static_cast<std::size_t>(i)], -1,
+                            hullTri_[static_cast<std::size_t>(nx)]);
+            hullTri_[static_cast<std::size_t>(i)] = legalize(t + 2);
+            hullNext_[static_cast<std::size_t>(nx)] = nx;  // removed from the hull
+            nx = q;
+        }
+        if (e == start) {
+            while (q = hullPrev_[static_cast<std::size_t>(e)], visible(i, q, e)) {
+                t = addTriangle(q, i, e, -1, hullTri_[static_cast<std::size_t>(e)],
+                                hullTri_[static_cast<std::size_t>(q)]);
+                legalize(t + 2);
+                hullTri_[static_cast<std::size_t>(q)] = t;
+                hullNext_[static_cast<std::size_t>(e)] = e;
+                e = q;
+            }
+        }
+        hullStart_ = hullPrev_[static_cast<std::size_t>(i)] = e;
+        hullNext_[static_cast<std::size_t>(e)] = hullPrev_[static_cast<std::size_t>(nx)] = i;
+        hullNext_[static_cast<std::size_t>(i)] = nx;
+        hullHash_[hashKey(i)] = i;
+        hullHash_[hashKey(e)] = e;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- TDelaunay --------------------------------------------------------------------------
+
+TDelaunay::TDelaunay() : vertex_(1), triangle_(1) {}
+
+void TDelaunay::reserve(std::int32_t n) {
+    if (n > 0) vertex_.reserve(static_cast<std::size_t>(std::min(n, kMaxPoints)) + 4);
+}
+
+void TDelaunay::addPointGuaranteedNotCoincident(double x, double y, double z) {
+    if (nPoints_ > kMaxPoints)
+        throw std::out_of_range("Range check error: point slot " + std::to_string(nPoints_) + " beyond " +
+                                std::to_string(kMaxPoints));
+    vertex_.resize(static_cast<std::size_t>(nPoints_));
+    vertex_.push_back({x, y, z});
+    ++nPoints_;
+}
+
+void TDelaunay::quickSort(std::span<TVertex> a, std::int32_t Low, std::int32_t High) {
+    // The specified partition steps; the smaller side recurses and the larger one loops,
+    // which bounds the stack without changing the resulting order.
+    while (Low < High) {
+        const double pivot = a[static_cast<std::size_t>((Low + High) / 2)].x;
+        std::int32_t i = Low, j = High;
+        do {
+            while (a[static_cast<std::size_t>(i)].x < pivot) ++i;
+            while (a[static_cast<std::size_t>(j)].x > pivot) --j;
+            if (i <= j) {
+                std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (j - Low < High - i) {
+            if (j > Low) quickSort(a, Low, j);
+            Low = i;
+        } else {
+            if (i < High) quickSort(a, i, High);
+            High = j;
+        }
+    }
+}
+
+void TDelaunay::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progress) {
+    nTriangles_ = 0;
+    triangle_.assign(1, TTriangle{});
+    const std::int32_t n = nPoints_ - 1;
+    vertex_.resize(static_cast<std::size_t>(nPoints_));
+    if (n > 1) quickSort(vertex_, 1, n);
+    if (pCancel && pCancel->b) return;
+    if (nPoints_ <= 3) return;
+    if (n + 3 > kMaxPoints)
+        throw std::out_of_range("Range check error: super triangle slot " + std::to_string(n + 3) + " beyond " +
+                                std::to_string(kMaxPoints));
+
+    // Super triangle around the points, with its middle truncated to whole numbers.
+    double xmin = vertex_[1].x, xmax = xmin, ymin = vertex_[1].y, ymax = ymin;
+    for (std::int32_t s = 1; s <= n; ++s) {
+        const TVertex& v = vertex_[static_cast<std::size_t>(s)];
+        if (!(std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate) || v.x != std::trunc(v.x) ||
+            v.y != std::trunc(v.y))
+            throw std::invalid_argument("Triangulation needs whole-number coordinates of at most 134217728 in size, not (" +
+                                        std::to_string(v.x) + ", " + std::to_string(v.y) + ")");
+        xmin = std::min(xmin, v.x);
+        xmax = std::max(xmax, v.x);
+        ymin = std::min(ymin, v.y);
+        ymax = std::max(ymax, v.y);
+    }
+    const double dx = xmax - xmin, dy = ymax - ymin;
+    const double dmax = dx > dy ? dx : dy;
+    const double xmid = std::trunc((xmax + xmin) / 2), ymid = std::trunc((ymax + ymin) / 2);
+    vertex_.resize(static_cast<std::size_t>(n) + 4);
+    vertex_[static_cast<std::size_t>(n) + 1].setWith(xmid - 2 * dmax, ymid - dmax);
+    vertex_[static_cast<std::size_t>(n) + 2].setWith(xmid, ymid + 2 * dmax);
+    vertex_[static_cast<std::size_t>(n) + 3].setWith(xmid + 2 * dmax, ymid - dmax);
+
+    const std::int32_t total = n + 3;
+    std::vector<std::int32_t> xs(static_cast<std::size_t>(total)), ys(static_cast<std::size_t>(total));
+    for (std::int32_t k = 0; k < total; ++k) {
+        xs[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(vertex_[static_cast<std::size_t>(k) + 1].x);
+        ys[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(vertex_[static_cast<std::size_t>(k) + 1].y);
+    }
+
+    // 64-bit in-circle tests are exact while coordinate differences stay within 2^14.
+    const bool small = 4 * dmax <= 16384.0;
+    std::vector<std::int32_t> tris;
+    std::int32_t len = 0;
+    auto runWith = [&](auto tag) {
+        using W = decltype(tag);
+        Sweep<W> sweep(xs.data(), ys.data(), total, n, pCancel, pN, progress);
+        if (!sweep.run()) return false;
+        tris = std::move(sweep.triangles);
+        len = sweep.trianglesLen;
+        return true;
+    };
+    const bool done = small ? runWith(i64{}) : runWith(i128{});
+    if (!done) return;
+
+    // Keep the triangles of real points, clockwise like the super triangle, in slots from 1.
+    std::int32_t kept = 0;
+    for (std::int32_t t = 0; t < len; t += 3)
+        if (tris[static_cast<std::size_t>(t)] < n && tris[static_cast<std::size_t>(t) + 1] < n &&
+            tris[static_cast<std::size_t>(t) + 2] < n)
+            ++kept;
+    if (kept > kMaxTriangles) throw std::out_of_range("Range check error: more than 4000000 triangles");
+    triangle_.reserve(static_cast<std::size_t>(kept) + 1);
+    for (std::int32_t t = 0; t < len; t += 3) {
+        const std::int32_t a = tris[static_cast<std::size_t>(t)], b = tris[static_cast<std::size_t>(t) + 1],
+                           c = tris[static_cast<std::size_t>(t) + 2];
+        if (a < n && b < n && c < n) triangle_.push_back({a + 1, c + 1, b + 1});
+    }
+    nTriangles_ = kept;
+}
+
+TMyTri TDelaunay::getTriangle(std::int32_t ind) const {
+    TMyTri tri;
+    if (ind < 0 || ind >= nTriangles_) {
+        tri.setAllNan();
+        return tri;
+    }
+    const TTriangle& t = triangle_[static_cast<std::size_t>(ind) + 1];
+    tri.vertices[0] = vertex_[static_cast<std::size_t>(t.v0)];
+    tri.vertices[1] = vertex_[static_cast<std::size_t>(t.v1)];
+    tri.vertices[2] = vertex_[static_cast<std::size_t>(t.v2)];
+    return tri;
+}
+
+const TVertex& TDelaunay::vertex(std::int32_t slot) const {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= vertex_.size())
+        throw std::out_of_range("Range check error: vertex slot " + std::to_string(slot));
+    return vertex_[static_cast<std::size_t>(slot)];
+}
+
+const TTriangle& TDelaunay::triangle(std::int32_t slot) const {
+    if (slot < 0 || slot > nTriangles_) throw std::out_of_range("Range check error: triangle slot " + std::to_string(slot));
+    return triangle_[static_cast<std::size_t>(slot)];
+}
+
+}  // namespace geo
