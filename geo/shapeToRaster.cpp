@@ -1,0 +1,461 @@
+#include "shapeToRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "delaunay.h"
+#include "fileReading.h"
+#include "importedLocationUnit.h"
+#include "tolkLib.h"
+
+namespace geo {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+// One line of a text: [begin, end) and where the next one starts. A line ends at CR,
+// LF or CR LF.
+struct Line {
+    const char* begin;
+    const char* end;
+    const char* next;
+};
+
+inline Line nextLine(const char* p, const char* end) {
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* stop = lf ? lf : end;
+    if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)))) {
+        const char* next = (cr + 1 < end && cr[1] == '\n') ? cr + 2 : cr + 1;
+        return {p, cr, next};
+    }
+    return {p, stop, lf ? lf + 1 : end};
+}
+
+bool onlyBlank(const char* p, const char* end) {
+    return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+// The field as a number, as isNumeric and textToFloat read it.
+enum class FieldRead { ok, notNumeric, outOfRange };
+FieldRead fieldValue(std::string_view field, double& v) {
+    if (tryTextToFloat(field, v) && std::isfinite(v)) return FieldRead::ok;
+    return isNumeric(field, false) ? FieldRead::outOfRange : FieldRead::notNumeric;
+}
+
+// Kept points of one contour by cell of twice the thinning step, so that two points
+// less than one step apart always lie in neighbouring buckets.
+class Buckets {
+public:
+    void reset(std::size_t points) {
+        for (std::size_t s : used_) head_[s] = -1;
+        used_.clear();
+        std::size_t cap = 16;
+        while (cap < 2 * points) cap *= 2;
+        if (cap > head_.size()) {
+            head_.assign(cap, -1);
+            keyX_.resize(cap);
+            keyY_.resize(cap);
+        }
+        mask_ = cap - 1;
+        next_.assign(points, -1);
+    }
+    // First kept point in bucket (bx, by), or -1; chained through next().
+    std::int32_t first(std::int64_t bx, std::int64_t by) const {
+        for (std::size_t s = slot(bx, by);; s = (s + 1) & mask_) {
+            if (head_[s] == -1) return -1;
+            if (keyX_[s] == bx && keyY_[s] == by) return head_[s];
+        }
+    }
+    std::int32_t next(std::int32_t i) const { return next_[static_cast<std::size_t>(i)]; }
+    void add(std::int64_t bx, std::int64_t by, std::int32_t i) {
+        std::size_t s = slot(bx, by);
+        while (head_[s] != -1 && !(keyX_[s] == bx && keyY_[s] == by)) s = (s + 1) & mask_;
+        if (head_[s] == -1) {
+            keyX_[s] = bx;
+            keyY_[s] = by;
+            used_.push_back(s);
+        }
+        next_[static_cast<std::size_t>(i)] = head_[s];
+        head_[s] = i;
+    }
+
+private:
+    std::size_t slot(std::int64_t bx, std::int64_t by) const {
+        auto h = static_cast<std::uint64_t>(bx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(by) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask_;
+    }
+    std::vector<std::int32_t> head_;
+    std::vector<std::int64_t> keyX_, keyY_;
+    std::vector<std::int32_t> next_;
+    std::vector<std::size_t> used_;
+    std::size_t mask_ = 0;
+};
+
+// Resets the import's controls on every way out of the pipeline.
+struct ControlsReset {
+    Progress& progress;
+    ~ControlsReset() {
+        progress.setPosition(0);
+        progress.hide();
+        progress.setTimerEnabled(false);
+        progress.hideText();
+    }
+};
+
+}  // namespace
+
+// --- xyz text ---------------------------------------------------------------------------
+
+TFloatCloud TShapeToRaster::floatpointcloudFromXYZVector(std::string_view s, int ignoreRows, bool bXYZColumns,
+                                                         TWrappedBool& pCancel, Progress& progress, Messages& messages) {
+    const char* p = s.data();
+    const char* const end = s.data() + s.size();
+    // Sized once: one point per line at most.
+    std::size_t lines = static_cast<std::size_t>(std::count(p, end, '\n')) + 1;
+    if (lines == 1) lines += static_cast<std::size_t>(std::count(p, end, '\r'));
+    TFloatCloud cloud;
+    cloud.reserve(lines > static_cast<std::size_t>(std::max(ignoreRows, 0)) ? lines - static_cast<std::size_t>(std::max(ignoreRows, 0)) : 0);
+
+    std::string scratch;
+    std::string badText;
+    for (std::int64_t i = 0; p < end; ++i) {
+        const Line line = nextLine(p, end);
+        p = line.next;
+        if (i < ignoreRows) continue;
+        if (i % 1000 == 0) {
+            progress.yield();
+            if (pCancel.b) return cloud;
+        }
+        double v[3] = {0, 0, 0};
+        int fields = 0;
+        int bad = -1;
+        FieldRead badRead = FieldRead::ok;
+        forEachField(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)), ',', scratch,
+                     [&](std::string_view f) {
+                         if (fields < 3 && bad < 0) {
+                             const FieldRead r = fieldValue(f, v[fields]);
+                             if (r != FieldRead::ok) {
+                                 bad = fields;
+                                 badRead = r;
+                                 badText.assign(f);
+                             }
+                         }
+                         ++fields;
+                     });
+        if (fields != 3) {
+            // The data ends here; say so unless the rest is blank lines.
+            if (!(fields == 0 && onlyBlank(line.next, end)))
+                messages.information("Reading stopped at line " + num(i + 1) +
+                                     ", which does not hold three fields: the " + num(static_cast<std::int64_t>(cloud.size())) +
+                                     " points before it were read and the rest of the file was left out");
+            return cloud;
+        }
+        if (badRead == FieldRead::outOfRange) textToFloat(badText, false);  // throws, naming the text
+        if (bad >= 0) {
+            messages.information("Unable to parse input at line " + num(i + 1) + " field " + num(bad) + ", " + badText +
+                                 " is not a floating point value");
+            pCancel.b = true;
+            return cloud;
+        }
+        if (bXYZColumns)
+            cloud.push_back({v[0], v[1], v[2]});
+        else
+            cloud.push_back({v[1], v[2], v[0]});
+    }
+    return cloud;
+}
+
+TFloatCloud TShapeToRaster::floatPointCloudFromShapes(const TContourList& shapes) {
+    std::size_t total = 0;
+    for (const TContour& c : shapes) total += c.points.size();
+    TFloatCloud cloud;
+    cloud.reserve(total);
+    for (const TContour& c : shapes)
+        for (const TFPoint2& p : c.points) cloud.push_back({p.x, p.y, c.z});
+    return cloud;
+}
+
+// --- Extents and the working grid ------------------------------------------------------
+
+TExtents TShapeToRaster::floatCloudExtents(const TFloatCloud& cloud) {
+    if (cloud.empty()) throw ImportError("The point cloud holds no points");
+    TExtents e{cloud[0].x, cloud[0].x, cloud[0].y, cloud[0].y};
+    for (const TFPoint3& p : cloud) {
+        if (p.x < e.xmin) e.xmin = p.x;
+        if (p.x > e.xmax) e.xmax = p.x;
+        if (p.y < e.ymin) e.ymin = p.y;
+        if (p.y > e.ymax) e.ymax = p.y;
+    }
+    return e;
+}
+
+TExtents TShapeToRaster::contourExtents(const TContourList& shapes) {
+    const auto first = std::find_if(shapes.begin(), shapes.end(), [](const TContour& c) { return !c.points.empty(); });
+    if (first == shapes.end()) throw ImportError("The contour lines hold no points");
+    const TFPoint2& p0 = first->points.front();
+    TExtents e{p0.x, p0.x, p0.y, p0.y};
+    for (const TContour& c : shapes)
+        for (const TFPoint2& p : c.points) {
+            if (p.x < e.xmin) e.xmin = p.x;
+            if (p.x > e.xmax) e.xmax = p.x;
+            if (p.y < e.ymin) e.ymin = p.y;
+            if (p.y > e.ymax) e.ymax = p.y;
+        }
+    return e;
+}
+
+void TShapeToRaster::gridDimensions(const TExtents& extents, int targetLength, int& nx, int& ny) {
+    const double w = std::fabs(extents.width());
+    const double h = std::fabs(extents.height());
+    if (w > h) {
+        nx = targetLength;
+        ny = safeRound(targetLength * h / w, 0);
+    } else {
+        nx = safeRound(targetLength * w / h, 0);
+        ny = targetLength;
+    }
+}
+
+void TShapeToRaster::checkGridSize(const TExtents& extents, int targetLength) {
+    if (targetLength < 2)
+        throw ImportError("Target x or y length must be at least 2, not " + num(targetLength));
+    const double w = extents.width(), h = extents.height();
+    if (!std::isfinite(w) || !std::isfinite(h))
+        throw ImportError("The points' positions are not all finite numbers: no grid can be made from them");
+    if (w == 0 && h == 0) throw ImportError("All points lie at one position: no grid can be made from them");
+    if (w == 0)
+        throw ImportError("The points have no extent in x (they all lie on one north-south line): no grid can be made "
+                          "from them");
+    if (h == 0)
+        throw ImportError("The points have no extent in y (they all lie on one east-west line): no grid can be made "
+                          "from them");
+    int nx = 0, ny = 0;
+    gridDimensions(extents, targetLength, nx, ny);
+    const std::string size = num(nx) + " x " + num(ny);
+    if (nx < 2 || ny < 2)
+        throw ImportError("Target x or y length " + num(targetLength) + " is too small for data of this shape: the grid would be " +
+                          size + " nodes");
+    if (static_cast<double>(nx) * static_cast<double>(ny) > kMaxGridNodes)
+        throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + size +
+                          " nodes, more than the 250000000 an import can make");
+}
+
+void TShapeToRaster::shapesRationalise(TContourList& shapes, int targetLength, TWrappedBool& pCancel,
+                                       Progress& progress) {
+    const TExtents e = contourExtents(shapes);
+    int nx = 0, ny = 0;
+    gridDimensions(e, targetLength, nx, ny);
+    const double cx = (e.xmax - e.xmin) / (nx - 1);
+    const double cy = (e.ymax - e.ymin) / (ny - 1);
+    // A step of zero, below zero or NaN makes the cell test false for every pair.
+    const bool thin = cx > 0 && cy > 0;
+    const double bucketX = 2 * cx, bucketY = 2 * cy;
+
+    Buckets buckets;
+    std::vector<char> keep;
+    std::int64_t n = 0;
+    for (TContour& contour : shapes) {
+        std::vector<TFPoint2>& pts = contour.points;
+        const std::size_t m = pts.size();
+        keep.assign(m, 1);
+        if (thin) buckets.reset(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (n % 2000 == 0) {
+                progress.yield();
+                if (pCancel.b) return;
+            }
+            ++n;
+            if (!thin) continue;
+            const TFPoint2 p = pts[i];
+            const double ux = std::floor((p.x - e.xmin) / bucketX), uy = std::floor((p.y - e.ymin) / bucketY);
+            // A position that is not a number is never within a cell of another.
+            if (!(std::fabs(ux) < 1e15 && std::fabs(uy) < 1e15)) continue;
+            const auto bx = static_cast<std::int64_t>(ux), by = static_cast<std::int64_t>(uy);
+            bool near = false;
+            for (std::int64_t ox = -1; ox <= 1 && !near; ++ox)
+                for (std::int64_t oy = -1; oy <= 1 && !near; ++oy)
+                    for (std::int32_t k = buckets.first(bx + ox, by + oy); k != -1; k = buckets.next(k)) {
+                        const TFPoint2 q = pts[static_cast<std::size_t>(k)];
+                        if (std::fabs(p.x - q.x) < cx && std::fabs(p.y - q.y) < cy) {
+                            near = true;
+                            break;
+                        }
+                    }
+            if (near)
+                keep[i] = 0;
+            else
+                buckets.add(bx, by, static_cast<std::int32_t>(i));
+        }
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < m; ++i)
+            if (keep[i]) pts[w++] = pts[i];
+        pts.resize(w);
+    }
+}
+
+TGridCloud TShapeToRaster::pointcloudForGrid(int targetLength, const TFloatCloud& floatCloud, TWrappedBool* pCancel,
+                                             TExtents& extents, Progress& progress) {
+    extents = floatCloudExtents(floatCloud);
+    int nx = 0, ny = 0;
+    gridDimensions(extents, targetLength, nx, ny);
+    const double cx = (extents.xmax - extents.xmin) / (nx - 1);
+    const double cy = (extents.ymax - extents.ymin) / (ny - 1);
+    importedLocation.dx = cx;
+    importedLocation.dy = cy;
+
+    TGridCloud cloud;
+    cloud.reserve(floatCloud.size());
+    for (std::size_t k = 0; k < floatCloud.size(); ++k) {
+        if (pCancel && k % 2000 == 0) {
+            progress.yield();
+            if (pCancel->b) break;
+        }
+        const TFPoint3& p = floatCloud[k];
+        TPointZf g;
+        g.x = safeRound((p.x - extents.xmin) / cx, 0);
+        g.y = safeRound((p.y - extents.ymin) / cy, 0);
+        g.z = p.z;
+        cloud.push_back(g);
+    }
+    return cloud;
+}
+
+void TShapeToRaster::rationalisePointCloud(TGridCloud& cloud) {
+    std::sort(cloud.begin(), cloud.end(),
+              [](const TPointZf& a, const TPointZf& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < cloud.size();) {
+        std::size_t j = i;
+        double sum = 0;
+        while (j < cloud.size() && cloud[j].sameXY(cloud[i])) sum += cloud[j++].z;
+        TPointZf merged;
+        merged.x = cloud[i].x;
+        merged.y = cloud[i].y;
+        merged.z = sum / static_cast<double>(j - i);
+        cloud[w++] = merged;
+        i = j;
+    }
+    cloud.resize(w);
+}
+
+// --- Rasterisation ----------------------------------------------------------------------
+
+TMatrix TShapeToRaster::pointcloudToRaster(const TGridCloud& cloud, int targetLength, Progress& progress, int skip,
+                                           int offset, TWrappedBool& pCancel, TWrappedInt& pN,
+                                           TWrappedInt& pMeshTotal) {
+    TDelaunay delaunay;
+    delaunay.reserve(static_cast<std::int32_t>(std::min<std::size_t>(cloud.size(), TDelaunay::kMaxPoints)));
+
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    if (!cloud.empty()) {
+        xmin = xmax = cloud[0].x;
+        ymin = ymax = cloud[0].y;
+        for (const TPointZf& p : cloud) {
+            xmin = std::min<double>(xmin, p.x);
+            xmax = std::max<double>(xmax, p.x);
+            ymin = std::min<double>(ymin, p.y);
+            ymax = std::max<double>(ymax, p.y);
+        }
+    }
+    const double w = xmax - xmin, h = ymax - ymin;
+    int NX = 0, NY = 0;
+    if (std::fabs(w) > std::fabs(h)) {
+        NX = targetLength;
+        NY = safeRound(targetLength * std::fabs(h) / std::fabs(w), 0);
+    } else {
+        NY = targetLength;
+        NX = safeRound(targetLength * std::fabs(w) / std::fabs(h), 0);
+    }
+    if (NX < 0 || NY < 0 || static_cast<double>(NX) * static_cast<double>(NY) > kMaxGridNodes)
+        throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
+                          num(NY) + " nodes, more than the 250000000 an import can make");
+    TMatrix M(NX, NY, kNaN);
+
+    const auto n = static_cast<std::int64_t>(cloud.size());
+    progress.setMaximum(static_cast<int>(n));
+    progress.setPosition(0);
+    progress.setStep(1);
+    progress.setText("Delaunay triangulation");
+    progress.yield();
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (k % 1000 == 0) {
+            progress.stepBy(1000);
+            progress.setText("Delaunay triangulation pass " + num(offset + 1) + " of " + num(skip) + ": " + num(k) +
+                             " of " + num(n));
+            progress.yield();
+            if (pCancel.b) return {};
+        }
+        const TPointZf& p = cloud[static_cast<std::size_t>(k)];
+        const int xi = safeRound((p.x - xmin) / w * NX, 0);
+        const int yi = safeRound((p.y - ymin) / h * NY, 0);
+        delaunay.addPointGuaranteedNotCoincident(xi, yi, p.z);
+    }
+    progress.setText("Meshing...");
+    progress.yield();
+    pMeshTotal.i = delaunay.nPoints();
+    delaunay.mesh(&pCancel, &pN, progress);
+    if (pCancel.b) return {};
+
+    const int nT = delaunay.nTriangles();
+    progress.setMaximum(nT);
+    progress.setPosition(0);
+    progress.setStep(1);
+    progress.setText("Get heights from triangles");
+    progress.yield();
+    if (pCancel.b) return {};
+    for (int t = 0; t < nT; ++t) {
+        if (t % 200 == 0) {
+            progress.stepBy(200);
+            progress.setText("Get heights from triangles " + num(t) + " of " + num(nT));
+            progress.yield();
+            if (pCancel.b) return {};
+        }
+        const TMyTri T = delaunay.getTriangle(t);
+        if (!T.isValid()) continue;
+        // Nodes of the triangle's bounding box; the half-open containment keeps the
+        // right and upper boundary (x = NX, y = NY among them) out, the clamp is only a guard.
+        const int i0 = std::max(safeFloor(T.minx(), 0), 0), i1 = std::min(safeCeil(T.maxx(), 0), NX - 1);
+        const int j0 = std::max(safeFloor(T.miny(), 0), 0), j1 = std::min(safeCeil(T.maxy(), 0), NY - 1);
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j)
+                if (T.containsPoint(i, j)) M(i, j) = T.getValueAtPoint(i, j);
+    }
+    return M;
+}
+
+TMatrix TShapeToRaster::DEMFromPointcloud(const TFloatCloud& floatcloud, int targetLength, int skip,
+                                          TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
+                                          TWrappedInt& iMeshTotal, TExtents& extents) {
+    (void)skip;  // always 1: one pass over the whole cloud
+    if (floatcloud.empty()) throw ImportError("The point cloud holds no points");
+    for (std::size_t k = 0; k < floatcloud.size(); ++k)
+        if (!std::isfinite(floatcloud[k].x) || !std::isfinite(floatcloud[k].y))
+            throw ImportError("Point " + num(static_cast<std::int64_t>(k) + 1) +
+                              " of the cloud has a position that is not a finite number");
+    checkGridSize(floatCloudExtents(floatcloud), targetLength);
+
+    TGridCloud cloud = pointcloudForGrid(targetLength, floatcloud, &cancelImport, extents, progress);
+    ControlsReset reset{progress};
+    if (cancelImport.b) return {};
+    progress.show();
+    progress.setText("Rationalising pointcloud");
+    progress.showText();
+    progress.setTimerEnabled(true);
+    iProgress.i = 0;
+    progress.yield();
+
+    rationalisePointCloud(cloud);
+    TMatrix M = pointcloudToRaster(cloud, targetLength, progress, 1, 0, cancelImport, iProgress, iMeshTotal);
+    progress.yield();
+    if (cancelImport.b) return {};
+    return M;
+}
+
+}  // namespace geo
