@@ -1,0 +1,68 @@
+#include "about.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "tolkLib.h"
+
+namespace geoui {
+
+TAboutBox::TAboutBox(QWidget* parent, QString programFile)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), programFile_(std::move(programFile)) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About"));
+    setModal(true);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    auto makeLabel = [panel](const char* name, const QString& text) {
+        auto* l = new QLabel(text, panel);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    ProductName = makeLabel("ProductName", QStringLiteral("Depthforge"));
+    QFont big = ProductName->font();
+    big.setPixelSize(16);
+    big.setBold(true);
+    ProductName->setFont(big);
+    lbVersion = makeLabel("lbVersion", QString());
+    Copyright = makeLabel("Copyright", QStringLiteral("\u00A9 Vantor Ltd"));
+    Comments = makeLabel("Comments", QString());
+    Comments->setWordWrap(true);
+    lbBuild = makeLabel("lbBuild", QString());
+    auto* pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(16, 16, 16, 16);
+    pl->setSpacing(12);
+    for (QLabel* l : {ProductName, lbVersion, Copyright, Comments, lbBuild}) pl->addWidget(l);
+    pl->addStretch(1);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(panel, 1);
+    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    resize(399, 373);
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    const QString file = programFile_.isEmpty() ? QCoreApplication::applicationFilePath() : programFile_;
+    lbVersion->setText(QStringLiteral("Version ") + QString::fromStdString(geo::fileVersionShortText(file.toStdString())));
+    lbBuild->setText(QStringLiteral("Build ") + QString::fromStdString(geo::fileVersionText(file.toStdString())));
+    OKButton->setFocus();
+    QDialog::showEvent(event);
+}
+
+}  // namespace geoui

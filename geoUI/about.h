@@ -1,0 +1,31 @@
+#pragma once
+// The About box: product name, version and build read from the program file.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace geoui {
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    // programFile: the file whose version block is shown (the running program).
+    explicit TAboutBox(QWidget* parent = nullptr, QString programFile = {});
+
+    QLabel* ProductName;
+    QLabel* lbVersion;
+    QLabel* Copyright;
+    QLabel* Comments;
+    QLabel* lbBuild;
+    QPushButton* OKButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString programFile_;
+};
+
+}  // namespace geoui

@@ -1,0 +1,28 @@
+#include "command.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QString>
+
+namespace geoui {
+
+void reportCommandError(QWidget* parent, Prompt& prompt, const char* command) {
+    QString text;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        text = QString::fromStdString(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    spdlog::error("{} failed: {}", command, text.toStdString());
+    prompt.error(parent, text);
+}
+
+void TPromptMessages::information(const std::string& text) {
+    spdlog::info("Message: {}", text);
+    prompt_.information(parent_, QString::fromStdString(text));
+}
+
+}  // namespace geoui
+

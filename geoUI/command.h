@@ -1,0 +1,57 @@
+#pragma once
+// The one catch of a window command: an error that ends the command is logged and shown
+// in the standard error report, and the window stays usable. Controls the command
+// disables are re-enabled by TEnableAgain guards inside the command, on every way out.
+
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+#include <utility>
+
+#include "messages.h"
+#include "prompt.h"
+
+namespace geoui {
+
+// Logs and reports the error being handled (call inside a catch block).
+void reportCommandError(QWidget* parent, Prompt& prompt, const char* command);
+
+template <class Body>
+bool runCommand(QWidget* parent, Prompt& prompt, const char* command, Body&& body) {
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (...) {
+        reportCommandError(parent, prompt, command);
+        return false;
+    }
+}
+
+// Disables a widget now and enables it again when the scope ends.
+class TEnableAgain {
+public:
+    explicit TEnableAgain(QWidget* w) : w_(w) {
+        if (w_) w_->setEnabled(false);
+    }
+    ~TEnableAgain() {
+        if (w_) w_->setEnabled(true);
+    }
+    TEnableAgain(const TEnableAgain&) = delete;
+    TEnableAgain& operator=(const TEnableAgain&) = delete;
+
+private:
+    QPointer<QWidget> w_;
+};
+
+// The core's messages shown as information boxes.
+class TPromptMessages : public geo::Messages {
+public:
+    TPromptMessages(Prompt& prompt, QWidget* parent) : prompt_(prompt), parent_(parent) {}
+    void information(const std::string& text) override;
+
+private:
+    Prompt& prompt_;
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace geoui

@@ -1,0 +1,54 @@
+#pragma once
+// The data reduction dialog: the decimation factor, checked before the dialog closes.
+
+#include <QWidget>
+
+#include "modalResult.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace geoui {
+
+class Prompt;
+
+// Up and down arrows attached to an edit: each click moves the edit's whole number by one
+// within minimum..maximum (a text that is not a whole number starts from the position).
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    TUpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent = nullptr);
+    int position() const { return position_; }
+    void stepBy(int delta);
+
+private:
+    QLineEdit* associate_;
+    int minimum_, maximum_, position_;
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+class TDataReduction : public TModalForm {
+    Q_OBJECT
+public:
+    explicit TDataReduction(Prompt& prompt, QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLabel* lbDecimateBy;
+    QLineEdit* edDecimateBy;
+    TUpDown* UpDown1;
+    QPushButton* btOK;
+    QPushButton* btCancel;
+
+    void btOKClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Prompt& prompt_;
+};
+
+}  // namespace geoui

@@ -1,0 +1,759 @@
+#include "mainForm.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QAction>
+#include <QDir>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+#include "about.h"
+#include "command.h"
+#include "cursorReadout.h"
+#include "dataReductionForm.h"
+#include "depthImage.h"
+#include "depthViews.h"
+#include "errorLog.h"
+#include "esriDataUnit.h"
+#include "fileReading.h"
+#include "helpWindow.h"
+#include "importedLocationUnit.h"
+#include "optionsFormUnit.h"
+#include "prompt.h"
+#include "qtProgress.h"
+#include "rasterLoad.h"
+#include "splashFormUnit.h"
+#include "tolkLib.h"
+
+namespace geoui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString intText(std::int64_t n) { return q(geo::intToText(n)); }
+
+// A file name as the core opens it: the file system's own encoding.
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QFrame* makePanel(const char* name, QWidget* parent) {
+    auto* p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameShape(QFrame::StyledPanel);
+    return p;
+}
+
+template <class W, class... Args>
+W* named(const char* name, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLineEdit* digitsEdit(const char* name, const QString& text, QWidget* parent) {
+    auto* e = named<QLineEdit>(name, text, parent);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+// The 40 x 40 sample pictures beside the selection captions.
+QPixmap yellowFramePicture() {
+    QPixmap pm(40, 40);
+    pm.fill(QColor(70, 110, 200));
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(255, 255, 0), 3));
+    p.drawRect(QRectF(6.5, 6.5, 27, 27));
+    return pm;
+}
+
+QPixmap orangeRegionPicture() {
+    QPixmap pm(40, 40);
+    pm.fill(QColor(70, 110, 200));
+    QPainter p(&pm);
+    const QColor orange(255, 165, 0);
+    QPainterPath path;
+    path.moveTo(6, 30);
+    path.lineTo(14, 6);
+    path.lineTo(34, 12);
+    path.lineTo(30, 34);
+    path.closeSubpath();
+    p.setBrush(QBrush(orange, Qt::FDiagPattern));
+    p.setPen(QPen(orange, 2));
+    p.drawPath(path);
+    return pm;
+}
+
+double limitFromEdit(const QLineEdit* edit) {
+    const std::string text = edit->text().toStdString();
+    return geo::isNumeric(text) ? geo::textToFloat(text) : 12000.0;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(Prompt& prompt, geo::TESRIData& header, geo::TImportedLocation& location, TSplashForm* splash,
+                     QWidget* parent)
+    : QMainWindow(parent), prompt_(prompt), header_(header), location_(location), splash_(splash) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Depthforge"));
+    buildLayout();
+    buildMenus();
+    resize(1190, 855);
+    formCreate();
+}
+
+TMainForm::~TMainForm() {
+    for (QLabel* l : depthLabels) delete l;
+    depthLabels.clear();
+}
+
+TSplashForm* TMainForm::splashForm() const { return splash_; }
+TAboutBox* TMainForm::aboutBox() const { return aboutBox_; }
+TOptionsForm* TMainForm::optionsForm() const { return optionsForm_; }
+TDataReduction* TMainForm::dataReduction() const { return dataReduction_; }
+THelpWindow* TMainForm::helpWindow() const { return helpWindow_; }
+
+void TMainForm::setDialogs(TAboutBox* about, TOptionsForm* options, TDataReduction* dataReduction) {
+    aboutBox_ = about;
+    optionsForm_ = options;
+    dataReduction_ = dataReduction;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+void TMainForm::buildLayout() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Workspace"));
+    central->setAutoFillBackground(true);
+    QPalette workspace = central->palette();
+    workspace.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));
+    central->setPalette(workspace);
+    setCentralWidget(central);
+
+    spMain = named<QSplitter>("spMain", Qt::Horizontal, central);
+    spMain->setHandleWidth(10);
+    spMain->setChildrenCollapsible(false);
+    // The image is regenerated when a column splitter is released, not while it moves.
+    spMain->setOpaqueResize(false);
+    auto* centralLayout = new QHBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(spMain);
+
+    // Left column: five sections with splitters, and the progress bar at the bottom.
+    pnLeft = makePanel("pnLeft", spMain);
+    pnLeft->setFrameShape(QFrame::NoFrame);
+    spLeftSections = named<QSplitter>("spLeftSections", Qt::Vertical, pnLeft);
+    spLeftSections->setHandleWidth(3);
+    spLeftSections->setChildrenCollapsible(false);
+    spLeftSections->setStyleSheet(QStringLiteral("QSplitter#spLeftSections::handle { background: black; }"));
+    pbFileReadProgress = named<QProgressBar>("pbFileReadProgress", pnLeft);
+    pbFileReadProgress->setFixedHeight(23);
+    pbFileReadProgress->setTextVisible(false);
+    pbFileReadProgress->hide();
+    auto* leftLayout = new QVBoxLayout(pnLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    leftLayout->addWidget(spLeftSections, 1);
+    leftLayout->addWidget(pbFileReadProgress);
+
+    // Import section.
+    pnImport = makePanel("pnImport", spLeftSections);
+    btOpenFile = named<QPushButton>("btOpenFile", QStringLiteral("Import raster file"), pnImport);
+    btImportVector = named<QPushButton>("btImportVector", QStringLiteral("Import vector file"), pnImport);
+    btImportVector->setDefault(true);
+    {
+        auto* l = new QHBoxLayout(pnImport);
+        l->setContentsMargins(12, 8, 12, 8);
+        l->addWidget(btOpenFile, 0, Qt::AlignTop);
+        l->addWidget(btImportVector, 0, Qt::AlignTop);
+    }
+
+    // Size and import limits.
+    pnInfo = makePanel("pnInfo", spLeftSections);
+    lbFieldsPerLine = named<QLabel>("lbFieldsPerLine", QStringLiteral("x fields: "), pnInfo);
+    lbTotLines = named<QLabel>("lbTotLines", QStringLiteral("y lines: "), pnInfo);
+    lbMaxImportHeight = named<QLabel>("lbMaxImportHeight", QStringLiteral("Max import height"), pnInfo);
+    edMaxImportHeight = digitsEdit("edMaxImportHeight", QStringLiteral("12000"), pnInfo);
+    lbMaxImportDepth = named<QLabel>("lbMaxImportDepth", QStringLiteral("Max import depth"), pnInfo);
+    edMaxImportDepth = digitsEdit("edMaxImportDepth", QStringLiteral("12000"), pnInfo);
+    lbMaxImportHeight->setBuddy(edMaxImportHeight);
+    lbMaxImportDepth->setBuddy(edMaxImportDepth);
+    {
+        auto* l = new QGridLayout(pnInfo);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(lbFieldsPerLine, 0, 0);
+        l->addWidget(lbTotLines, 0, 1);
+        l->addWidget(lbMaxImportHeight, 1, 0);
+        l->addWidget(edMaxImportHeight, 1, 1);
+        l->addWidget(lbMaxImportDepth, 2, 0);
+        l->addWidget(edMaxImportDepth, 2, 1);
+        l->setRowStretch(3, 1);
+    }
+
+    // Export range.
+    pnExport = makePanel("pnExport", spLeftSections);
+    lbDataSubset = named<QLabel>("lbDataSubset",
+                                 QStringLiteral("Data subset range for export (left drag to select yellow region)"), pnExport);
+    lbDataSubset->setWordWrap(true);
+    imgYellow = named<QLabel>("imgYellow", pnExport);
+    imgYellow->setPixmap(yellowFramePicture());
+    imgYellow->setFixedSize(40, 40);
+    lbX0 = named<QLabel>("lbX0", QStringLiteral("x:"), pnExport);
+    edSubx0 = digitsEdit("edSubx0", QStringLiteral("0"), pnExport);
+    lbXTo = named<QLabel>("lbXTo", QStringLiteral("to"), pnExport);
+    edSubx1 = digitsEdit("edSubx1", QStringLiteral("0"), pnExport);
+    lbY0 = named<QLabel>("lbY0", QStringLiteral("y:"), pnExport);
+    edSuby0 = digitsEdit("edSuby0", QStringLiteral("0"), pnExport);
+    lbYTo = named<QLabel>("lbYTo", QStringLiteral("to"), pnExport);
+    edSuby1 = digitsEdit("edSuby1", QStringLiteral("0"), pnExport);
+    btResetRange = named<QPushButton>("btResetRange", QStringLiteral("Reset range"), pnExport);
+    btExportSelection = named<QPushButton>("btExportSelection", QStringLiteral("Export current selection"), pnExport);
+    {
+        auto* l = new QGridLayout(pnExport);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(lbDataSubset, 0, 0, 1, 4);
+        l->addWidget(imgYellow, 0, 4, 2, 1, Qt::AlignRight | Qt::AlignTop);
+        l->addWidget(lbX0, 1, 0);
+        l->addWidget(edSubx0, 1, 1);
+        l->addWidget(lbXTo, 1, 2);
+        l->addWidget(edSubx1, 1, 3);
+        l->addWidget(lbY0, 2, 0);
+        l->addWidget(edSuby0, 2, 1);
+        l->addWidget(lbYTo, 2, 2);
+        l->addWidget(edSuby1, 2, 3);
+        l->addWidget(btResetRange, 3, 0, 1, 2);
+        l->addWidget(btExportSelection, 3, 2, 1, 3);
+        l->setColumnStretch(1, 1);
+        l->setColumnStretch(3, 1);
+        l->setRowStretch(4, 1);
+    }
+
+    // Terrain editing.
+    pnEdit = makePanel("pnEdit", spLeftSections);
+    btTranslate = named<QPushButton>("btTranslate", QStringLiteral("Translate"), pnEdit);
+    gbTerrain = named<QGroupBox>(
+        "gbTerrain", QStringLiteral("Alter terrain height (click vertices or right drag to select orange region)"), pnEdit);
+    imgOrange = named<QLabel>("imgOrange", gbTerrain);
+    imgOrange->setPixmap(orangeRegionPicture());
+    imgOrange->setFixedSize(40, 40);
+    btRaiseTerrain = named<QPushButton>("btRaiseTerrain", QStringLiteral("Raise"), gbTerrain);
+    btLowerTerrain = named<QPushButton>("btLowerTerrain", QStringLiteral("Lower"), gbTerrain);
+    btSelectAllTerrain = named<QPushButton>("btSelectAllTerrain", QStringLiteral("Select all"), gbTerrain);
+    btResetTerrain = named<QPushButton>("btResetTerrain", QStringLiteral("Reset"), gbTerrain);
+    btSetToDepth = named<QPushButton>("btSetToDepth", QStringLiteral("Set depth:"), gbTerrain);
+    edHeight = named<QLineEdit>("edHeight", QStringLiteral("0"), gbTerrain);
+    // Usable only while an edit region is drawn.
+    btSetToDepth->setEnabled(false);
+    btResetTerrain->setEnabled(false);
+    edHeight->setEnabled(false);
+    {
+        auto* g = new QGridLayout(gbTerrain);
+        g->addWidget(imgOrange, 0, 0, 2, 1, Qt::AlignTop);
+        g->addWidget(btRaiseTerrain, 0, 1);
+        g->addWidget(btLowerTerrain, 0, 2);
+        g->addWidget(btSelectAllTerrain, 1, 1);
+        g->addWidget(btResetTerrain, 1, 2);
+        g->addWidget(btSetToDepth, 2, 1);
+        g->addWidget(edHeight, 2, 2);
+        auto* l = new QVBoxLayout(pnEdit);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(btTranslate, 0, Qt::AlignLeft);
+        l->addWidget(gbTerrain);
+        l->addStretch(1);
+    }
+
+    // The ESRI header.
+    pnESRI = makePanel("pnESRI", spLeftSections);
+    lbNcols = named<QLabel>("lbNcols", pnESRI);
+    lbNRows = named<QLabel>("lbNRows", pnESRI);
+    lbCellsize = named<QLabel>("lbCellsize", pnESRI);
+    lbEasting = named<QLabel>("lbEasting", pnESRI);
+    lbNorthing = named<QLabel>("lbNorthing", pnESRI);
+    {
+        auto* l = new QGridLayout(pnESRI);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(lbNcols, 0, 0);
+        l->addWidget(lbNRows, 1, 0);
+        l->addWidget(lbCellsize, 2, 0);
+        l->addWidget(lbEasting, 0, 1);
+        l->addWidget(lbNorthing, 1, 1);
+        l->setRowStretch(3, 1);
+    }
+
+    for (int i = 0; i < spLeftSections->count(); ++i) spLeftSections->setStretchFactor(i, i == 4 ? 1 : 0);
+    spLeftSections->setSizes({70, 88, 154, 187, 300});
+    spLeftFirst = spLeftSections->handle(1);
+    spLeftSecond = spLeftSections->handle(2);
+    spLeftThird = spLeftSections->handle(3);
+    spLeftFourth = spLeftSections->handle(4);
+    spLeftFirst->setObjectName(QStringLiteral("spLeftFirst"));
+    spLeftSecond->setObjectName(QStringLiteral("spLeftSecond"));
+    spLeftThird->setObjectName(QStringLiteral("spLeftThird"));
+    spLeftFourth->setObjectName(QStringLiteral("spLeftFourth"));
+
+    // Middle column.
+    pnMiddle = named<TMiddlePanel>("pnMiddle", spMain);
+    lbMousePosDepth = named<QLabel>("lbMousePosDepth", QStringLiteral(" "), pnMiddle);
+    imgDepths = named<TDepthImageView>("imgDepths", pnMiddle);
+    imgDepths->hide();
+    PaintBox = named<TPaintBox>("PaintBox", pnMiddle);
+    PaintBox->hide();
+    spMiddleVertical = named<QFrame>("spMiddleVertical", pnMiddle);
+    spMiddleVertical->setAutoFillBackground(true);
+    {
+        QPalette black = spMiddleVertical->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        spMiddleVertical->setPalette(black);
+    }
+    pnMiddleBottom = named<QWidget>("pnMiddleBottom", pnMiddle);
+    imgDepthScale = named<TScaleView>("imgDepthScale", pnMiddleBottom);
+    imgDepthScale->setGeometry(6, 10, 501, 40);
+    pnMiddle->setParts(lbMousePosDepth, imgDepths, PaintBox, spMiddleVertical, pnMiddleBottom);
+
+    // Right column: the file preview.
+    pnRight = makePanel("pnRight", spMain);
+    reFilePreview = named<QTextEdit>("reFilePreview", pnRight);
+    reFilePreview->setReadOnly(true);
+    reFilePreview->setLineWrapMode(QTextEdit::NoWrap);
+    reFilePreview->setAcceptRichText(true);
+    {
+        QFont f = reFilePreview->font();
+        f.setPixelSize(11);
+        reFilePreview->setFont(f);
+        QPalette p = reFilePreview->palette();
+        p.setColor(QPalette::Text, Qt::black);
+        reFilePreview->setPalette(p);
+        auto* l = new QVBoxLayout(pnRight);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(reFilePreview);
+    }
+
+    spMain->setStretchFactor(0, 0);
+    spMain->setStretchFactor(1, 1);
+    spMain->setStretchFactor(2, 0);
+    spMain->setSizes({410, 1190 - 410 - 267 - 20, 267});
+    spLeft = spMain->handle(1);
+    spRight = spMain->handle(2);
+    spLeft->setObjectName(QStringLiteral("spLeft"));
+    spRight->setObjectName(QStringLiteral("spRight"));
+    connect(spMain, &QSplitter::splitterMoved, this, [this] { spMoved(); });
+
+    // Enter presses the default button, as in a dialog.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* s = new QShortcut(key, this);
+        connect(s, &QShortcut::activated, this, [this] {
+            if (btImportVector->isEnabled()) btImportVector->click();
+        });
+    }
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { FormHelp(); });
+
+    tmStartupRedraw = named<QTimer>("tmStartupRedraw", this);
+    tmStartupRedraw->setSingleShot(true);
+    tmStartupRedraw->setInterval(200);
+    connect(tmStartupRedraw, &QTimer::timeout, this, [this] { tmStartupRedrawTimer(); });
+
+    connect(btOpenFile, &QPushButton::clicked, this, [this] { btOpenFileClick(); });
+    connect(btResetRange, &QPushButton::clicked, this, [this] { btResetRangeClick(); });
+    connect(imgDepths, &TDepthImageView::mouseDown, this, [this](QMouseEvent* e) { imgDepthsMouseDown(e); });
+    connect(imgDepths, &TDepthImageView::mouseMove, this, [this](QMouseEvent* e) { imgDepthsMouseMove(e); });
+    connect(imgDepths, &TDepthImageView::mouseUp, this, [this](QMouseEvent* e) { imgDepthsMouseUp(e); });
+    connect(PaintBox, &TPaintBox::mouseDown, this, [this](QMouseEvent* e) { imgDepthsMouseDown(e); });
+    connect(PaintBox, &TPaintBox::mouseMove, this, [this](QMouseEvent* e) { imgDepthsMouseMove(e); });
+    connect(PaintBox, &TPaintBox::mouseUp, this, [this](QMouseEvent* e) { imgDepthsMouseUp(e); });
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+}
+
+void TMainForm::buildMenus() {
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->menuAction()->setStatusTip(QStringLiteral("File related commands"));
+    File1->menuAction()->setToolTip(QStringLiteral("File related commands"));
+    FileOpen1 = File1->addAction(QStringLiteral("&Open raster"));
+    FileOpen1->setObjectName(QStringLiteral("FileOpen1"));
+    FileOpen1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileOpen1->setToolTip(QStringLiteral("Open"));
+    FileOpen1->setStatusTip(QStringLiteral("Open a raster file"));
+    File1->addSeparator();
+    FileExit1 = File1->addAction(QStringLiteral("E&xit"));
+    FileExit1->setObjectName(QStringLiteral("FileExit1"));
+    FileExit1->setToolTip(QStringLiteral("Exit"));
+    FileExit1->setStatusTip(QStringLiteral("Exit application"));
+
+    Tools1 = MainMenu1->addMenu(QStringLiteral("&Tools"));
+    Tools1->setObjectName(QStringLiteral("Tools1"));
+    meCreateXYZFile = Tools1->addAction(QStringLiteral("Save &xyz file"));
+    meCreateXYZFile->setObjectName(QStringLiteral("meCreateXYZFile"));
+    meDecimateFile = Tools1->addAction(QStringLiteral("Save &reduced version of current file"));
+    meDecimateFile->setObjectName(QStringLiteral("meDecimateFile"));
+    miReverseHeightsDepths = Tools1->addAction(QStringLiteral("Reverse heights/depths"));
+    miReverseHeightsDepths->setObjectName(QStringLiteral("miReverseHeightsDepths"));
+    miOptions = Tools1->addAction(QStringLiteral("Options"));
+    miOptions->setObjectName(QStringLiteral("miOptions"));
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    HelpAbout1 = Help1->addAction(QStringLiteral("&About..."));
+    HelpAbout1->setObjectName(QStringLiteral("HelpAbout1"));
+    miHelp = Help1->addAction(QStringLiteral("&Help"));
+    miHelp->setObjectName(QStringLiteral("miHelp"));
+    miHelp->setToolTip(QStringLiteral("Help topics"));
+    miHelp->setStatusTip(QStringLiteral("Help topics"));
+    for (QMenu* m : {File1, Tools1, Help1}) m->setToolTipsVisible(true);
+
+    connect(FileOpen1, &QAction::triggered, this, [this] { btOpenFileClick(); });
+    connect(FileExit1, &QAction::triggered, this, [this] { FileExit1Execute(); });
+    connect(miOptions, &QAction::triggered, this, [this] { btOptionsClick(); });
+    connect(HelpAbout1, &QAction::triggered, this, [this] { HelpAbout1Execute(); });
+    connect(miHelp, &QAction::triggered, this, [this] { HelpClick(); });
+
+    puTranslate = new QMenu(this);
+    puTranslate->setObjectName(QStringLiteral("puTranslate"));
+    for (const auto& [name, caption] : {std::pair{"btReverseZ", "Reverse heights and depths"},
+                                        std::pair{"btReverseEW", "Reverse East and West"},
+                                        std::pair{"btReverseNS", "Reverse North and South"},
+                                        std::pair{"btRotateRight", "Rotate clockwise"}}) {
+        QAction* a = puTranslate->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+    }
+    puAlterTerrain = new QMenu(this);
+    puAlterTerrain->setObjectName(QStringLiteral("puAlterTerrain"));
+    for (int metres : {1, 10, 100, 1000}) {
+        QAction* a = puAlterTerrain->addAction(QStringLiteral("%1 m").arg(metres));
+        a->setObjectName(QStringLiteral("miAlter%1").arg(metres));
+        a->setData(metres);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation and first showing
+
+void TMainForm::prepareLogFolders() {
+    namespace fs = std::filesystem;
+    const std::string folder = geo::localAppDataFolder() + "/Vantor Ltd/";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec)) {
+        prompt_.information(this, QStringLiteral("Temp directory add failed with error : ") + intText(ec.value()));
+    }
+    const std::string logs = folder + "Logs/";
+    if (!fs::is_directory(logs, ec) && !fs::create_directories(logs, ec)) {
+        prompt_.information(this, QStringLiteral("Logs directory create at ") + q(logs) +
+                                      QStringLiteral(" failed. Error logging will not function and may cause "
+                                                     "further unhandled errors. Error : ") +
+                                      intText(ec.value()));
+        return;
+    }
+    try {
+        startErrorLog(logs);
+    } catch (const std::exception& e) {
+        spdlog::error("The error log could not be started in {}: {}", logs, e.what());
+    }
+}
+
+void TMainForm::formCreate() {
+    prepareLogFolders();
+    TLogScope scope("TMainForm.FormCreate");
+    spdlog::info("Depthforge {}", geo::programVersion());
+
+    // Both number readers take the user's decimal separator now.
+    const QString point = QLocale::system().decimalPoint();
+    geo::setUserDecimalSeparator(point.size() == 1 && point[0].unicode() < 128 ? point[0].toLatin1() : '.');
+    geo::textToFloat("0.0", true);
+    geo::isNumeric("0.0", true);
+
+    helpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/Vantor help.html");
+
+    bool loaded = false;
+    {
+        TEnableAgain disabled(this);
+        loaded = runCommand(this, prompt_, "Loading the start-up grid", [this] {
+            if (splash_) {
+                TQtProgress progress(splash_->pbLoading);
+                loadRasterFile(QString::fromLatin1(kStartupFile), progress);
+            } else {
+                TQtProgress progress(pbFileReadProgress);
+                loadRasterFile(QString::fromLatin1(kStartupFile), progress);
+            }
+        });
+    }
+    // A failed load ends the creation here, so the header panel stays as it was.
+    if (!loaded) return;
+    pnESRI->hide();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        formShow();
+    }
+}
+
+void TMainForm::formShow() {
+    imgDepths->show();
+    tmStartupRedraw->start();
+}
+
+void TMainForm::tmStartupRedrawTimer() {
+    tmStartupRedraw->stop();
+    runCommand(this, prompt_, "tmStartupRedrawTimer", [this] { spMoved(); });
+    // The splash window never outlives the first image, even when it failed.
+    releaseSplash();
+}
+
+void TMainForm::spMoved() {
+    runCommand(this, prompt_, "spMoved", [this] {
+        imgDepths->clearPicture();
+        regenerateImage(false, false, 0);
+    });
+}
+
+void TMainForm::releaseSplash() {
+    if (!splash_) return;
+    splash_->hide();
+    delete splash_.data();
+    splash_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress) {
+    const std::string path = localPath(fileName);
+    if (!geo::TMyFileReader::isFileAscii(path)) {
+        if (prompt_.confirm(this, QStringLiteral("File is probably not ascii, abort loading file?"))) return;
+    }
+    geo::TRasterLoadOptions options;
+    options.maxDepth = limitFromEdit(edMaxImportDepth);
+    options.maxHeight = limitFromEdit(edMaxImportHeight);
+    reFilePreview->show();
+
+    TQtProgress countProgress(pbFileReadProgress);
+    TPromptMessages messages(prompt_, this);
+    spdlog::info("Loading raster file {}", path);
+    const geo::TRasterLoadResult result =
+        geo::loadRasterFile(path, options, grid, header_, location_, countProgress, progress, messages);
+
+    if (result.esri) {
+        pnESRI->show();
+        lbNcols->setText(QStringLiteral("Rows:      ") + intText(result.rows));
+        lbNRows->setText(QStringLiteral("Columns:   ") + intText(result.columns));
+        lbEasting->setText(QStringLiteral("Easting:  ") + intText(geo::safeRound(header_.easting, 0)) +
+                           QStringLiteral(" m"));
+        lbNorthing->setText(QStringLiteral("Northing: ") + intText(geo::safeRound(header_.northing, 0)) +
+                            QStringLiteral(" m"));
+        lbCellsize->setText(QStringLiteral("Cell size: ") + q(geo::floatToText(geo::roundToTenth(header_.cellsize))) +
+                            QStringLiteral(" m"));
+    } else {
+        pnESRI->hide();
+    }
+    exportRange = result.exportRange;
+    showRangeFields();
+    showPreview(result.preview);
+    spdlog::info("Loaded {} rows x {} columns", grid.mat.rows(), grid.mat.cols());
+}
+
+void TMainForm::showPreview(const std::vector<geo::TPreviewLine>& lines) {
+    reFilePreview->clear();
+    QTextCursor cursor(reFilePreview->document());
+    cursor.beginEditBlock();
+    bool first = true;
+    for (const geo::TPreviewLine& line : lines) {
+        if (!first) cursor.insertBlock();
+        first = false;
+        QTextCharFormat format;
+        format.setForeground(QColor(geo::redOf(line.colour), geo::greenOf(line.colour), geo::blueOf(line.colour)));
+        cursor.insertText(QString::fromLocal8Bit(line.text.data(), static_cast<qsizetype>(line.text.size())), format);
+    }
+    cursor.endEditBlock();
+    reFilePreview->moveCursor(QTextCursor::Start);
+}
+
+void TMainForm::resetExportRange() { exportRange = geo::resetExportRange(grid.mat); }
+
+void TMainForm::showRangeFields() {
+    const int rows = grid.mat.rows();
+    lbFieldsPerLine->setText(rows == 0 ? QStringLiteral("x fields: 0  ")
+                                       : QStringLiteral("x fields: ") + intText(grid.mat.cols()) + QStringLiteral(" "));
+    lbTotLines->setText(QStringLiteral("y lines: ") + intText(rows) + QStringLiteral(" "));
+    edSubx0->setText(intText(exportRange.Left));
+    edSubx1->setText(intText(exportRange.Right));
+    edSuby0->setText(intText(exportRange.Bottom));
+    edSuby1->setText(intText(exportRange.Top));
+}
+
+void TMainForm::btOpenFileClick() {
+    runCommand(this, prompt_, "btOpenFileClick", [this] {
+        TFileDialogOptions options;
+        options.caption = QStringLiteral("Open");
+        options.directory = openDialogFolder;
+        options.filter = QStringLiteral("All files|*.*|CSV files|*.csv");
+        options.filterIndex = 1;
+        const QString file = prompt_.openFileName(this, options);
+        if (file.isEmpty()) return;
+        openDialogFolder = QFileInfo(file).absolutePath();
+        TEnableAgain button(btOpenFile);
+        TEnableAgain window(this);
+        TQtProgress progress(pbFileReadProgress);
+        loadRasterFile(file, progress);
+        showRangeFields();
+        reFilePreview->show();
+        redrawImage();
+    });
+}
+
+void TMainForm::btResetRangeClick() {
+    resetExportRange();
+    showRangeFields();
+    PaintBox->update();
+}
+
+// ---------------------------------------------------------------------------------------
+// The image
+
+void TMainForm::regenerateImage(bool drawRegion, [[maybe_unused]] bool fillRegion, [[maybe_unused]] int markSize) {
+    QImage bitmap;
+    std::optional<TQtProgress> splashProgress;
+    std::optional<TEnableAgain> busy;
+    if (splash_) {
+        splash_->lbLoading->setText(QStringLiteral("Generating image"));
+        splash_->pbLoading->show();
+        splash_->raise();
+        splashProgress.emplace(splash_->pbLoading);
+        // Events run while the first image is drawn; commands must not replace or edit the
+        // grid under it, so the window takes no input until it is done.
+        busy.emplace(this);
+    }
+    const geo::TRenderResult result = geo::renderDepthImage(
+        grid.mat, geo::TDepthColours{},
+        [&bitmap](int width, int height) {
+            bitmap = QImage(width, height, QImage::Format_RGBX8888);
+            if (bitmap.isNull() || bitmap.bytesPerLine() != static_cast<qsizetype>(width) * 4)
+                throw std::bad_alloc();
+            return reinterpret_cast<std::uint32_t*>(bitmap.bits());
+        },
+        splashProgress ? &*splashProgress : nullptr);
+    if (result.outcome == geo::TRenderOutcome::drawn) showScale(result.maximum, result.minimum);
+    if (splash_) {
+        releaseSplash();
+        PaintBox->show();
+    }
+    busy.reset();
+    showDepthBitmap(bitmap);
+    PaintBox->setGeometry(imgDepths->geometry());
+    btSetToDepth->setEnabled(drawRegion);
+    btResetTerrain->setEnabled(drawRegion);
+    edHeight->setEnabled(drawRegion);
+    PaintBox->raise();
+    PaintBox->update();
+}
+
+void TMainForm::showScale(float maximum, float minimum) {
+    const geo::TDepthScale scale =
+        geo::renderDepthScale(maximum, minimum, imgDepthScale->width(), imgDepthScale->height(), geo::TDepthColours{});
+    const QImage view(reinterpret_cast<const uchar*>(scale.pixels.data()), scale.width, scale.height,
+                      static_cast<qsizetype>(scale.width) * 4, QImage::Format_RGBA8888);
+    imgDepthScale->setScale(view.copy());
+    for (QLabel* l : depthLabels) delete l;
+    depthLabels.clear();
+    const QPoint origin = imgDepthScale->geometry().topLeft();
+    for (const geo::TScaleLabel& s : scale.labels) {
+        auto* label = new QLabel(q(s.text), pnMiddleBottom);
+        label->setObjectName(QStringLiteral("depthLabel%1").arg(depthLabels.size()));
+        label->move(origin.x() + s.x, origin.y() + scale.height + 10);
+        label->adjustSize();
+        label->show();
+        depthLabels.push_back(label);
+    }
+}
+
+void TMainForm::redrawImage() {
+    regenerateImage(false, false, 0);
+    imgDepths->show();
+}
+
+void TMainForm::showDepthBitmap(const QImage& bitmap) {
+    if (bitmap.width() == 0 || bitmap.height() == 0) return;
+    imgDepths->clearPicture();
+    pnMiddle->setPictureSize(bitmap.size());
+    imgDepths->setBitmap(bitmap);
+}
+
+void TMainForm::showCursorReadout(int x, int y) {
+    const auto text =
+        geo::cursorReadoutText(x, y, imgDepths->width(), imgDepths->height(), grid.mat, header_, location_);
+    if (text) lbMousePosDepth->setText(q(*text));
+}
+
+void TMainForm::imgDepthsMouseDown(QMouseEvent*) {}
+
+void TMainForm::imgDepthsMouseMove(QMouseEvent* event) {
+    if (grid.mat.rows() == 0) return;
+    const QPoint p = event->position().toPoint();
+    runCommand(this, prompt_, "imgDepthsMouseMove", [&] { showCursorReadout(p.x(), p.y()); });
+}
+
+void TMainForm::imgDepthsMouseUp(QMouseEvent*) {}
+
+// ---------------------------------------------------------------------------------------
+// Menus
+
+void TMainForm::FileExit1Execute() { close(); }
+
+void TMainForm::btOptionsClick() {
+    runCommand(this, prompt_, "btOptionsClick", [this] {
+        if (optionsForm_) optionsForm_->exec();
+    });
+}
+
+void TMainForm::HelpAbout1Execute() {
+    runCommand(this, prompt_, "HelpAbout1Execute", [this] {
+        if (aboutBox_) aboutBox_->exec();
+    });
+}
+
+void TMainForm::HelpClick() {
+    runCommand(this, prompt_, "HelpClick", [this] {
+        if (!helpWindow_) helpWindow_ = new THelpWindow(this);
+        if (!helpWindow_->showContents(helpFile))
+            prompt_.information(this, QStringLiteral("The help file ") + QDir::toNativeSeparators(helpFile) +
+                                          QStringLiteral(" was not found"));
+    });
+}
+
+bool TMainForm::FormHelp() {
+    HelpClick();
+    return true;
+}
+
+}  // namespace geoui

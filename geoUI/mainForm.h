@@ -1,0 +1,220 @@
+#pragma once
+// The main window: the depth grid of the run, the panels and menus of the editor, loading
+// raster files, the depth image with its scale and read-out, and the start-up steps that
+// belong to the window (log, number format, help file, start-up grid, first image).
+//
+// Controls are public members named as their objectName, like the fields of a form, so
+// that commands added later and the tests reach them directly.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+#include "baseTypes.h"
+#include "containerUnit.h"
+#include "fileReading.h"
+#include "progress.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QMouseEvent;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QSplitterHandle;
+class QTextEdit;
+class QTimer;
+
+namespace geo {
+class TESRIData;
+class TImportedLocation;
+}
+
+namespace geoui {
+
+class Prompt;
+class TAboutBox;
+class TDataReduction;
+class TDepthImageView;
+class THelpWindow;
+class TMiddlePanel;
+class TOptionsForm;
+class TPaintBox;
+class TScaleView;
+class TSplashForm;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs its creation steps: log folder and error log, the user's
+    // decimal separator, the help file, and the start-up grid "GB-IRL.csv" from the working
+    // directory, loaded with the splash window's progress while the window is disabled.
+    // The header record and the import location are the program's own, shared by all
+    // windows; the splash window (may be null) is freed by the first image.
+    TMainForm(Prompt& prompt, geo::TESRIData& header, geo::TImportedLocation& location, TSplashForm* splash,
+              QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The dialogs of the window's commands, created after the window.
+    void setDialogs(TAboutBox* about, TOptionsForm* options, TDataReduction* dataReduction);
+
+    // --- State ------------------------------------------------------------------------
+    geo::TContainer grid;
+    geo::TRect exportRange;               // cells to export; Bottom the northernmost row
+    std::vector<QLabel*> depthLabels;     // the labels under the depth scale
+    QString helpFile;                     // "Vantor help.html" beside the program
+    QString openDialogFolder;             // where the open dialog starts
+
+    // --- Left column ------------------------------------------------------------------
+    QSplitter* spMain;           // its handles are spLeft and spRight
+    QSplitterHandle* spLeft;
+    QSplitterHandle* spRight;
+    QFrame* pnLeft;
+    QSplitter* spLeftSections;   // its handles are spLeftFirst ... spLeftFourth
+    QSplitterHandle* spLeftFirst;
+    QSplitterHandle* spLeftSecond;
+    QSplitterHandle* spLeftThird;
+    QSplitterHandle* spLeftFourth;
+    QFrame* pnImport;
+    QPushButton* btOpenFile;
+    QPushButton* btImportVector;
+    QFrame* pnInfo;
+    QLabel* lbFieldsPerLine;
+    QLabel* lbTotLines;
+    QLabel* lbMaxImportHeight;
+    QLineEdit* edMaxImportHeight;
+    QLabel* lbMaxImportDepth;
+    QLineEdit* edMaxImportDepth;
+    QFrame* pnExport;
+    QLabel* lbDataSubset;
+    QLabel* imgYellow;
+    QLabel* lbX0;
+    QLineEdit* edSubx0;
+    QLabel* lbXTo;
+    QLineEdit* edSubx1;
+    QLabel* lbY0;
+    QLineEdit* edSuby0;
+    QLabel* lbYTo;
+    QLineEdit* edSuby1;
+    QPushButton* btResetRange;
+    QPushButton* btExportSelection;
+    QFrame* pnEdit;
+    QPushButton* btTranslate;
+    QGroupBox* gbTerrain;
+    QLabel* imgOrange;
+    QPushButton* btRaiseTerrain;
+    QPushButton* btLowerTerrain;
+    QPushButton* btSelectAllTerrain;
+    QPushButton* btResetTerrain;
+    QPushButton* btSetToDepth;
+    QLineEdit* edHeight;
+    QFrame* pnESRI;
+    QLabel* lbNcols;
+    QLabel* lbNRows;
+    QLabel* lbCellsize;
+    QLabel* lbEasting;
+    QLabel* lbNorthing;
+    QProgressBar* pbFileReadProgress;
+
+    // --- Middle column ----------------------------------------------------------------
+    TMiddlePanel* pnMiddle;
+    QLabel* lbMousePosDepth;
+    TDepthImageView* imgDepths;
+    TPaintBox* PaintBox;
+    QFrame* spMiddleVertical;
+    QWidget* pnMiddleBottom;
+    TScaleView* imgDepthScale;
+
+    // --- Right column -----------------------------------------------------------------
+    QFrame* pnRight;
+    QTextEdit* reFilePreview;
+
+    // --- Menus and timer --------------------------------------------------------------
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QMenu* Tools1;
+    QMenu* Help1;
+    QAction* FileOpen1;
+    QAction* FileExit1;
+    QAction* meCreateXYZFile;
+    QAction* meDecimateFile;
+    QAction* miReverseHeightsDepths;
+    QAction* miOptions;
+    QAction* HelpAbout1;
+    QAction* miHelp;
+    QMenu* puTranslate;     // items carry no handler here; the terrain commands add them
+    QMenu* puAlterTerrain;  // items' data() is their Tag: 1, 10, 100, 1000
+    QTimer* tmStartupRedraw;
+
+    // --- Operations -------------------------------------------------------------------
+    // Reads a raster text file into the grid (after the plain-text confirmation) and fills
+    // the header panel, the range fields and the preview; the image is not redrawn.
+    void loadRasterFile(const QString& fileName, geo::Progress& progress);
+    void resetExportRange();
+    void showRangeFields();
+    // Colours the grid into a new picture with its scale; draws the edit region when asked
+    // (terrain commands); enables Set depth, Reset and the depth edit exactly then.
+    void regenerateImage(bool drawRegion, bool fillRegion, int markSize);
+    void redrawImage();
+    void showDepthBitmap(const QImage& bitmap);
+    // The read-out line for the pointer at image pixel (x, y).
+    void showCursorReadout(int x, int y);
+
+    // --- Handlers ---------------------------------------------------------------------
+    void btOpenFileClick();
+    void btResetRangeClick();
+    void FileExit1Execute();
+    void btOptionsClick();
+    void HelpAbout1Execute();
+    void HelpClick();
+    bool FormHelp();
+    void tmStartupRedrawTimer();
+    void spMoved();
+    void imgDepthsMouseDown(QMouseEvent* event);
+    void imgDepthsMouseMove(QMouseEvent* event);
+    void imgDepthsMouseUp(QMouseEvent* event);
+
+    TSplashForm* splashForm() const;
+    Prompt& prompt() { return prompt_; }
+    geo::TESRIData& header() { return header_; }
+    geo::TImportedLocation& location() { return location_; }
+    TAboutBox* aboutBox() const;
+    TOptionsForm* optionsForm() const;
+    TDataReduction* dataReduction() const;
+    THelpWindow* helpWindow() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void formCreate();
+    void formShow();
+    void prepareLogFolders();
+    void showPreview(const std::vector<geo::TPreviewLine>& lines);
+    void showScale(float maximum, float minimum);
+    void releaseSplash();
+
+    Prompt& prompt_;
+    geo::TESRIData& header_;
+    geo::TImportedLocation& location_;
+    QPointer<TSplashForm> splash_;
+    QPointer<TAboutBox> aboutBox_;
+    QPointer<TOptionsForm> optionsForm_;
+    QPointer<TDataReduction> dataReduction_;
+    QPointer<THelpWindow> helpWindow_;
+    bool shownOnce_ = false;
+};
+
+// The start-up grid, looked for in the working directory.
+inline constexpr const char* kStartupFile = "GB-IRL.csv";
+
+}  // namespace geoui

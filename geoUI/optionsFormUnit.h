@@ -1,0 +1,41 @@
+#pragma once
+// The Options dialog: the UTM zone, which takes effect as it is typed, and whether raster
+// positions are longitude/latitude degrees (then a loaded grid is re-gridded onto metres).
+
+#include "modalResult.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace geo {
+class TImportedLocation;
+}
+
+namespace geoui {
+
+class TOptionsForm : public TModalForm {
+    Q_OBJECT
+public:
+    explicit TOptionsForm(geo::TImportedLocation& location, QWidget* parent = nullptr);
+
+    QLabel* lbUTMZ;
+    QLineEdit* edUTMZ;
+    QCheckBox* cbDegrees;
+    QPushButton* btOK;
+
+    void edUTMZChange();
+    void cbDegreesClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showZone();
+
+    geo::TImportedLocation& location_;
+    bool updateFromCode = false;
+};
+
+}  // namespace geoui

@@ -1,0 +1,74 @@
+#include "prompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace geoui {
+
+namespace {
+
+QString boxTitle() { return QApplication::applicationDisplayName(); }
+
+QString selectedFilterOf(const QString& qtFilter, int index) {
+    const QStringList parts = qtFilter.split(QStringLiteral(";;"));
+    if (index >= 1 && index <= parts.size()) return parts[index - 1];
+    return parts.isEmpty() ? QString() : parts.first();
+}
+
+QString runFileDialog(QWidget* parent, const TFileDialogOptions& options, bool save) {
+    QFileDialog dialog(parent, options.caption, options.directory);
+    const QString filter = qtFileFilter(options.filter);
+    dialog.setNameFilter(filter);
+    dialog.selectNameFilter(selectedFilterOf(filter, options.filterIndex));
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(options.defaultSuffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.promptOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+}  // namespace
+
+QString qtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) continue;
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+void QtPrompt::information(QWidget* parent, const QString& text) {
+    QMessageBox::information(parent, boxTitle(), text, QMessageBox::Ok);
+}
+
+void QtPrompt::error(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, boxTitle(), text, QMessageBox::Ok);
+}
+
+bool QtPrompt::confirm(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, boxTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+QString QtPrompt::openFileName(QWidget* parent, const TFileDialogOptions& options) {
+    return runFileDialog(parent, options, false);
+}
+
+QString QtPrompt::saveFileName(QWidget* parent, const TFileDialogOptions& options) {
+    return runFileDialog(parent, options, true);
+}
+
+}  // namespace geoui

@@ -1,0 +1,51 @@
+#pragma once
+// The program's questions and messages to the user: information boxes, the standard error
+// report, the load confirmation and the file dialogs. The windows ask through this
+// interface only, so that tests answer with a script instead of modal dialogs.
+
+#include <QString>
+
+class QWidget;
+
+namespace geoui {
+
+// A file dialog's settings. The filter is written as pairs "Description|patterns|...",
+// for example "All files|*.*|CSV files|*.csv"; filterIndex counts its pairs from 1.
+struct TFileDialogOptions {
+    QString caption;
+    QString directory;
+    QString filter;
+    int filterIndex = 1;
+    QString defaultSuffix;       // added when the typed name has none (save only)
+    bool promptOverwrite = true; // save only
+};
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    // An information box with an OK button.
+    virtual void information(QWidget* parent, const QString& text) = 0;
+    // The report of an error that ended a command.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // A Yes / No question; true for Yes.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // The chosen existing file, or empty when cancelled.
+    virtual QString openFileName(QWidget* parent, const TFileDialogOptions& options) = 0;
+    // The chosen file to write (in an existing folder), or empty when cancelled.
+    virtual QString saveFileName(QWidget* parent, const TFileDialogOptions& options) = 0;
+};
+
+// The real dialogs.
+class QtPrompt : public Prompt {
+public:
+    void information(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
+    QString openFileName(QWidget* parent, const TFileDialogOptions& options) override;
+    QString saveFileName(QWidget* parent, const TFileDialogOptions& options) override;
+};
+
+// "All files|*.*|CSV files|*.csv" as Qt writes it: "All files (*.*);;CSV files (*.csv)".
+QString qtFileFilter(const QString& filter);
+
+}  // namespace geoui

@@ -1,0 +1,66 @@
+#pragma once
+// geo::Progress over a QProgressBar and an optional QLabel: the window's side of long core
+// work. The bar's values are kept here and put on the widgets at the checkpoints that let
+// the event loop run, so that millions of checkpoints stay cheap.
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <string>
+
+#include "progress.h"
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace geoui {
+
+class TQtProgress : public geo::Progress {
+public:
+    enum class Pace {
+        // Pending events run at a checkpoint when 15 ms have passed since they last ran,
+        // and always at the first checkpoint after a step boundary (show, hide, a new
+        // maximum or text): a Cancel click is seen at most 15 ms of work late, and never
+        // missed by a one-off checkpoint that starts or ends a step.
+        throttled,
+        // Pending events run at every checkpoint.
+        everyCheckpoint,
+    };
+
+    explicit TQtProgress(QProgressBar* bar, QLabel* label = nullptr, Pace pace = Pace::throttled);
+
+    void setColour(geo::TColor colour) override;
+    void setMaximum(int maximum) override;
+    void setPosition(int position) override;
+    void setStep(int step) override;
+    void stepIt() override;
+    void stepBy(int delta) override;
+    void show() override;
+    void hide() override;
+    void setText(const std::string& text) override;
+    void showText() override;
+    void hideText() override;
+    void setTimerEnabled(bool enabled) override;
+    void yield() override;
+
+    // The timer that setTimerEnabled starts and stops (the vector import's progress tick).
+    void setTimer(QTimer* timer) { timer_ = timer; }
+
+    int maximum() const { return maximum_; }
+    int position() const { return position_; }
+
+private:
+    void pushToWidgets();
+
+    QPointer<QProgressBar> bar_;
+    QPointer<QLabel> label_;
+    QPointer<QTimer> timer_;
+    Pace pace_;
+    int maximum_ = 100;
+    int position_ = 0;
+    int step_ = 10;
+    bool forceNext_ = true;
+    QElapsedTimer sinceEvents_;
+};
+
+}  // namespace geoui

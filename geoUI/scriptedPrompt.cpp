@@ -1,0 +1,42 @@
+#include "scriptedPrompt.h"
+
+#include <stdexcept>
+
+namespace geoui {
+
+void ScriptedPrompt::information(QWidget*, const QString& text) { calls.push_back({Kind::information, text, {}}); }
+
+void ScriptedPrompt::error(QWidget*, const QString& text) { calls.push_back({Kind::error, text, {}}); }
+
+bool ScriptedPrompt::confirm(QWidget*, const QString& text) {
+    calls.push_back({Kind::confirm, text, {}});
+    if (confirmAnswers.empty()) throw std::logic_error("No scripted answer to: " + text.toStdString());
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompt::openFileName(QWidget*, const TFileDialogOptions& options) {
+    calls.push_back({Kind::openFile, options.caption, options});
+    if (fileAnswers.empty()) throw std::logic_error("No scripted file for the open dialog");
+    QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompt::saveFileName(QWidget*, const TFileDialogOptions& options) {
+    calls.push_back({Kind::saveFile, options.caption, options});
+    if (fileAnswers.empty()) throw std::logic_error("No scripted file for the save dialog");
+    QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+QStringList ScriptedPrompt::texts(Kind kind) const {
+    QStringList out;
+    for (const Call& c : calls)
+        if (c.kind == kind) out << c.text;
+    return out;
+}
+
+}  // namespace geoui

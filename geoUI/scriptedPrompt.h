@@ -1,0 +1,43 @@
+#pragma once
+// A prompt that answers from a script and records every call: the GUI tests' stand-in for
+// message boxes and file dialogs. A question without a scripted answer throws, so the
+// command that asked ends with an error report that the test sees.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "prompt.h"
+
+namespace geoui {
+
+class ScriptedPrompt : public Prompt {
+public:
+    enum class Kind { information, error, confirm, openFile, saveFile };
+    struct Call {
+        Kind kind;
+        QString text;                // message, question, or the dialog's caption
+        TFileDialogOptions options;  // file dialogs only
+    };
+
+    // Answers, used in order.
+    std::deque<bool> confirmAnswers;
+    std::deque<QString> fileAnswers;  // an empty text cancels the dialog
+
+    std::vector<Call> calls;
+
+    void information(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
+    QString openFileName(QWidget* parent, const TFileDialogOptions& options) override;
+    QString saveFileName(QWidget* parent, const TFileDialogOptions& options) override;
+
+    // The texts of the calls of one kind, in order.
+    QStringList texts(Kind kind) const;
+    QStringList informations() const { return texts(Kind::information); }
+    QStringList errors() const { return texts(Kind::error); }
+    void clear() { calls.clear(); }
+};
+
+}  // namespace geoui

@@ -1,0 +1,151 @@
+#include "xyzChooser.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <string_view>
+#include <vector>
+
+#include "fileReading.h"
+
+namespace geoui {
+
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
+    : QGroupBox(caption, parent) {
+    auto* layout = new QGridLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], this);
+        b->setObjectName(QStringLiteral("item%1").arg(i));
+        layout->addWidget(b, i / columns, i % columns);
+        connect(b, &QRadioButton::clicked, this, &TRadioGroup::clicked);
+        items_ << b;
+    }
+}
+
+int TRadioGroup::itemIndex() const {
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_[i]->isChecked()) return i;
+    return -1;
+}
+
+void TRadioGroup::setItemIndex(int index) {
+    if (index >= 0 && index < items_.size()) items_[index]->setChecked(true);
+}
+
+QRadioButton* TRadioGroup::item(int index) const { return items_.value(index); }
+
+namespace {
+
+// The text's lines, broken at CR, LF or CR LF; a break at the very end adds no line.
+std::vector<std::string_view> textLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+}  // namespace
+
+TxyzChooserFrm::TxyzChooserFrm(QWidget* parent) : TModalForm(parent) {
+    setObjectName(QStringLiteral("xyzChooserFrm"));
+    setWindowTitle(QStringLiteral("xyz file format"));
+    rg = new TRadioGroup(QStringLiteral("Column order"),
+                         {QStringLiteral("Easting, northing, depth (xyz)"), QStringLiteral("Depth, easting, northing (zxy)")},
+                         2, this);
+    rg->setObjectName(QStringLiteral("rg"));
+    rg->setItemIndex(0);
+    sg = new QTableWidget(this);
+    sg->setObjectName(QStringLiteral("sg"));
+    sg->setColumnCount(5);
+    sg->horizontalHeader()->hide();
+    sg->verticalHeader()->hide();
+    sg->horizontalHeader()->setDefaultSectionSize(100);
+    sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sg->setSelectionMode(QAbstractItemView::SingleSelection);
+    btOK = new QPushButton(QStringLiteral("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 8, 32, 16);
+    layout->addWidget(rg);
+    layout->addSpacing(12);
+    layout->addWidget(sg, 1);
+    layout->addLayout(buttons);
+
+    connect(rg, &TRadioGroup::clicked, this, [this] { rgClick(); });
+    connect(sg, &QTableWidget::cellClicked, this, [this](int row, int column) { sgSelectCell(column, row); });
+    connect(btOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    resize(561, 692);
+}
+
+void TxyzChooserFrm::showEvent(QShowEvent* event) {
+    refreshPreview();
+    TModalForm::showEvent(event);
+}
+
+void TxyzChooserFrm::rgClick() {
+    bXYZColumns = rg->itemIndex() == 0;
+    refreshPreview();
+}
+
+void TxyzChooserFrm::sgSelectCell(int ACol, int ARow) {
+    if (ACol != 1 || ARow <= 0) return;
+    if (ARow == ignoreRows)
+        --ignoreRows;  // a second click on the last ignored row releases it
+    else
+        ignoreRows = ARow;
+    refreshPreview();
+}
+
+void TxyzChooserFrm::refreshPreview() {
+    const std::vector<std::string_view> lines = textLines(sInputData);
+    const int dataRows = std::min<int>(15, static_cast<int>(lines.size()));
+    sg->setRowCount(dataRows + 1);
+    const QColor fixedBackground = palette().color(QPalette::Button);
+    const QColor ignoredText(128, 128, 128);
+
+    auto setCell = [&](int row, int column, const QString& text) {
+        auto* item = new QTableWidgetItem(text);
+        if (row == 0 || column == 0) {
+            // The header row and the row numbers are fixed: shown, never selected.
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setBackground(fixedBackground);
+        } else {
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (column > 1 && row <= ignoreRows) item->setForeground(ignoredText);
+        }
+        sg->setItem(row, column, item);
+    };
+
+    const QStringList header = bXYZColumns ? QStringList{"Row", "Ignore", "x", "y", "z"}
+                                           : QStringList{"Row", "Ignore", "z", "x", "y"};
+    for (int c = 0; c < 5; ++c) setCell(0, c, header[c]);
+    for (int r = 1; r <= dataRows; ++r) {
+        const std::vector<std::string> fields = geo::splitFields(lines[static_cast<std::size_t>(r - 1)], ',');
+        setCell(r, 0, QString::number(r));
+        setCell(r, 1, r - 1 < ignoreRows ? QStringLiteral("y") : QString());
+        for (int k = 0; k < 3; ++k)
+            setCell(r, k + 2, k < static_cast<int>(fields.size()) ? QString::fromLatin1(fields[k].data(), static_cast<qsizetype>(fields[k].size())) : QString());
+    }
+}
+
+}  // namespace geoui
