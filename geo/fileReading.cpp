@@ -1,9 +1,14 @@
 #include "fileReading.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "atomicFileWriter.h"
+#include "esriDataUnit.h"
 #include "textReader.h"
 #include "tolkLib.h"
 
@@ -145,6 +150,129 @@ std::vector<TPreviewLine> TMyFileReader::fillRichEdit(TextReader& sr, const TRec
         lines.push_back({std::string(line), colour});
     }
     return lines;
+}
+
+}  // namespace geo
+
+namespace geo {
+
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+// Position texts, one per column or row of the range: computed once, not per cell.
+template <class F>
+std::vector<std::string> positionTexts(int first, int last, F&& text) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+    for (int i = first; i <= last; ++i) out.push_back(text(i));
+    return out;
+}
+
+}  // namespace
+
+void TMyFileReader::writeSelectionToFile(const std::string& saveFileName, const TRect& range, bool writeXYZ,
+                                         Progress& progress, TESRIData& ESRIData, const TSingleMatrix& data) {
+    if (data.rows() == 0) return;
+    const int R = data.rows();
+    const int C = data.cols();
+    if (range.Left < 0 || range.Bottom < 0)
+        throw std::out_of_range("Range check error: export range starts below 0");
+    if (writeXYZ && range.Top >= range.Bottom && range.Right >= range.Left && (range.Top >= R || range.Right >= C))
+        throw std::out_of_range("Range check error: export range beyond the grid");
+
+    progress.setMaximum(range.Top - range.Bottom + 1);
+    progress.setColour(clBlue);
+    progress.setPosition(0);
+    progress.setStep(50);
+    progress.show();
+    HideOnExit guard{progress};
+
+    TAtomicFileWriter out(saveFileName);
+    const bool esri = ESRIData.IsESRI;
+    const double cellsize = ESRIData.cellsize;
+    constexpr std::size_t kCellRoom = 40;  // one value as tenthToText writes it, with room to spare
+    auto afterRow = [&](int r) {
+        if (r % 50 == 0) {
+            progress.stepIt();
+            progress.yield();
+        }
+    };
+
+    if (writeXYZ) {
+        const double easting = ESRIData.easting, northing = ESRIData.northing;
+        const std::vector<std::string> xs = positionTexts(range.Left, range.Right, [&](int c) {
+            return esri ? floatToText(easting + c * cellsize) : intToText(c);
+        });
+        const std::vector<std::string> ys = positionTexts(range.Bottom, range.Top, [&](int r) {
+            return esri ? floatToText(northing + (R - 1 - r) * cellsize) : intToText(-static_cast<std::int64_t>(r));
+        });
+        bool first = true;
+        for (int r = range.Bottom; r <= range.Top; ++r) {
+            const std::string& y = ys[static_cast<std::size_t>(r - range.Bottom)];
+            const float* row = data.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(C);
+            for (int c = range.Left; c <= range.Right; ++c) {
+                const std::string& x = xs[static_cast<std::size_t>(c - range.Left)];
+                char* p = out.room(x.size() + y.size() + kCellRoom + 4);
+                char* const start = p;
+                if (!first) {
+                    std::memcpy(p, kLineBreak.data(), 2);
+                    p += 2;
+                }
+                first = false;
+                std::memcpy(p, x.data(), x.size());
+                p += x.size();
+                *p++ = ',';
+                std::memcpy(p, y.data(), y.size());
+                p += y.size();
+                *p++ = ',';
+                const float v = row[c];
+                if (std::isnan(v))
+                    *p++ = 'n';
+                else
+                    p += tenthToText(v, p);
+                out.advance(static_cast<std::size_t>(p - start));
+            }
+            afterRow(r);
+        }
+    } else {
+        std::string_view noData = "n";
+        char separator = ';';
+        if (esri) {
+            ESRIData.dNodata = TESRIData::defaultNodata();
+            ESRIData.sNodata = "-3e+038";
+            noData = "-3e+038";
+            separator = ' ';
+            std::string head;
+            head += "ncols        " + intToText(range.Right - range.Left + 1) + "\r\n";
+            head += "nrows        " + intToText(range.Top - range.Bottom + 1) + "\r\n";
+            head += "xllcorner    " + floatToText(ESRIData.easting + range.Left * cellsize) + "\r\n";
+            head += "yllcorner    " + floatToText(ESRIData.northing + (R - 1 - range.Top) * cellsize) + "\r\n";
+            head += "cellsize     " + floatToText(cellsize) + "\r\n";
+            head += "NODATA_value " + ESRIData.sNodata + "\r\n";
+            out.write(head);
+        }
+        const int lastCol = std::min(range.Right, C - 1);
+        for (int r = range.Bottom; r <= range.Top && r < R; ++r) {
+            if (r != range.Bottom) out.write(kLineBreak);
+            const float* row = data.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(C);
+            for (int c = range.Left; c <= lastCol; ++c) {
+                char* p = out.room(kCellRoom + 1);
+                char* const start = p;
+                if (c != range.Left) *p++ = separator;
+                const float v = row[c];
+                if (std::isnan(v)) {
+                    std::memcpy(p, noData.data(), noData.size());
+                    p += noData.size();
+                } else {
+                    p += tenthToText(v, p);
+                }
+                out.advance(static_cast<std::size_t>(p - start));
+            }
+            afterRow(r);
+        }
+    }
+    out.commit();
 }
 
 }  // namespace geo

@@ -12,6 +12,7 @@
 
 namespace geo {
 
+class TESRIData;
 class TextReader;
 
 // One line of the file preview with its colour (header lines red, data lines
@@ -106,6 +107,21 @@ struct TMyFileReader {
     // The first lines of the file for the preview box: one fewer than the range's rows,
     // at most 50.
     static std::vector<TPreviewLine> fillRichEdit(TextReader& sr, const TRect& exportRange, int iHeaderRows);
+
+    // Writes columns Left..Right of rows Bottom..Top (all included) of data: as xyz points
+    // (x,y,value a line), or as a grid, the ESRI form with its six-line header when
+    // ESRIData.IsESRI (values separated by blanks, no data "-3e+038"; this also resets the
+    // record's no-data value and text to those), otherwise separated by ";" with "n" for
+    // no data. Values are written rounded to tenths, in the user's number format; lines
+    // are separated by CR LF with none after the last. Positions: with an ESRI header
+    // easting + c * cellsize and northing + (R - 1 - r) * cellsize (R rows of data),
+    // otherwise c and -r. The grid form leaves out rows and columns beyond data.
+    // No rows in data: nothing is written and no file is made. The file is written beside
+    // saveFileName and put in its place when complete: on failure (std::system_error)
+    // an existing file stays as it was. A range below 0, or an xyz range beyond data,
+    // throws std::out_of_range before anything is written.
+    static void writeSelectionToFile(const std::string& saveFileName, const TRect& range, bool writeXYZ,
+                                     Progress& progress, TESRIData& ESRIData, const TSingleMatrix& data);
 };
 
 }  // namespace geo

@@ -1,0 +1,48 @@
+#pragma once
+// A file written beside its target and put in its place only when complete, so that a
+// write that fails part-way (disk full, device gone) leaves the previous file untouched.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace geo {
+
+class TAtomicFileWriter {
+public:
+    // Creates a new hidden file in the target's folder (a symbolic link is followed to
+    // the file it names). Throws std::system_error naming the target when it cannot.
+    explicit TAtomicFileWriter(const std::string& target, std::size_t bufferSize = std::size_t{1} << 20);
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+    // Removes the new file unless commit succeeded.
+    ~TAtomicFileWriter();
+
+    void write(std::string_view bytes);
+    // At least n writable bytes (n at most the buffer size); advance(k) takes k of them.
+    char* room(std::size_t n) {
+        if (buf_.size() - used_ < n) flush();
+        return buf_.data() + used_;
+    }
+    void advance(std::size_t n) { used_ += n; }
+
+    // Writes what is buffered, makes it durable and renames the new file over the target,
+    // with the permissions of the file it replaces. Throws std::system_error on failure.
+    void commit();
+
+    const std::string& target() const { return target_; }
+
+private:
+    void flush();
+    [[noreturn]] void fail(int error) const;
+
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    std::vector<char> buf_;
+    std::size_t used_ = 0;
+    bool committed_ = false;
+};
+
+}  // namespace geo

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "esriDataUnit.h"
+#include "exportCommands.h"
+#include "fileReading.h"
+#include "tolkLib.h"
+
+using namespace geo;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TSingleMatrix grid(std::vector<std::vector<float>> rows) {
+    TSingleMatrix m(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+    for (int r = 0; r < m.rows(); ++r)
+        for (int c = 0; c < m.cols(); ++c) m(r, c) = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    return m;
+}
+
+TRect range(int left, int right, int bottom, int top) {
+    TRect r;
+    r.Left = left;
+    r.Right = right;
+    r.Bottom = bottom;
+    r.Top = top;
+    return r;
+}
+
+// A fresh folder per test, removed afterwards.
+struct Folder {
+    fs::path dir;
+    Folder() {
+        dir = fs::temp_directory_path() /
+              ("df-export-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Folder() { fs::remove_all(dir); }
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+TESRIData esriHeader(float easting, float northing, float cellsize) {
+    TESRIData h;
+    h.IsESRI = true;
+    h.easting = easting;
+    h.northing = northing;
+    h.cellsize = cellsize;
+    h.sNodata = "-9999";
+    h.dNodata = -9999;
+    return h;
+}
+
+// The decimal separator for one test.
+struct Separator {
+    explicit Separator(char c) { setUserDecimalSeparator(c); }
+    ~Separator() { setUserDecimalSeparator('.'); }
+};
+
+}  // namespace
+
+TEST(GridExport, FormsByteForByte) {
+    Folder f;
+    const TSingleMatrix m = grid({{1.25f, kNaN, 3},
+                                  {4, 5.56f, -6}});
+    TESRIData plain;
+    struct Case {
+        const char* name;
+        bool xyz;
+        TRect r;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"semicolon grid, halves to even", false, range(0, 2, 0, 1), "1.2;n;3\r\n4;5.6;-6"},
+        {"xyz with whole-number positions", true, range(0, 2, 0, 1),
+         "0,0,1.2\r\n1,0,n\r\n2,0,3\r\n0,-1,4\r\n1,-1,5.6\r\n2,-1,-6"},
+        {"single cell, xyz", true, range(1, 1, 1, 1), "1,-1,5.6"},
+        {"grid form leaves out what lies beyond the grid", false, range(1, 5, 1, 4), "5.6;-6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMyFileReader::writeSelectionToFile(f.file("out.csv"), c.r, c.xyz, noProgress(), plain, m);
+        EXPECT_EQ(readAll(f.file("out.csv")), c.bytes);
+    }
+}
+
+TEST(GridExport, EsriHeaderPositionsAndNoData) {
+    Folder f;
+    TSingleMatrix m(5, 4, 1.0f);  // 5 rows, 4 columns
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c) m(r, c) = static_cast<float>(r * 10 + c);
+    m(2, 1) = kNaN;
+    TESRIData h = esriHeader(1000, 2000, 10);
+    TMyFileReader::writeSelectionToFile(f.file("out.asc"), range(1, 2, 1, 3), false, noProgress(), h, m);
+    EXPECT_EQ(readAll(f.file("out.asc")),
+              "ncols        2\r\nnrows        3\r\nxllcorner    1010\r\nyllcorner    2010\r\ncellsize     10\r\n"
+              "NODATA_value -3e+038\r\n11 12\r\n-3e+038 22\r\n31 32");
+    // Writing the ESRI form resets the record's no-data value, and the reset stays.
+    EXPECT_EQ(h.sNodata, "-3e+038");
+    EXPECT_EQ(h.dNodata, TESRIData::defaultNodata());
+
+    TMyFileReader::writeSelectionToFile(f.file("out.xyz"), range(0, 3, 0, 4), true, noProgress(), h, m);
+    const std::string xyz = readAll(f.file("out.xyz"));
+    EXPECT_EQ(xyz.substr(0, xyz.find('\r')), "1000,2040,0");  // row 0, column 0: the north
+    EXPECT_EQ(xyz.substr(xyz.rfind('\n') + 1), "1030,2000,43");  // row 4, column 3
+    EXPECT_NE(xyz.find("\r\n1010,2020,n\r\n"), std::string::npos);
+
+    TESRIData fine = esriHeader(0, 0, 0.1f);
+    TMyFileReader::writeSelectionToFile(f.file("fine.asc"), range(2, 2, 4, 4), false, noProgress(), fine, m);
+    EXPECT_EQ(readAll(f.file("fine.asc")),
+              "ncols        1\r\nnrows        1\r\nxllcorner    0.200000002980232\r\nyllcorner    0\r\n"
+              "cellsize     0.100000001490116\r\nNODATA_value -3e+038\r\n42");
+}
+
+TEST(GridExport, CommaLocaleKeepsTheSeparators) {
+    Folder f;
+    Separator comma(',');
+    const TSingleMatrix m = grid({{1.25f, kNaN, 3},
+                                  {4, 5.56f, -6}});
+    TESRIData plain;
+    TMyFileReader::writeSelectionToFile(f.file("out.csv"), range(0, 2, 0, 1), false, noProgress(), plain, m);
+    EXPECT_EQ(readAll(f.file("out.csv")), "1,2;n;3\r\n4;5,6;-6");
+    TMyFileReader::writeSelectionToFile(f.file("out.xyz"), range(0, 0, 0, 0), true, noProgress(), plain, m);
+    EXPECT_EQ(readAll(f.file("out.xyz")), "0,0,1,2");
+}
+
+TEST(GridExport, NothingForEmptyDataAndBadRanges) {
+    Folder f;
+    TESRIData plain;
+    TMyFileReader::writeSelectionToFile(f.file("none.csv"), range(0, 0, 0, 0), false, noProgress(), plain,
+                                        TSingleMatrix());
+    EXPECT_FALSE(fs::exists(f.file("none.csv")));
+    const TSingleMatrix m = grid({{1, 2, 3}, {4, 5, 6}});
+    EXPECT_THROW(TMyFileReader::writeSelectionToFile(f.file("a.csv"), range(-1, 1, 0, 1), false, noProgress(), plain, m),
+                 std::out_of_range);
+    EXPECT_THROW(TMyFileReader::writeSelectionToFile(f.file("a.xyz"), range(0, 3, 0, 1), true, noProgress(), plain, m),
+                 std::out_of_range);
+    EXPECT_TRUE(f.names().empty());
+}
+
+// A write that fails part-way leaves the previous file as it was and nothing beside it.
+TEST(GridExport, FailedWriteKeepsThePreviousFile) {
+    Folder f;
+    const std::string target = f.file("depths.csv");
+    writeAll(target, "previous contents");
+    ::chmod(target.c_str(), 0640);
+    TSingleMatrix big(400, 500, 1234.5f);
+    TESRIData plain;
+
+    // The file-size limit stands in for a full disk: writes beyond it fail with EFBIG.
+    const pid_t child = fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        try {
+            TMyFileReader::writeSelectionToFile(target, range(0, 499, 0, 399), false, noProgress(), plain, big);
+        } catch (const std::system_error& e) {
+            _exit(std::string(e.what()).find(target) != std::string::npos ? 42 : 2);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+    EXPECT_EQ(readAll(target), "previous contents");
+    EXPECT_EQ(f.names(), std::vector<std::string>{"depths.csv"});
+
+    // A complete write takes the old file's place and its permissions.
+    TMyFileReader::writeSelectionToFile(target, range(0, 1, 0, 1), false, noProgress(), plain, big);
+    EXPECT_EQ(readAll(target), "1234.5;1234.5\r\n1234.5;1234.5");
+    struct stat st {};
+    ::stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(f.names(), std::vector<std::string>{"depths.csv"});
+
+    for (const std::string& bad : {f.file("missing/depths.csv"), std::string("/sys/depths.csv")}) {
+        try {
+            TMyFileReader::writeSelectionToFile(bad, range(0, 1, 0, 1), false, noProgress(), plain, big);
+            ADD_FAILURE() << bad;
+        } catch (const std::system_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + bad + "\""), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ExportChecks, MessagesInOrder) {
+    TBaseDiffMatrix m(4, 6);  // 4 rows, 6 columns
+    const TExportFields ok{"12000", "12000", "0", "5", "0", "3"};
+    struct Case {
+        const char* name;
+        TExportFields f;
+        std::string message;
+    };
+    auto with = [&](auto change) {
+        TExportFields f = ok;
+        change(f);
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"all pass", ok, ""},
+        {"limits emptied", with([](TExportFields& f) { f.edMaxImportDepth = ""; }), kMsgCheckImportLimits},
+        {"x not whole", with([](TExportFields& f) { f.edSubx1 = "2.5"; }), kMsgCheckXEntries},
+        {"y not whole", with([](TExportFields& f) { f.edSuby0 = "1.5"; }), kMsgCheckYEntries},
+        {"x1 at the column count", with([](TExportFields& f) { f.edSubx1 = "6"; }), kMsgCheckXRange},
+        {"x0 below 0", with([](TExportFields& f) { f.edSubx0 = "-1"; }), kMsgCheckXRange},
+        {"y1 at the row count", with([](TExportFields& f) { f.edSuby1 = "4"; }), kMsgCheckYRange},
+        {"x equal", with([](TExportFields& f) { f.edSubx0 = f.edSubx1 = "5"; }), kMsgCheckXOrder},
+        {"y reversed", with([](TExportFields& f) { f.edSuby0 = "3", f.edSuby1 = "1"; }), kMsgCheckYOrder},
+        {"x checks before y", with([](TExportFields& f) { f.edSubx1 = "x", f.edSuby1 = "y"; }), kMsgCheckXEntries},
+    };
+    for (const Case& c : cases) EXPECT_EQ(validateExport(m, c.f), c.message) << c.name;
+    EXPECT_EQ(validateExport(TBaseDiffMatrix(), ok), kMsgNoDataForExport);
+    EXPECT_EQ(exportRangeFromFields(ok), range(0, 5, 0, 3));
+}
+
+TEST(ExportChecks, FileChecksBeforeWriting) {
+    Folder f;
+    TContainer c;
+    c.mat = TBaseDiffMatrix(2, 3, TBaseDiff{10, -2.5f});
+    TESRIData plain;
+    EXPECT_EQ(saveSelection(f.file("depth:1.csv"), range(0, 2, 0, 1), false, c, plain, noProgress()),
+              kMsgInvalidFileName);
+    EXPECT_TRUE(f.names().empty());
+
+    // The values written include the edits.
+    const std::string path = f.file("grid 1.csv");
+    EXPECT_EQ(saveSelection(path, range(0, 2, 0, 1), false, c, plain, noProgress()), "");
+    EXPECT_EQ(readAll(path), "7.5;7.5;7.5\r\n7.5;7.5;7.5");
+
+    // Another process holds the file: nothing is written.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        flock(fd, LOCK_EX);
+        char ch = 1;
+        (void)!write(ready[1], &ch, 1);
+        (void)!read(done[0], &ch, 1);
+        _exit(0);
+    }
+    char ch;
+    ASSERT_EQ(read(ready[0], &ch, 1), 1);
+    c.mat(0, 0).diff = 0;
+    EXPECT_EQ(saveSelection(path, range(0, 2, 0, 1), false, c, plain, noProgress()), kMsgFileInUse);
+    (void)!write(done[1], &ch, 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(readAll(path), "7.5;7.5;7.5\r\n7.5;7.5;7.5");
+}
+
+TEST(Decimate, FactorChecks) {
+    struct Case { const char* text; std::string message; };
+    for (const Case& c : {Case{"4", ""}, Case{"2", ""}, Case{"1", kMsgFactorTooSmall}, Case{"-3", kMsgFactorTooSmall},
+                          Case{"2.5", kMsgFactorNotANumber}, Case{"abc", kMsgFactorNotANumber},
+                          Case{"", kMsgFactorNotANumber}})
+        EXPECT_EQ(checkDecimationFactor(c.text), c.message) << c.text;
+    // A whole number in decimal form passes the test but not the integer conversion.
+    EXPECT_THROW(checkDecimationFactor("4.0"), ConvertError);
+}
+
+TEST(Decimate, ReducedCopyCarriesItsOwnCellSizeAndCorner) {
+    Folder f;
+    TContainer c;
+    c.mat = TBaseDiffMatrix(7, 5);  // 7 rows, 5 columns
+    for (int r = 0; r < 7; ++r)
+        for (int col = 0; col < 5; ++col) c.mat(r, col) = {static_cast<float>(r * 10 + col), 1};
+    c.mat(0, 0).base = kNaN;
+    TESRIData h = esriHeader(1000, 2000, 10);
+    ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, noProgress()));
+    // 3 x 2 blocks; the southern row and the eastern column make no whole block, so the
+    // corner lies one source row north of the grid's; edits are included.
+    EXPECT_EQ(readAll(f.file("reduced.asc")),
+              "ncols        2\r\nnrows        3\r\nxllcorner    1000\r\nyllcorner    2010\r\ncellsize     20\r\n"
+              "NODATA_value -3e+038\r\n8.3 8.5\r\n26.5 28.5\r\n46.5 48.5");
+    // The data set's own header is untouched, its no-data text included.
+    EXPECT_EQ(h.cellsize, 10.0f);
+    EXPECT_EQ(h.northing, 2000.0f);
+    EXPECT_EQ(h.sNodata, "-9999");
+
+    TESRIData plain;
+    ASSERT_TRUE(saveDecimated(f.file("reduced.csv"), 3, c, plain, noProgress()));
+    EXPECT_EQ(readAll(f.file("reduced.csv")), "13.4\r\n42");
+
+    TContainer tiny;
+    tiny.mat = TBaseDiffMatrix(1, 1, TBaseDiff{5, 0});
+    EXPECT_FALSE(saveDecimated(f.file("tiny.csv"), 2, tiny, plain, noProgress()));
+    EXPECT_FALSE(fs::exists(f.file("tiny.csv")));
+}
