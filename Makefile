@@ -5,6 +5,7 @@ SHELL := /bin/bash
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_BENCH ?= build-bench
+BUILD_LAUNCHER_WIN ?= build-launcher-win
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -57,6 +58,12 @@ test-asan: build-asan
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-launcher-win
+
+# The launcher cross-built for Windows (MinGW-w64), its tests run under Wine where Wine starts.
+.PHONY: test-launcher-win
+test-launcher-win: deps
+	JOBS=$(JOBS) bash launcher/test-win.sh $(BUILD_LAUNCHER_WIN)
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \

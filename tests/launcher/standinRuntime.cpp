@@ -25,6 +25,8 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 #else
 #include <signal.h>
@@ -87,6 +89,11 @@ extern "C" void onSignal(int s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The same bytes on every system: no CR added before the line feeds.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     std::puts("runtime stdout");
     std::fflush(stdout);
     std::fputs("runtime stderr\n", stderr);
