@@ -1,0 +1,152 @@
+#include "vectorImport.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "containerUnit.h"
+#include "shapeFileReader.h"
+#include "shapeToRaster.h"
+#include "textReader.h"
+#include "tolkLib.h"
+
+namespace geo {
+
+std::string msgShapefileTableNotFound(const std::string& baseName) {
+    return "Shapefile database file " + baseName + ".dbf not found";
+}
+
+bool shapefileTableExists(const std::string& baseName) {
+    std::error_code ec;
+    return std::filesystem::exists(baseName + ".dbf", ec);
+}
+
+TMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints, int skip,
+                       TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
+                       Progress& progress, Messages& messages) {
+    TFloatCloud cloud;
+    {
+        TContourList contours =
+            TShapeFileReader::shapeArrayFromShapefile(baseName, fieldNumber, getZFromPoints, messages);
+        bool anyVertex = false;
+        for (std::size_t k = 0; k < contours.size(); ++k)
+            for (const TFPoint2& p : contours[k].points) {
+                anyVertex = true;
+                if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                    throw ImportError("A vertex of contour " + std::to_string(k + 1) + " of " + baseName +
+                                      ".shp has a position that is not a finite number");
+            }
+        if (!anyVertex) throw ImportError("The shapefile " + baseName + ".shp holds no shapes with vertices");
+        TShapeToRaster::checkGridSize(TShapeToRaster::contourExtents(contours), targetLength);
+
+        progress.setText("Rationalising shapes");
+        progress.yield();
+        TShapeToRaster::shapesRationalise(contours, targetLength, cancelImport, progress);
+        progress.setText("Making pointcloud");
+        progress.yield();
+        if (cancelImport.b) return {};
+        cloud = TShapeToRaster::floatPointCloudFromShapes(contours);
+    }
+    progress.yield();
+    if (cancelImport.b) return {};
+    return TShapeToRaster::DEMFromPointcloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
+                                             extents);
+}
+
+TMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool bXYZColumns, int skip,
+                     TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
+                     Progress& progress, Messages& messages) {
+    progress.setText("Making pointcloud");
+    progress.yield();
+    TFloatCloud cloud;
+    {
+        const TextReader text(path);
+        cloud = TShapeToRaster::floatpointcloudFromXYZVector(text.text(), ignoreRows, bXYZColumns, cancelImport,
+                                                             progress, messages);
+    }
+    if (cancelImport.b) return {};
+    if (cloud.empty()) throw ImportError("No points were read from " + path);
+    return TShapeToRaster::DEMFromPointcloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
+                                             extents);
+}
+
+std::string extentsText(const TExtents& extents) {
+    auto f = [](double v) { return floatToTextOr(v, TFloatFormat::ffFixed, 15, 3, "NAN"); };
+    return "Easting: " + f(extents.xmin) + "  northing: " + f(extents.ymin) + "  EW dist: " + f(extents.width()) +
+           "  NS dist: " + f(extents.height());
+}
+
+TGeoreference setGeoreference(const TExtents& extents, int targetLength) {
+    TGeoreference g;
+    g.easting = extents.xmin;
+    g.northing = extents.ymin;
+    g.cellsize = std::max(extents.width(), extents.height()) / targetLength;
+    return g;
+}
+
+TSingleMatrix northUpDepthGrid(const TMatrix& grid) {
+    TSingleMatrix dem = mirrorMatrix(transposeMatrix(matrixToSingle(grid)), 1);
+    scaleMatrix(dem, -1);
+    return dem;
+}
+
+namespace {
+
+void setImportHeader(TESRIData& header, const TSingleMatrix& dem, const TGeoreference& g) {
+    header.ncols = dem.cols();
+    header.nrows = dem.rows();
+    header.easting = static_cast<float>(g.easting);
+    header.northing = static_cast<float>(g.northing);
+    header.cellsize = static_cast<float>(g.cellsize);
+    header.cellvalue = 1.0f;
+    header.dx = header.cellsize;
+    header.dy = header.cellsize;
+    header.dNodata = TESRIData::defaultNodata();
+    header.sNodata = "-3e+038";
+    header.IsESRI = true;
+}
+
+}  // namespace
+
+TImportedGrid finishImport(const TMatrix& grid, const TExtents& extents, int targetLength,
+                           TImportedLocation& location) {
+    TImportedGrid out;
+    out.extentsText = extentsText(extents);
+    out.georeference = setGeoreference(extents, targetLength);
+    out.DEM = northUpDepthGrid(grid);
+    // Only a grid the user declared to be in degrees is re-gridded; its corner and steps
+    // are those of the imported grid itself.
+    if (location.hasUTMData() && location.positionsInDegrees && !out.DEM.empty()) {
+        location.longitude = extents.xmin;
+        location.latitude = extents.ymin;
+        location.dx = out.georeference.cellsize;
+        location.dy = out.georeference.cellsize;
+        if (location.describesGridInDegrees()) {
+            TESRIData header;
+            setImportHeader(header, out.DEM, out.georeference);
+            out.DEM = location.reshapeWithImportLocation(out.DEM, header);
+            out.regriddedHeader = header;
+            out.regridded = true;
+        }
+    }
+    return out;
+}
+
+bool takeOverImport(const TImportedGrid& imported, TBaseDiffMatrix& grid, TESRIData& header, Messages& messages) {
+    if (imported.DEM.rows() == 0) return false;
+    grid = toBaseDiff(imported.DEM);
+    setImportHeader(header, imported.DEM, imported.georeference);
+    if (imported.regridded) {
+        header.easting = imported.regriddedHeader.easting;
+        header.northing = imported.regriddedHeader.northing;
+        header.cellsize = imported.regriddedHeader.cellsize;
+        header.dx = imported.regriddedHeader.dx;
+        header.dy = imported.regriddedHeader.dy;
+    }
+    if (isAllNaNOrZero(grid)) {
+        messages.information(kMsgFileNotParsed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace geo

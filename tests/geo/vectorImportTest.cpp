@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <shapefil.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shapeToRaster.h"
+#include "tolkLib.h"
+#include "vectorImport.h"
+
+using namespace geo;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kVectorData = std::string(DF_TEST_DATA_DIR) + "/vector/";
+
+class VectorImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setUserDecimalSeparator('.');
+        isNumeric("0", true);
+        textToFloat("0", true);
+        dir_ = fs::temp_directory_path() /
+               ("df-vec-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    TMatrix xyz(const std::string& path, int target, int ignoreRows, TExtents& e, CollectedMessages& m) {
+        return xyzFileToDEM(path, target, ignoreRows, true, 1, e, cancel, progressCount, total, noProgress(), m);
+    }
+
+    fs::path dir_;
+    TWrappedBool cancel;
+    TWrappedInt progressCount, total;
+};
+
+}  // namespace
+
+TEST_F(VectorImportTest, XyzToNorthUpDepthsAndTheHandOver) {
+    // Heights rise northwards from 10 to 20 over 8000 m by 4000 m.
+    const std::string path = file("ramp.xyz", "0 0 10\n8000 0 10\n0 4000 20\n8000 4000 20\n");
+    CollectedMessages messages;
+    TExtents e;
+    const TMatrix grid = xyz(path, 800, 0, e, messages);
+    // Working grid 800 x 400 nodes; the pass scales 399 rows of extent by 800 / 799 and
+    // rounds 399.5 minus a little: 399 nodes north-south.
+    ASSERT_EQ(grid.rows(), 800);
+    ASSERT_EQ(grid.cols(), 399);
+    TImportedLocation location;
+    const TImportedGrid imported = finishImport(grid, e, 800, location);
+    EXPECT_EQ(imported.extentsText, "Easting: 0.000  northing: 0.000  EW dist: 8000.000  NS dist: 4000.000");
+    EXPECT_EQ(imported.georeference.cellsize, 10);
+    EXPECT_FALSE(imported.regridded);
+    // Row 0 is the northern row; depths are the heights with their sign changed.
+    ASSERT_EQ(imported.DEM.rows(), 399);
+    ASSERT_EQ(imported.DEM.cols(), 800);
+    EXPECT_FLOAT_EQ(imported.DEM.at(398, 0), -10.0f);
+    EXPECT_FLOAT_EQ(imported.DEM.at(0, 0), static_cast<float>(-(10 + 10 * 398.0 / 399)));
+    EXPECT_FLOAT_EQ(imported.DEM.at(0, 799), static_cast<float>(-(10 + 10 * 398.0 / 399)));
+
+    TBaseDiffMatrix taken;
+    TESRIData header;
+    header.nHeaderRows = 6;
+    ASSERT_TRUE(takeOverImport(imported, taken, header, messages));
+    EXPECT_EQ(taken.rows(), 399);
+    EXPECT_EQ(taken.at(398, 0).base, -10.0f);
+    EXPECT_EQ(taken.at(398, 0).diff, 0.0f);
+    EXPECT_EQ(header.ncols, 800);
+    EXPECT_EQ(header.nrows, 399);
+    EXPECT_EQ(header.easting, 0.0f);
+    EXPECT_EQ(header.cellsize, 10.0f);
+    EXPECT_EQ(header.dx, 10.0f);
+    EXPECT_EQ(header.dy, 10.0f);
+    EXPECT_EQ(header.cellvalue, 1.0f);
+    EXPECT_EQ(header.sNodata, "-3e+038");
+    EXPECT_TRUE(header.IsESRI);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(VectorImportTest, EmptyOrDataFreeResults) {
+    CollectedMessages messages;
+    TBaseDiffMatrix grid(1, 1, TBaseDiff{5, 0});
+    TESRIData header;
+    header.ncols = 1;
+    // A cancelled import: no rows, nothing changes.
+    EXPECT_FALSE(takeOverImport(TImportedGrid{}, grid, header, messages));
+    EXPECT_EQ(grid.at(0, 0).base, 5);
+    EXPECT_TRUE(messages.texts.empty());
+    // A grid without data is taken over and reported.
+    TImportedGrid blank;
+    blank.DEM = TSingleMatrix(2, 3, std::nanf(""));
+    blank.DEM.at(1, 1) = 0;
+    EXPECT_FALSE(takeOverImport(blank, grid, header, messages));
+    EXPECT_EQ(grid.cols(), 3);
+    EXPECT_EQ(header.ncols, 3);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"File could not be parsed, check formatting"});
+}
+
+TEST_F(VectorImportTest, XyzFilesThatGiveNoGrid) {
+    TExtents e;
+    CollectedMessages header;
+    // A header line not skipped: the message, the cancel cell set, no grid and no error.
+    const TMatrix none = xyz(kVectorData + "mass_topo_survey.xyz", 100, 0, e, header);
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(cancel.b);
+    EXPECT_EQ(header.texts, std::vector<std::string>{"Unable to parse input at line 1 field 0, x is not a floating point value"});
+    cancel.b = false;
+    CollectedMessages skipped;
+    const TMatrix survey = xyz(kVectorData + "mass_topo_survey.xyz", 100, 1, e, skipped);
+    EXPECT_EQ(std::max(survey.rows(), survey.cols()), 100);
+    EXPECT_TRUE(skipped.texts.empty());
+
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"blank first line", "\n1 2 3\n", "No points were read from "},
+        {"all points equal", "5 5 1\n5 5 2\n", "All points lie at one position: no grid can be made from them"},
+        {"one vertical line", "5 1 1\n5 2 2\n5 9 3\n",
+         "The points have no extent in x (they all lie on one north-south line): no grid can be made from them"},
+    };
+    for (const Case& c : cases) {
+        CollectedMessages m;
+        const std::string path = file("case.xyz", c.text);
+        try {
+            xyz(path, 800, 0, e, m);
+            ADD_FAILURE() << c.name;
+        } catch (const ImportError& err) {
+            EXPECT_EQ(std::string(err.what()).rfind(c.message, 0), 0u) << c.name << ": " << err.what();
+        }
+    }
+    EXPECT_THROW(xyz((dir_ / "missing.xyz").string(), 800, 0, e, header), std::system_error);
+}
+
+TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
+    CollectedMessages messages;
+    TExtents e;
+    const std::string base = kVectorData + "luxembourg_elev_c20m_3d";
+    ASSERT_TRUE(shapefileTableExists(base));
+    const TMatrix grid =
+        shapefileToDEM(base, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
+    ASSERT_FALSE(grid.empty());
+    EXPECT_TRUE(messages.texts.empty());
+    const TImportedGrid imported = finishImport(grid, e, 120);
+    // Linear interpolation never leaves the range of the contours' heights (20 m apart).
+    float lo = INFINITY, hi = -INFINITY;
+    int withData = 0;
+    for (float v : imported.DEM.cells())
+        if (!std::isnan(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            ++withData;
+        }
+    EXPECT_GT(withData, imported.DEM.rows() * imported.DEM.cols() / 2);
+    EXPECT_EQ(std::fmod(lo, 20.0f), 0.0f);
+    EXPECT_EQ(std::fmod(hi, 20.0f), 0.0f);
+    EXPECT_LT(lo, hi);
+
+    // A shapefile whose shapes hold no vertices is refused with a message.
+    const std::string empty = (dir_ / "empty").string();
+    SHPHandle shp = SHPCreate((empty + ".shp").c_str(), SHPT_ARC);
+    SHPObject* o = SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr);
+    SHPWriteObject(shp, -1, o);
+    SHPDestroyObject(o);
+    SHPClose(shp);
+    EXPECT_FALSE(shapefileTableExists(empty));
+    EXPECT_EQ(msgShapefileTableNotFound(empty), "Shapefile database file " + empty + ".dbf not found");
+    try {
+        shapefileToDEM(empty, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
+        ADD_FAILURE() << "an empty shapefile was imported";
+    } catch (const ImportError& err) {
+        EXPECT_EQ(std::string(err.what()), "The shapefile " + empty + ".shp holds no shapes with vertices");
+    }
+}
+
+TEST_F(VectorImportTest, ReGriddingOnlyForDataDeclaredInDegrees) {
+    // Spot heights in degrees around Luxembourg.
+    std::string text;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+            text += std::to_string(5.8 + 0.07 * i) + " " + std::to_string(49.4 + 0.08 * j) + " " + std::to_string(i + j) + "\n";
+    const std::string path = file("degrees.xyz", text);
+    CollectedMessages messages;
+    TExtents e;
+    const TMatrix grid = xyz(path, 60, 0, e, messages);
+
+    TImportedLocation metres;
+    metres.setZoneWith("32U");
+    EXPECT_FALSE(finishImport(grid, e, 60, metres).regridded);
+
+    TImportedLocation degrees;
+    degrees.setZoneWith("32U");
+    degrees.positionsInDegrees = true;
+    const TImportedGrid imported = finishImport(grid, e, 60, degrees);
+    ASSERT_TRUE(imported.regridded);
+    EXPECT_DOUBLE_EQ(degrees.longitude.Value(), e.xmin);
+    EXPECT_DOUBLE_EQ(degrees.latitude.Value(), e.ymin);
+    EXPECT_DOUBLE_EQ(degrees.dx.Value(), imported.georeference.cellsize);
+    EXPECT_EQ(imported.regriddedHeader.ncols, imported.DEM.cols());
+    EXPECT_GT(imported.regriddedHeader.northing, 5e6f);  // metres north of the equator
+
+    TBaseDiffMatrix taken;
+    TESRIData header;
+    takeOverImport(imported, taken, header, messages);
+    EXPECT_EQ(header.northing, imported.regriddedHeader.northing);
+    EXPECT_EQ(header.dx, imported.regriddedHeader.dx);
+    EXPECT_GT(header.cellsize, 100.0f);
+}
+
+TEST_F(VectorImportTest, CancelDuringTheWorkGivesNoGrid) {
+    struct CancelOnThirdYield : Progress {
+        TWrappedBool* flag;
+        int n = 0;
+        explicit CancelOnThirdYield(TWrappedBool* f) : flag(f) {}
+        void yield() override {
+            if (++n == 3) flag->b = true;
+        }
+    } progress(&cancel);
+    CollectedMessages messages;
+    TExtents e;
+    const TMatrix grid = shapefileToDEM(kVectorData + "luxembourg_elev_c20m_3d", 0, 120, true, 1, e, cancel,
+                                        progressCount, total, progress, messages);
+    EXPECT_TRUE(grid.empty());
+    EXPECT_TRUE(cancel.b);
+}
