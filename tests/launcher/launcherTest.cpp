@@ -205,6 +205,7 @@ TEST_F(LauncherTest, StartsTheRuntimeOnTheArchiveWithTheFilesArguments) {
     EXPECT_EQ(leftInTemporaryFolder(), std::vector<std::string>{});
 #ifdef _WIN32
     EXPECT_EQ(run.record.fact("window"), "hidden");
+    EXPECT_EQ(run.record.fact("archive-access"), "owner-only");
 #else
     EXPECT_EQ(run.record.fact("archive-mode"), "600");
     EXPECT_EQ(run.record.fact("own-group"), "yes");
@@ -327,6 +328,16 @@ TEST_F(LauncherTest, MissingArgumentsFileFailsWithTheNestedMessage) {
 #endif
     EXPECT_FALSE(run.record.seen);
     EXPECT_EQ(leftInTemporaryFolder(), std::vector<std::string>{});
+}
+
+TEST_F(LauncherTest, MissingTemporaryFolderFailsWithTheNestedMessage) {
+    fs::remove(tmp_);
+    const RunResult run = launch({});
+    EXPECT_EQ(run.status.code, 1);
+    const std::string head = "Error: failed to launch application: failed to create temporary file: ";
+    EXPECT_EQ(run.err.substr(0, head.size()), head) << run.err;
+    EXPECT_FALSE(run.record.seen);
+    EXPECT_FALSE(fs::exists(tmp_));
 }
 
 TEST_F(LauncherTest, RuntimeThatCannotStartFailsAndRemovesTheArchive) {

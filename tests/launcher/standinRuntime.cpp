@@ -3,7 +3,7 @@
 //                       per argument, "archive same|differs|unreadable" for the file
 //                       after "-jar" compared with DF_STANDIN_EXPECT, and per platform
 //                       "archive-mode <octal>", "own-group yes|no" (POSIX) or
-//                       "window hidden|shown" (Windows)
+//                       "archive-access owner-only|other", "window hidden|shown" (Windows)
 //   DF_STANDIN_EXIT     exit code (default 0)
 //   DF_STANDIN_WAIT     POSIX: "interrupt" records "ready", waits for a signal, records
 //                       "signal <number>", then waits for the file DF_STANDIN_RELEASE,
@@ -77,6 +77,45 @@ std::string compareArchive(const std::string& path, const std::string& expectedP
     }
 }
 
+#ifdef _WIN32
+// Whether the file's DACL grants access to the current user alone (the system itself
+// aside: Wine shows it on every file).
+std::string accessOf(const std::string& path) {
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    if (size == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                       size, &size))
+        return "unreadable";
+    BOOL present = FALSE, defaulted = FALSE;
+    ACL* acl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted) || !present || !acl)
+        return "other";
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    const PSID me = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID system = nullptr;
+    AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system);
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        GetAce(acl, i, &ace);
+        if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        if (!EqualSid(sid, me) && !EqualSid(sid, system)) {
+            FreeSid(system);
+            return "other";
+        }
+    }
+    FreeSid(system);
+    return "owner-only";
+}
+#endif
+
 #ifndef _WIN32
 std::atomic<int> lastSignal{0};
 std::atomic<int> interrupts{0};
@@ -111,7 +150,9 @@ int main(int argc, char** argv) {
     }
     if (!archive.empty()) {
         record << "archive " << compareArchive(archive, env("DF_STANDIN_EXPECT")) << '\n';
-#ifndef _WIN32
+#ifdef _WIN32
+        record << "archive-access " << accessOf(archive) << '\n';
+#else
         struct stat st;
         if (::stat(archive.c_str(), &st) == 0)
             record << "archive-mode " << std::oct << (st.st_mode & 07777) << std::dec << '\n';
