@@ -1,26 +1,105 @@
-// depthforge-cli: the editor's grid work without a window.
+// depthforge-cli: the editor's grid work without a window. The command line is read here
+// and only here; each command's work lives in its own source and takes plain options.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
+#include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "gridCommands.h"
 #include "tolkLib.h"
+
+namespace {
+
+// The options of every command that loads a raster FILE.
+void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
+    cmd->add_option("FILE", o.file, "Raster text file: ESRI ASCII grid or bare delimited matrix")->required();
+    cmd->add_option("--max-depth", o.maxDepth, "Maximum import depth in metres (default 12000)");
+    cmd->add_option("--max-height", o.maxHeight, "Maximum import height in metres (default 12000)");
+    cmd->add_option("--zone", o.zone, "UTM zone as typed in the Options dialog, e.g. 30U");
+    cmd->add_flag("--degrees", o.degrees,
+                  "The ESRI header's positions and cell steps are longitude/latitude degrees: with a zone set, "
+                  "the grid is re-gridded onto UTM metres");
+    cmd->add_flag("--force", o.force, "Load a file that does not look like plain text");
+}
+
+// A command line that parsed but says something impossible: exit code 2.
+int usageError(const std::string& text) {
+    std::cerr << "error: " << text << "\nRun with --help for more information.\n";
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     geo::setUserDecimalSeparator(geo::decimalSeparatorFromEnvironment());
     geo::isNumeric("0.0", true);
     geo::textToFloat("0.0", true);
+    // A file-size limit makes a write fail with an error instead of ending the program,
+    // so that the output is cleaned up and the previous file kept.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     CLI::App app{"depthforge-cli: the Depthforge editor's grid work without a window", "depthforge-cli"};
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());
     app.require_subcommand(0, 1);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "error: " + std::string(e.what()) + "\nRun with --help for more information.\n";
+    });
+
+    cli::InfoOptions info;
+    CLI::App* infoCmd = app.add_subcommand("info", "Load a raster FILE and print a summary");
+    addRasterOptions(infoCmd, info.raster);
+    infoCmd->add_flag("--json", info.json, "One JSON object instead of readable lines");
+
+    cli::ExportOptions exp;
+    std::string range, region;
+    std::vector<std::string> operations;
+    CLI::App* exportCmd = app.add_subcommand(
+        "export", "Load a raster FILE, apply the operations OP in order and write the export range to OUT");
+    addRasterOptions(exportCmd, exp.raster);
+    exportCmd->add_option("OUT", exp.out, "Output file")->required();
+    exportCmd->add_option("OP", operations,
+                          "raise:M, lower:M, set:D, reset, negate, mirror-ew, mirror-ns, rotate");
+    exportCmd->add_flag("--xyz", exp.xyz, "Write xyz points instead of a grid");
+    exportCmd->add_option("--range", range, "X0:X1,Y0:Y1: columns X0 to X1 and rows Y0 to Y1 (default: the whole grid)");
+    exportCmd->add_option("--region", region, "Edit region in cells, X,Y;X,Y;... (default: the whole grid)");
+
+    cli::DecimateOptions dec;
+    CLI::App* decimateCmd = app.add_subcommand("decimate", "Load a raster FILE and write its reduced (block-mean) copy");
+    addRasterOptions(decimateCmd, dec.raster);
+    decimateCmd->add_option("OUT", dec.out, "Output file")->required();
+    decimateCmd->add_option("--factor", dec.factor, "Decimation factor, a whole number above 1")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    if (app.get_subcommands().empty()) {
-        std::cout << app.help();
-        return 0;
+
+    if (exportCmd->parsed()) {
+        try {
+            for (const std::string& op : operations) exp.operations.push_back(cli::parseOperation(op));
+            if (exportCmd->count("--region")) {
+                exp.region = cli::parseRegion(region);
+                exp.hasRegion = true;
+            }
+        } catch (const std::exception& e) {
+            return usageError(e.what());
+        }
+        if (exportCmd->count("--range") && !cli::splitRange(range, exp))
+            return usageError("--range takes X0:X1,Y0:Y1 and not '" + range + "'");
     }
+
+    try {
+        if (infoCmd->parsed()) return cli::runInfo(info);
+        if (exportCmd->parsed()) return cli::runExport(exp);
+        if (decimateCmd->parsed()) return cli::runDecimate(dec);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    }
+    std::cout << app.help();
     return 0;
 }

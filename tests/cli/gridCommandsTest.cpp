@@ -1,0 +1,322 @@
+// depthforge-cli info, export and decimate, run as the real program.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGridData = std::string(DF_TEST_DATA_DIR) + "/grid/";
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch folder per test with the program run inside a shell (for env and ulimit).
+class CliGrid : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("df-cli-grid-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+        return file(name);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // args are passed to the shell as they stand; `prefix` sets up the shell (env, ulimit).
+    CliRun run(const std::string& args, const std::string& prefix = "LC_ALL=C") const {
+        const std::string out = file(".stdout"), err = file(".stderr");
+        const std::string cmd =
+            prefix + " " + DF_CLI_PATH + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+        const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+        CliRun r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readAll(out);
+        r.err = readAll(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+};
+
+const std::string kEsri =  // 3 rows, 4 columns
+    "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 10\nNODATA_value -9999\n"
+    "1 2 3 4\n"
+    "5 -9999 7 8\n"
+    "9 10 11 12.25\n";
+
+}  // namespace
+
+TEST_F(CliGrid, InfoJsonHasTheContractKeys) {
+    const std::string f = write("short.asc",
+                                "ncols 4\nnrows 3\nxllcorner 500000.75\nyllcorner 2000\ncellsize 0.1\n"
+                                "NODATA_value -9999\n1 2 3 4\n5 -9999 7 8\n");
+    const CliRun r = run("info --json '" + f + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::ordered_json::parse(r.out);
+    std::vector<std::string> keys;
+    for (const auto& item : j.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"esri", "header_rows", "delimiter", "ncols", "nrows", "easting",
+                                              "northing", "cellsize", "dx", "dy", "cellvalue", "nodata_text",
+                                              "nodata_value", "rows", "cols", "nodata_cells", "min", "max", "mean",
+                                              "warnings"}));
+    EXPECT_EQ(j["esri"], true);
+    EXPECT_EQ(j["header_rows"], 6);
+    EXPECT_EQ(j["delimiter"], " ");
+    EXPECT_EQ(j["ncols"], 4);
+    EXPECT_EQ(j["easting"], 500000.75);
+    EXPECT_EQ(j["cellsize"], 0.1);
+    EXPECT_EQ(j["nodata_text"], "-9999");
+    EXPECT_EQ(j["nodata_value"], -9999);
+    EXPECT_EQ(j["rows"], 3);
+    EXPECT_EQ(j["cols"], 4);
+    EXPECT_EQ(j["nodata_cells"], 1);
+    EXPECT_EQ(j["min"], 0);  // the cells the file does not reach are 0
+    EXPECT_EQ(j["max"], 8);
+    EXPECT_DOUBLE_EQ(j["mean"].get<double>(), 30.0 / 11);
+    const std::string warning =
+        "The file has 8 values for a grid of 3 rows and 4 columns: the cells without a value are 0";
+    EXPECT_EQ(j["warnings"], nlohmann::json::array({warning}));
+    EXPECT_EQ(r.err, "warning: " + warning + "\n");
+
+    const CliRun empty = run("info --json '" + write("zeros.csv", "0;0;0\n0;0;0\n") + "'");
+    ASSERT_EQ(empty.code, 0);
+    const auto e = nlohmann::json::parse(empty.out);
+    EXPECT_EQ(e["min"], 0);  // zeros are values
+    EXPECT_EQ(e["delimiter"], ";");
+    EXPECT_EQ(e["warnings"], nlohmann::json::array({"File could not be parsed, check formatting"}));
+    EXPECT_EQ(empty.err, "warning: File could not be parsed, check formatting\n");
+
+    const CliRun none = run("info --json '" + write("none.csv", "") + "'");
+    ASSERT_EQ(none.code, 0);
+    EXPECT_TRUE(nlohmann::json::parse(none.out)["min"].is_null());
+}
+
+TEST_F(CliGrid, InfoReadableInTheUsersNumberFormat) {
+    // One decimal comma a line, so that the semicolons still win the delimiter count.
+    const std::string f = write("tenths.csv", "1,5;2;3\n4;-4,75;6\n");
+    const CliRun r = run("info '" + f + "'", "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Form:       delimited matrix, delimiter \";\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Grid:       2 rows, 3 columns, 0 cells without data"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("min -4,75, max 6, mean 1,95833333333333"), std::string::npos) << r.out;
+    // With a point locale the comma fields are not numbers.
+    const CliRun point = run("info '" + f + "'");
+    EXPECT_EQ(point.code, 1);
+    EXPECT_EQ(point.err, "error: '1,5' is not a valid floating point value\n");
+}
+
+TEST_F(CliGrid, LoadOptionsAndBadFiles) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        std::string err;  // a part of standard error
+    };
+    const std::string binary =
+        write("binary.asc", "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n" + std::string(2, '\0'));
+    const std::vector<Case> cases = {
+        {"not plain text", "info '" + binary + "'", 1,
+         "error: File is probably not ascii (use --force to load it anyway)\n"},
+        {"not plain text, forced", "info --force '" + binary + "'", 0, ""},
+        {"missing file", "info '" + file("nothing.asc") + "'", 1, "error: Cannot open file"},
+        {"a field that is not a number", "info '" + write("bad.csv", "1,2\n3,x4\n") + "'", 1,
+         "error: 'x4' is not a valid floating point value\n"},
+        {"absurd header size",
+         "info '" + write("huge.asc", "ncols 2000000000\nnrows 2000000000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1\n") +
+             "'",
+         1, "more than this computer has"},
+        {"depth limit", "info --max-depth 5 '" + write("deep.csv", "1;6\n7;2\n") + "'", 0, ""},
+        {"no command option", "info --no-such '" + file("x") + "'", 2, "error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.err.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    const CliRun deep = run("info --json --max-depth 5 '" + file("deep.csv") + "'");
+    EXPECT_EQ(nlohmann::json::parse(deep.out)["nodata_cells"], 2);
+}
+
+TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
+    const std::string f = kGridData + "salish_topobathy_dxdy.asc";
+    const auto zoneOnly = nlohmann::json::parse(run("info --json --zone 10U '" + f + "'").out);
+    EXPECT_NEAR(zoneOnly["easting"].get<double>(), -126.0, 0.001);
+    EXPECT_EQ(zoneOnly["nodata_cells"], 0);
+    const auto degrees = nlohmann::json::parse(run("info --json --zone 10U --degrees '" + f + "'").out);
+    EXPECT_NEAR(degrees["easting"].get<double>(), 276814, 1);
+    EXPECT_NEAR(degrees["northing"].get<double>(), 5335004, 1);
+    EXPECT_NEAR(degrees["dx"].get<double>(), 2459.2, 0.1);
+    EXPECT_EQ(degrees["rows"], 91);
+    EXPECT_GT(degrees["nodata_cells"].get<int>(), 0);  // the northern rows span fewer columns
+    // Degrees without a zone: nothing to convert to.
+    EXPECT_NEAR(nlohmann::json::parse(run("info --json --degrees '" + f + "'").out)["easting"].get<double>(), -126.0,
+                0.001);
+}
+
+TEST_F(CliGrid, ExportFormsAndRanges) {
+    const std::string esri = write("in.asc", kEsri);
+    const std::string bare = write("in.csv", "1;2;3;4\n5;6;7;8\n9;10;11;12\n");
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"ESRI, whole grid", "export '" + esri + "' OUT",
+         "ncols        4\r\nnrows        3\r\nxllcorner    1000\r\nyllcorner    2000\r\ncellsize     10\r\n"
+         "NODATA_value -3e+038\r\n1 2 3 4\r\n5 -3e+038 7 8\r\n9 10 11 12.2"},
+        {"ESRI, a range", "export '" + esri + "' OUT --range 1:2,1:2",
+         "ncols        2\r\nnrows        2\r\nxllcorner    1010\r\nyllcorner    2000\r\ncellsize     10\r\n"
+         "NODATA_value -3e+038\r\n-3e+038 7\r\n10 11"},
+        {"semicolons", "export '" + bare + "' OUT --range 2:3,0:1", "3;4\r\n7;8"},
+        {"xyz", "export --xyz '" + bare + "' OUT --range 0:1,1:2", "0,-1,5\r\n1,-1,6\r\n0,-2,9\r\n1,-2,10"},
+        {"edits inside a region", "export '" + bare + "' OUT raise:10 lower:2.5 --region '0,0;2,0;2,2;0,2'",
+         "-6.5;-5.5;3;4\r\n-2.5;-1.5;7;8\r\n9;10;11;12"},
+        {"set then reset", "export '" + bare + "' OUT set:-3 reset", "1;2;3;4\r\n5;6;7;8\r\n9;10;11;12"},
+        {"set everywhere", "export '" + bare + "' OUT --range 0:1,0:1 set:-3", "-3;-3\r\n-3;-3"},
+        {"negate keeps the edits", "export '" + bare + "' OUT raise:1 negate --range 0:1,0:1", "-2;-3\r\n-6;-7"},
+        {"mirror east-west", "export '" + bare + "' OUT mirror-ew --range 0:3,0:1", "4;3;2;1\r\n8;7;6;5"},
+        {"mirror north-south", "export '" + bare + "' OUT mirror-ns --range 0:1,0:2", "9;10\r\n5;6\r\n1;2"},
+        {"rotate, whole grid after it", "export '" + bare + "' OUT rotate", "9;5;1\r\n10;6;2\r\n11;7;3\r\n12;8;4"},
+        {"rotate moves the edits", "export '" + bare + "' OUT raise:1 --region '0,0;1,0;1,1;0,1' rotate "
+                                   "--range 1:2,0:1", "5;0\r\n6;2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string args = c.args;
+        args.replace(args.find("OUT"), 3, "'" + file("out.txt") + "'");
+        const CliRun r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(readAll(file("out.txt")), c.bytes);
+    }
+}
+
+TEST_F(CliGrid, ExportChecksAndOutputPaths) {
+    const std::string in = write("in.csv", "1;2;3;4\n5;6;7;8\n9;10;11;12\n");
+    const std::string kept = write("kept.csv", "previous");
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"x beyond the grid", "export '" + in + "' '" + kept + "' --range 0:4,0:2", 1,
+         "error: Check x data subset range\n"},
+        {"x not in order", "export '" + in + "' '" + kept + "' --range 3:3,0:2", 1,
+         "error: Check ordering of x data subset range\n"},
+        {"y not whole", "export '" + in + "' '" + kept + "' --range 0:3,0.5:2", 1,
+         "error: Check entries for data subset y range\n"},
+        {"limit not a number", "export --max-height '' '" + in + "' '" + kept + "'", 1,
+         "error: Check entries for max import height and depth\n"},
+        {"reserved character", "export '" + in + "' '" + file("a:b.csv") + "'", 1,
+         "error: Invalid filename, name may contain reserved characters\n"},
+        {"missing folder", "export '" + in + "' '" + file("no/such/out.csv") + "'", 1,
+         "error: Cannot write file \"" + file("no/such/out.csv") + "\": No such file or directory\n"},
+        {"no write permission", "export '" + in + "' /sys/out.csv", 1,
+         "error: Cannot write file \"/sys/out.csv\": Permission denied\n"},
+        {"range of another shape", "export '" + in + "' '" + kept + "' --range 0-3,0-2", 2,
+         "error: --range takes X0:X1,Y0:Y1 and not '0-3,0-2'"},
+        {"set without a number", "export '" + in + "' '" + kept + "' set:deep", 2,
+         "error: Enter a valid depth in the box"},
+        {"region of another shape", "export '" + in + "' '" + kept + "' --region '0,0;1'", 2,
+         "error: --region takes X,Y;X,Y;... and not '1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(readAll(kept), "previous");
+        EXPECT_EQ(names(), (std::vector<std::string>{"in.csv", "kept.csv"}));
+    }
+}
+
+// A write that fails part-way (here: the file-size limit standing in for a full disk)
+// leaves the previous file and nothing beside it.
+TEST_F(CliGrid, FailedWriteKeepsThePreviousFile) {
+    std::string big;
+    for (int r = 0; r < 300; ++r) {
+        for (int c = 0; c < 300; ++c) big += (c ? ";" : "") + std::to_string(r * 1000 + c);
+        big += "\n";
+    }
+    const std::string in = write("big.csv", big);
+    const std::string kept = write("kept.csv", "previous");
+    const CliRun r = run("export '" + in + "' '" + kept + "'", "LC_ALL=C; ulimit -f 64;");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "error: Cannot write file \"" + kept + "\": File too large\n");
+    EXPECT_EQ(readAll(kept), "previous");
+    EXPECT_EQ(names(), (std::vector<std::string>{"big.csv", "kept.csv"}));
+
+    ASSERT_EQ(run("export '" + in + "' '" + kept + "'").code, 0);
+    EXPECT_EQ(readAll(kept).substr(0, 12), "0;1;2;3;4;5;");
+}
+
+TEST_F(CliGrid, Decimate) {
+    const std::string esri = write("in.asc", kEsri);
+    const CliRun r = run("decimate '" + esri + "' '" + file("half.asc") + "' --factor 2");
+    ASSERT_EQ(r.code, 0) << r.err;
+    // One block of 2 x 2 survives, from the northern rows: its corner lies one row north.
+    EXPECT_EQ(readAll(file("half.asc")),
+              "ncols        2\r\nnrows        1\r\nxllcorner    1000\r\nyllcorner    2010\r\ncellsize     20\r\n"
+              "NODATA_value -3e+038\r\n2.7 5.5");
+
+    const std::string bare = write("in.csv", "1;3;5;7\n1;3;5;7\n2;2;2;2\n");
+    ASSERT_EQ(run("decimate '" + bare + "' '" + file("half.csv") + "' --factor 2").code, 0);
+    EXPECT_EQ(readAll(file("half.csv")), "2;6");
+
+    struct Case {
+        const char* factor;
+        int code;
+        std::string err;
+    };
+    for (const Case& c : {Case{"1", 1, "error: Decimation factor must be greater than 1\n"},
+                          Case{"2.5", 1, "error: Could not parse text in field as number\n"},
+                          Case{"abc", 1, "error: Could not parse text in field as number\n"},
+                          Case{"4.0", 1, "error: '4.0' is not a valid integer value\n"},
+                          Case{"4", 1, "error: The reduced grid has no cells, nothing was written\n"}}) {
+        SCOPED_TRACE(c.factor);
+        const CliRun bad = run("decimate '" + bare + "' '" + file("bad.csv") + "' --factor " + c.factor);
+        EXPECT_EQ(bad.code, c.code);
+        EXPECT_EQ(bad.err, c.err);
+        EXPECT_FALSE(fs::exists(file("bad.csv")));
+    }
+    EXPECT_EQ(run("decimate '" + bare + "' '" + file("bad.csv") + "'").code, 2);  // --factor is required
+}
