@@ -80,4 +80,4 @@ bench: bench-deps
 	bash bench/run.sh $(BUILD_BENCH)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) bench/out
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_LAUNCHER_WIN) bench/out
