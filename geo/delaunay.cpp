@@ -109,8 +109,9 @@ public:
     // False when cancelled at a checkpoint.
     bool run();
 
-    std::vector<std::int32_t> triangles;
+    std::vector<std::int32_t> triangles;  // labels in insertion order
     std::int32_t trianglesLen = 0;
+    std::vector<std::int32_t> order;      // label -> index of the point as given
 
 private:
     std::int32_t addTriangle(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t ha, std::int32_t hb,
@@ -155,6 +156,7 @@ private:
     std::vector<std::int32_t> halfedges_;
     std::vector<std::int32_t> hullPrev_, hullNext_, hullTri_, hullHash_;
     std::vector<std::int32_t> stack_;
+    std::vector<std::int32_t> rx_, ry_;
     std::int32_t hullStart_ = 0;
     std::size_t hashSize_ = 1;
     double cx_ = 0, cy_ = 0;
@@ -296,6 +298,7 @@ bool Sweep<W>::run() {
     cy_ = static_cast<double>(y_[i0]) + static_cast<double>(numY) / static_cast<double>(den);
 
     std::vector<std::int32_t> ids(N);
+    std::int32_t s0 = 0, s1 = 0, s2 = 0;
     {
         struct Keyed {
             W key;
@@ -311,6 +314,23 @@ bool Sweep<W>::run() {
                   [](const Keyed& l, const Keyed& r) { return l.key < r.key || (l.key == r.key && l.id < r.id); });
         for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
     }
+    // From here on the points are labelled in insertion order, so that the hull and the
+    // newest triangles stay close together in memory; `order` maps labels back.
+    rx_.resize(N);
+    ry_.resize(N);
+    for (std::size_t k = 0; k < N; ++k) {
+        rx_[k] = x_[ids[k]];
+        ry_[k] = y_[ids[k]];
+        if (ids[k] == i0) s0 = static_cast<std::int32_t>(k);
+        if (ids[k] == i1) s1 = static_cast<std::int32_t>(k);
+        if (ids[k] == i2) s2 = static_cast<std::int32_t>(k);
+    }
+    order = std::move(ids);
+    x_ = rx_.data();
+    y_ = ry_.data();
+    i0 = s0;
+    i1 = s1;
+    i2 = s2;
 
     const std::size_t maxTriangles = N < 3 ? 1 : 2 * N - 5;
     if (maxTriangles > static_cast<std::size_t>(TDelaunay::kMaxTriangles))
@@ -335,12 +355,11 @@ bool Sweep<W>::run() {
     hullHash_[hashKey(i2)] = i2;
     addTriangle(i0, i1, i2, -1, -1, -1);
     for (std::int32_t s : {i0, i1, i2})
-        if (s < nReal_ && !checkpoint()) return false;
+        if (order[static_cast<std::size_t>(s)] < nReal_ && !checkpoint()) return false;
 
-    for (std::size_t k = 0; k < N; ++k) {
-        const std::int32_t i = ids[k];
+    for (std::int32_t i = 0; i < n; ++i) {
         if (i == i0 || i == i1 || i == i2) continue;
-        if (i < nReal_ && !checkpoint()) return false;
+        if (order[static_cast<std::size_t>(i)] < nReal_ && !checkpoint()) return false;
 
         // A hull vertex near the point's angle, then the first hull edge that sees it.
         std::int32_t start = 0;
@@ -488,6 +507,9 @@ void TDelaunay::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progress)
         if (!sweep.run()) return false;
         tris = std::move(sweep.triangles);
         len = sweep.trianglesLen;
+        if (!sweep.order.empty())
+            for (std::int32_t k = 0; k < len; ++k)
+                tris[static_cast<std::size_t>(k)] = sweep.order[static_cast<std::size_t>(tris[static_cast<std::size_t>(k)])];
         return true;
     };
     const bool done = small ? runWith(i64{}) : runWith(i128{});
