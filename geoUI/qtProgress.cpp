@@ -8,14 +8,10 @@
 
 namespace geoui {
 
-namespace {
-constexpr qint64 kEventPeriodMs = 15;
-}
-
 TQtProgress::TQtProgress(QProgressBar* bar, QLabel* label, Pace pace) : bar_(bar), label_(label), pace_(pace) {
     if (bar_) {
         maximum_ = bar_->maximum();
-        position_ = bar_->value();
+        position_ = bar_->value() < bar_->minimum() ? 0 : bar_->value();  // a reset bar is at 0
     }
     sinceEvents_.start();
 }
@@ -86,7 +82,7 @@ void TQtProgress::pushToWidgets() {
 }
 
 void TQtProgress::yield() {
-    if (pace_ == Pace::throttled && !forceNext_ && sinceEvents_.elapsed() < kEventPeriodMs) return;
+    if (pace_ == Pace::throttled && !forceNext_ && sinceEvents_.elapsed() < periodMs_) return;
     forceNext_ = false;
     pushToWidgets();
     QCoreApplication::processEvents();

@@ -46,6 +46,9 @@ public:
     // The timer that setTimerEnabled starts and stops (the vector import's progress tick).
     void setTimer(QTimer* timer) { timer_ = timer; }
 
+    // How long a throttled checkpoint may go without running events (15 ms by default).
+    void setEventPeriodMs(qint64 ms) { periodMs_ = ms; }
+
     int maximum() const { return maximum_; }
     int position() const { return position_; }
 
@@ -60,6 +63,7 @@ private:
     int position_ = 0;
     int step_ = 10;
     bool forceNext_ = true;
+    qint64 periodMs_ = 15;
     QElapsedTimer sinceEvents_;
 };
 

@@ -1,0 +1,208 @@
+// The small dialogs: each one's behaviour as the user drives it.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "about.h"
+#include "dataReductionForm.h"
+#include "fieldChooser.h"
+#include "guiFixture.h"
+#include "importedLocationUnit.h"
+#include "mainForm.h"
+#include "optionsFormUnit.h"
+#include "xyzChooser.h"
+
+namespace geoui::test {
+namespace {
+
+// Runs a dialog modally as a command would, doing `inside` once it is up.
+template <class F>
+int execWith(QDialog& dialog, F inside) {
+    QTimer::singleShot(0, &dialog, [&] {
+        inside();
+        if (dialog.isVisible()) dialog.done(mrNone);
+    });
+    return dialog.exec();
+}
+
+TEST(SmallDialogs, DataReductionChecksTheFactor) {
+    ScriptedPrompt prompt;
+    TDataReduction d(prompt);
+    EXPECT_EQ(d.windowTitle(), "Data reduction");
+    EXPECT_EQ(d.edDecimateBy->text(), "2");
+    struct Case {
+        const char* text;
+        const char* message;  // empty: closes with OK
+        bool conversionError;
+    } cases[] = {
+        {"1", "Decimation factor must be greater than 1", false},
+        {"2.5", "Could not parse text in field as number", false},
+        {"abc", "Could not parse text in field as number", false},
+        {"4.0", "", true},  // a whole number that the integer reader refuses: its error
+        {"4", "", false},
+    };
+    for (const auto& c : cases) {
+        prompt.clear();
+        const int result = execWith(d, [&] {
+            d.edDecimateBy->setText(c.text);
+            d.btOK->click();
+        });
+        const bool closesWithOk = *c.message == 0 && !c.conversionError;
+        EXPECT_EQ(result, closesWithOk ? mrOk : mrNone) << c.text;
+        EXPECT_EQ(prompt.informations(), *c.message ? QStringList{c.message} : QStringList{}) << c.text;
+        EXPECT_EQ(prompt.errors().size(), c.conversionError ? 1 : 0) << c.text;
+    }
+    EXPECT_EQ(execWith(d, [&] { d.btCancel->click(); }), mrCancel);
+    EXPECT_EQ(execWith(d, [&] { QTest::keyClick(&d, Qt::Key_Escape); }), mrCancel);
+}
+
+TEST(SmallDialogs, DataReductionArrowsStayWithinTheirRange) {
+    ScriptedPrompt prompt;
+    TDataReduction d(prompt);
+    auto* up = d.UpDown1->findChild<QToolButton*>("up");
+    auto* down = d.UpDown1->findChild<QToolButton*>("down");
+    down->click();
+    EXPECT_EQ(d.edDecimateBy->text(), "2");
+    up->click();
+    up->click();
+    EXPECT_EQ(d.edDecimateBy->text(), "4");
+    d.edDecimateBy->setText("9999");
+    up->click();
+    up->click();
+    EXPECT_EQ(d.edDecimateBy->text(), "10000");
+    d.edDecimateBy->setText("abc");
+    QTest::keyClick(d.edDecimateBy, Qt::Key_Down);
+    EXPECT_EQ(d.edDecimateBy->text(), "9999") << "a text that is no number starts from the position";
+}
+
+TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
+    geo::TImportedLocation location;
+    TOptionsForm d(location);
+    location.setZoneWith("31N");
+    execWith(d, [&] {
+        EXPECT_EQ(d.edUTMZ->text(), "31N") << "shows the zone in force";
+        EXPECT_EQ(location.zoneToString(), "31N") << "opening changes nothing";
+        d.edUTMZ->clear();
+        EXPECT_FALSE(location.hasUTMData());
+        QTest::keyClick(d.edUTMZ, Qt::Key_3);
+        EXPECT_FALSE(location.hasUTMData());
+        QTest::keyClick(d.edUTMZ, Qt::Key_0);
+        EXPECT_FALSE(location.hasUTMData());
+        QTest::keyClick(d.edUTMZ, Qt::Key_U);
+        EXPECT_EQ(location.zoneToString(), "30U");
+        QTest::keyClick(d.edUTMZ, Qt::Key_Backspace);
+        EXPECT_FALSE(location.hasUTMData()) << "a partly typed zone clears it";
+        QTest::keyClicks(d.edUTMZ, "u");
+        EXPECT_EQ(location.zoneToString(), "30U");
+        EXPECT_FALSE(d.cbDegrees->isChecked());
+        d.cbDegrees->click();
+        EXPECT_TRUE(location.positionsInDegrees);
+        d.btOK->click();
+    });
+    EXPECT_EQ(d.cbDegrees->text(), "Raster positions are longitude/latitude degrees");
+    location.positionsInDegrees = false;
+    execWith(d, [&] {
+        EXPECT_FALSE(d.cbDegrees->isChecked()) << "shows the choice in force";
+        EXPECT_EQ(d.edUTMZ->text(), "30U");
+    });
+}
+
+TEST(SmallDialogs, XyzChooserPreviewAndIgnoredRows) {
+    TxyzChooserFrm d;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += std::to_string(i) + ",1" + std::to_string(i) + ",2" + std::to_string(i) + "\r\n";
+    d.sInputData = "x,y,z\r\n" + text;
+    auto cell = [&](int row, int column) { return d.sg->item(row, column) ? d.sg->item(row, column)->text() : QString(); };
+    auto grey = [&](int row, int column) { return d.sg->item(row, column)->foreground().color() == QColor(128, 128, 128); };
+    execWith(d, [&] {
+        ASSERT_EQ(d.sg->rowCount(), 16) << "15 data rows and the header";
+        EXPECT_EQ(d.sg->columnCount(), 5);
+        EXPECT_EQ(QStringList({cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3), cell(0, 4)}),
+                  QStringList({"Row", "Ignore", "x", "y", "z"}));
+        EXPECT_EQ(QStringList({cell(2, 0), cell(2, 2), cell(2, 3), cell(2, 4)}), QStringList({"2", "0", "10", "20"}));
+        EXPECT_EQ(cell(1, 2), "x");
+
+        struct Click {
+            int row;
+            int ignoreRows;
+        } clicks[] = {{3, 3}, {3, 2}, {1, 1}, {1, 0}};
+        for (const auto& c : clicks) {
+            const QRect r = d.sg->visualItemRect(d.sg->item(c.row, 1));
+            QTest::mouseClick(d.sg->viewport(), Qt::LeftButton, {}, r.center());
+            EXPECT_EQ(d.ignoreRows, c.ignoreRows) << "click on row " << c.row;
+            for (int row = 1; row <= 4; ++row) {
+                EXPECT_EQ(cell(row, 1), row <= c.ignoreRows ? "y" : "") << row;
+                EXPECT_EQ(grey(row, 3), row <= c.ignoreRows) << row;
+            }
+        }
+        QTest::mouseClick(d.sg->viewport(), Qt::LeftButton, {}, d.sg->visualItemRect(d.sg->item(2, 3)).center());
+        EXPECT_EQ(d.ignoreRows, 0) << "only the Ignore column counts";
+
+        d.rg->item(1)->click();
+        EXPECT_FALSE(d.bXYZColumns);
+        EXPECT_EQ(QStringList({cell(0, 2), cell(0, 3), cell(0, 4)}), QStringList({"z", "x", "y"}));
+        EXPECT_EQ(cell(2, 2), "0") << "the data cells stay";
+        d.rg->item(0)->click();
+        EXPECT_TRUE(d.bXYZColumns);
+        d.btOK->click();
+    });
+    d.sInputData = "1,2,3\n4,5\r6,7,8";
+    execWith(d, [&] {
+        ASSERT_EQ(d.sg->rowCount(), 4);
+        EXPECT_EQ(cell(2, 4), "") << "a short line leaves its last cells empty";
+        EXPECT_EQ(cell(3, 2), "6");
+    });
+    EXPECT_EQ(execWith(d, [&] { QTest::keyClick(&d, Qt::Key_Escape); }), mrCancel) << "closing is Cancel";
+}
+
+TEST(SmallDialogs, FieldChooserResults) {
+    TchooseFieldForm d;
+    EXPECT_EQ(d.windowTitle(), "Choose database field containing height data");
+    EXPECT_TRUE(d.lbNoNumericalFields->isHidden());
+    EXPECT_EQ(execWith(d, [&] { d.btOK->click(); }), mrOk);
+    EXPECT_EQ(execWith(d, [&] { d.btGetZFromPoints->click(); }), mrHeightsFromPoints);
+    EXPECT_EQ(execWith(d, [&] { d.btCancel->click(); }), mrCancel);
+}
+
+TEST(SmallDialogs, AboutShowsTheProgramVersion) {
+    TAboutBox d;
+    execWith(d, [&] {
+        EXPECT_EQ(d.lbVersion->text(), "Version 1.0");
+        EXPECT_EQ(d.lbBuild->text(), "Build v1.0.0 build 1");
+        EXPECT_EQ(d.focusWidget(), d.OKButton);
+        d.OKButton->click();
+    });
+    EXPECT_EQ(d.windowTitle(), "About");
+    TAboutBox broken(nullptr, "/no/such/program");
+    execWith(broken, [&] {
+        EXPECT_TRUE(broken.lbVersion->text().startsWith("Version GetFileVersionInfo failed: (2) "));
+    });
+}
+
+TEST_F(GuiTest, OptionsAndAboutFromTheMenus) {
+    TMainForm& w = start(false);
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(program->optionsForm->isVisible());
+        program->optionsForm->edUTMZ->setText("30U");
+        program->optionsForm->btOK->click();
+    });
+    w.miOptions->trigger();
+    EXPECT_EQ(geo::importedLocation.zoneToString(), "30U");
+    geo::importedLocation.setZoneWith("");
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(program->aboutBox->isVisible());
+        program->aboutBox->OKButton->click();
+    });
+    w.HelpAbout1->trigger();
+}
+
+}  // namespace
+}  // namespace geoui::test

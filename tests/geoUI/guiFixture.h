@@ -1,0 +1,45 @@
+#pragma once
+// Shared set-up of the window tests: a working directory of its own (with or without the
+// start-up grid), the scripted prompt, and the program started as main() starts it.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "scriptedPrompt.h"
+#include "startup.h"
+
+namespace geoui::test {
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program; withStartupFile puts GB-IRL.csv into the working directory first.
+    TMainForm& start(bool withStartupFile = false);
+    // Shows the main window and waits until the first image has been drawn.
+    void showAndWaitForFirstImage();
+    // A file of the working directory with the given text.
+    QString writeFile(const QString& name, const std::string& text);
+    // Answers the open dialog with path and clicks "Import raster file".
+    void openRaster(const QString& path);
+
+    QTemporaryDir work;
+    QString previousDir;
+    ScriptedPrompt prompt;
+    std::unique_ptr<TDepthforge> program;
+};
+
+template <class T>
+T* child(QObject* parent, const char* name) {
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << "no " << name;
+    return w;
+}
+
+}  // namespace geoui::test

@@ -1,0 +1,358 @@
+// The main window's commands and drawing: loading raster files, the header panel, range
+// fields and preview, the picture and its scale, the read-out, the controls and menus.
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+#include <sstream>
+
+#include "depthViews.h"
+#include "guiFixture.h"
+#include "helpWindow.h"
+#include "importedLocationUnit.h"
+#include "mainForm.h"
+
+namespace geoui::test {
+namespace {
+
+struct PreviewLine {
+    QString text;
+    QColor colour;
+};
+
+std::vector<PreviewLine> previewLines(const QTextEdit* edit) {
+    std::vector<PreviewLine> out;
+    for (QTextBlock b = edit->document()->firstBlock(); b.isValid(); b = b.next()) {
+        const auto formats = b.textFormats();
+        out.push_back({b.text(), formats.isEmpty() ? QColor() : formats.first().format.foreground().color()});
+    }
+    return out;
+}
+
+// An ESRI grid of 100 rows and 200 columns, value = row - column / 10.
+std::string esriGrid() {
+    std::ostringstream s;
+    s << "ncols 200\nnrows 100\nxllcorner 500000.75\nyllcorner 6000000\ncellsize 2.5\nNODATA_value -9999\n";
+    for (int r = 0; r < 100; ++r) {
+        for (int c = 0; c < 200; ++c) s << (c ? " " : "") << r - c / 10;
+        s << "\n";
+    }
+    return s.str();
+}
+
+class MainFormTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        start(false);
+        prompt.clear();
+    }
+    TMainForm& w() { return program->mainForm(); }
+};
+
+TEST_F(MainFormTest, LoadsAnEsriGrid) {
+    openRaster(writeFile("grid.asc", esriGrid()));
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    const auto opens = prompt.calls.front();
+    EXPECT_EQ(opens.kind, ScriptedPrompt::Kind::openFile);
+    EXPECT_EQ(opens.options.filter, "All files|*.*|CSV files|*.csv");
+    EXPECT_EQ(opens.options.filterIndex, 1);
+
+    EXPECT_FALSE(w().pnESRI->isHidden());
+    EXPECT_EQ(w().lbNcols->text(), "Rows:      100");
+    EXPECT_EQ(w().lbNRows->text(), "Columns:   200");
+    EXPECT_EQ(w().lbEasting->text(), "Easting:  500001 m");
+    EXPECT_EQ(w().lbNorthing->text(), "Northing: 6000000 m");
+    EXPECT_EQ(w().lbCellsize->text(), "Cell size: 2.5 m");
+    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 200 ");
+    EXPECT_EQ(w().lbTotLines->text(), "y lines: 100 ");
+    EXPECT_EQ(w().edSubx0->text(), "0");
+    EXPECT_EQ(w().edSubx1->text(), "199");
+    EXPECT_EQ(w().edSuby0->text(), "0");
+    EXPECT_EQ(w().edSuby1->text(), "99");
+
+    // At most 50 lines: the six header lines red, then data lines black and grey in turn.
+    const auto lines = previewLines(w().reFilePreview);
+    ASSERT_EQ(lines.size(), 50u);
+    EXPECT_EQ(lines[0].text, "ncols 200");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QColor expected = i < 6 ? QColor(255, 0, 0) : (i % 2 == 0 ? QColor(0, 0, 0) : QColor(128, 128, 128));
+        EXPECT_EQ(lines[i].colour, expected) << "line " << i;
+    }
+    EXPECT_FALSE(w().reFilePreview->isHidden());
+
+    // Redrawn at once, and the command gave back every control it took.
+    EXPECT_EQ(w().imgDepths->bitmap().size(), QSize(200, 100));
+    EXPECT_TRUE(w().isEnabled());
+    EXPECT_TRUE(w().btOpenFile->isEnabled());
+    EXPECT_TRUE(w().pbFileReadProgress->isHidden());
+}
+
+TEST_F(MainFormTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
+    // 20000 is beyond the import depth: no data. Max 100, min -20.
+    openRaster(writeFile("grid.csv", "50;100;-10;-20\n0;20000;50;100\n5;5;5;5\n"));
+    ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
+    EXPECT_TRUE(w().pnESRI->isHidden());
+    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 4 ");
+    EXPECT_EQ(w().lbTotLines->text(), "y lines: 3 ");
+    const auto lines = previewLines(w().reFilePreview);
+    ASSERT_EQ(lines.size(), 2u) << "one line fewer than the grid has rows";
+    EXPECT_EQ(lines[0].colour, QColor(0, 0, 0));
+    EXPECT_EQ(lines[1].colour, QColor(128, 128, 128));
+
+    const QImage& img = w().imgDepths->bitmap();
+    ASSERT_EQ(img.size(), QSize(4, 3));
+    struct Case {
+        int x, y;
+        QRgb colour;
+    } cases[] = {
+        {0, 0, qRgb(25, 50, 152)}, {1, 0, qRgb(0, 0, 50)},    {2, 0, qRgb(0, 140, 0)},
+        {3, 0, qRgb(0, 80, 0)},    {0, 1, qRgb(0, 200, 0)},   {1, 1, qRgb(128, 128, 128)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(img.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+
+    QStringList texts;
+    for (const QLabel* l : w().depthLabels) {
+        texts << l->text();
+        EXPECT_EQ(l->parentWidget(), w().pnMiddleBottom);
+        EXPECT_EQ(l->y(), 10 + 40 + 10);
+    }
+    EXPECT_EQ(texts, QStringList({"100 m", "76 m", "52 m", "28 m", "4 m", "20 m"}));
+    EXPECT_EQ(w().depthLabels[1]->x(), 6 + 100);
+    const QImage& scale = w().imgDepthScale->scale();
+    EXPECT_EQ(scale.pixel(0, 0), qRgb(0, 0, 50));
+    EXPECT_EQ(scale.pixel(500, 0), qRgb(0, 80, 0));
+}
+
+TEST_F(MainFormTest, FailedOrRefusedLoadsKeepTheDataSet) {
+    openRaster(writeFile("good.csv", "1,2,3\n4,5,6\n"));
+    const geo::TBaseDiffMatrix before = w().grid.mat;
+    const QString binary = writeFile("binary.csv", std::string("1,2\nq\0,4\n", 9));
+    struct Case {
+        const char* name;
+        QString path;
+        std::deque<bool> answers;
+        bool expectError;
+    } cases[] = {
+        {"not text, abort", binary, {true}, false},
+        {"not text, go on", binary, {false}, true},
+        {"a field that is not a number", writeFile("bad.csv", "1,2,3\n4,abc,6\n"), {}, true},
+        {"a missing file", work.filePath("missing.csv"), {}, true},
+    };
+    for (auto& c : cases) {
+        prompt.clear();
+        prompt.confirmAnswers = c.answers;
+        openRaster(c.path);
+        EXPECT_EQ(!prompt.errors().isEmpty(), c.expectError) << c.name;
+        EXPECT_EQ(w().grid.mat, before) << c.name;
+        EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 3 ") << c.name;
+        EXPECT_TRUE(w().isEnabled()) << c.name;
+        EXPECT_TRUE(w().btOpenFile->isEnabled()) << c.name;
+    }
+    prompt.clear();
+    prompt.confirmAnswers = {true};
+    openRaster(binary);
+    ASSERT_EQ(prompt.texts(ScriptedPrompt::Kind::confirm), QStringList{"File is probably not ascii, abort loading file?"});
+    prompt.clear();
+    openRaster(writeFile("bad2.csv", "1,2\nx7y,2\n"));
+    ASSERT_EQ(prompt.errors().size(), 1);
+    EXPECT_TRUE(prompt.errors()[0].contains("x7y")) << "the error names the text";
+}
+
+TEST_F(MainFormTest, ZeroSizedFileIsReported) {
+    openRaster(writeFile("empty.csv", ""));
+    EXPECT_EQ(prompt.informations(),
+              QStringList({"There was a problem loading the file, one or both dimensions are zero length",
+                           "File could not be parsed, check formatting"}));
+    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 0  ");
+    EXPECT_EQ(w().edSuby1->text(), "-1");
+}
+
+TEST_F(MainFormTest, ReadOutFollowsThePointer) {
+    showAndWaitForFirstImage();
+    std::ostringstream s;
+    for (int r = 0; r < 100; ++r) {
+        for (int c = 0; c < 200; ++c) s << (c ? "," : "") << (r == 99 && c == 199 ? -3.25 : 7.0);
+        s << "\n";
+    }
+    openRaster(writeFile("wide.csv", s.str()));
+    // A 200 x 100 grid in a 400-pixel-wide column is drawn 200 pixels high.
+    w().pnMiddle->resize(400, 700);
+    ASSERT_EQ(w().imgDepths->size(), QSize(400, 200));
+    EXPECT_EQ(w().PaintBox->geometry(), w().imgDepths->geometry());
+
+    QTest::mouseMove(w().PaintBox, QPoint(398, 198));
+    QTRY_COMPARE(w().lbMousePosDepth->text(), QString("Height at cursor: 3.2 m"));
+    QTest::mouseMove(w().PaintBox, QPoint(10, 10));
+    QTRY_COMPARE(w().lbMousePosDepth->text(), QString("Depth at cursor: 7 m"));
+    // Column 199.5 rounds to 200, outside the grid: the line stays.
+    QTest::mouseMove(w().PaintBox, QPoint(399, 199));
+    QTest::qWait(50);
+    EXPECT_EQ(w().lbMousePosDepth->text(), "Depth at cursor: 7 m");
+}
+
+TEST_F(MainFormTest, TallGridIsFittedAboveTheScale) {
+    showAndWaitForFirstImage();
+    std::ostringstream s;
+    for (int r = 0; r < 400; ++r) s << "1,2\n";
+    openRaster(writeFile("tall.csv", s.str()));
+    w().pnMiddle->resize(400, 600);
+    const int room = 600 - TMiddlePanel::kReadoutHeight - 1 - TMiddlePanel::kBottomMinimumHeight;
+    EXPECT_EQ(w().imgDepths->height(), room);
+    EXPECT_EQ(w().imgDepths->width(), roundHalfEven(2.0 * room / 400));
+    EXPECT_GE(w().pnMiddleBottom->height(), TMiddlePanel::kBottomMinimumHeight);
+}
+
+TEST_F(MainFormTest, ReleasingAColumnSplitterRegeneratesThePicture) {
+    showAndWaitForFirstImage();
+    openRaster(writeFile("grid.csv", "1,2\n3,4\n"));
+    const int before = w().imgDepths->width();
+    w().imgDepths->clearPicture();
+    QSplitterHandle* handle = w().spLeft;
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(60, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(60, 0));
+    QTRY_VERIFY(w().imgDepths->hasPicture());
+    EXPECT_EQ(w().imgDepths->width(), before - 60);
+    EXPECT_EQ(w().imgDepths->height(), w().imgDepths->width());
+}
+
+TEST_F(MainFormTest, ControlsHaveTheirNamesCaptionsAndStates) {
+    struct Case {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    } cases[] = {
+        {"btOpenFile", "Import raster file", true},
+        {"btImportVector", "Import vector file", true},
+        {"lbMaxImportHeight", "Max import height", true},
+        {"edMaxImportHeight", "12000", true},
+        {"lbMaxImportDepth", "Max import depth", true},
+        {"edMaxImportDepth", "12000", true},
+        {"lbDataSubset", "Data subset range for export (left drag to select yellow region)", true},
+        {"lbX0", "x:", true},
+        {"lbXTo", "to", true},
+        {"lbY0", "y:", true},
+        {"lbYTo", "to", true},
+        {"btResetRange", "Reset range", true},
+        {"btExportSelection", "Export current selection", true},
+        {"btTranslate", "Translate", true},
+        {"btRaiseTerrain", "Raise", true},
+        {"btLowerTerrain", "Lower", true},
+        {"btSelectAllTerrain", "Select all", true},
+        {"btResetTerrain", "Reset", false},
+        {"btSetToDepth", "Set depth:", false},
+        {"edHeight", "0", false},
+        {"lbMousePosDepth", " ", true},
+    };
+    for (const auto& c : cases) {
+        QWidget* wd = w().findChild<QWidget*>(c.name);
+        ASSERT_NE(wd, nullptr) << c.name;
+        QString text;
+        if (auto* b = qobject_cast<QPushButton*>(wd)) text = b->text();
+        if (auto* l = qobject_cast<QLabel*>(wd)) text = l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(wd)) text = e->text();
+        EXPECT_EQ(text, c.caption) << c.name;
+        EXPECT_EQ(wd->isEnabled(), c.enabled) << c.name;
+    }
+    EXPECT_EQ(w().gbTerrain->title(), "Alter terrain height (click vertices or right drag to select orange region)");
+    EXPECT_TRUE(w().btImportVector->isDefault());
+    EXPECT_EQ(w().windowTitle(), "Depthforge");
+    for (const char* name : {"pnLeft", "pnImport", "pnInfo", "pnExport", "pnEdit", "pnESRI", "lbNcols", "lbNRows",
+                             "lbCellsize", "lbEasting", "lbNorthing", "pbFileReadProgress", "pnMiddle", "imgDepths",
+                             "PaintBox", "spMiddleVertical", "pnMiddleBottom", "imgDepthScale", "pnRight",
+                             "reFilePreview", "imgYellow", "imgOrange", "spLeft", "spRight", "spLeftFirst",
+                             "spLeftSecond", "spLeftThird", "spLeftFourth", "edSubx0", "edSubx1", "edSuby0", "edSuby1",
+                             "lbFieldsPerLine", "lbTotLines"})
+        EXPECT_NE(w().findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_TRUE(w().pbFileReadProgress->isHidden());
+    EXPECT_EQ(w().imgDepthScale->size(), QSize(501, 40));
+    // Digits only in the limit and range edits.
+    for (QLineEdit* e : {w().edMaxImportDepth, w().edMaxImportHeight, w().edSubx0, w().edSubx1, w().edSuby0, w().edSuby1}) {
+        e->clear();
+        QTest::keyClicks(e, "1a.-2");
+        EXPECT_EQ(e->text(), "12") << e->objectName().toStdString();
+    }
+
+    struct MenuCase {
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+        const char* hint;
+    } menus[] = {
+        {"FileOpen1", "&Open raster", QKeySequence(Qt::CTRL | Qt::Key_O), "Open a raster file"},
+        {"FileExit1", "E&xit", {}, "Exit application"},
+        {"meCreateXYZFile", "Save &xyz file", {}, ""},
+        {"meDecimateFile", "Save &reduced version of current file", {}, ""},
+        {"miReverseHeightsDepths", "Reverse heights/depths", {}, ""},
+        {"miOptions", "Options", {}, ""},
+        {"HelpAbout1", "&About...", {}, ""},
+        {"miHelp", "&Help", {}, "Help topics"},
+    };
+    for (const auto& m : menus) {
+        const QAction* a = w().findChild<QAction*>(m.name);
+        ASSERT_NE(a, nullptr) << m.name;
+        EXPECT_EQ(a->text(), m.caption) << m.name;
+        EXPECT_EQ(a->shortcut(), m.shortcut) << m.name;
+        EXPECT_EQ(a->statusTip(), m.hint) << m.name;
+    }
+    EXPECT_EQ(w().FileOpen1->toolTip(), "Open");
+    EXPECT_EQ(w().FileExit1->toolTip(), "Exit");
+    EXPECT_EQ(w().File1->title(), "&File");
+    EXPECT_EQ(w().File1->menuAction()->statusTip(), "File related commands");
+    EXPECT_EQ(w().Tools1->title(), "&Tools");
+    EXPECT_EQ(w().Help1->title(), "&Help");
+    QStringList alter;
+    for (const QAction* a : w().puAlterTerrain->actions()) alter << a->text() + "=" + a->data().toString();
+    EXPECT_EQ(alter, QStringList({"1 m=1", "10 m=10", "100 m=100", "1000 m=1000"}));
+    QStringList translate;
+    for (const QAction* a : w().puTranslate->actions()) translate << a->text();
+    EXPECT_EQ(translate, QStringList({"Reverse heights and depths", "Reverse East and West", "Reverse North and South",
+                                      "Rotate clockwise"}));
+}
+
+TEST_F(MainFormTest, ResetRangeAndOpenShortcut) {
+    openRaster(writeFile("grid.csv", "1,2,3\n4,5,6\n"));
+    w().edSubx1->setText("1");
+    w().edSuby0->setText("1");
+    w().btResetRange->click();
+    EXPECT_EQ(w().edSubx1->text(), "2");
+    EXPECT_EQ(w().edSuby0->text(), "0");
+
+    showAndWaitForFirstImage();
+    prompt.clear();
+    prompt.fileAnswers = {QString()};  // cancelled: nothing happens
+    QTest::keyClick(&w(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(prompt.texts(ScriptedPrompt::Kind::openFile).size(), 1);
+    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 3 ");
+}
+
+TEST_F(MainFormTest, HelpOpensOurHelpWindowAtItsContents) {
+    w().helpFile = QStringLiteral(DF_HELP_FILE);
+    w().miHelp->trigger();
+    ASSERT_NE(w().helpWindow(), nullptr);
+    EXPECT_TRUE(w().helpWindow()->isVisible());
+    EXPECT_TRUE(w().helpWindow()->browser()->source().toString().endsWith("Vantor%20help.html") ||
+                w().helpWindow()->browser()->source().toString().endsWith("Vantor help.html"));
+    EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Contents"));
+    EXPECT_TRUE(prompt.calls.empty());
+
+    w().helpFile = work.filePath("missing help.html");
+    EXPECT_TRUE(w().FormHelp());
+    ASSERT_EQ(prompt.informations().size(), 1);
+    EXPECT_TRUE(prompt.informations()[0].contains("missing help.html"));
+}
+
+}  // namespace
+}  // namespace geoui::test

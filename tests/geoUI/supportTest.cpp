@@ -1,0 +1,137 @@
+// The window's support pieces: the progress adapter's pace, the error log's archive, the
+// file-dialog filters.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "errorLog.h"
+#include "prompt.h"
+#include "qtProgress.h"
+
+namespace geoui::test {
+namespace {
+
+// Counts how many times pending events ran: each run handles the one posted call and
+// posts the next.
+struct EventTurns {
+    int turns = 0;
+    void post() {
+        QTimer::singleShot(0, qApp, [this] {
+            ++turns;
+            post();
+        });
+    }
+};
+
+TEST(QtProgress, ThrottledCheckpointsRunEventsOnlyAtStepBoundariesOrAfterThePeriod) {
+    QProgressBar bar;
+    TQtProgress progress(&bar);
+    progress.setEventPeriodMs(60'000);  // no period passes during the test
+    EventTurns events;
+    events.post();
+
+    progress.yield();  // the first checkpoint always runs
+    const int afterFirst = events.turns;
+    EXPECT_GE(afterFirst, 1);
+    for (int i = 0; i < 100000; ++i) {
+        progress.setPosition(i % 100);
+        progress.yield();
+    }
+    EXPECT_EQ(events.turns, afterFirst) << "cheap checkpoints inside one step";
+    EXPECT_EQ(bar.value(), 0) << "the widget shows what the last event run saw";
+
+    progress.setText("next step");
+    progress.yield();
+    EXPECT_GT(events.turns, afterFirst) << "a step boundary runs events at once";
+    EXPECT_EQ(bar.value(), 99);
+
+    TQtProgress every(&bar, nullptr, TQtProgress::Pace::everyCheckpoint);
+    every.setEventPeriodMs(60'000);
+    const int before = events.turns;
+    for (int i = 0; i < 3; ++i) every.yield();
+    EXPECT_GE(events.turns, before + 3);
+}
+
+TEST(QtProgress, StepWrapsAndRangeFollowsTheMaximum) {
+    QProgressBar bar;
+    bar.hide();
+    TQtProgress progress(&bar);
+    progress.setMaximum(50);
+    progress.setStep(20);
+    progress.stepIt();
+    progress.stepIt();
+    EXPECT_EQ(progress.position(), 40);
+    progress.stepIt();
+    EXPECT_EQ(progress.position(), 0) << "past the maximum the bar starts again";
+    progress.setColour(0x0000FF00);
+    progress.show();
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.maximum(), 50);
+    EXPECT_EQ(bar.palette().color(QPalette::Highlight), QColor(0, 255, 0));
+    progress.hide();
+    EXPECT_TRUE(bar.isHidden());
+}
+
+TEST(ErrorLog, ArchivesOnlyFilesOlderThanSevenDays) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    auto write = [&](const char* name, const std::string& text, int ageDays) {
+        std::ofstream(folder / name) << text;
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::hours(24 * ageDays));
+    };
+    write("old.log", "an old record\n", 8);
+    write("recent.log", "a recent record\n", 6);
+    write("notes.txt", "not a log\n", 30);
+    EXPECT_EQ(archiveOldLogs(folder.string(), 7), 1);
+    EXPECT_FALSE(fs::exists(folder / "old.log"));
+    EXPECT_TRUE(fs::exists(folder / "recent.log"));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    gzFile gz = gzopen((folder / "old.log.gz").string().c_str(), "rb");
+    ASSERT_NE(gz, nullptr);
+    char buf[64] = {};
+    const int n = gzread(gz, buf, sizeof buf - 1);
+    gzclose(gz);
+    EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "an old record\n");
+}
+
+TEST(ErrorLog, RaisedErrorsAreRecordedWithTheirStack) {
+    QTemporaryDir dir;
+    const std::string file = startErrorLog(dir.path().toStdString());
+    try {
+        throw std::out_of_range("Range check error: row 7");
+    } catch (const std::exception&) {
+    }
+    {
+        TLogScope scope("SomeCommand");
+    }
+    stopErrorLog();
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(log.contains("Exception raised: std::out_of_range: Range check error: row 7")) << log.toStdString();
+    EXPECT_TRUE(log.contains("#1 ")) << "with its stack";
+    EXPECT_TRUE(log.contains("[trace] Enter SomeCommand"));
+    EXPECT_TRUE(log.contains("[trace] Leave SomeCommand"));
+}
+
+TEST(FileDialogs, FiltersInQtForm) {
+    EXPECT_EQ(qtFileFilter("All files|*.*|CSV files|*.csv"), "All files (*.*);;CSV files (*.csv)");
+    EXPECT_EQ(qtFileFilter("XYZ files|*.xyz|All files|*.*|"), "XYZ files (*.xyz);;All files (*.*)");
+    EXPECT_EQ(qtFileFilter("Grids|*.asc;*.csv"), "Grids (*.asc *.csv)");
+}
+
+}  // namespace
+}  // namespace geoui::test
