@@ -28,7 +28,7 @@ double jsonFloat(float v) {
 
 std::string delimiterName(char c) {
     if (c == '\t') return "tab";
-    return "\"" + std::string(1, c) + "\"";
+    return std::string{'"', c, '"'};
 }
 
 struct Stats {

@@ -9,12 +9,44 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace geo {
+
+namespace detail {
+
+// Blocks of at least this size come straight from the system and ask for huge pages:
+// a 25M-cell grid then costs a few hundred page faults instead of fifty thousand.
+inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+void* allocateLarge(std::size_t bytes);  // throws std::bad_alloc
+void freeLarge(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct GridAllocator {
+    using value_type = T;
+    GridAllocator() = default;
+    template <class U>
+    GridAllocator(const GridAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        if (n * sizeof(T) >= kLargeBlock) return static_cast<T*>(allocateLarge(n * sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) >= kLargeBlock)
+            freeLarge(p, n * sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(const GridAllocator&, const GridAllocator&) { return true; }
+};
+
+}  // namespace detail
 
 // Rectangular row-major matrix in one allocation. `at` checks its indices and throws
 // std::out_of_range; `operator()` is the unchecked form for hot loops whose bounds are
@@ -86,7 +118,7 @@ private:
 
     int rows_ = 0;
     int cols_ = 0;
-    std::vector<T> data_;
+    std::vector<T, detail::GridAllocator<T>> data_;
 };
 
 // One cell of the editable depth grid: the loaded value and the sum of the user's edits.

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "containerUnit.h"
+#include "fieldScan.h"
+#include "fileReading.h"
 #include "rasterLoad.h"
 #include "textReader.h"
 #include "tolkLib.h"
@@ -348,5 +350,23 @@ TEST(PointInPolygon, EditsSelectTheCellsOfTheRule) {
             for (int x = 0; x < 17; ++x)
                 ASSERT_EQ(c.mat(y, x).diff == 1.0f, TContainer::pointInPolygon(poly, x, y))
                     << "trial " << trial << " cell " << x << "," << y;
+    }
+}
+
+// The fill's one-pass field scan must cut exactly the fields of the splitting rule.
+TEST(FieldScan, SameFieldsAsTheRule) {
+    std::mt19937 rng(11);
+    const std::string alphabet = std::string("12.-e ,;\t\"x") + std::string(1, '\0') + "\x01";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(0, 14);
+    std::string scratch1, scratch2;
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::string line;
+        for (std::size_t n = length(rng); n > 0; --n) line += alphabet[pick(rng)];
+        for (char delimiter : {',', ';', ' ', '\t'}) {
+            std::vector<std::string> rule, fast;
+            forEachField(line, delimiter, scratch1, [&](std::string_view f) { rule.emplace_back(f); });
+            detail::forEachFieldFast(line, delimiter, scratch2, [&](std::string_view f) { fast.emplace_back(f); });
+            ASSERT_EQ(fast, rule) << "line '" << line << "' delimiter '" << delimiter << "'";
+        }
     }
 }
