@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gridCommands.h"
+#include "vectorCommand.h"
 #include "tolkLib.h"
 
 namespace {
@@ -72,6 +73,23 @@ int main(int argc, char** argv) {
     decimateCmd->add_option("OUT", dec.out, "Output file")->required();
     decimateCmd->add_option("--factor", dec.factor, "Decimation factor, a whole number above 1")->required();
 
+    cli::GridVectorOptions grid;
+    CLI::App* gridCmd =
+        app.add_subcommand("grid", "Build a grid from a shapefile or an xyz file as the vector import does, write it to OUT");
+    gridCmd->add_option("VECTOR", grid.vector, "A .shp file (with its .shx and .dbf) or an xyz text file")->required();
+    gridCmd->add_option("OUT", grid.out, "Output file")->required();
+    gridCmd->add_option("--target", grid.target, "Target x or y length (default 800)");
+    CLI::Option* fieldOpt = gridCmd->add_option(
+        "--field", grid.field, "Shapefile: the numeric attribute field holding the heights (default: the first one)");
+    CLI::Option* zOpt = gridCmd->add_flag("--z-from-points", grid.zFromPoints, "Shapefile: take the heights from the points' z");
+    fieldOpt->excludes(zOpt);
+    gridCmd->add_option("--skip-rows", grid.skipRows, "xyz: leading lines to ignore (default 0)")
+        ->check(CLI::NonNegativeNumber);
+    gridCmd->add_flag("--zxy", grid.zxy, "xyz: the columns are depth, easting, northing");
+    gridCmd->add_flag("--flip", grid.flip, "Reverse heights and depths of the imported grid before it is taken over");
+    gridCmd->add_option("--zone", grid.zone, "UTM zone as typed in the Options dialog, e.g. 30U");
+    gridCmd->add_flag("--xyz", grid.xyz, "Write xyz points instead of a grid");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -96,6 +114,7 @@ int main(int argc, char** argv) {
         if (infoCmd->parsed()) return cli::runInfo(info);
         if (exportCmd->parsed()) return cli::runExport(exp);
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
+        if (gridCmd->parsed()) return cli::runGrid(grid);
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << '\n';
         return 1;

@@ -223,9 +223,13 @@ void TShapeToRaster::gridDimensions(const TExtents& extents, int targetLength, i
     }
 }
 
-void TShapeToRaster::checkGridSize(const TExtents& extents, int targetLength) {
+void TShapeToRaster::checkTargetLength(int targetLength) {
     if (targetLength < 2)
         throw ImportError("Target x or y length must be at least 2, not " + num(targetLength));
+}
+
+void TShapeToRaster::checkGridSize(const TExtents& extents, int targetLength) {
+    checkTargetLength(targetLength);
     const double w = extents.width(), h = extents.height();
     if (!std::isfinite(w) || !std::isfinite(h))
         throw ImportError("The points' positions are not all finite numbers: no grid can be made from them");

@@ -101,6 +101,8 @@ public:
     // Throws ImportError with the user's message when no grid can be made from data of
     // these extents with this target length (see the top of this file).
     static void checkGridSize(const TExtents& extents, int targetLength);
+    // The part of checkGridSize that needs no data: a target length of at least 2.
+    static void checkTargetLength(int targetLength);
 };
 
 }  // namespace geo

@@ -23,6 +23,7 @@ bool shapefileTableExists(const std::string& baseName) {
 TMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints, int skip,
                        TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
                        Progress& progress, Messages& messages) {
+    TShapeToRaster::checkTargetLength(targetLength);
     TFloatCloud cloud;
     {
         TContourList contours =
@@ -55,6 +56,7 @@ TMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetL
 TMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool bXYZColumns, int skip,
                      TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
                      Progress& progress, Messages& messages) {
+    TShapeToRaster::checkTargetLength(targetLength);
     progress.setText("Making pointcloud");
     progress.yield();
     TFloatCloud cloud;

@@ -10,7 +10,8 @@
 //   takeOverImport(imported, grid, header, messages)       (on OK)
 //
 // The long routines take the dialog's cancel cell and progress counters and report
-// through Progress (its text is the dialog's information line). Failures throw: an input
+// through Progress (its text is the dialog's information line). A target length below 2
+// is refused before the file is read. Failures throw: an input
 // no grid can be made from (ImportError with the user's message), unreadable files
 // (std::system_error, ShapefileError, ConvertError). Nothing here changes the data set
 // on screen; only takeOverImport does.

@@ -1,0 +1,25 @@
+#pragma once
+// depthforge-cli grid: a grid built from vector data as the "Import vector file" dialog
+// builds it, taken over as the main window takes it after OK, and written whole.
+
+#include <string>
+
+namespace cli {
+
+struct GridVectorOptions {
+    std::string vector;          // a .shp file (with .shx and .dbf) or an xyz text file
+    std::string out;
+    std::string target = "800";  // "Target x or y length" as typed
+    std::string field;           // shapefile: the numeric field of the heights; "" the first one
+    bool zFromPoints = false;    // shapefile: heights from the points' z
+    int skipRows = 0;            // xyz: leading lines to ignore
+    bool zxy = false;            // xyz: depth, easting, northing columns
+    bool flip = false;           // reverse heights and depths before the take-over
+    std::string zone;            // UTM zone as typed in the Options dialog
+    bool xyz = false;            // write xyz points instead of a grid
+};
+
+// Returns the exit code; failures throw to the one catch in main.
+int runGrid(const GridVectorOptions& options);
+
+}  // namespace cli

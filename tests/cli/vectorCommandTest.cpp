@@ -1,0 +1,219 @@
+// depthforge-cli grid, run as the real program.
+#include <gtest/gtest.h>
+
+#include <shapefil.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kVectorData = std::string(DF_TEST_DATA_DIR) + "/vector/";
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+    }
+    return out;
+}
+
+// The header value of an ESRI grid text, e.g. "ncols".
+std::string headerValue(const std::string& grid, const std::string& key) {
+    for (const std::string& l : lines(grid)) {
+        std::istringstream in(l);
+        std::string k, v;
+        in >> k >> v;
+        if (k == key) return v;
+    }
+    return "";
+}
+
+class CliVector : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("df-cli-vector-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+        return file(name);
+    }
+    CliRun run(const std::string& args) const {
+        const std::string out = file(".stdout"), err = file(".stderr");
+        const std::string cmd = std::string("LC_ALL=C ") + DF_CLI_PATH + " " + args + " >'" + out + "' 2>'" + err +
+                                "' </dev/null";
+        const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+        CliRun r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readAll(out);
+        r.err = readAll(err);
+        return r;
+    }
+    // Three lines at heights 5, 10, 15 in the field DEPTH, after a character field.
+    std::string shapefile(const std::string& name) const {
+        const std::string base = file(name);
+        SHPHandle shp = SHPCreate((base + ".shp").c_str(), SHPT_ARC);
+        DBFHandle dbf = DBFCreate((base + ".dbf").c_str());
+        DBFAddField(dbf, "NAME", FTString, 10, 0);
+        DBFAddField(dbf, "DEPTH", FTDouble, 10, 2);
+        const double heights[] = {5, 10, 15};
+        for (int k = 0; k < 3; ++k) {
+            const double x[] = {0, 500, 1000}, y[] = {k * 300.0, k * 300.0 + 50, k * 300.0};
+            SHPObject* o = SHPCreateSimpleObject(SHPT_ARC, 3, x, y, nullptr);
+            SHPWriteObject(shp, -1, o);
+            SHPDestroyObject(o);
+            DBFWriteStringAttribute(dbf, k, 0, "c");
+            DBFWriteDoubleAttribute(dbf, k, 1, heights[k]);
+        }
+        SHPClose(shp);
+        DBFClose(dbf);
+        return base;
+    }
+};
+
+// Heights rise northwards from 10 to 20 over 8000 m by 4000 m.
+const std::string kRamp = "0 0 10\n8000 0 10\n0 4000 20\n8000 4000 20\n";
+
+}  // namespace
+
+TEST_F(CliVector, XyzCloudToAnEsriGridOfDepths) {
+    const std::string in = write("ramp.xyz", kRamp);
+    const CliRun r = run("grid '" + in + "' '" + file("out.asc") + "' --target 80");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string grid = readAll(file("out.asc"));
+    EXPECT_EQ(headerValue(grid, "ncols"), "80");
+    EXPECT_EQ(headerValue(grid, "nrows"), "39");
+    EXPECT_EQ(headerValue(grid, "xllcorner"), "0");
+    EXPECT_EQ(headerValue(grid, "yllcorner"), "0");
+    EXPECT_EQ(headerValue(grid, "cellsize"), "100");
+    const std::vector<std::string> rows = lines(grid);
+    ASSERT_EQ(rows.size(), 6u + 39u);
+    // Row 0 is the north: heights near 20 become depths near -20; the south row is -10.
+    EXPECT_EQ(rows[6].substr(0, 6), "-19.7 ");
+    EXPECT_EQ(rows.back().substr(0, 4), "-10 ");
+
+    // Columns z x y, heights flipped, written as points.
+    const std::string zxy = write("ramp.zxy", "10 0 0\n10 8000 0\n20 0 4000\n20 8000 4000\n");
+    const CliRun p = run("grid '" + zxy + "' '" + file("out.xyz") + "' --target 80 --zxy --flip --xyz");
+    ASSERT_EQ(p.code, 0) << p.err;
+    const std::vector<std::string> points = lines(readAll(file("out.xyz")));
+    EXPECT_EQ(points.size(), 80u * 39u);
+    EXPECT_NE(std::find(points.begin(), points.end(), "0,0,10"), points.end());
+}
+
+TEST_F(CliVector, ShapefileHeightsFromAFieldOrThePoints) {
+    const std::string base = shapefile("lines");
+    const CliRun byDefault = run("grid '" + base + ".shp' '" + file("a.asc") + "' --target 50");
+    ASSERT_EQ(byDefault.code, 0) << byDefault.err;
+    const CliRun named = run("grid '" + base + ".shp' '" + file("b.asc") + "' --target 50 --field depth");
+    ASSERT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(readAll(file("a.asc")), readAll(file("b.asc")));
+    EXPECT_EQ(headerValue(readAll(file("a.asc")), "ncols"), "50");
+
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"--field NAME", "error: The field NAME of BASE.dbf is not numeric\n"},
+        {"--field NOPE", "error: The attribute table BASE.dbf has no field NOPE\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run("grid '" + base + ".shp' '" + file("c.asc") + "' " + c.args);
+        EXPECT_EQ(r.code, 1) << c.args;
+        std::string expected = c.error;
+        expected.replace(expected.find("BASE"), 4, base);
+        EXPECT_EQ(r.err, expected);
+    }
+    EXPECT_EQ(run("grid '" + base + ".shp' x.asc --field DEPTH --z-from-points").code, 2);
+
+    const CliRun z = run("grid '" + kVectorData + "luxembourg_elev_c20m_3d.shp' '" + file("lux.asc") + "' --z-from-points");
+    ASSERT_EQ(z.code, 0) << z.err;
+    EXPECT_EQ(headerValue(readAll(file("lux.asc")), "ncols"), "800");
+
+    fs::remove(base + ".dbf");
+    const CliRun noTable = run("grid '" + base + ".shp' '" + file("d.asc") + "' --z-from-points");
+    EXPECT_EQ(noTable.code, 1);
+    EXPECT_EQ(noTable.err, "error: Shapefile database file " + base + ".dbf not found\n");
+    fs::remove(base + ".shx");
+    write("lines.dbf", "");
+    const CliRun noIndex = run("grid '" + base + ".shp' '" + file("d.asc") + "' --z-from-points");
+    EXPECT_EQ(noIndex.code, 1);
+    EXPECT_NE(noIndex.err.find(".shx) cannot be opened"), std::string::npos) << noIndex.err;
+}
+
+TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
+    const std::string ramp = write("ramp.xyz", kRamp);
+    const std::string out = write("out.asc", "the previous file");
+    struct Case {
+        std::string name;
+        std::string args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"target 0", "'" + ramp + "' OUT --target 0", "Target x or y length must be at least 2, not 0"},
+        {"target negative", "'" + ramp + "' OUT --target -5", "Target x or y length must be at least 2, not -5"},
+        {"target absurd", "'" + ramp + "' OUT --target 100000000",
+         "Target x or y length 100000000 would make a grid of 100000000 x 50000000 nodes, more than the 250000000 an "
+         "import can make"},
+        {"target not whole", "'" + ramp + "' OUT --target 12.5", "Integer value required for target x or y length"},
+        {"target letters", "'" + ramp + "' OUT --target abc", "Integer value required for target x or y length"},
+        {"header not skipped", "'" + kVectorData + "mass_topo_survey.xyz' OUT",
+         "Unable to parse input at line 1 field 0, x is not a floating point value"},
+        {"all points equal", "'" + write("same.xyz", "1 1 1\n1 1 2\n1 1 3\n") + "' OUT",
+         "All points lie at one position: no grid can be made from them"},
+        {"no extent in y", "'" + write("flat.xyz", "0 5 1\n3 5 2\n9 5 3\n") + "' OUT",
+         "The points have no extent in y (they all lie on one east-west line): no grid can be made from them"},
+        {"no points", "'" + write("blank.xyz", "\n\n") + "' OUT", "No points were read from " + file("blank.xyz")},
+        {"not text", "'" + write("binary.xyz", std::string("1 2 3\n\x01\x02", 8)) + "' OUT",
+         "Could not open, the file contains non-ascii characters"},
+    };
+    for (const Case& c : cases) {
+        std::string args = c.args;
+        args.replace(args.find("OUT"), 3, "'" + out + "'");
+        const CliRun r = run("grid " + args);
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_EQ(r.err, "error: " + c.error + "\n") << c.name;
+        EXPECT_EQ(readAll(out), "the previous file") << c.name;
+    }
+
+    // Reading that stops early is a warning; the grid is made from the points before.
+    const std::string cut = write("cut.xyz", kRamp + "1 2 3 4\n5 5 5\n");
+    const CliRun r = run("grid '" + cut + "' '" + file("cut.asc") + "' --target 20");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err,
+              "warning: Reading stopped at line 5, which does not hold three fields: the 4 points before it were read "
+              "and the rest of the file was left out\n");
+    EXPECT_EQ(headerValue(readAll(file("cut.asc")), "ncols"), "20");
+}
