@@ -124,21 +124,14 @@ ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end,
     std::size_t released = begin;
     std::size_t convertUpTo = limit;
     float v = 0;
-    // The next CR, searched once and remembered: files with LF line ends have none, and
-    // must not make every line search the rest of the text for one.
-    std::size_t nextCR = begin;
-    bool crKnown = false;
     while (pos < end) {
         const char* p = base + pos;
-        const std::size_t len = end - pos;
-        const void* lf = std::memchr(p, '\n', len);
-        const std::size_t lfAt = lf ? pos + static_cast<std::size_t>(static_cast<const char*>(lf) - p) : end;
-        if (!crKnown || nextCR < pos) {
-            const void* cr = std::memchr(p, '\r', len);
-            nextCR = cr ? pos + static_cast<std::size_t>(static_cast<const char*>(cr) - p) : end;
-            crKnown = true;
-        }
-        const std::size_t stop = std::min(lfAt, nextCR);
+        const void* lf = std::memchr(p, '\n', end - pos);
+        const std::size_t lineLen = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : end - pos;
+        // A CR is looked for only up to the LF, within the line just read into the cache:
+        // a search ahead would map the rest of the text into memory at once.
+        const void* cr = std::memchr(p, '\r', lineLen);
+        const std::size_t stop = pos + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : lineLen);
         const std::string_view line(p, stop - pos);
         std::size_t next = stop;
         if (next < end) next += (base[next] == '\r' && next + 1 < end && base[next + 1] == '\n') ? 2 : 1;

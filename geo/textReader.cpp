@@ -158,13 +158,15 @@ void TextReader::releasePages(std::size_t from, std::size_t to) const {
 }
 
 namespace {
-// Position of the next c at or after pos, searched once and remembered: a CR-only file
-// must not make every line search the rest of the file for an LF.
-std::size_t nextOf(std::string_view text, char c, std::size_t pos, std::size_t& from, std::size_t& at) {
+// Position of the next c at or after pos and before limit (limit when there is none),
+// searched once and remembered: a CR-only file must not make every line search the rest
+// of the file for an LF.
+std::size_t nextOf(std::string_view text, char c, std::size_t pos, std::size_t limit, std::size_t& from,
+                   std::size_t& at) {
     if (from <= pos && pos <= at) return at;
-    const void* hit = std::memchr(text.data() + pos, c, text.size() - pos);
+    const void* hit = std::memchr(text.data() + pos, c, limit - pos);
     from = pos;
-    at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : text.size();
+    at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : limit;
     return at;
 }
 }  // namespace
@@ -175,8 +177,10 @@ bool TextReader::readLine(std::string_view& line) {
         line = {};
         return false;
     }
-    const std::size_t lf = nextOf(text_, '\n', pos_, lfFrom_, lfAt_);
-    const std::size_t cr = nextOf(text_, '\r', pos_, crFrom_, crAt_);
+    const std::size_t lf = nextOf(text_, '\n', pos_, n, lfFrom_, lfAt_);
+    // A CR matters only before the LF: searching further would read, and map into
+    // memory, the rest of a file with LF line ends after every rewind.
+    const std::size_t cr = nextOf(text_, '\r', pos_, lf, crFrom_, crAt_);
     const std::size_t stop = lf < cr ? lf : cr;
     line = text_.substr(pos_, stop - pos_);
     std::size_t next = stop;
