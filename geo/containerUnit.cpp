@@ -72,12 +72,13 @@ struct CellRules {
 
     // False when the field is neither a number nor a no-data token.
     bool value(std::string_view s, float& out) const {
-        if (esri && s == nodataText) {
+        // The first character settles most comparisons without a call.
+        if (esri && s.size() == nodataText.size() && !s.empty() && s[0] == nodataText[0] && s == nodataText) {
             out = kNaN;
             return true;
         }
         double v = 0;
-        if (!tryTextToFloat(s, v) || !std::isfinite(v)) return false;
+        if (!detail::readPlainDecimal(s, v) && (!tryTextToFloat(s, v) || !std::isfinite(v))) return false;
         if (esri && bigNodata && std::fabs(v) > absNodata) {
             out = kNaN;
             return true;

@@ -1,10 +1,12 @@
 #pragma once
-// The field rule of forEachField (fileReading.h) in one pass over a line, for the grid
-// fill's hot loop: the line is not searched for a NUL first, and plain fields are cut
+// Fast forms of the field rule and the number reader, for the grid fill's hot loop.
+//
+// The field rule of forEachField (fileReading.h) in one pass over a line: the line is not searched for a NUL first, and plain fields are cut
 // without the quote handling. A field that starts with a quote hands the rest of the
 // line to forEachField; a NUL ends the line, as the rule says. The fields and their
 // order are exactly those of forEachField.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,37 @@ void forEachFieldFast(std::string_view line, char delimiter, std::string& scratc
             }
         }
     }
+}
+
+// The common field forms "[-]digits" and "[-]digits.digits" with at most 15 digits in
+// all, read exactly: the digits make an integer below 2^53 and a power of ten up to
+// 10^15 is exact, so one division gives the correctly rounded value, the same value
+// every correct reader gives. False for every other form, which the caller then reads
+// with the general reader.
+inline bool readPlainDecimal(std::string_view s, double& value) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    const char* const first = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+    digits = static_cast<int>(p - first);
+    if (digits == 0) return false;
+    if (p < end) {
+        if (*p != '.') return false;
+        const char* const frac = ++p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+        decimals = static_cast<int>(p - frac);
+        if (p != end || decimals == 0) return false;
+    }
+    if (digits + decimals > 15) return false;
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(m) / kPow10[decimals];
+    value = negative ? -v : v;
+    return true;
 }
 
 }  // namespace geo::detail

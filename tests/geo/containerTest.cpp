@@ -370,3 +370,33 @@ TEST(FieldScan, SameFieldsAsTheRule) {
         }
     }
 }
+
+// The fill's reader of plain decimals must give bit for bit the general reader's value,
+// and take only texts that reader takes.
+TEST(FieldScan, PlainDecimalsReadAsTheGeneralReader) {
+    std::mt19937 rng(5);
+    const std::string alphabet = "0123456789.-+e,";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(1, 18);
+    std::uniform_int_distribution<int> digit(0, 9);
+    int plain = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        std::string s;
+        if (trial % 2) {  // mostly well-formed numbers, up to 17 digits
+            if (trial % 3 == 0) s += '-';
+            for (std::size_t n = length(rng); n > 0; --n) s += static_cast<char>('0' + digit(rng));
+            if (trial % 5) s.insert(s.size() - std::min<std::size_t>(s.size() - 1, length(rng) % 6), ".");
+        } else {
+            for (std::size_t n = length(rng); n > 0; --n) s += alphabet[pick(rng)];
+        }
+        double fast = 0, general = 0;
+        if (!detail::readPlainDecimal(s, fast)) continue;
+        ++plain;
+        ASSERT_TRUE(tryTextToFloat(s, general)) << s;
+        ASSERT_EQ(std::signbit(fast), std::signbit(general)) << s;
+        ASSERT_EQ(fast, general) << s;
+    }
+    EXPECT_GT(plain, 50000);
+    double v = 0;
+    for (const char* notPlain : {"", "-", ".5", "5.", "+5", "1e5", "1,5", "1.2.3", "1234567890123456", "0x1"})
+        EXPECT_FALSE(detail::readPlainDecimal(notPlain, v)) << notPlain;
+}
