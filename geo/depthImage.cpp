@@ -1,9 +1,14 @@
 #include "depthImage.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "tolkLib.h"
+
+// Eight-lane vectors pass only between inlined helpers of the AVX2 path, so the note that
+// their calling convention depends on AVX does not concern this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace geo {
 
@@ -14,38 +19,93 @@ namespace {
 inline float cellValue(float v) { return v; }
 inline float cellValue(const TBaseDiff& c) { return c.base + c.diff; }
 
-// Max and min in independent lanes, so that the compiler can keep them in vector
-// registers; NaN fails both comparisons and is skipped.
+// Vectors written with the compiler's vector extensions: every target has them, and the
+// loops below need no auto-vectoriser. The colour loop runs four lanes on the baseline
+// instruction set and eight where the processor has AVX2 (chosen at run time).
+using f4 = float __attribute__((vector_size(16)));
+using i4 = std::int32_t __attribute__((vector_size(16)));
+using f8 = float __attribute__((vector_size(32)));
+using i8 = std::int32_t __attribute__((vector_size(32)));
+
+template <int L, class F, class I>
+struct LanesOf {
+    using f = F;
+    using i = I;
+    static f splat(float x) {
+        f v;
+        for (int k = 0; k < L; ++k) v[k] = x;
+        return v;
+    }
+    static i splat(std::int32_t x) {
+        i v;
+        for (int k = 0; k < L; ++k) v[k] = x;
+        return v;
+    }
+    __attribute__((always_inline)) static f load(const float* p) {
+        f v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // The current values of L cells: base + diff of each.
+    __attribute__((always_inline)) static f load(const TBaseDiff* p) {
+        const f a = load(&p[0].base);
+        const f b = load(&p[L / 2].base);
+        if constexpr (L == 4)
+            return __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        else
+            return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14) +
+                   __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+    __attribute__((always_inline)) static bool any(i m) {
+        if constexpr (L == 8) {
+            m |= __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+            m |= __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+            m |= __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+        } else {
+            m |= __builtin_shufflevector(m, m, 2, 3, 0, 1);
+            m |= __builtin_shufflevector(m, m, 1, 0, 3, 2);
+        }
+        return m[0] != 0;
+    }
+};
+template <int L>
+struct Lanes;
+template <>
+struct Lanes<4> : LanesOf<4, f4, i4> {};
+template <>
+struct Lanes<8> : LanesOf<8, f8, i8> {};
+using V4 = Lanes<4>;
+
+// Max and min with NaN skipped: a NaN fails both comparisons.
 template <class Cell>
 void valueRange(const Cell* cells, std::size_t n, float& maximum, float& minimum) {
-    constexpr std::size_t lanes = 16;
-    float mx[lanes], mn[lanes];
-    for (std::size_t k = 0; k < lanes; ++k) {
-        mx[k] = -std::numeric_limits<float>::infinity();
-        mn[k] = std::numeric_limits<float>::infinity();
-    }
+    const float inf = std::numeric_limits<float>::infinity();
+    f4 mx0 = V4::splat(-inf), mx1 = mx0, mn0 = V4::splat(inf), mn1 = mn0;
     std::size_t i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        for (std::size_t k = 0; k < lanes; ++k) {
-            const float v = cellValue(cells[i + k]);
-            mx[k] = v > mx[k] ? v : mx[k];
-            mn[k] = v < mn[k] ? v : mn[k];
-        }
+    for (; i + 8 <= n; i += 8) {
+        const f4 a = V4::load(cells + i);
+        const f4 b = V4::load(cells + i + 4);
+        mx0 = a > mx0 ? a : mx0;
+        mn0 = a < mn0 ? a : mn0;
+        mx1 = b > mx1 ? b : mx1;
+        mn1 = b < mn1 ? b : mn1;
+    }
+    float hi = -inf, lo = inf;
+    for (int k = 0; k < 4; ++k) {
+        hi = mx0[k] > hi ? mx0[k] : hi;
+        hi = mx1[k] > hi ? mx1[k] : hi;
+        lo = mn0[k] < lo ? mn0[k] : lo;
+        lo = mn1[k] < lo ? mn1[k] : lo;
     }
     for (; i < n; ++i) {
         const float v = cellValue(cells[i]);
-        mx[0] = v > mx[0] ? v : mx[0];
-        mn[0] = v < mn[0] ? v : mn[0];
+        hi = v > hi ? v : hi;
+        lo = v < lo ? v : lo;
     }
-    float a = mx[0], b = mn[0];
-    for (std::size_t k = 1; k < lanes; ++k) {
-        a = mx[k] > a ? mx[k] : a;
-        b = mn[k] < b ? mn[k] : b;
-    }
-    // Any value v gives a >= v >= b; without one the lanes keep -inf > +inf.
-    if (a >= b) {
-        maximum = a;
-        minimum = b;
+    // Any value v gives hi >= v >= lo; without one they stay -inf and +inf.
+    if (hi >= lo) {
+        maximum = hi;
+        minimum = lo;
     } else {
         maximum = minimum = std::numeric_limits<float>::quiet_NaN();
     }
@@ -64,62 +124,122 @@ float rangeMinimum(const Matrix<Cell>& m) {
     return mn;
 }
 
-// Everything the colour of one value needs, prepared once per picture.
-struct Ramp {
-    double maximum;
-    double landDivisor;  // min when there is land below 0, else +inf: v / inf is 0, landStart
-    double waterFrom[3], waterDelta[3];
-    double landFrom[3], landDelta[3];
-
-    Ramp(double max, double min, const TDepthColours& c) : maximum(max) {
-        landDivisor = min < 0.0 ? min : std::numeric_limits<double>::infinity();
-        const std::uint8_t ws[3] = {redOf(c.waterStart), greenOf(c.waterStart), blueOf(c.waterStart)};
-        const std::uint8_t we[3] = {redOf(c.waterEnd), greenOf(c.waterEnd), blueOf(c.waterEnd)};
-        const std::uint8_t ls[3] = {redOf(c.landStart), greenOf(c.landStart), blueOf(c.landStart)};
-        const std::uint8_t le[3] = {redOf(c.landEnd), greenOf(c.landEnd), blueOf(c.landEnd)};
-        for (int k = 0; k < 3; ++k) {
-            waterFrom[k] = ws[k];
-            waterDelta[k] = static_cast<double>(we[k]) - ws[k];
-            landFrom[k] = ls[k];
-            landDelta[k] = static_cast<double>(le[k]) - ls[k];
-        }
-    }
-};
-
 // The clamped fraction of rampColour; NaN passes through as in the scalar rule.
 inline double clampFraction(double f) {
     f = f < 0.0 ? 0.0 : f;
     return f > 1.0 ? 1.0 : f;
 }
 
-// safeTrunc of a channel that is 0..255 or NaN (NaN gives the fallback 0).
-inline std::uint32_t truncChannel(double x) {
-    x = x >= 0.0 ? x : 0.0;
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(x));
+// The colours of one picture. Cells are coloured in float, eight at a time, as
+// from + (delta / divisor) * v per channel. That float channel is within 5e-5 of the exact
+// double rule's, so it truncates the same way unless it lies that near a whole number;
+// such cells get the exact rule instead, except where both rules give the channel's start
+// exactly (the product is 0: a value of 0, or a channel the ramp does not change).
+struct Ramp {
+    double maximum, minimum;
+    TDepthColours colours;
+    bool fast = true;  // false when the range does not suit float arithmetic: all exact
+    float from[3], slope[3];  // water
+    float landFrom[3], landSlope[3];
+
+    Ramp(double max, double min, const TDepthColours& c) : maximum(max), minimum(min), colours(c) {
+        const std::uint8_t ws[3] = {redOf(c.waterStart), greenOf(c.waterStart), blueOf(c.waterStart)};
+        const std::uint8_t we[3] = {redOf(c.waterEnd), greenOf(c.waterEnd), blueOf(c.waterEnd)};
+        const std::uint8_t ls[3] = {redOf(c.landStart), greenOf(c.landStart), blueOf(c.landStart)};
+        const std::uint8_t le[3] = {redOf(c.landEnd), greenOf(c.landEnd), blueOf(c.landEnd)};
+        // min >= 0: the only land value is 0, which takes landStart.
+        const double landDivisor = min < 0.0 ? min : std::numeric_limits<double>::infinity();
+        for (int k = 0; k < 3; ++k) {
+            const double wd = static_cast<double>(we[k]) - ws[k];
+            const double ld = static_cast<double>(le[k]) - ls[k];
+            from[k] = ws[k];
+            slope[k] = static_cast<float>(wd / max);
+            landFrom[k] = ls[k];
+            landSlope[k] = static_cast<float>(ld / landDivisor);
+            // A slope that overflows or underflows a float would break the error bound.
+            if (!std::isfinite(slope[k]) || !std::isfinite(landSlope[k]) || (wd != 0.0 && slope[k] == 0.0f) ||
+                (ld != 0.0 && min < 0.0 && landSlope[k] == 0.0f))
+                fast = false;
+        }
+        if (!std::isfinite(max) || !std::isfinite(min)) fast = false;
+    }
+
+    std::uint32_t exact(float v) const { return depthColour(v, maximum, minimum, colours) | opaquePixel; }
+};
+
+// Colours cells [0, n) into out, L at a time, the doubtful ones by the exact rule;
+// returns how many were done (a multiple of L).
+template <int L, class Cell>
+__attribute__((always_inline)) inline std::size_t colourLanes(const Cell* cells, std::size_t n, std::uint32_t* out,
+                                                              const Ramp& ramp) {
+    using V = Lanes<L>;
+    using f = typename V::f;
+    using i = typename V::i;
+    const f zero = V::splat(0.0f);
+    const f nearLow = V::splat(1.0f / 4096), nearHigh = V::splat(1.0f - 1.0f / 4096);
+    const i grey = V::splat(static_cast<std::int32_t>(clNoData | opaquePixel));
+    const i opaque = V::splat(static_cast<std::int32_t>(opaquePixel));
+    f from[3], slope[3], landFrom[3], landSlope[3];
+    for (int k = 0; k < 3; ++k) {
+        from[k] = V::splat(ramp.from[k]);
+        slope[k] = V::splat(ramp.slope[k]);
+        landFrom[k] = V::splat(ramp.landFrom[k]);
+        landSlope[k] = V::splat(ramp.landSlope[k]);
+    }
+    std::size_t j = 0;
+    for (; j + L <= n; j += L) {
+        const f v = V::load(cells + j);
+        const i water = v > zero;
+        i doubtful = V::splat(0);
+        i pixel = opaque;
+        for (int k = 0; k < 3; ++k) {
+            const f product = (water ? slope[k] : landSlope[k]) * v;
+            const f x = (water ? from[k] : landFrom[k]) + product;
+            const i whole = __builtin_convertvector(x, i);
+            const f frac = x - __builtin_convertvector(whole, f);
+            doubtful |= ((frac < nearLow) | (frac > nearHigh)) & ~(product == zero);
+            pixel |= whole << (8 * k);
+        }
+        const i noData = v != v;
+        pixel = noData ? grey : pixel;
+        std::memcpy(out + j, &pixel, sizeof pixel);
+        const i fix = doubtful & ~noData;
+        if (V::any(fix)) [[unlikely]] {
+            for (int l = 0; l < L; ++l)
+                if (fix[l] != 0) out[j + l] = ramp.exact(cellValue(cells[j + l]));
+        }
+    }
+    return j;
 }
 
-// One row of pixels. Branch-free so that the compiler vectorises it: both ramps are
-// selected per cell instead of branching on water or land.
+template <class Cell>
+std::size_t colourLanesBaseline(const Cell* cells, std::size_t n, std::uint32_t* out, const Ramp& ramp) {
+    return colourLanes<4>(cells, n, out, ramp);
+}
+
+// DF_NO_AVX2_PATH builds the baseline path alone (its tests use it on AVX2 machines).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(DF_NO_AVX2_PATH)
+#define DF_HAVE_AVX2_PATH 1
+template <class Cell>
+__attribute__((target("avx2"))) std::size_t colourLanesAvx2(const Cell* cells, std::size_t n, std::uint32_t* out,
+                                                            const Ramp& ramp) {
+    return colourLanes<8>(cells, n, out, ramp);
+}
+#endif
+
+template <class Cell>
+std::size_t colourFast(const Cell* cells, std::size_t n, std::uint32_t* out, const Ramp& ramp) {
+#ifdef DF_HAVE_AVX2_PATH
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return colourLanesAvx2(cells, n, out, ramp);
+#endif
+    return colourLanesBaseline(cells, n, out, ramp);
+}
+
 template <class Cell>
 void colourRow(const Cell* cells, std::size_t n, std::uint32_t* out, const Ramp& ramp) {
-    // Locals, not loads through the reference, so that every select is if-converted.
-    const double maximum = ramp.maximum, landDivisor = ramp.landDivisor;
-    const double wr = ramp.waterFrom[0], wg = ramp.waterFrom[1], wb = ramp.waterFrom[2];
-    const double wdr = ramp.waterDelta[0], wdg = ramp.waterDelta[1], wdb = ramp.waterDelta[2];
-    const double lr = ramp.landFrom[0], lg = ramp.landFrom[1], lb = ramp.landFrom[2];
-    const double ldr = ramp.landDelta[0], ldg = ramp.landDelta[1], ldb = ramp.landDelta[2];
-    const std::uint32_t grey = clNoData | opaquePixel;
-    for (std::size_t i = 0; i < n; ++i) {
-        const float vf = cellValue(cells[i]);
-        const double v = vf;
-        const bool water = v > 0.0;
-        const double f = clampFraction(v / (water ? maximum : landDivisor));
-        const double r = (water ? wr : lr) + (water ? wdr : ldr) * f;
-        const double g = (water ? wg : lg) + (water ? wdg : ldg) * f;
-        const double b = (water ? wb : lb) + (water ? wdb : ldb) * f;
-        const std::uint32_t pixel = truncChannel(r) | (truncChannel(g) << 8) | (truncChannel(b) << 16) | opaquePixel;
-        out[i] = vf != vf ? grey : pixel;
-    }
+    const std::size_t done = ramp.fast ? colourFast(cells, n, out, ramp) : 0;
+    for (std::size_t j = done; j < n; ++j) out[j] = ramp.exact(cellValue(cells[j]));
 }
 
 template <class Cell>

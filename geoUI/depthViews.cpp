@@ -4,13 +4,31 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <cstdint>
+#include <vector>
 
 #include "tolkLib.h"
 
 namespace geoui {
 
 int roundHalfEven(double v) { return geo::safeRound(v, 0); }
+
+QImage newCellPicture(int width, int height) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (bytes == 0) return QImage();
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    void* data = nullptr;
+    if (::posix_memalign(&data, kLargePage, bytes) != 0) return QImage();
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kLargePage) ::madvise(data, bytes, MADV_HUGEPAGE);
+#endif
+    return QImage(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGBX8888,
+                  [](void* p) { std::free(p); }, data);
+}
 
 TDepthImageView::TDepthImageView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -23,6 +41,34 @@ void TDepthImageView::setBitmap(QImage cells) {
     update();
 }
 
+namespace {
+
+// Nearest-cell stretch of an RGBX picture into an RGB32 one of the given size: each
+// target pixel takes the cell under its centre. Cells stay crisp squares when enlarged,
+// and a huge grid is reduced by reading only the cells that are shown.
+QImage stretchNearest(const QImage& cells, QSize size) {
+    QImage out(size, QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    const int w = size.width(), h = size.height();
+    const int cw = cells.width(), ch = cells.height();
+    std::vector<int> column(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        column[static_cast<std::size_t>(x)] = std::min(cw - 1, static_cast<int>((x + 0.5) * cw / w));
+    for (int y = 0; y < h; ++y) {
+        const int row = std::min(ch - 1, static_cast<int>((y + 0.5) * ch / h));
+        const auto* src = reinterpret_cast<const std::uint32_t*>(cells.constScanLine(row));
+        auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            // Bytes R, G, B, X in memory become the value 0xFFRRGGBB.
+            const std::uint32_t p = src[column[static_cast<std::size_t>(x)]];
+            dst[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void TDepthImageView::stretch() {
     if (cells_.isNull() || width() <= 0 || height() <= 0) {
         picture_ = QImage();
@@ -30,10 +76,9 @@ void TDepthImageView::stretch() {
     }
     const qreal dpr = devicePixelRatioF();
     const QSize target(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
-    // Nearest-cell sampling: cells stay crisp squares when enlarged, and a huge grid is
-    // reduced quickly.
-    picture_ = cells_.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                   .convertToFormat(QImage::Format_RGB32);
+    picture_ = stretchNearest(cells_.format() == QImage::Format_RGBX8888 ? cells_
+                                                                          : cells_.convertToFormat(QImage::Format_RGBX8888),
+                              target);
     picture_.setDevicePixelRatio(dpr);
     emit pictureStretched();
 }

@@ -23,6 +23,9 @@ public:
     // every resize. A null image clears the picture.
     void setBitmap(QImage cells);
     void clearPicture() { setBitmap(QImage()); }
+    // Lets go of the cells (so their memory can be drawn into again) but keeps the picture
+    // on screen.
+    void releaseBitmap() { cells_ = QImage(); }
     const QImage& bitmap() const { return cells_; }
     bool hasPicture() const { return !picture_.isNull(); }
 
@@ -113,6 +116,10 @@ private:
     QWidget* bottom_ = nullptr;
     QSize cells_;
 };
+
+// A picture of one pixel per cell (RGBX bytes), its rows without gaps, in memory the
+// system may back with large pages: the first touch of a big picture costs page faults.
+QImage newCellPicture(int width, int height);
 
 // Rounds to the nearest whole number, halves to the even neighbour.
 int roundHalfEven(double v);

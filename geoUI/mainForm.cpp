@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -593,7 +594,13 @@ void TMainForm::showPreview(const std::vector<geo::TPreviewLine>& lines) {
         first = false;
         QTextCharFormat format;
         format.setForeground(QColor(geo::redOf(line.colour), geo::greenOf(line.colour), geo::blueOf(line.colour)));
-        cursor.insertText(QString::fromLocal8Bit(line.text.data(), static_cast<qsizetype>(line.text.size())), format);
+        // A row of a big grid is tens of thousands of characters; laying out all of them
+        // would stall the window for no visible gain in a column this narrow.
+        constexpr std::size_t kShownCharacters = 2000;
+        QString text = QString::fromLocal8Bit(line.text.data(),
+                                              static_cast<qsizetype>(std::min(line.text.size(), kShownCharacters)));
+        if (line.text.size() > kShownCharacters) text += QChar(0x2026);
+        cursor.insertText(text, format);
     }
     cursor.endEditBlock();
     reFilePreview->moveCursor(QTextCursor::Start);
@@ -644,23 +651,27 @@ void TMainForm::btResetRangeClick() {
 void TMainForm::regenerateImage(bool drawRegion, [[maybe_unused]] bool fillRegion, [[maybe_unused]] int markSize) {
     QImage bitmap;
     std::optional<TQtProgress> splashProgress;
-    std::optional<TEnableAgain> busy;
     if (splash_) {
         splash_->lbLoading->setText(QStringLiteral("Generating image"));
         splash_->pbLoading->show();
         splash_->raise();
         splashProgress.emplace(splash_->pbLoading);
         // Events run while the first image is drawn; commands must not replace or edit the
-        // grid under it, so the window takes no input until it is done.
-        busy.emplace(this);
+        // grid under it, so the user's input waits until it is done.
+        splashProgress->setExcludeUserInput(true);
     }
     const geo::TRenderResult result = geo::renderDepthImage(
         grid.mat, geo::TDepthColours{},
-        [&bitmap](int width, int height) {
-            bitmap = QImage(width, height, QImage::Format_RGBX8888);
-            if (bitmap.isNull() || bitmap.bytesPerLine() != static_cast<qsizetype>(width) * 4)
-                throw std::bad_alloc();
-            return reinterpret_cast<std::uint32_t*>(bitmap.bits());
+        [this, &bitmap](int width, int height) {
+            // The new picture goes into the last one's memory when it fits: a big picture's
+            // fresh memory costs more to touch than to colour.
+            imgDepths->releaseBitmap();
+            bitmap = std::move(bitmapBuffer_);
+            if (bitmap.size() != QSize(width, height) || !bitmap.isDetached()) bitmap = newCellPicture(width, height);
+            if (bitmap.isNull()) throw std::bad_alloc();
+            auto* pixels = reinterpret_cast<std::uint32_t*>(bitmap.bits());
+            bitmapBuffer_ = bitmap;  // shared from here on: no copy is made of what is drawn
+            return pixels;
         },
         splashProgress ? &*splashProgress : nullptr);
     if (result.outcome == geo::TRenderOutcome::drawn) showScale(result.maximum, result.minimum);
@@ -668,7 +679,6 @@ void TMainForm::regenerateImage(bool drawRegion, [[maybe_unused]] bool fillRegio
         releaseSplash();
         PaintBox->show();
     }
-    busy.reset();
     showDepthBitmap(bitmap);
     PaintBox->setGeometry(imgDepths->geometry());
     btSetToDepth->setEnabled(drawRegion);

@@ -6,6 +6,7 @@
 // Controls are public members named as their objectName, like the fields of a form, so
 // that commands added later and the tests reach them directly.
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -212,6 +213,7 @@ private:
     QPointer<TDataReduction> dataReduction_;
     QPointer<THelpWindow> helpWindow_;
     bool shownOnce_ = false;
+    QImage bitmapBuffer_;  // the last picture's cells, drawn into again when the size fits
 };
 
 // The start-up grid, looked for in the working directory.

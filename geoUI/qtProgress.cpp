@@ -85,7 +85,7 @@ void TQtProgress::yield() {
     if (pace_ == Pace::throttled && !forceNext_ && sinceEvents_.elapsed() < periodMs_) return;
     forceNext_ = false;
     pushToWidgets();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(excludeUserInput_ ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     sinceEvents_.restart();
 }
 

@@ -46,6 +46,10 @@ public:
     // The timer that setTimerEnabled starts and stops (the vector import's progress tick).
     void setTimer(QTimer* timer) { timer_ = timer; }
 
+    // Checkpoints run paint and timer events but keep the user's input for later, so no
+    // command can start while the work runs (without the repaint a disabled window costs).
+    void setExcludeUserInput(bool exclude) { excludeUserInput_ = exclude; }
+
     // How long a throttled checkpoint may go without running events (15 ms by default).
     void setEventPeriodMs(qint64 ms) { periodMs_ = ms; }
 
@@ -64,6 +68,7 @@ private:
     int step_ = 10;
     bool forceNext_ = true;
     qint64 periodMs_ = 15;
+    bool excludeUserInput_ = false;
     QElapsedTimer sinceEvents_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -126,22 +127,42 @@ TEST(DepthImage, NothingIsDrawnForAnEmptyGridOrOneWithoutData) {
     EXPECT_FALSE(allocated);
 }
 
-// The vectorised picture must give exactly the colour of the scalar rule for every value,
-// including the awkward ones (tiny, huge, infinite, negative zero).
+// The fast picture must give exactly the colour of the scalar rule for every value: random
+// ones, the awkward ones (tiny, huge, infinite, negative zero), whole numbers whose
+// fractions land exactly on whole channel values, and grids whose range does not fit the
+// fast arithmetic at all.
 TEST(DepthImage, PictureMatchesTheScalarRuleForEveryValue) {
+    auto expectScalarColours = [](const TBaseDiffMatrix& m, const char* what) {
+        TPixelImage img;
+        const TRenderResult res = renderDepthImage(m, TDepthColours{}, allocateInto(img));
+        ASSERT_EQ(res.outcome, TRenderOutcome::drawn) << what;
+        for (int r = 0; r < m.rows(); ++r)
+            for (int c = 0; c < m.cols(); ++c)
+                ASSERT_EQ(img.at(c, r), pixel(depthColour(m(r, c).val(), res.maximum, res.minimum, TDepthColours{})))
+                    << what << ": row " << r << " column " << c << " value " << m(r, c).val();
+    };
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> spread(-1500.0f, 4000.0f);
-    TBaseDiffMatrix m(37, 53);
-    for (auto& c : m.cells()) c = {spread(rng), 0.0f};
+    TBaseDiffMatrix random(37, 53);
+    for (auto& c : random.cells()) c = {spread(rng), 0.0f};
     const float awkward[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, 4000.0f, -1500.0f, kNaN, 3999.99f, -0.001f};
-    for (std::size_t k = 0; k < std::size(awkward); ++k) m(k % 37, k) = {awkward[k], 0.0f};
-    m(5, 5) = {10.0f, -15.5f};  // an edit turning water into land
-    TPixelImage img;
-    const TRenderResult res = renderDepthImage(m, TDepthColours{}, allocateInto(img));
-    for (int r = 0; r < m.rows(); ++r)
-        for (int c = 0; c < m.cols(); ++c)
-            ASSERT_EQ(img.at(c, r), pixel(depthColour(m(r, c).val(), res.maximum, res.minimum, TDepthColours{})))
-                << "row " << r << " column " << c << " value " << m(r, c).val();
+    for (std::size_t k = 0; k < std::size(awkward); ++k) random(k % 37, k) = {awkward[k], 0.0f};
+    random(5, 5) = {10.0f, -15.5f};  // an edit turning water into land
+    expectScalarColours(random, "random");
+
+    // Every whole number and quarter of the start-up grid's range (-916 .. 4592).
+    TBaseDiffMatrix whole(1, (4592 + 916) * 4 + 1);
+    for (int k = 0; k < whole.cols(); ++k) whole(0, k) = {-916.0f + k * 0.25f, 0.0f};
+    expectScalarColours(whole, "whole numbers");
+    // Max 100, min -20: fractions such as 0.5 give whole channels (green 200 - 120 * 0.5).
+    TBaseDiffMatrix tenths(7, 173);
+    for (int k = 0; k < tenths.rows() * tenths.cols(); ++k)
+        tenths.cells()[static_cast<std::size_t>(k)] = {std::min(100.0f, -20.0f + k * 0.1f), 0.0f};
+    expectScalarColours(tenths, "tenths");
+    // A range whose reciprocal does not fit a float.
+    TBaseDiffMatrix tiny(2, 9);
+    for (int k = 0; k < 18; ++k) tiny.cells()[static_cast<std::size_t>(k)] = {(k - 6) * 1e-40f, 0.0f};
+    expectScalarColours(tiny, "tiny");
 
     // An infinite depth makes every finite fraction 0 and its own fraction NaN (black).
     const float values[] = {kInf, 10.0f, -5.0f};

@@ -345,7 +345,7 @@ TEST_F(MainFormTest, HelpOpensOurHelpWindowAtItsContents) {
     EXPECT_TRUE(w().helpWindow()->isVisible());
     EXPECT_TRUE(w().helpWindow()->browser()->source().toString().endsWith("Vantor%20help.html") ||
                 w().helpWindow()->browser()->source().toString().endsWith("Vantor help.html"));
-    EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Contents"));
+    EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Loading a raster file"));
     EXPECT_TRUE(prompt.calls.empty());
 
     w().helpFile = work.filePath("missing help.html");
