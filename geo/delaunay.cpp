@@ -66,6 +66,10 @@ namespace {
 using i64 = std::int64_t;
 __extension__ typedef __int128 i128;
 
+// Large working arrays come from the system with huge pages (fewer page faults).
+template <class T>
+using Big = std::vector<T, detail::GridAllocator<T>>;
+
 // Positive when a, b, c turn counter-clockwise (y up). Coordinate differences stay
 // below 2^31, so the products fit in 64 bits.
 inline i64 orient(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy) {
@@ -109,9 +113,9 @@ public:
     // False when cancelled at a checkpoint.
     bool run();
 
-    std::vector<std::int32_t> triangles;  // labels in insertion order
+    Big<std::int32_t> triangles;  // labels in insertion order
     std::int32_t trianglesLen = 0;
-    std::vector<std::int32_t> order;      // label -> index of the point as given
+    Big<std::int32_t> order;      // label -> index of the point as given
 
 private:
     std::int32_t addTriangle(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t ha, std::int32_t hb,
@@ -153,10 +157,11 @@ private:
     Progress& progress_;
     std::int32_t inserted_ = 0;
 
-    std::vector<std::int32_t> halfedges_;
-    std::vector<std::int32_t> hullPrev_, hullNext_, hullTri_, hullHash_;
+    Big<std::int32_t> halfedges_;
+    Big<std::int32_t> hullPrev_, hullNext_, hullTri_;
+    std::vector<std::int32_t> hullHash_;
     std::vector<std::int32_t> stack_;
-    std::vector<std::int32_t> rx_, ry_;
+    Big<std::int32_t> rx_, ry_;
     std::int32_t hullStart_ = 0;
     std::size_t hashSize_ = 1;
     double cx_ = 0, cy_ = 0;
@@ -297,14 +302,14 @@ bool Sweep<W>::run() {
     cx_ = static_cast<double>(x_[i0]) + static_cast<double>(numX) / static_cast<double>(den);
     cy_ = static_cast<double>(y_[i0]) + static_cast<double>(numY) / static_cast<double>(den);
 
-    std::vector<std::int32_t> ids(N);
+    Big<std::int32_t> ids(N);
     std::int32_t s0 = 0, s1 = 0, s2 = 0;
     {
         struct Keyed {
             W key;
             std::int32_t id;
         };
-        std::vector<Keyed> keyed(N);
+        Big<Keyed> keyed(N);
         for (std::int32_t i = 0; i < n; ++i) {
             const i64 qx = x_[i] - x_[i0], qy = y_[i] - y_[i0];
             const W q2 = static_cast<W>(qx * qx + qy * qy);
@@ -491,7 +496,7 @@ void TDelaunay::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progress)
     vertex_[static_cast<std::size_t>(n) + 3].setWith(xmid + 2 * dmax, ymid - dmax);
 
     const std::int32_t total = n + 3;
-    std::vector<std::int32_t> xs(static_cast<std::size_t>(total)), ys(static_cast<std::size_t>(total));
+    Big<std::int32_t> xs(static_cast<std::size_t>(total)), ys(static_cast<std::size_t>(total));
     for (std::int32_t k = 0; k < total; ++k) {
         xs[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(vertex_[static_cast<std::size_t>(k) + 1].x);
         ys[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(vertex_[static_cast<std::size_t>(k) + 1].y);
@@ -499,7 +504,7 @@ void TDelaunay::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progress)
 
     // 64-bit in-circle tests are exact while coordinate differences stay within 2^14.
     const bool small = 4 * dmax <= 16384.0;
-    std::vector<std::int32_t> tris;
+    Big<std::int32_t> tris;
     std::int32_t len = 0;
     auto runWith = [&](auto tag) {
         using W = decltype(tag);

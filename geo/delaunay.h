@@ -124,8 +124,8 @@ public:
     const TTriangle& triangle(std::int32_t slot) const;
 
 private:
-    std::vector<TVertex> vertex_;     // slot 0 unused
-    std::vector<TTriangle> triangle_; // slot 0 unused
+    std::vector<TVertex, detail::GridAllocator<TVertex>> vertex_;       // slot 0 unused
+    std::vector<TTriangle, detail::GridAllocator<TTriangle>> triangle_; // slot 0 unused
     std::int32_t nTriangles_ = 0;
     std::int32_t nPoints_ = 1;
 };

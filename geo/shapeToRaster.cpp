@@ -19,23 +19,37 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
-// One line of a text: [begin, end) and where the next one starts. A line ends at CR,
-// LF or CR LF.
+// The lines of a text: [begin, end) and where the next one starts. A line ends at CR,
+// LF or CR LF. The next CR is searched once and remembered, so that texts with LF line
+// ends pay one search per line.
 struct Line {
     const char* begin;
     const char* end;
     const char* next;
 };
 
-inline Line nextLine(const char* p, const char* end) {
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* stop = lf ? lf : end;
-    if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)))) {
-        const char* next = (cr + 1 < end && cr[1] == '\n') ? cr + 2 : cr + 1;
-        return {p, cr, next};
+class LineCutter {
+public:
+    LineCutter(const char* p, const char* end) : end_(end), cr_(p) { findCr(p); }
+    Line next(const char* p) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
+        const char* stop = lf ? lf : end_;
+        if (cr_ < p) findCr(p);
+        if (cr_ < stop) {
+            const char* cr = cr_;
+            return {p, cr, (cr + 1 < end_ && cr[1] == '\n') ? cr + 2 : cr + 1};
+        }
+        return {p, stop, lf ? lf + 1 : end_};
     }
-    return {p, stop, lf ? lf + 1 : end};
-}
+
+private:
+    void findCr(const char* from) {
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end_ - from)));
+        cr_ = cr ? cr : end_;
+    }
+    const char* end_;
+    const char* cr_;
+};
 
 bool onlyBlank(const char* p, const char* end) {
     return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) <= 32; });
@@ -98,6 +112,54 @@ private:
     std::size_t mask_ = 0;
 };
 
+// Sets every node (i, j) of the triangle's bounding box that T.containsPoint(i, j)
+// accepts to T.getValueAtPoint(i, j), with the same arithmetic arranged per row: on a
+// row the edges that count cross at two abscissas, and exactly the nodes from the left
+// one (included) to the right one (excluded) are inside; the weights' per-triangle terms
+// are computed once. The half-open rule keeps the right and upper boundary (x = NX,
+// y = NY among them) out; the clamp to the matrix is only a guard.
+void sampleTriangle(const TMyTri& T, TMatrix& M, int NX, int NY) {
+    const int i0 = std::max(safeFloor(T.minx(), 0), 0), i1 = std::min(safeCeil(T.maxx(), 0), NX - 1);
+    const int j0 = std::max(safeFloor(T.miny(), 0), 0), j1 = std::min(safeCeil(T.maxy(), 0), NY - 1);
+    if (i0 > i1 || j0 > j1) return;
+    const TVertex& p0 = T.vertices[0];
+    const double e0x = T.vertices[1].x - p0.x, e0y = T.vertices[1].y - p0.y;
+    const double e1x = T.vertices[2].x - p0.x, e1y = T.vertices[2].y - p0.y;
+    const double d00 = e0x * e0x + e0y * e0y;
+    const double d01 = e0x * e1x + e0y * e1y;
+    const double d11 = e1x * e1x + e1y * e1y;
+    const double denom = d00 * d11 - d01 * d01;
+    const double z0 = T.vertices[0].z, z1 = T.vertices[1].z, z2 = T.vertices[2].z;
+    static constexpr int kEdges[3][2] = {{0, 2}, {1, 0}, {2, 1}};
+    for (int j = j0; j <= j1; ++j) {
+        const double y = j;
+        double cross[3];
+        int n = 0;
+        for (const auto& e : kEdges) {
+            const TVertex& a = T.vertices[static_cast<std::size_t>(e[0])];
+            const TVertex& b = T.vertices[static_cast<std::size_t>(e[1])];
+            if ((y >= a.y && b.y > y) || (y >= b.y && a.y > y)) cross[n++] = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+        }
+        if (n != 2) {
+            for (int i = i0; i <= i1 && n > 0; ++i)
+                if (T.containsPoint(i, j)) M(i, j) = T.getValueAtPoint(i, j);
+            continue;
+        }
+        const double lo = std::min(cross[0], cross[1]), hi = std::max(cross[0], cross[1]);
+        const int from = static_cast<int>(std::max<double>(i0, std::ceil(lo)));
+        const int to = static_cast<int>(std::min<double>(i1, std::ceil(hi) - 1));
+        for (int i = from; i <= to; ++i) {
+            const double e2x = i - p0.x, e2y = y - p0.y;
+            const double d20 = e2x * e0x + e2y * e0y;
+            const double d21 = e2x * e1x + e2y * e1y;
+            const double v = (d11 * d20 - d01 * d21) / denom;
+            const double w = (d00 * d21 - d01 * d20) / denom;
+            const double u = 1.0 - (v + w);
+            M(i, j) = u * z0 + v * z1 + w * z2;
+        }
+    }
+}
+
 // Resets the import's controls on every way out of the pipeline.
 struct ControlsReset {
     Progress& progress;
@@ -125,8 +187,9 @@ TFloatCloud TShapeToRaster::floatpointcloudFromXYZVector(std::string_view s, int
 
     std::string scratch;
     std::string badText;
+    LineCutter cutter(p, end);
     for (std::int64_t i = 0; p < end; ++i) {
-        const Line line = nextLine(p, end);
+        const Line line = cutter.next(p);
         p = line.next;
         if (i < ignoreRows) continue;
         if (i % 1000 == 0) {
@@ -332,6 +395,38 @@ TGridCloud TShapeToRaster::pointcloudForGrid(int targetLength, const TFloatCloud
 }
 
 void TShapeToRaster::rationalisePointCloud(TGridCloud& cloud) {
+    if (cloud.empty()) return;
+    std::int64_t xmin = cloud[0].x, xmax = xmin, ymin = cloud[0].y, ymax = ymin;
+    for (const TPointZf& p : cloud) {
+        xmin = std::min<std::int64_t>(xmin, p.x);
+        xmax = std::max<std::int64_t>(xmax, p.x);
+        ymin = std::min<std::int64_t>(ymin, p.y);
+        ymax = std::max<std::int64_t>(ymax, p.y);
+    }
+    const std::int64_t width = xmax - xmin + 1, height = ymax - ymin + 1;
+    if (width * height <= 4 * static_cast<std::int64_t>(cloud.size()) + (std::int64_t{1} << 20)) {
+        // A working-grid cloud: sum and count per cell in input order (the order a
+        // stable sort keeps), then the occupied cells in (x, y) order.
+        const auto cells = static_cast<std::size_t>(width * height);
+        std::vector<double, detail::GridAllocator<double>> sum(cells, 0.0);
+        std::vector<std::int32_t, detail::GridAllocator<std::int32_t>> count(cells, 0);
+        for (const TPointZf& p : cloud) {
+            const auto c = static_cast<std::size_t>((p.x - xmin) * height + (p.y - ymin));
+            sum[c] += p.z;
+            ++count[c];
+        }
+        std::size_t w = 0;
+        for (std::size_t c = 0; c < cells; ++c) {
+            if (count[c] == 0) continue;
+            TPointZf merged;
+            merged.x = static_cast<std::int32_t>(xmin + static_cast<std::int64_t>(c) / height);
+            merged.y = static_cast<std::int32_t>(ymin + static_cast<std::int64_t>(c) % height);
+            merged.z = sum[c] / count[c];
+            cloud[w++] = merged;
+        }
+        cloud.resize(w);
+        return;
+    }
     std::sort(cloud.begin(), cloud.end(),
               [](const TPointZf& a, const TPointZf& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     std::size_t w = 0;
@@ -422,14 +517,7 @@ TMatrix TShapeToRaster::pointcloudToRaster(const TGridCloud& cloud, int targetLe
             if (pCancel.b) return {};
         }
         const TMyTri T = delaunay.getTriangle(t);
-        if (!T.isValid()) continue;
-        // Nodes of the triangle's bounding box; the half-open containment keeps the
-        // right and upper boundary (x = NX, y = NY among them) out, the clamp is only a guard.
-        const int i0 = std::max(safeFloor(T.minx(), 0), 0), i1 = std::min(safeCeil(T.maxx(), 0), NX - 1);
-        const int j0 = std::max(safeFloor(T.miny(), 0), 0), j1 = std::min(safeCeil(T.maxy(), 0), NY - 1);
-        for (int i = i0; i <= i1; ++i)
-            for (int j = j0; j <= j1; ++j)
-                if (T.containsPoint(i, j)) M(i, j) = T.getValueAtPoint(i, j);
+        if (T.isValid()) sampleTriangle(T, M, NX, NY);
     }
     return M;
 }

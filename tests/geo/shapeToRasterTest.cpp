@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "delaunay.h"
 #include "importedLocationUnit.h"
 #include "shapeToRaster.h"
 #include "tolkLib.h"
@@ -148,12 +149,17 @@ TEST(WorkingGrid, DimensionsAndMapping) {
     EXPECT_EQ(importedLocation.dx.Value(), 1.0);
     EXPECT_EQ(importedLocation.dy.Value(), 1.0);
 
-    TGridCloud merge = {{5, 1, 7}, {2, 3, 1}, {2, 3, 2}};
-    S::rationalisePointCloud(merge);
-    ASSERT_EQ(merge.size(), 2u);
-    EXPECT_EQ(merge[0].x, 2);
-    EXPECT_EQ(merge[0].z, 1.5);
-    EXPECT_EQ(merge[1].z, 7);
+    // Merging, on a compact grid and on a spread too wide for one bucket per cell.
+    for (const std::int32_t far : {5, 2000000000}) {
+        TGridCloud merge = {{far, 1, 7}, {2, 3, 1}, {2, 3, 2}};
+        S::rationalisePointCloud(merge);
+        ASSERT_EQ(merge.size(), 2u);
+        EXPECT_EQ(merge[0].x, 2);
+        EXPECT_EQ(merge[0].y, 3);
+        EXPECT_EQ(merge[0].z, 1.5);
+        EXPECT_EQ(merge[1].x, far);
+        EXPECT_EQ(merge[1].z, 7);
+    }
 }
 
 namespace {
@@ -269,6 +275,39 @@ TEST(Raster, PassSamplesTrianglesOntoNodes) {
     const TGridCloud withNan = {{0, 0, 0}, {10, 0, 0}, {0, 10, std::nan("")}};
     const TMatrix nan = S::pointcloudToRaster(withNan, 10, noProgress(), 1, 0, cancel, n, total);
     for (double v : nan.cells()) EXPECT_TRUE(isNan(v));
+}
+
+TEST(Raster, RowSamplingEqualsTheNodeByNodeTests) {
+    // Extents 0..300 by 0..170 with target 300 map every point onto itself.
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> ux(1, 299), uy(1, 169);
+    std::uniform_real_distribution<double> uz(-50, 50);
+    TGridCloud cloud = {{0, 0, 1}, {300, 170, 2}, {0, 170, 3}, {300, 0, 4}};
+    for (int k = 0; k < 4000; ++k) cloud.push_back({ux(rng), uy(rng), uz(rng)});
+    S::rationalisePointCloud(cloud);
+    TWrappedBool cancel;
+    TWrappedInt n, total;
+    const TMatrix fast = S::pointcloudToRaster(cloud, 300, noProgress(), 1, 0, cancel, n, total);
+    ASSERT_EQ(fast.rows(), 300);
+    ASSERT_EQ(fast.cols(), 170);
+
+    TDelaunay d;
+    for (const TPointZf& p : cloud) d.addPointGuaranteedNotCoincident(p.x, p.y, p.z);
+    d.mesh();
+    TMatrix slow(300, 170, std::nan(""));
+    for (int t = 0; t < d.nTriangles(); ++t) {
+        const TMyTri T = d.getTriangle(t);
+        for (int i = static_cast<int>(T.minx()); i <= static_cast<int>(T.maxx()); ++i)
+            for (int j = static_cast<int>(T.miny()); j <= static_cast<int>(T.maxy()); ++j)
+                if (i < 300 && j < 170 && T.containsPoint(i, j)) slow.at(i, j) = T.getValueAtPoint(i, j);
+    }
+    int filled = 0;
+    for (std::size_t k = 0; k < slow.size(); ++k) {
+        const double a = fast.cells()[k], b = slow.cells()[k];
+        ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << k;
+        filled += !isNan(a);
+    }
+    EXPECT_GT(filled, 300 * 170 * 8 / 10);
 }
 
 TEST(Raster, PipelineProgressCancelAndResult) {
