@@ -1,0 +1,179 @@
+// Vector import benchmark helper (bench/vector.sh):
+//   bench_vector cloud OUT.csv N SEED    scattered points "x,y,z" over a synthetic seabed
+//   bench_vector contours BASE           contour lines of the same seabed as a shapefile
+//   bench_vector triangulate N           time the triangulation of N whole-number points
+#include <shapefil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "delaunay.h"
+
+namespace {
+
+// A shelf falling to a slope, a seamount, a sinuous canyon and sand waves, in metres
+// (heights, negative below the water) over 40 km x 30 km of UTM metres.
+constexpr double kX0 = 500000, kY0 = 6200000, kW = 40000, kH = 30000;
+
+double seabed(double x, double y) {
+    const double u = (x - kX0) + 0.3 * (y - kY0);
+    double h = -40 - 0.002 * u - 1500 * (1 + std::tanh((u - 26000) / 4000)) / 2;
+    const double mx = x - (kX0 + 15000), my = y - (kY0 + 17000);
+    h += 900 * std::exp(-(mx * mx + my * my) / (2 * 3000.0 * 3000.0));
+    const double canyon = (y - kY0) - (12000 + 2500 * std::sin((x - kX0) / 5000));
+    h -= 250 * std::exp(-canyon * canyon / (2 * 600.0 * 600.0)) * (1 + std::tanh((u - 15000) / 5000)) / 2;
+    h += 15 * std::sin((x - kX0) / 700) * std::cos((y - kY0) / 1100);
+    return h;
+}
+
+int cloud(const char* path, long n, unsigned seed) {
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) return 1;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> ux(kX0, kX0 + kW), uy(kY0, kY0 + kH);
+    std::fputs("x,y,z\n", f);
+    for (long i = 0; i < n; ++i) {
+        const double x = ux(rng), y = uy(rng);
+        std::fprintf(f, "%.2f,%.2f,%.2f\n", x, y, seabed(x, y));
+    }
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// Marching squares on a fine grid, segments chained into lines through the grid edges
+// they cross; one shape per line with its level in the field ELEV.
+int contours(const std::string& base) {
+    const int nx = 400, ny = 300;
+    const double dx = kW / (nx - 1), dy = kH / (ny - 1);
+    std::vector<double> v(static_cast<std::size_t>(nx) * ny);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) v[static_cast<std::size_t>(j) * nx + i] = seabed(kX0 + i * dx, kY0 + j * dy);
+    auto at = [&](int i, int j) { return v[static_cast<std::size_t>(j) * nx + i]; };
+
+    SHPHandle shp = SHPCreate((base + ".shp").c_str(), SHPT_ARC);
+    DBFHandle dbf = DBFCreate((base + ".dbf").c_str());
+    if (!shp || !dbf) return 1;
+    DBFAddField(dbf, "ELEV", FTDouble, 12, 2);
+    int shapes = 0;
+    for (double level = -1900; level <= 900; level += 50) {
+        // Edge keys: horizontal edge (i,j)-(i+1,j) is 2*(j*nx+i), vertical (i,j)-(i,j+1) is 2*(j*nx+i)+1.
+        struct Seg {
+            long a, b;
+        };
+        std::vector<Seg> segs;
+        std::unordered_map<long, std::vector<int>> byKey;
+        auto cross = [&](long key) {
+            const long cell = key / 2;
+            const int i = static_cast<int>(cell % nx), j = static_cast<int>(cell / nx);
+            const bool horizontal = key % 2 == 0;
+            const double a = at(i, j), b = horizontal ? at(i + 1, j) : at(i, j + 1);
+            const double t = (level - a) / (b - a);
+            return horizontal ? std::pair{kX0 + (i + t) * dx, kY0 + j * dy} : std::pair{kX0 + i * dx, kY0 + (j + t) * dy};
+        };
+        for (int j = 0; j + 1 < ny; ++j)
+            for (int i = 0; i + 1 < nx; ++i) {
+                const long e[4] = {2L * (j * nx + i), 2L * (j * nx + i + 1) + 1, 2L * ((j + 1) * nx + i), 2L * (j * nx + i) + 1};
+                const double c[4][2] = {{at(i, j), at(i + 1, j)}, {at(i + 1, j), at(i + 1, j + 1)},
+                                        {at(i, j + 1), at(i + 1, j + 1)}, {at(i, j), at(i, j + 1)}};
+                long hit[4];
+                int n = 0;
+                for (int k = 0; k < 4; ++k)
+                    if ((c[k][0] < level) != (c[k][1] < level)) hit[n++] = e[k];
+                for (int k = 0; k + 1 < n; k += 2) {
+                    byKey[hit[k]].push_back(static_cast<int>(segs.size()));
+                    byKey[hit[k + 1]].push_back(static_cast<int>(segs.size()));
+                    segs.push_back({hit[k], hit[k + 1]});
+                }
+            }
+        std::vector<char> used(segs.size());
+        for (std::size_t s = 0; s < segs.size(); ++s) {
+            if (used[s]) continue;
+            used[s] = 1;
+            std::vector<long> keys = {segs[s].a, segs[s].b};
+            for (int dir = 0; dir < 2; ++dir) {
+                for (;;) {
+                    const long end = keys.back();
+                    int next = -1;
+                    for (int cand : byKey[end])
+                        if (!used[static_cast<std::size_t>(cand)]) next = cand;
+                    if (next < 0) break;
+                    used[static_cast<std::size_t>(next)] = 1;
+                    keys.push_back(segs[static_cast<std::size_t>(next)].a == end ? segs[static_cast<std::size_t>(next)].b
+                                                                                 : segs[static_cast<std::size_t>(next)].a);
+                }
+                std::reverse(keys.begin(), keys.end());
+            }
+            std::vector<double> xs, ys;
+            for (long k : keys) {
+                const auto [x, y] = cross(k);
+                xs.push_back(x);
+                ys.push_back(y);
+            }
+            SHPObject* o = SHPCreateSimpleObject(SHPT_ARC, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr);
+            const int id = SHPWriteObject(shp, -1, o);
+            SHPDestroyObject(o);
+            DBFWriteDoubleAttribute(dbf, id, 0, level);
+            ++shapes;
+        }
+    }
+    SHPClose(shp);
+    DBFClose(dbf);
+    std::printf("%d contour lines\n", shapes);
+    return 0;
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Distinct whole-number points added in (x, y) order, as the import's merged cloud comes.
+int triangulate(long n) {
+    const long side = static_cast<long>(std::sqrt(static_cast<double>(n) * 4));
+    std::vector<char> taken(static_cast<std::size_t>(side) * side);
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<long> u(0, side * side - 1);
+    for (long placed = 0; placed < n;) {
+        const long c = u(rng);
+        if (!taken[static_cast<std::size_t>(c)]) {
+            taken[static_cast<std::size_t>(c)] = 1;
+            ++placed;
+        }
+    }
+    std::vector<double> times;
+    int triangles = 0;
+    for (int rep = 0; rep < 3; ++rep) {
+        geo::TDelaunay d;
+        d.reserve(static_cast<std::int32_t>(n));
+        for (long c = 0; c < side * side; ++c)
+            if (taken[static_cast<std::size_t>(c)])
+                d.addPointGuaranteedNotCoincident(static_cast<double>(c / side), static_cast<double>(c % side),
+                                                  static_cast<double>(c % 97));
+        const double t0 = cpuSeconds();
+        d.mesh();
+        times.push_back(cpuSeconds() - t0);
+        triangles = d.nTriangles();
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%ld %d %.3f %.3f\n", n, triangles, times[0], times[1]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "cloud" && argc == 5) return cloud(argv[2], std::atol(argv[3]), static_cast<unsigned>(std::atoi(argv[4])));
+    if (what == "contours" && argc == 3) return contours(argv[2]);
+    if (what == "triangulate" && argc == 3) return triangulate(std::atol(argv[2]));
+    std::fprintf(stderr, "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N\n");
+    return 2;
+}

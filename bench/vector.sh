@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Vector import: `depthforge-cli grid` against `gdal_grid -a linear` making the same grid
+# from the same file (a scattered cloud of 100k and 1M points, and a contour shapefile),
+# the triangulation alone, peak memory, and how far the two grids differ at the nodes
+# both fill. Run by bench/run.sh, which exports BUILD, OUT and HERE.
+set -euo pipefail
+CLI="$BUILD/cli/depthforge-cli"
+GEN="$BUILD/bench/bench_vector"
+D="$OUT/vector"
+mkdir -p "$D"
+
+"$GEN" cloud "$D/cloud_1m.csv" 1000000 1
+"$GEN" cloud "$D/cloud_100k.csv" 100000 2
+"$GEN" contours "$D/contours" >/dev/null
+
+# Runs a command under /usr/bin/time: SECS (elapsed), CPU (user + system seconds, less
+# disturbed by other work on the machine) and MB (peak resident memory).
+timed() {
+  /usr/bin/time -f "%e %U %S %M" -o "$D/time.txt" "$@" >"$D/run.log" 2>&1 || { cat "$D/run.log"; exit 1; }
+  local user sys
+  read -r SECS user sys KB <"$D/time.txt"
+  CPU=$(python3 -c "print(f'{$user + $sys:.2f}')")
+  MB=$((KB / 1024))
+}
+
+# Ours is written in depths (heights negated); GDAL's in heights. RMS and largest
+# difference over the nodes that both grids fill, and the share of GDAL's nodes we fill.
+compare() {
+  python3 - "$1" "$2" <<'PY'
+import math, sys
+def grid(path):
+    head, rows = {}, []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if not parts:
+                continue
+            if parts[0][0].isalpha():
+                head[parts[0].lower()] = parts[1]
+            else:
+                rows.append([float(v) for v in parts])
+    return head, rows
+(ho, ours), (hg, gdal) = grid(sys.argv[1]), grid(sys.argv[2])
+assert len(ours) == len(gdal) and len(ours[0]) == len(gdal[0]), "grid sizes differ"
+nd_o, nd_g = float(ho["nodata_value"]), float(hg["nodata_value"])
+n = both = 0
+ss = worst = 0.0
+for ro, rg in zip(ours, gdal):
+    for o, g in zip(ro, rg):
+        if g == nd_g:
+            continue
+        n += 1
+        if o == nd_o:
+            continue
+        both += 1
+        d = -o - g
+        ss += d * d
+        worst = max(worst, abs(d))
+print(f"{math.sqrt(ss / both):.2f} {worst:.1f} {100.0 * both / n:.1f}")
+PY
+}
+
+printf '\n%-24s %8s %8s %8s %8s %9s %8s %8s %7s %7s %7s\n' "input (grid of 800)" "ours s" "gdal s" \
+  "ours cpu" "gdal cpu" "speed-up" "ours MB" "gdal MB" "RMS m" "max m" "filled"
+run_pair() {  # label, GDAL's source, its layer, name, our source and options..., --, gdal_grid options...
+  local label=$1 src=$2 layer=$3 name=$4
+  shift 4
+  local ours=() gdalopts=()
+  while [ "$1" != "--" ]; do ours+=("$1"); shift; done
+  shift
+  gdalopts=("$@")
+  timed "$CLI" grid "${ours[0]}" "$D/ours_$name.asc" --target 800 "${ours[@]:1}"
+  local os=$SECS oc=$CPU omb=$MB
+  local ncols nrows xll yll cs
+  read -r ncols nrows xll yll cs < <(awk 'NR<=5 {sub(/\r$/, ""); printf "%s ", $2} END {print ""}' "$D/ours_$name.asc")
+  # GDAL's cell centres on our nodes: column c at xll + c*cs, row r at yll + (nrows-1-r)*cs.
+  read -r x0 x1 y0 y1 < <(python3 -c "c=$cs; print($xll-c/2, $xll+($ncols-0.5)*c, $yll-c/2, $yll+($nrows-0.5)*c)")
+  timed gdal_grid -q -a linear:nodata=-9999 "${gdalopts[@]}" -outsize "$ncols" "$nrows" \
+    -txe "$x0" "$x1" -tye "$y0" "$y1" -ot Float32 -of GTiff -l "$layer" "$src" "$D/gdal_$name.tif"
+  local gs=$SECS gc=$CPU gmb=$MB
+  gdal_translate -q -of AAIGrid "$D/gdal_$name.tif" "$D/gdal_$name.asc"
+  read -r rms worst filled < <(compare "$D/ours_$name.asc" "$D/gdal_$name.asc")
+  printf '%-24s %8s %8s %8s %8s %4.0fx/%-3.0fx %8s %8s %7s %7s %6s%%\n' "$label" "$os" "$gs" "$oc" "$gc" \
+    "$(python3 -c "print($gs / max($os, 0.01))")" "$(python3 -c "print($gc / max($oc, 0.01))")" \
+    "$omb" "$gmb" "$rms" "$worst" "$filled"
+}
+
+for n in 100k 1m; do
+  cat >"$D/cloud_$n.vrt" <<EOF
+<OGRVRTDataSource><OGRVRTLayer name="cloud_$n"><SrcDataSource>$D/cloud_$n.csv</SrcDataSource>
+<GeometryType>wkbPoint25D</GeometryType><GeometryField encoding="PointFromColumns" x="x" y="y" z="z"/>
+</OGRVRTLayer></OGRVRTDataSource>
+EOF
+done
+run_pair "scattered cloud, 100k" "$D/cloud_100k.vrt" cloud_100k 100k "$D/cloud_100k.csv" --skip-rows 1 --
+run_pair "scattered cloud, 1M" "$D/cloud_1m.vrt" cloud_1m 1m "$D/cloud_1m.csv" --skip-rows 1 --
+run_pair "contour shapefile" "$D/contours.shp" contours contours "$D/contours.shp" --field ELEV -- -zfield ELEV
+echo "(ours: the whole import and the ESRI text written; s = elapsed, cpu = user + system seconds;"
+echo " speed-up = gdal / ours by elapsed / by cpu; peak resident memory; RMS and max difference over"
+echo " the nodes both fill, ours negated back to heights; filled = share of GDAL's nodes ours fills)"
+
+read -r n tris best median < <("$GEN" triangulate 1000000)
+printf '\ntriangulation alone: %s whole-number points, %s triangles, best %s s, median %s s CPU: %s points/s\n' \
+  "$n" "$tris" "$best" "$median" "$(python3 -c "print(f'{$n / $best:,.0f}')")"
