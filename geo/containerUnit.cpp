@@ -335,7 +335,8 @@ void TContainer::setMatWithFile(TextReader& sr, int iTotalLinesAfterHeader, int 
                              " has " + intToText(static_cast<std::int64_t>(sum.raggedFields)) +
                              " values where the first data line has " + intToText(iFieldsPerLine) +
                              ": the values fill the grid row after row as one stream");
-    if (m.size() > 0 && sum.fields < m.size())
+    // A file without any value is reported by the not-parsed message alone.
+    if (sum.fields > 0 && sum.fields < m.size())
         messages.information("The file has " + intToText(static_cast<std::int64_t>(sum.fields)) +
                              " values for a grid of " + size + ": the cells without a value are 0");
     if (m.size() > 0 && sum.fields > m.size())

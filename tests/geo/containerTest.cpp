@@ -112,6 +112,7 @@ TEST(GridFill, StreamFillNoDataAndLimits) {
         {"only zeros and no data", "0;0;0\n0;0;0\n", {{0, 0, 0}, {0, 0, 0}}, {kMsgFileNotParsed}},
         {"a dimension of zero", esriHeader(0, 2) + "1 2\n", {{}, {}}, {kMsgZeroDimension, kMsgFileNotParsed}},
         {"an empty file", "", {}, {kMsgZeroDimension, kMsgFileNotParsed}},
+        {"lines of only blanks", "  \n \t \n", {{0}, {0}}, {kMsgFileNotParsed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
