@@ -109,6 +109,51 @@ struct ChunkResult {
 
 constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
 
+// Line ends by the reader's rule (CR, LF or CR LF) in linear time with a bounded look
+// ahead: an LF found ahead is remembered, and so is a stretch known to hold none, so that
+// text with CR line ends neither searches the rest of the text for every line nor maps
+// it into memory at once.
+class LineEnds {
+public:
+    LineEnds(const char* base, std::size_t end) : base_(base), end_(end) {}
+
+    // The end of the line that starts at pos: its first CR or LF, or the end of the text.
+    std::size_t stopOf(std::size_t pos) {
+        if (lfAt_ != kNone && lfAt_ >= pos) return firstCR(pos, lfAt_, lfAt_);
+        // No LF known ahead. The stretch already searched holds none, but may hold a CR.
+        if (noLFUntil_ > pos) {
+            const std::size_t cr = firstCR(pos, noLFUntil_, kNone);
+            if (cr != kNone) return cr;
+        }
+        for (std::size_t start = std::max(pos, noLFUntil_); start < end_;) {
+            const std::size_t to = std::min(end_, start + kWindow);
+            if (const void* lf = std::memchr(base_ + start, '\n', to - start)) {
+                lfAt_ = static_cast<std::size_t>(static_cast<const char*>(lf) - base_);
+                return firstCR(start, lfAt_, lfAt_);
+            }
+            noLFUntil_ = to;
+            const std::size_t cr = firstCR(start, to, kNone);
+            if (cr != kNone) return cr;
+            start = to;
+        }
+        return end_;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kWindow = std::size_t{1} << 20;
+
+    std::size_t firstCR(std::size_t from, std::size_t to, std::size_t otherwise) const {
+        const void* cr = std::memchr(base_ + from, '\r', to - from);
+        return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base_) : otherwise;
+    }
+
+    const char* base_;
+    std::size_t end_;
+    std::size_t lfAt_ = kNone;   // the next LF, once found
+    std::size_t noLFUntil_ = 0;  // no LF between the last search's start and here
+};
+
 // Parses the lines of text[begin, end) by the reader's line rule (CR, LF or CR LF) and
 // the field rule of forEachField. Field q of the stretch is converted and goes to
 // sink(q, value) while q is below limit and no field has failed; later fields are only
@@ -125,15 +170,10 @@ ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end,
     std::size_t released = begin;
     std::size_t convertUpTo = limit;
     float v = 0;
+    LineEnds ends(base, end);
     while (pos < end) {
-        const char* p = base + pos;
-        const void* lf = std::memchr(p, '\n', end - pos);
-        const std::size_t lineLen = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : end - pos;
-        // A CR is looked for only up to the LF, within the line just read into the cache:
-        // a search ahead would map the rest of the text into memory at once.
-        const void* cr = std::memchr(p, '\r', lineLen);
-        const std::size_t stop = pos + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : lineLen);
-        const std::string_view line(p, stop - pos);
+        const std::size_t stop = ends.stopOf(pos);
+        const std::string_view line(base + pos, stop - pos);
         std::size_t next = stop;
         if (next < end) next += (base[next] == '\r' && next + 1 < end && base[next + 1] == '\n') ? 2 : 1;
 

@@ -100,6 +100,7 @@ TEST(GridFill, StreamFillNoDataAndLimits) {
         {"cellvalue scales before the limits", esriHeader(3, 1, "cellvalue 0.5\n") + "10 4 -2\n", {{5, 2, -1}}, {}},
         {"cellvalue then depth limit 4", esriHeader(3, 1, "cellvalue 0.5\n") + "10 4 -2\n", {{kNaN, 2, -1}}, {}, 4},
         {"quoted fields and CR LF", "\"1\",\"2\",3\r\n4,5,\"6\"\r\n", {{1, 2, 3}, {4, 5, 6}}, {}},
+        {"CR line ends, then LF", "1,2,3\r4,5,6\r7,8,9\n", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {}},
         {"tabs and blank runs", "1\t2\t 3\n 4\t5\t6\n", {{1, 2, 3}, {4, 5, 6}}, {}},
         {"fewer values than the header says", esriHeader(3, 2) + "1 2 3 4\n", {{1, 2, 3}, {4, 0, 0}},
          {"The file has 4 values for a grid of 2 rows and 3 columns: the cells without a value are 0"}},
@@ -228,7 +229,10 @@ TEST(GridFill, SplitParseMatchesOneReading) {
     badInside.replace(badInside.rfind("395"), 3, "3x5");
     badBeyond = esriHeader(2, 2) + "1 2\n3 4\n5\nnot-a-number\n";
 
-    for (const std::string* text : {&ragged, &esri, &badInside, &badBeyond}) {
+    std::string crOnly = ragged;
+    for (char& c : crOnly)
+        if (c == '\n') c = '\r';
+    for (const std::string* text : {&ragged, &esri, &badInside, &badBeyond, &crOnly}) {
         DataSet one, split;
         std::string oneError, splitError;
         try {
@@ -253,6 +257,25 @@ TEST(GridFill, SplitParseMatchesOneReading) {
         }
     }
     EXPECT_EQ(DataSet().loadText(ragged).rows, 40);
+}
+
+// Lines longer than the line-end search's look-ahead, with CR and LF ends.
+TEST(GridFill, LongLines) {
+    std::string text;
+    const int cols = 400000;  // about 1.2 MB a line
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 0; c < cols; ++c) text += (c ? ";" : "") + std::to_string(row * 10 + c % 7);
+        text += row == 0 ? "\r" : "\n";
+    }
+    DataSet ds;
+    ds.loadText(text);
+    ASSERT_EQ(ds.grid.mat.rows(), 3);
+    ASSERT_EQ(ds.grid.mat.cols(), cols);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(ds.grid.mat(row, 0).base, static_cast<float>(row * 10));
+        EXPECT_EQ(ds.grid.mat(row, cols - 1).base, static_cast<float>(row * 10 + (cols - 1) % 7));
+    }
+    EXPECT_TRUE(ds.messages.texts.empty());
 }
 
 TEST(GridFill, RegridsOnlyAGridInDegrees) {
