@@ -438,8 +438,8 @@ void TDelaunay::addPointGuaranteedNotCoincident(double x, double y, double z) {
 }
 
 void TDelaunay::quickSort(std::span<TVertex> a, std::int32_t Low, std::int32_t High) {
-    // The specified partition steps; the smaller side recurses and the larger one loops,
-    // which bounds the stack without changing the resulting order.
+    // Hoare partition on x around the middle slot. The smaller side recurses and the
+    // larger one loops, which bounds the stack without changing the resulting order.
     while (Low < High) {
         const double pivot = a[static_cast<std::size_t>((Low + High) / 2)].x;
         std::int32_t i = Low, j = High;

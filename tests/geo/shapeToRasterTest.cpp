@@ -164,7 +164,7 @@ TEST(WorkingGrid, DimensionsAndMapping) {
 
 namespace {
 
-// The thinning as specified, anchor by anchor over all later points.
+// The thinning rule taken literally: each kept anchor flags every later point of its contour.
 void slowThin(TContourList& shapes, int targetLength) {
     const TExtents e = S::contourExtents(shapes);
     int nx = 0, ny = 0;

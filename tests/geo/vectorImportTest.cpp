@@ -177,6 +177,20 @@ TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
     SHPDestroyObject(o);
     SHPClose(shp);
     EXPECT_FALSE(shapefileTableExists(empty));
+    // A vertex without a finite position is refused too.
+    const std::string nan = (dir_ / "nan").string();
+    shp = SHPCreate((nan + ".shp").c_str(), SHPT_ARC);
+    const double xs[] = {0, std::nan(""), 10}, ys[] = {0, 5, 10};
+    o = SHPCreateSimpleObject(SHPT_ARC, 3, xs, ys, nullptr);
+    SHPWriteObject(shp, -1, o);
+    SHPDestroyObject(o);
+    SHPClose(shp);
+    try {
+        shapefileToDEM(nan, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
+        ADD_FAILURE() << "a NaN vertex was imported";
+    } catch (const ImportError& err) {
+        EXPECT_EQ(std::string(err.what()), "A vertex of contour 1 of " + nan + ".shp has a position that is not a finite number");
+    }
     EXPECT_EQ(msgShapefileTableNotFound(empty), "Shapefile database file " + empty + ".dbf not found");
     try {
         shapefileToDEM(empty, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
