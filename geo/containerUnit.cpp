@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -70,15 +69,16 @@ struct CellRules {
     double maxDepth = 0;
     double maxHeight = 0;
 
-    // False when the field is neither a number nor a no-data token.
-    bool value(std::string_view s, float& out) const {
+    // False when the field is neither a number nor a no-data token. A plain decimal comes
+    // already read (plainValue).
+    bool value(std::string_view s, bool plain, double plainValue, float& out) const {
         // The first character settles most comparisons without a call.
         if (esri && s.size() == nodataText.size() && !s.empty() && s[0] == nodataText[0] && s == nodataText) {
             out = kNaN;
             return true;
         }
-        double v = 0;
-        if (!detail::readPlainDecimal(s, v) && (!tryTextToFloat(s, v) || !std::isfinite(v))) return false;
+        double v = plainValue;
+        if (!plain && (!tryTextToFloat(s, v) || !std::isfinite(v))) return false;
         if (esri && bigNodata && std::fabs(v) > absNodata) {
             out = kNaN;
             return true;
@@ -98,6 +98,7 @@ struct CellRules {
 struct ChunkResult {
     std::size_t fields = 0;   // every field of the stretch, converted or not
     std::size_t stored = 0;   // fields handed to the sink: those below the limit
+    bool anyData = false;     // a stored value is neither NaN nor 0
     std::size_t lines = 0;    // lines of the stretch, empty ones included
     bool failed = false;      // field number failedAt is not a number
     std::size_t failedAt = 0;
@@ -178,11 +179,13 @@ ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end,
         if (next < end) next += (base[next] == '\r' && next + 1 < end && base[next + 1] == '\n') ? 2 : 1;
 
         const std::size_t before = res.fields;
-        detail::forEachFieldFast(trimmed(line), delimiter, scratch, [&](std::string_view field) {
+        detail::forEachNumberField(trimmed(line), delimiter, scratch, [&](std::string_view field, bool plain,
+                                                                          double plainValue) {
             if (res.fields < convertUpTo) {
-                if (rules.value(field, v)) {
+                if (rules.value(field, plain, plainValue, v)) {
                     sink(res.fields, v);
                     res.stored = res.fields + 1;
+                    res.anyData |= v != 0.0f && v == v;  // neither zero nor no data
                 } else {
                     res.failed = true;
                     res.failedAt = res.fields;
@@ -212,24 +215,42 @@ ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end,
 // Fields of one later stretch, kept until the stretches before it have been counted.
 class FieldStore {
 public:
+    FieldStore() = default;
+    FieldStore(const FieldStore&) = delete;
+    FieldStore& operator=(const FieldStore&) = delete;
+    ~FieldStore() { release(); }
+
     void push(std::size_t q, float v) {
-        if ((q & (kBlock - 1)) == 0) blocks_.emplace_back(new float[kBlock]);
+        if ((q & (kBlock - 1)) == 0) {
+            blocks_.reserve(blocks_.size() + 1);
+            blocks_.push_back(static_cast<float*>(detail::allocateLarge(kBlock * sizeof(float))));
+        }
         blocks_.back()[q & (kBlock - 1)] = v;
     }
-    // Copies fields [0, n) to out[0..n), freeing blocks as they are done.
-    void moveTo(TBaseDiff* out, std::size_t n) {
+    // Copies fields [0, n) to out[0..n) and frees the store; true when one of them is
+    // neither NaN nor 0.
+    bool moveTo(TBaseDiff* out, std::size_t n) {
+        bool anyData = false;
         for (std::size_t b = 0; b < blocks_.size() && b * kBlock < n; ++b) {
             const std::size_t count = std::min(kBlock, n - b * kBlock);
-            const float* in = blocks_[b].get();
-            for (std::size_t i = 0; i < count; ++i) out[b * kBlock + i].base = in[i];
-            blocks_[b].reset();
+            const float* in = blocks_[b];
+            for (std::size_t i = 0; i < count; ++i) {
+                out[b * kBlock + i].base = in[i];
+                anyData |= in[i] != 0.0f && in[i] == in[i];
+            }
         }
-        blocks_.clear();
+        release();
+        return anyData;
     }
 
 private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 20;
-    std::vector<std::unique_ptr<float[]>> blocks_;
+    void release() {
+        for (float* b : blocks_) detail::freeLarge(b, kBlock * sizeof(float));
+        blocks_.clear();
+    }
+    // Blocks of 4 MB, the size from which memory comes with huge pages.
+    static constexpr std::size_t kBlock = detail::kLargeBlock / sizeof(float);
+    std::vector<float*> blocks_;
 };
 
 // The start of the first whole line at or after pos: pos itself when a line break ends
@@ -255,6 +276,7 @@ unsigned threadsFor(std::size_t bytes, const TFillOptions& fill) {
 // What the fill found besides the cells.
 struct FillSummary {
     std::size_t fields = 0;
+    bool anyData = false;  // some cell holds a value that is neither NaN nor 0
     bool ragged = false;
     std::size_t raggedLine = 0;  // counted from the first data line, 0-based
     std::size_t raggedFields = 0;
@@ -321,7 +343,10 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
         if (errors[t]) std::rethrow_exception(errors[t]);
         const ChunkResult& r = results[t];
         const std::size_t k = sum.fields;  // fields before this stretch
-        if (t > 0 && k < limit) stores[t].moveTo(cells + k, std::min(r.stored, limit - k));
+        if (t == 0)
+            sum.anyData = r.anyData;  // the first stretch stores inside the grid only
+        else if (k < limit && stores[t].moveTo(cells + k, std::min(r.stored, limit - k)))
+            sum.anyData = true;
         if (r.failed && k + r.failedAt < limit) throwNotANumber(r.failedText);
         if (r.ragged && !sum.ragged) {
             sum.ragged = true;
@@ -383,7 +408,9 @@ void TContainer::setMatWithFile(TextReader& sr, int iTotalLinesAfterHeader, int 
         messages.information("The file has " + intToText(static_cast<std::int64_t>(sum.fields)) +
                              " values for a grid of " + size + ": the values beyond the last cell are ignored");
 
-    if (isAllNaNOrZero(m)) messages.information(kMsgFileNotParsed);
+    // The fill saw every stored value, and cells it did not reach stay 0: the same
+    // answer as isAllNaNOrZero without another pass over the grid.
+    if (!sum.anyData) messages.information(kMsgFileNotParsed);
 
     TESRIData header = ESRIData;
     TImportedLocation loc = location;

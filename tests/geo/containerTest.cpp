@@ -228,11 +228,14 @@ TEST(GridFill, SplitParseMatchesOneReading) {
     badInside = ragged;
     badInside.replace(badInside.rfind("395"), 3, "3x5");
     badBeyond = esriHeader(2, 2) + "1 2\n3 4\n5\nnot-a-number\n";
+    std::string zerosThenData = esriHeader(6, 4);
+    for (int i = 0; i < 24; ++i) zerosThenData += i % 6 == 5 ? "0\n" : "0 ";
+    zerosThenData += "7 8 9\n";
 
     std::string crOnly = ragged;
     for (char& c : crOnly)
         if (c == '\n') c = '\r';
-    for (const std::string* text : {&ragged, &esri, &badInside, &badBeyond, &crOnly}) {
+    for (const std::string* text : {&ragged, &esri, &badInside, &badBeyond, &crOnly, &zerosThenData}) {
         DataSet one, split;
         std::string oneError, splitError;
         try {
@@ -257,6 +260,9 @@ TEST(GridFill, SplitParseMatchesOneReading) {
         }
     }
     EXPECT_EQ(DataSet().loadText(ragged).rows, 40);
+    DataSet zeros;
+    zeros.loadText(zerosThenData);
+    EXPECT_EQ(zeros.messages.texts.back(), kMsgFileNotParsed);  // values beyond the grid do not count
 }
 
 // Lines longer than the line-end search's look-ahead, with CR and LF ends.
@@ -380,8 +386,8 @@ TEST(PointInPolygon, EditsSelectTheCellsOfTheRule) {
 // The fill's one-pass field scan must cut exactly the fields of the splitting rule.
 TEST(FieldScan, SameFieldsAsTheRule) {
     std::mt19937 rng(11);
-    const std::string alphabet = std::string("12.-e ,;\t\"x") + std::string(1, '\0') + "\x01";
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(0, 14);
+    const std::string alphabet = std::string("120.-e ,;\t\"x-5") + std::string(1, '\0') + "\x01";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(0, 24);
     std::string scratch1, scratch2;
     for (int trial = 0; trial < 20000; ++trial) {
         std::string line;
@@ -391,6 +397,17 @@ TEST(FieldScan, SameFieldsAsTheRule) {
             forEachField(line, delimiter, scratch1, [&](std::string_view f) { rule.emplace_back(f); });
             detail::forEachFieldFast(line, delimiter, scratch2, [&](std::string_view f) { fast.emplace_back(f); });
             ASSERT_EQ(fast, rule) << "line '" << line << "' delimiter '" << delimiter << "'";
+            // The same fields with their plain values read on the way.
+            std::vector<std::string> numbered;
+            detail::forEachNumberField(line, delimiter, scratch2, [&](std::string_view f, bool plain, double v) {
+                double expected = 0;
+                ASSERT_EQ(plain, detail::readPlainDecimal(f, expected)) << f;
+                if (plain) {
+                    ASSERT_EQ(v, expected) << f;
+                }
+                numbered.emplace_back(f);
+            });
+            ASSERT_EQ(numbered, rule) << "line '" << line << "' delimiter '" << delimiter << "'";
         }
     }
 }
