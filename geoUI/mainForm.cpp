@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <QAction>
+#include <QCursor>
 #include <QDir>
 #include <QApplication>
 #include <QFile>
@@ -32,6 +33,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -43,8 +46,10 @@
 #include "depthViews.h"
 #include "errorLog.h"
 #include "esriDataUnit.h"
+#include "exportCommands.h"
 #include "fileReading.h"
 #include "helpWindow.h"
+#include "importVectorFrm.h"
 #include "importedLocationUnit.h"
 #include "optionsFormUnit.h"
 #include "prompt.h"
@@ -52,6 +57,7 @@
 #include "rasterLoad.h"
 #include "splashFormUnit.h"
 #include "tolkLib.h"
+#include "vectorImport.h"
 
 namespace geoui {
 
@@ -115,11 +121,48 @@ double limitFromEdit(const QLineEdit* edit) {
     return geo::isNumeric(text) ? geo::textToFloat(text) : 12000.0;
 }
 
+const QColor kYellow(255, 255, 0);
+const QColor kOrange(255, 165, 0);
+
+// A drag counts only when it moved more than 3 pixels in both directions.
+bool movedBeyondClick(QPoint from, QPoint to) {
+    return std::abs(from.x() - to.x()) > 3 && std::abs(from.y() - to.y()) > 3;
+}
+
+std::uint32_t systemMillisecondTick() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int roundedRatio(double value, double of, double to) { return geo::safeRound(value / of * to, 0); }
+
 }  // namespace
+
+// While a file is written the writer lets events run: the commands that replace or edit
+// the grid are disabled meanwhile (the writer works on its own copy of the values, but
+// shares the header record and the progress bar with a load or an import).
+class TFileWriting {
+public:
+    explicit TFileWriting(TMainForm& form) : form_(&form) {
+        ++form_->fileWrites_;
+        form_->updateCommandStates();
+    }
+    ~TFileWriting() {
+        if (!form_) return;
+        --form_->fileWrites_;
+        form_->updateCommandStates();
+    }
+    TFileWriting(const TFileWriting&) = delete;
+    TFileWriting& operator=(const TFileWriting&) = delete;
+
+private:
+    QPointer<TMainForm> form_;
+};
 
 TMainForm::TMainForm(Prompt& prompt, geo::TESRIData& header, geo::TImportedLocation& location, TSplashForm* splash,
                      QWidget* parent)
     : QMainWindow(parent), prompt_(prompt), header_(header), location_(location), splash_(splash) {
+    millisecondTick = systemMillisecondTick;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Depthforge"));
     buildLayout();
@@ -138,6 +181,9 @@ TAboutBox* TMainForm::aboutBox() const { return aboutBox_; }
 TOptionsForm* TMainForm::optionsForm() const { return optionsForm_; }
 TDataReduction* TMainForm::dataReduction() const { return dataReduction_; }
 THelpWindow* TMainForm::helpWindow() const { return helpWindow_; }
+TImportVectorForm* TMainForm::importVectorForm() const { return importVectorForm_; }
+
+void TMainForm::setImportDialog(TImportVectorForm* importVector) { importVectorForm_ = importVector; }
 
 void TMainForm::setDialogs(TAboutBox* about, TOptionsForm* options, TDataReduction* dataReduction) {
     aboutBox_ = about;
@@ -388,6 +434,20 @@ void TMainForm::buildLayout() {
     connect(PaintBox, &TPaintBox::mouseDown, this, [this](QMouseEvent* e) { imgDepthsMouseDown(e); });
     connect(PaintBox, &TPaintBox::mouseMove, this, [this](QMouseEvent* e) { imgDepthsMouseMove(e); });
     connect(PaintBox, &TPaintBox::mouseUp, this, [this](QMouseEvent* e) { imgDepthsMouseUp(e); });
+    PaintBox->onPaint = [this](QPainter& p) { drawExportRange(p); };
+    // The right button draws the edit region; no context menu may take its clicks.
+    imgDepths->setContextMenuPolicy(Qt::PreventContextMenu);
+    PaintBox->setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(imgDepths, &TDepthImageView::pictureStretched, this, [this] { paintEditRegion(); });
+
+    connect(btImportVector, &QPushButton::clicked, this, [this] { btImportVectorClick(); });
+    connect(btExportSelection, &QPushButton::clicked, this, [this] { btExportSelectionClick(); });
+    connect(btRaiseTerrain, &QPushButton::clicked, this, [this] { btRaiseTerrainClick(); });
+    connect(btLowerTerrain, &QPushButton::clicked, this, [this] { btLowerTerrainClick(); });
+    connect(btSetToDepth, &QPushButton::clicked, this, [this] { btSetToDepthClick(); });
+    connect(btSelectAllTerrain, &QPushButton::clicked, this, [this] { btSelectAllTerrainClick(); });
+    connect(btResetTerrain, &QPushButton::clicked, this, [this] { btResetTerrainClick(); });
+    connect(btTranslate, &QPushButton::clicked, this, [this] { btTranslateClick(); });
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
 }
@@ -437,6 +497,9 @@ void TMainForm::buildMenus() {
     connect(miOptions, &QAction::triggered, this, [this] { btOptionsClick(); });
     connect(HelpAbout1, &QAction::triggered, this, [this] { HelpAbout1Execute(); });
     connect(miHelp, &QAction::triggered, this, [this] { HelpClick(); });
+    connect(meCreateXYZFile, &QAction::triggered, this, [this] { meCreateXYZFileClick(); });
+    connect(meDecimateFile, &QAction::triggered, this, [this] { meDecimateFileClick(); });
+    connect(miReverseHeightsDepths, &QAction::triggered, this, [this] { miReverseHeightsDepthsClick(); });
 
     puTranslate = new QMenu(this);
     puTranslate->setObjectName(QStringLiteral("puTranslate"));
@@ -447,6 +510,16 @@ void TMainForm::buildMenus() {
         QAction* a = puTranslate->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
     }
+    const std::pair<const char*, void (TMainForm::*)()> translations[] = {
+        {"btReverseZ", &TMainForm::btReverseZClick},
+        {"btReverseEW", &TMainForm::btReverseEWClick},
+        {"btReverseNS", &TMainForm::btReverseNSClick},
+        {"btRotateRight", &TMainForm::btRotateRightClick},
+    };
+    for (const auto& [name, handler] : translations) {
+        QAction* a = puTranslate->findChild<QAction*>(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+    }
     puAlterTerrain = new QMenu(this);
     puAlterTerrain->setObjectName(QStringLiteral("puAlterTerrain"));
     for (int metres : {1, 10, 100, 1000}) {
@@ -454,6 +527,7 @@ void TMainForm::buildMenus() {
         a->setObjectName(QStringLiteral("miAlter%1").arg(metres));
         a->setData(metres);
     }
+    connect(puAlterTerrain, &QMenu::triggered, this, [this](QAction* a) { AlterTerrainClick(a); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -521,6 +595,12 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::formShow() {
+    if (importVectorForm_) {
+        importVectorForm_->clLandStart = geo::clLandStart;
+        importVectorForm_->clLandEnd = geo::clLandEnd;
+        importVectorForm_->clWaterStart = geo::clWaterStart;
+        importVectorForm_->clWaterEnd = geo::clWaterEnd;
+    }
     imgDepths->show();
     tmStartupRedraw->start();
 }
@@ -648,7 +728,8 @@ void TMainForm::btResetRangeClick() {
 // ---------------------------------------------------------------------------------------
 // The image
 
-void TMainForm::regenerateImage(bool drawRegion, [[maybe_unused]] bool fillRegion, [[maybe_unused]] int markSize) {
+void TMainForm::regenerateImage(bool drawRegion, bool fillRegion, int markSize) {
+    drawnRegion_.active = false;
     QImage bitmap;
     std::optional<TQtProgress> splashProgress;
     if (splash_) {
@@ -681,9 +762,8 @@ void TMainForm::regenerateImage(bool drawRegion, [[maybe_unused]] bool fillRegio
     }
     showDepthBitmap(bitmap);
     PaintBox->setGeometry(imgDepths->geometry());
-    btSetToDepth->setEnabled(drawRegion);
-    btResetTerrain->setEnabled(drawRegion);
-    edHeight->setEnabled(drawRegion);
+    if (drawRegion) drawEditRegion(markSize, fillRegion);
+    updateCommandStates();
     PaintBox->raise();
     PaintBox->update();
 }
@@ -725,15 +805,375 @@ void TMainForm::showCursorReadout(int x, int y) {
     if (text) lbMousePosDepth->setText(q(*text));
 }
 
-void TMainForm::imgDepthsMouseDown(QMouseEvent*) {}
+// ---------------------------------------------------------------------------------------
+// Selection with the mouse
+
+geo::TRect TMainForm::dragToGridRange(int x, int y, QPoint start) const {
+    const double W = imgDepths->width(), H = imgDepths->height();
+    const double C = grid.mat.cols(), R = grid.mat.rows();
+    geo::TRect r;
+    r.Left = roundedRatio(std::min(x, start.x()), W, C);
+    r.Right = roundedRatio(std::max(x, start.x()), W, C);
+    r.Bottom = roundedRatio(std::min(y, start.y()), H, R);
+    r.Top = roundedRatio(std::max(y, start.y()), H, R);
+    return r;
+}
+
+geo::TPointArray TMainForm::editRegionToGrid() const {
+    const double W = imgDepths->width(), H = imgDepths->height();
+    const double C = grid.mat.cols(), R = grid.mat.rows();
+    geo::TPointArray cells;
+    cells.reserve(polygonPoints.size());
+    for (const geo::TPoint& p : polygonPoints) cells.push_back({roundedRatio(p.X, W, C), roundedRatio(p.Y, H, R)});
+    return cells;
+}
+
+void TMainForm::setEditRegionRect(int x1, int y1, int x2, int y2) {
+    const int left = std::min(x1, x2), right = std::max(x1, x2);
+    const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    polygonPoints = {{left, top}, {left, bottom}, {right, bottom}, {right, top}, {left, top}};
+}
+
+void TMainForm::resetEditRegion() {
+    setEditRegionRect(0, 0, imgDepths->width(), imgDepths->height());
+    // A polygon being clicked is over: the next right click starts a new one.
+    bMousePolygonPoints = false;
+}
+
+void TMainForm::imgDepthsMouseDown(QMouseEvent* event) {
+    if (grid.mat.rows() == 0) return;
+    const QPoint p = event->position().toPoint();
+    const Qt::MouseButton button = event->button();
+    runCommand(this, prompt_, "imgDepthsMouseDown", [&] {
+        if (button == Qt::LeftButton) {
+            mousePos = p;
+            myMouseBtn = geo::TMyMouseBtn::kLeft;
+            // The region is gone, but its drawing stays until the next regeneration.
+            polygonPoints.clear();
+            bMousePolygonPoints = false;
+        } else if (button == Qt::RightButton) {
+            const std::uint32_t t = millisecondTick();
+            // Unsigned difference: right across the wrap of the counter.
+            if (static_cast<std::uint32_t>(t - mouseClickTime) < 500) {
+                mouseClickTime = t;
+                if (bMousePolygonPoints) {
+                    bMousePolygonPoints = false;
+                    if (!polygonPoints.empty()) polygonPoints.push_back(polygonPoints.front());
+                    regenerateImage(true, true, 0);
+                }
+            } else {
+                mouseClickTime = t;
+                if (!bMousePolygonPoints) {
+                    polygonPoints.clear();
+                    bMousePolygonPoints = true;
+                }
+                myMouseBtn = geo::TMyMouseBtn::kRight;
+                mousePos = p;
+                polygonPoints.push_back({p.x(), p.y()});
+                regenerateImage(true, false, 3);
+            }
+        }
+    });
+}
 
 void TMainForm::imgDepthsMouseMove(QMouseEvent* event) {
     if (grid.mat.rows() == 0) return;
     const QPoint p = event->position().toPoint();
-    runCommand(this, prompt_, "imgDepthsMouseMove", [&] { showCursorReadout(p.x(), p.y()); });
+    runCommand(this, prompt_, "imgDepthsMouseMove", [&] {
+        if (myMouseBtn == geo::TMyMouseBtn::kLeft && movedBeyondClick(mousePos, p)) {
+            // Only the frame follows the drag; the range edits follow at the release.
+            exportRange = dragToGridRange(p.x(), p.y(), mousePos);
+            PaintBox->update();
+        } else if (myMouseBtn == geo::TMyMouseBtn::kRight) {
+            const bool shown = movedBeyondClick(mousePos, p);
+            if (shown || rightDragShown_) {
+                rightDragShown_ = shown;
+                rightDragTo_ = p;
+                PaintBox->update();
+            }
+        }
+        showCursorReadout(p.x(), p.y());
+    });
 }
 
-void TMainForm::imgDepthsMouseUp(QMouseEvent*) {}
+void TMainForm::imgDepthsMouseUp(QMouseEvent* event) {
+    if (grid.mat.rows() == 0) return;
+    const QPoint p = event->position().toPoint();
+    const Qt::MouseButton button = event->button();
+    runCommand(this, prompt_, "imgDepthsMouseUp", [&] {
+        if (button == Qt::LeftButton && movedBeyondClick(mousePos, p)) {
+            exportRange = dragToGridRange(p.x(), p.y(), mousePos);
+            showRangeFields();
+            PaintBox->update();
+        } else if (button == Qt::RightButton && myMouseBtn == geo::TMyMouseBtn::kRight &&
+                   movedBeyondClick(mousePos, p)) {
+            // A right drag selects the dragged rectangle, in place of the vertex its press added.
+            setEditRegionRect(mousePos.x(), mousePos.y(), p.x(), p.y());
+            bMousePolygonPoints = false;
+            regenerateImage(true, true, 0);
+        }
+        if (rightDragShown_) {
+            rightDragShown_ = false;
+            PaintBox->update();
+        }
+        myMouseBtn = geo::TMyMouseBtn::kNone;
+    });
+}
+
+void TMainForm::drawExportRange(QPainter& painter) {
+    if (grid.mat.rows() == 0) return;
+    const int W = imgDepths->width(), H = imgDepths->height();
+    const int C = grid.mat.cols(), R = grid.mat.rows();
+    // The first cell maps to the picture's left or top edge and the last to its right or
+    // bottom edge; a grid of one column or row spans the picture.
+    auto edge = [](int index, int count, int size, bool far) {
+        if (count <= 1) return far ? size : 0;
+        return geo::safeRound(static_cast<double>(size) * index / (count - 1), 0);
+    };
+    const QPointF from(edge(exportRange.Left, C, W, false), edge(exportRange.Bottom, R, H, false));
+    const QPointF to(edge(exportRange.Right, C, W, true), edge(exportRange.Top, R, H, true));
+    painter.setPen(QPen(kYellow, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(from, to).normalized());
+    if (rightDragShown_) {
+        painter.setPen(QPen(kOrange, 1, Qt::DashLine));
+        painter.drawRect(QRectF(mousePos, rightDragTo_).normalized());
+    }
+}
+
+void TMainForm::drawEditRegion(int markSize, bool fill) {
+    drawnRegion_.active = true;
+    drawnRegion_.points = polygonPoints;
+    drawnRegion_.fill = fill;
+    drawnRegion_.markSize = markSize;
+    paintEditRegion();
+}
+
+void TMainForm::paintEditRegion() {
+    if (!drawnRegion_.active) return;
+    QImage& picture = imgDepths->picture();
+    if (picture.isNull()) return;
+    QPolygon polygon;
+    for (const geo::TPoint& p : drawnRegion_.points) polygon << QPoint(p.X, p.Y);
+    QPainter painter(&picture);
+    painter.setPen(QPen(kOrange, 1, Qt::DotLine));
+    painter.drawPolyline(polygon);
+    drawVertexMarks(painter, drawnRegion_.points, drawnRegion_.markSize);
+    if (drawnRegion_.fill) {
+        painter.setBrush(QBrush(kOrange, Qt::FDiagPattern));
+        painter.setPen(QPen(kOrange, 2));
+        painter.drawPolygon(polygon);
+    }
+    painter.end();
+    imgDepths->update();
+}
+
+void TMainForm::drawVertexMarks(QPainter& painter, const geo::TPointArray& points, int markSize) {
+    if (markSize <= 0) return;
+    // Flat ends: each stroke stops short of its end pixel.
+    painter.setPen(QPen(kOrange, 2, Qt::SolidLine, Qt::FlatCap));
+    for (const geo::TPoint& p : points) {
+        painter.drawLine(QPoint(p.X - markSize, p.Y), QPoint(p.X + markSize, p.Y));
+        painter.drawLine(QPoint(p.X, p.Y - markSize), QPoint(p.X, p.Y + markSize));
+    }
+}
+
+void TMainForm::updateCommandStates() {
+    const bool idle = fileWrites_ == 0;
+    for (QWidget* w : {static_cast<QWidget*>(btOpenFile), static_cast<QWidget*>(btImportVector),
+                       static_cast<QWidget*>(btExportSelection), static_cast<QWidget*>(btTranslate),
+                       static_cast<QWidget*>(btRaiseTerrain), static_cast<QWidget*>(btLowerTerrain)})
+        w->setEnabled(idle);
+    for (QAction* a : {FileOpen1, meCreateXYZFile, meDecimateFile, miReverseHeightsDepths}) a->setEnabled(idle);
+    // Set depth and Reset need a drawn edit region.
+    btSetToDepth->setEnabled(idle && drawnRegion_.active);
+    btResetTerrain->setEnabled(idle && drawnRegion_.active);
+    edHeight->setEnabled(drawnRegion_.active);
+}
+
+// ---------------------------------------------------------------------------------------
+// Terrain commands
+
+void TMainForm::btRaiseTerrainClick() {
+    for (QAction* a : puAlterTerrain->actions()) a->setData(std::abs(a->data().toInt()));
+    puAlterTerrain->popup(QCursor::pos());
+}
+
+void TMainForm::btLowerTerrainClick() {
+    for (QAction* a : puAlterTerrain->actions()) a->setData(-std::abs(a->data().toInt()));
+    puAlterTerrain->popup(QCursor::pos());
+}
+
+void TMainForm::AlterTerrainClick(QAction* sender) {
+    if (sender) changeDepth(sender->data().toInt());
+}
+
+void TMainForm::changeDepth(double metres) {
+    runCommand(this, prompt_, "changeDepth", [&] {
+        if (isWritingFile() || grid.mat.rows() == 0) return;
+        grid.depthChange(metres, editRegionToGrid());
+        regenerateImage(true, true, 0);
+    });
+}
+
+void TMainForm::btSetToDepthClick() {
+    runCommand(this, prompt_, "btSetToDepthClick", [this] {
+        if (isWritingFile() || grid.mat.rows() == 0) return;
+        const std::string text = edHeight->text().toStdString();
+        if (!geo::isNumeric(text)) {
+            prompt_.information(this, QStringLiteral("Enter a valid depth in the box"));
+            return;
+        }
+        grid.setToDepth(geo::textToFloat(text), editRegionToGrid());
+        regenerateImage(true, true, 0);
+    });
+}
+
+void TMainForm::btSelectAllTerrainClick() {
+    runCommand(this, prompt_, "btSelectAllTerrainClick", [this] {
+        const int W = imgDepths->width(), H = imgDepths->height();
+        polygonPoints = {{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}};
+        bMousePolygonPoints = false;
+        regenerateImage(true, false, 0);
+    });
+}
+
+void TMainForm::btResetTerrainClick() {
+    runCommand(this, prompt_, "btResetTerrainClick", [this] {
+        if (isWritingFile() || grid.mat.rows() == 0) return;
+        grid.resetDiff();
+        regenerateImage(true, true, 0);
+    });
+}
+
+void TMainForm::btTranslateClick() { puTranslate->popup(QCursor::pos()); }
+
+void TMainForm::btReverseZClick() {
+    runCommand(this, prompt_, "btReverseZClick", [this] {
+        if (isWritingFile() || grid.mat.rows() == 0) return;
+        geo::scaleBase(grid.mat, -1);
+        redrawImage();
+    });
+}
+
+void TMainForm::miReverseHeightsDepthsClick() { btReverseZClick(); }
+
+void TMainForm::btReverseEWClick() {
+    runCommand(this, prompt_, "btReverseEWClick", [this] {
+        if (isWritingFile() || grid.mat.rows() == 0) return;
+        grid.mat = geo::mirrorBaseDiff(grid.mat, 2);
+        redrawImage();
+    });
+}
+
+void TMainForm::btReverseNSClick() {
+    runCommand(this, prompt_, "btReverseNSClick", [this] {
+        if (isWritingFile() || grid.mat.rows() == 0) return;
+        grid.mat = geo::mirrorBaseDiff(grid.mat, 1);
+        redrawImage();
+    });
+}
+
+void TMainForm::btRotateRightClick() {
+    runCommand(this, prompt_, "btRotateRightClick", [this] {
+        if (isWritingFile() || grid.mat.rows() == 0) return;
+        grid.mat = geo::rotateClockwise(grid.mat);
+        redrawImage();
+        btResetRangeClick();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Export commands
+
+void TMainForm::btExportSelectionClick() { saveSelection(false); }
+
+void TMainForm::meCreateXYZFileClick() { saveSelection(true); }
+
+void TMainForm::saveSelection(bool writeXYZ) {
+    runCommand(this, prompt_, writeXYZ ? "meCreateXYZFileClick" : "btExportSelectionClick", [&] {
+        if (isWritingFile()) return;
+        geo::TExportFields fields;
+        fields.edMaxImportDepth = edMaxImportDepth->text().toStdString();
+        fields.edMaxImportHeight = edMaxImportHeight->text().toStdString();
+        fields.edSubx0 = edSubx0->text().toStdString();
+        fields.edSubx1 = edSubx1->text().toStdString();
+        fields.edSuby0 = edSuby0->text().toStdString();
+        fields.edSuby1 = edSuby1->text().toStdString();
+        if (const std::string message = geo::validateExport(grid.mat, fields); !message.empty()) {
+            prompt_.information(this, q(message));
+            return;
+        }
+        // What the edits say is written, whatever was dragged; the frame shows it.
+        exportRange = geo::exportRangeFromFields(fields);
+        PaintBox->update();
+
+        TFileDialogOptions options;
+        options.caption = QStringLiteral("Save As");
+        options.filter = writeXYZ ? QStringLiteral("XYZ files|*.xyz|All files|*.*|")
+                                  : QStringLiteral("CSV files|*.csv|All files|*.*|");
+        options.defaultSuffix = writeXYZ ? QStringLiteral("xyz") : QStringLiteral("csv");
+        options.promptOverwrite = true;
+        const QString file = prompt_.saveFileName(this, options);
+        if (file.isEmpty()) return;
+
+        std::string message;
+        {
+            TFileWriting writing(*this);
+            TQtProgress progress(pbFileReadProgress);
+            spdlog::info("Writing {} as {}", file.toStdString(), writeXYZ ? "xyz" : "grid");
+            message = geo::saveSelection(localPath(file), exportRange, writeXYZ, grid, header_, progress);
+        }
+        if (!message.empty()) prompt_.information(this, q(message));
+    });
+}
+
+void TMainForm::meDecimateFileClick() {
+    runCommand(this, prompt_, "meDecimateFileClick", [this] {
+        if (isWritingFile() || grid.mat.rows() == 0 || !dataReduction_) return;
+        TFileDialogOptions options;
+        options.caption = QStringLiteral("Save As");
+        options.filter = QStringLiteral("CSV files|*.csv|All files|*.*|");
+        options.defaultSuffix = QStringLiteral("csv");
+        options.promptOverwrite = true;
+        if (dataReduction_->exec() != mrOk) return;
+        const QString file = prompt_.saveFileName(this, options);
+        if (file.isEmpty()) return;
+        const int factor = geo::textToInt(dataReduction_->edDecimateBy->text().toStdString());
+        TFileWriting writing(*this);
+        TQtProgress progress(pbFileReadProgress);
+        spdlog::info("Writing {} reduced by {}", file.toStdString(), factor);
+        geo::saveDecimated(localPath(file), factor, grid, header_, progress);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Vector import
+
+void TMainForm::btImportVectorClick() {
+    runCommand(this, prompt_, "btImportVectorClick", [this] {
+        if (isWritingFile() || !importVectorForm_) return;
+        importVectorForm_->openDialogFolder = openDialogFolder;
+        if (importVectorForm_->exec() != mrOk) return;
+        geo::TImportedGrid imported = importVectorForm_->takeImported();
+        if (imported.DEM.rows() == 0) return;
+        // Taken over into copies first: an import without data is reported and the data
+        // set on screen, with its edits, stays as it was.
+        geo::TBaseDiffMatrix newGrid;
+        geo::TESRIData newHeader = header_;
+        TPromptMessages messages(prompt_, this);
+        if (!geo::takeOverImport(imported, newGrid, newHeader, messages)) return;
+        grid.mat = std::move(newGrid);
+        header_ = newHeader;
+        spdlog::info("Vector import taken over: {} rows x {} columns", grid.mat.rows(), grid.mat.cols());
+        reFilePreview->hide();
+        resetExportRange();
+        showRangeFields();
+        redrawImage();
+        resetEditRegion();
+        openDialogFolder = importVectorForm_->openDialogFolder;
+    });
+}
 
 // ---------------------------------------------------------------------------------------
 // Menus

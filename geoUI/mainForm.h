@@ -8,8 +8,11 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "baseTypes.h"
@@ -26,6 +29,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QMouseEvent;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -45,6 +49,7 @@ class TAboutBox;
 class TDataReduction;
 class TDepthImageView;
 class THelpWindow;
+class TImportVectorForm;
 class TMiddlePanel;
 class TOptionsForm;
 class TPaintBox;
@@ -65,6 +70,8 @@ public:
 
     // The dialogs of the window's commands, created after the window.
     void setDialogs(TAboutBox* about, TOptionsForm* options, TDataReduction* dataReduction);
+    // The vector import dialog; its first showing of this window gives it the ramp colours.
+    void setImportDialog(TImportVectorForm* importVector);
 
     // --- State ------------------------------------------------------------------------
     geo::TContainer grid;
@@ -72,6 +79,16 @@ public:
     std::vector<QLabel*> depthLabels;     // the labels under the depth scale
     QString helpFile;                     // "Vantor help.html" beside the program
     QString openDialogFolder;             // where the open dialog starts
+
+    // Mouse selection. The edit region is kept in image pixels (X right, Y down), so it
+    // keeps its place on screen when the grid under it is mirrored or rotated.
+    QPoint mousePos;                      // the current left press, or the last right click
+    std::uint32_t mouseClickTime = 0;     // tick of the last right click
+    geo::TMyMouseBtn myMouseBtn = geo::TMyMouseBtn::kNone;
+    bool bMousePolygonPoints = false;     // a polygon is being clicked vertex by vertex
+    geo::TPointArray polygonPoints;       // the edit region's vertices, in click order
+    // The system's 32-bit millisecond counter (it wraps); tests put a clock of their own here.
+    std::function<std::uint32_t()> millisecondTick;
 
     // --- Left column ------------------------------------------------------------------
     QSplitter* spMain;           // its handles are spLeft and spRight
@@ -168,6 +185,21 @@ public:
     // The read-out line for the pointer at image pixel (x, y).
     void showCursorReadout(int x, int y);
 
+    // Selection (W x H the image, C x R the grid; round is halves to even). The range a
+    // drag from start to (x, y) covers: columns round(x / W * C), rows round(y / H * R),
+    // not clipped to the grid.
+    geo::TRect dragToGridRange(int x, int y, QPoint start) const;
+    // The edit region in cells (X column, Y row), as the terrain commands take it.
+    geo::TPointArray editRegionToGrid() const;
+    // The edit region := the closed rectangle with corners (x1, y1) and (x2, y2).
+    void setEditRegionRect(int x1, int y1, int x2, int y2);
+    // The edit region := the whole image (after an accepted vector import).
+    void resetEditRegion();
+    // Raises (metres > 0) or lowers the terrain inside the edit region; redraws it filled.
+    void changeDepth(double metres);
+    // True while a file is being written: commands that replace or edit the grid wait.
+    bool isWritingFile() const { return fileWrites_ > 0; }
+
     // --- Handlers ---------------------------------------------------------------------
     void btOpenFileClick();
     void btResetRangeClick();
@@ -181,6 +213,22 @@ public:
     void imgDepthsMouseDown(QMouseEvent* event);
     void imgDepthsMouseMove(QMouseEvent* event);
     void imgDepthsMouseUp(QMouseEvent* event);
+    void btRaiseTerrainClick();
+    void btLowerTerrainClick();
+    void AlterTerrainClick(QAction* sender);
+    void btSetToDepthClick();
+    void btSelectAllTerrainClick();
+    void btResetTerrainClick();
+    void btTranslateClick();
+    void btReverseZClick();
+    void btReverseEWClick();
+    void btReverseNSClick();
+    void btRotateRightClick();
+    void miReverseHeightsDepthsClick();
+    void btExportSelectionClick();
+    void meCreateXYZFileClick();
+    void meDecimateFileClick();
+    void btImportVectorClick();
 
     TSplashForm* splashForm() const;
     Prompt& prompt() { return prompt_; }
@@ -190,6 +238,7 @@ public:
     TOptionsForm* optionsForm() const;
     TDataReduction* dataReduction() const;
     THelpWindow* helpWindow() const;
+    TImportVectorForm* importVectorForm() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -203,6 +252,16 @@ private:
     void showPreview(const std::vector<geo::TPreviewLine>& lines);
     void showScale(float maximum, float minimum);
     void releaseSplash();
+    // The export frame (the paint box's painting) and the edit region drawn into the picture.
+    void drawExportRange(QPainter& painter);
+    void drawEditRegion(int markSize, bool fill);
+    void drawVertexMarks(QPainter& painter, const geo::TPointArray& points, int markSize);
+    void paintEditRegion();
+    void saveSelection(bool writeXYZ);
+    // Enables the commands that replace or edit the grid unless a file is being written,
+    // and Set depth, Reset and the depth edit only while an edit region is drawn.
+    void updateCommandStates();
+    friend class TFileWriting;
 
     Prompt& prompt_;
     geo::TESRIData& header_;
@@ -212,6 +271,18 @@ private:
     QPointer<TOptionsForm> optionsForm_;
     QPointer<TDataReduction> dataReduction_;
     QPointer<THelpWindow> helpWindow_;
+    QPointer<TImportVectorForm> importVectorForm_;
+    // The edit region as last drawn into the picture: drawn again when the picture is
+    // stretched anew to another size, until the next regeneration.
+    struct TDrawnRegion {
+        bool active = false;
+        geo::TPointArray points;
+        bool fill = false;
+        int markSize = 0;
+    } drawnRegion_;
+    QPoint rightDragTo_;          // the pointer during a right drag, for its rubber band
+    bool rightDragShown_ = false;
+    int fileWrites_ = 0;          // files being written (the writer lets events run)
     bool shownOnce_ = false;
     QImage bitmapBuffer_;  // the last picture's cells, drawn into again when the size fits
 };

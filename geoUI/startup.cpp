@@ -5,6 +5,7 @@
 #include "about.h"
 #include "dataReductionForm.h"
 #include "fieldChooser.h"
+#include "importVectorFrm.h"
 #include "importedLocationUnit.h"
 #include "mainForm.h"
 #include "optionsFormUnit.h"
@@ -27,11 +28,14 @@ TDepthforge::TDepthforge(Prompt& prompt) {
     mainForm_ = std::make_unique<TMainForm>(prompt, header_, geo::importedLocation, splash);
     TMainForm* main = mainForm_.get();
     aboutBox = new TAboutBox(main);
+    importVectorForm = new TImportVectorForm(prompt, main, &main->location());
     fieldChooser = new TchooseFieldForm(main);
     xyzChooser = new TxyzChooserFrm(main);
     dataReduction = new TDataReduction(prompt, main);
     optionsForm = new TOptionsForm(geo::importedLocation, main);
     main->setDialogs(aboutBox, optionsForm, dataReduction);
+    importVectorForm->setChoosers(fieldChooser, xyzChooser);
+    main->setImportDialog(importVectorForm);
 }
 
 TDepthforge::~TDepthforge() {

@@ -13,6 +13,7 @@ namespace geoui {
 class Prompt;
 class TAboutBox;
 class TDataReduction;
+class TImportVectorForm;
 class TMainForm;
 class TOptionsForm;
 class TSplashForm;
@@ -34,6 +35,7 @@ public:
     TSplashForm* splashForm() const;
 
     TAboutBox* aboutBox = nullptr;
+    TImportVectorForm* importVectorForm = nullptr;
     TchooseFieldForm* fieldChooser = nullptr;
     TxyzChooserFrm* xyzChooser = nullptr;
     TDataReduction* dataReduction = nullptr;

@@ -1,8 +1,14 @@
 #include "guiFixture.h"
 
+#include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "mainForm.h"
 #include "splashFormUnit.h"
@@ -45,6 +51,37 @@ QString GuiTest::writeFile(const QString& name, const std::string& text) {
 void GuiTest::openRaster(const QString& path) {
     prompt.fileAnswers.push_back(path);
     program->mainForm().btOpenFile->click();
+}
+
+void whenVisible(QWidget* widget, std::function<void()> act) {
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, w = QPointer<QWidget>(widget), act] {
+        const bool gone = !w || waited->elapsed() > 10000;
+        if (!gone && !w->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        if (gone) {
+            ADD_FAILURE() << "the dialog was never shown";
+            return;
+        }
+        act();
+    });
+    timer->start();
+}
+
+void clickMenuItem(QMenu* menu, QAction* item) {
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << menu->objectName().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+}
+
+void chooseFromMenuBar(QMenuBar* bar, QMenu* menu, QAction* item) {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    clickMenuItem(menu, item);
 }
 
 }  // namespace geoui::test

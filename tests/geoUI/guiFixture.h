@@ -7,8 +7,14 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
 
 #include "scriptedPrompt.h"
 #include "startup.h"
@@ -34,6 +40,14 @@ protected:
     ScriptedPrompt prompt;
     std::unique_ptr<TDepthforge> program;
 };
+
+// Runs act once the widget (a dialog about to be shown modally) is visible: the way to
+// answer a dialog that a command opens with exec().
+void whenVisible(QWidget* widget, std::function<void()> act);
+// Clicks an item of a pop-up menu once it is open.
+void clickMenuItem(QMenu* menu, QAction* item);
+// Opens a menu of the menu bar with a click and clicks one of its items.
+void chooseFromMenuBar(QMenuBar* bar, QMenu* menu, QAction* item);
 
 template <class T>
 T* child(QObject* parent, const char* name) {

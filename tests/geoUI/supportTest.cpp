@@ -24,11 +24,13 @@ namespace geoui::test {
 namespace {
 
 // Counts how many times pending events ran: each run handles the one posted call and
-// posts the next.
+// posts the next. The posted call ends with the counter, so that it does not outlive it
+// and fire into later tests.
 struct EventTurns {
     int turns = 0;
+    QObject context;
     void post() {
-        QTimer::singleShot(0, qApp, [this] {
+        QTimer::singleShot(0, &context, [this] {
             ++turns;
             post();
         });

@@ -1,0 +1,424 @@
+#include "importVectorFrm.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "command.h"
+#include "depthImage.h"
+#include "fieldChooser.h"
+#include "fileReading.h"
+#include "importedLocationUnit.h"
+#include "prompt.h"
+#include "qtProgress.h"
+#include "shapeFileReader.h"
+#include "shapeToRaster.h"
+#include "tolkLib.h"
+#include "xyzChooser.h"
+
+namespace geoui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A file name as the core opens it: the file system's own encoding.
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+template <class W, class... Args>
+W* named(const char* name, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// The chosen path without its last extension.
+QString withoutExtension(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The preview
+
+TPreviewBox::TPreviewBox(QWidget* parent) : QWidget(parent) {}
+
+void TPreviewBox::setPicture(QImage picture) {
+    picture_ = std::move(picture);
+    update();
+}
+
+QRect TPreviewBox::pictureRect() const {
+    if (picture_.isNull()) return {};
+    const double w = picture_.width(), h = picture_.height();
+    if (w > h) return QRect(0, 0, width(), geo::safeRound(height() * h / w, 0));
+    return QRect(0, 0, geo::safeRound(width() * w / h, 0), height());
+}
+
+void TPreviewBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(128, 128, 128));
+    // Cells stay crisp squares: no smoothing.
+    if (!picture_.isNull()) p.drawImage(pictureRect(), picture_);
+}
+
+// ---------------------------------------------------------------------------------------
+// One import, from the start of the progress display to its end on every way out: the
+// controls that must not act under a running import are disabled meanwhile.
+
+class TImportRun {
+public:
+    explicit TImportRun(TImportVectorForm& form) : form_(form), savedExtents_(form.lbExtents->text()) {
+        form_.importing_ = true;
+        for (QWidget* w : guarded()) w->setEnabled(false);
+        form_.lbInfo->clear();
+        form_.lbInfo->show();
+        form_.pbar->setValue(0);
+        form_.pbar->show();
+        form_.btCancelImport->show();
+        form_.cancelImport.b = false;
+        progress_ = std::make_unique<TQtProgress>(form_.pbar, form_.lbInfo);
+        progress_->setTimer(form_.ttMeshProgress);
+        form_.progress_ = progress_.get();
+    }
+    ~TImportRun() {
+        form_.progress_ = nullptr;
+        form_.ttMeshProgress->stop();
+        form_.lbInfo->hide();
+        form_.pbar->hide();
+        form_.btCancelImport->hide();
+        // A cancelled or failed import leaves the extents line with the grid it describes.
+        if (!finished_) form_.lbExtents->setText(savedExtents_);
+        for (QWidget* w : guarded()) w->setEnabled(true);
+        form_.importing_ = false;
+    }
+    TImportRun(const TImportRun&) = delete;
+    TImportRun& operator=(const TImportRun&) = delete;
+
+    geo::Progress& progress() { return *progress_; }
+    void clearExtents() { form_.lbExtents->clear(); }
+    void finished() { finished_ = true; }
+
+private:
+    std::array<QWidget*, 5> guarded() const {
+        return {form_.btOpenSHP, form_.btOpenXYZ, form_.edNXY, form_.btFlipZ, form_.btOK};
+    }
+
+    TImportVectorForm& form_;
+    QString savedExtents_;
+    std::unique_ptr<TQtProgress> progress_;
+    bool finished_ = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// The dialog
+
+TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::TImportedLocation* location)
+    : TModalForm(parent), prompt_(prompt), location_(location ? *location : geo::importedLocation) {
+    setObjectName(QStringLiteral("importVectorForm"));
+    setWindowTitle(QStringLiteral("Import vector file"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    btOpenSHP = named<QPushButton>("btOpenSHP", QStringLiteral("Open .shp file"), this);
+    btOpenXYZ = named<QPushButton>("btOpenXYZ", QStringLiteral("Open .xyz file"), this);
+    lbNXY = named<QLabel>("lbNXY", QStringLiteral("Target x or y length"), this);
+    edNXY = named<QLineEdit>("edNXY", QStringLiteral("800"), this);
+    lbNXY->setBuddy(edNXY);
+    btFlipZ = named<QPushButton>("btFlipZ", QStringLiteral("Reverse heights and depths"), this);
+    lbInfo = named<QLabel>("lbInfo", this);
+    pbar = named<QProgressBar>("pbar", this);
+    pbar->setTextVisible(false);
+    btCancelImport = named<QPushButton>("btCancelImport", QStringLiteral("Cancel import"), this);
+    btOK = named<QPushButton>("btOK", QStringLiteral("OK"), this);
+    btOK->setDefault(true);
+    btCancel = named<QPushButton>("btCancel", QStringLiteral("Cancel"), this);
+    pb = named<TPreviewBox>("pb", this);
+    lbExtents = named<QLabel>("lbExtents", QStringLiteral("   "), this);
+    ttMeshProgress = named<QTimer>("ttMeshProgress", this);
+    ttMeshProgress->setInterval(1000);
+
+    // The progress display keeps its place while hidden, so nothing else moves.
+    for (QWidget* w : {static_cast<QWidget*>(lbInfo), static_cast<QWidget*>(pbar),
+                       static_cast<QWidget*>(btCancelImport)}) {
+        QSizePolicy sp = w->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sp);
+        w->hide();
+    }
+
+    // Laid out as designed: a 195-pixel column of controls left of the 700 x 700 preview.
+    for (QPushButton* b : {btOpenSHP, btOpenXYZ, btFlipZ, btCancelImport}) b->setFixedSize(195, 25);
+    btOK->setFixedSize(96, 25);
+    btCancel->setFixedSize(93, 25);
+    pbar->setFixedSize(195, 17);
+    edNXY->setFixedWidth(75);
+    lbInfo->setFixedWidth(195);
+    lbInfo->setWordWrap(true);
+    pb->setMinimumSize(700, 700);
+    pb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addWidget(btOpenSHP);
+    left->addSpacing(23);
+    left->addWidget(btOpenXYZ);
+    left->addSpacing(17);
+    auto* target = new QHBoxLayout;
+    target->addWidget(lbNXY);
+    target->addStretch(1);
+    target->addWidget(edNXY);
+    left->addLayout(target);
+    left->addSpacing(52);
+    left->addWidget(btFlipZ);
+    left->addStretch(1);
+    left->addWidget(lbInfo);
+    left->addSpacing(28);
+    left->addWidget(pbar);
+    left->addSpacing(28);
+    left->addWidget(btCancelImport);
+    left->addSpacing(39);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(7);
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    buttons->addStretch(1);
+    left->addLayout(buttons);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(16);
+    right->addWidget(pb, 1);
+    right->addWidget(lbExtents);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(24, 24, 50, 24);
+    layout->setSpacing(28);
+    layout->addLayout(left);
+    layout->addLayout(right, 1);
+    resize(997, 777);
+
+    connect(btOpenSHP, &QPushButton::clicked, this, [this] { btOpenSHPClick(); });
+    connect(btOpenXYZ, &QPushButton::clicked, this, [this] { btOpenXYZClick(); });
+    connect(btFlipZ, &QPushButton::clicked, this, [this] { btFlipZClick(); });
+    connect(btCancelImport, &QPushButton::clicked, this, [this] { btCancelImportClick(); });
+    connect(btOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(ttMeshProgress, &QTimer::timeout, this, [this] { ttMeshProgressTimer(); });
+}
+
+TImportVectorForm::~TImportVectorForm() = default;
+
+void TImportVectorForm::setChoosers(TchooseFieldForm* fieldChooser, TxyzChooserFrm* xyzChooser) {
+    fieldChooser_ = fieldChooser;
+    xyzChooser_ = xyzChooser;
+}
+
+void TImportVectorForm::showEvent(QShowEvent* event) {
+    TModalForm::showEvent(event);
+    if (event->spontaneous()) return;
+    DEM = {};
+    regridded_ = false;
+    drawPreview();
+}
+
+void TImportVectorForm::done(int result) {
+    // The work stops at its next checkpoint; the dialog's grid stays as it was.
+    if (importing_) cancelImport.b = true;
+    TModalForm::done(result);
+}
+
+geo::TImportedGrid TImportVectorForm::takeImported() {
+    geo::TImportedGrid g;
+    g.DEM = std::move(DEM);
+    DEM = {};
+    g.georeference.easting = easting;
+    g.georeference.northing = northing;
+    g.georeference.cellsize = cellsize;
+    g.extentsText = lbExtents->text().toStdString();
+    g.regridded = regridded_;
+    g.regriddedHeader = regriddedHeader_;
+    return g;
+}
+
+bool TImportVectorForm::readTargetLength(int& targetLength) {
+    const std::string text = edNXY->text().toStdString();
+    if (!geo::isWholeNumber(text)) {
+        prompt_.information(this, QStringLiteral("Integer value required for target x or y length"));
+        return false;
+    }
+    targetLength = geo::textToInt(text);
+    // Refused before any file is chosen: no grid can be made with fewer than 2 cells a side.
+    geo::TShapeToRaster::checkTargetLength(targetLength);
+    return true;
+}
+
+void TImportVectorForm::btOpenSHPClick() {
+    runCommand(this, prompt_, "btOpenSHPClick", [this] {
+        if (importing_) return;
+        int targetLength = 0;
+        if (!readTargetLength(targetLength)) return;
+        TImportRun run(*this);
+        TFileDialogOptions options;
+        options.caption = QStringLiteral("Open");
+        options.directory = openDialogFolder;
+        options.filter = QStringLiteral("SHP files|*.shp|All files|*.*");
+        options.filterIndex = 1;
+        const QString file = prompt_.openFileName(this, options);
+        if (file.isEmpty()) return;
+        openDialogFolder = QFileInfo(file).absolutePath();
+        const QString baseName = withoutExtension(file);
+        if (!geo::shapefileTableExists(localPath(baseName))) {
+            prompt_.information(this, QStringLiteral("Shapefile database file ") + baseName +
+                                          QStringLiteral(".dbf not found"));
+            return;
+        }
+        const int field = chooseHeightField(baseName);
+        if (field == -1) return;
+        run.clearExtents();
+        spdlog::info("Importing shapefile {} (field {}, target length {})", localPath(baseName), field, targetLength);
+        geo::TExtents extents;
+        TPromptMessages messages(prompt_, this);
+        const geo::TMatrix grid =
+            geo::shapefileToDEM(localPath(baseName), field, targetLength, field == -2, 1, extents, cancelImport,
+                                iProgress, iMeshTotal, run.progress(), messages);
+        if (cancelImport.b) {
+            spdlog::info("Vector import cancelled");
+            return;
+        }
+        showImport(grid, extents, targetLength);
+        run.finished();
+    });
+}
+
+void TImportVectorForm::btOpenXYZClick() {
+    runCommand(this, prompt_, "btOpenXYZClick", [this] {
+        if (importing_) return;
+        int targetLength = 0;
+        if (!readTargetLength(targetLength)) return;
+        TImportRun run(*this);
+        TFileDialogOptions options;
+        options.caption = QStringLiteral("Open");
+        options.directory = openDialogFolder;
+        options.filter = QStringLiteral("XYZ files|*.xyz|All files|*.*");
+        options.filterIndex = 1;
+        const QString file = prompt_.openFileName(this, options);
+        if (file.isEmpty()) return;
+        openDialogFolder = QFileInfo(file).absolutePath();
+        const std::string path = localPath(file);
+        if (!geo::TMyFileReader::isFileAscii(path)) {
+            prompt_.information(this, QStringLiteral("Could not open, the file contains non-ascii characters"));
+            return;
+        }
+        if (!xyzChooser_) return;
+        xyzChooser_->sInputData = geo::TMyFileReader::getNLinesFromFile(path, 15);
+        if (xyzChooser_->exec() == mrCancel) return;
+        run.clearExtents();
+        spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows,
+                     xyzChooser_->bXYZColumns ? "xyz" : "zxy", targetLength);
+        geo::TExtents extents;
+        TPromptMessages messages(prompt_, this);
+        const geo::TMatrix grid =
+            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows, xyzChooser_->bXYZColumns, 1, extents,
+                              cancelImport, iProgress, iMeshTotal, run.progress(), messages);
+        if (cancelImport.b) {
+            spdlog::info("Vector import cancelled");
+            return;
+        }
+        showImport(grid, extents, targetLength);
+        run.finished();
+    });
+}
+
+void TImportVectorForm::showImport(const geo::TMatrix& grid, const geo::TExtents& extents, int targetLength) {
+    geo::TImportedGrid imported = geo::finishImport(grid, extents, targetLength, location_);
+    lbExtents->setText(q(imported.extentsText));
+    easting = imported.georeference.easting;
+    northing = imported.georeference.northing;
+    cellsize = imported.georeference.cellsize;
+    DEM = std::move(imported.DEM);
+    regridded_ = imported.regridded;
+    regriddedHeader_ = imported.regriddedHeader;
+    spdlog::info("Vector import done: {} rows x {} columns", DEM.rows(), DEM.cols());
+    drawPreview();
+}
+
+int TImportVectorForm::chooseHeightField(const QString& baseName) {
+    if (!fieldChooser_) return -1;
+    TchooseFieldForm& chooser = *fieldChooser_;
+    chooser.lbFields->clear();
+    const std::string base = localPath(baseName);
+    const std::vector<std::string> names = geo::TShapeFileReader::getFieldNames(base);
+    const std::vector<int> numeric = geo::TShapeFileReader::getNumericFieldIndices(base);
+    chooser.lbNoNumericalFields->setVisible(numeric.empty());
+    for (int k : numeric) chooser.lbFields->addItem(q(names.at(static_cast<std::size_t>(k))));
+    if (!numeric.empty()) chooser.lbFields->setCurrentRow(0);
+    // Without a numeric field there is nothing OK could choose.
+    chooser.btOK->setEnabled(!numeric.empty());
+    const int result = chooser.exec();
+    if (result == mrOk) {
+        const int row = chooser.lbFields->currentRow();
+        if (row < 0 || row >= static_cast<int>(numeric.size())) return -1;
+        return numeric[static_cast<std::size_t>(row)];
+    }
+    if (result == mrHeightsFromPoints) return -2;
+    return -1;
+}
+
+void TImportVectorForm::btCancelImportClick() { cancelImport.b = true; }
+
+void TImportVectorForm::btFlipZClick() {
+    if (importing_) return;
+    geo::scaleMatrix(DEM, -1);
+    drawPreview();
+}
+
+void TImportVectorForm::ttMeshProgressTimer() {
+    if (iProgress.i == 0 || iMeshTotal.i == 0) return;
+    const int position = geo::safeRound(static_cast<double>(iProgress.i) * 1000 / iMeshTotal.i, 0);
+    const QString text =
+        QStringLiteral("Meshing point ") + QString::number(iProgress.i) + QStringLiteral(" of ") +
+        QString::number(iMeshTotal.i);
+    // Through the import's progress display too, so that its next checkpoint shows the
+    // same values rather than its own.
+    if (progress_) {
+        progress_->setMaximum(1000);
+        progress_->setPosition(position);
+    }
+    pbar->setRange(0, 1000);
+    pbar->setValue(position);
+    lbInfo->setText(text);
+}
+
+void TImportVectorForm::drawPreview() {
+    QImage bitmap;
+    if (DEM.rows() > 0 && DEM.cols() > 0) {
+        const geo::TDepthColours colours{clLandStart, clLandEnd, clWaterStart, clWaterEnd};
+        geo::renderDepthImage(DEM, colours, [&bitmap](int width, int height) {
+            bitmap = QImage(width, height, QImage::Format_RGBX8888);
+            if (bitmap.isNull()) throw std::bad_alloc();
+            return reinterpret_cast<std::uint32_t*>(bitmap.bits());
+        });
+    }
+    pb->setPicture(bitmap);
+}
+
+}  // namespace geoui

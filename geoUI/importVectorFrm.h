@@ -1,0 +1,140 @@
+#pragma once
+// The "Import vector file" dialog: builds a depth grid from contour lines of a shapefile
+// (heights from an attribute field or from the points) or from an xyz point file, shows
+// progress while the points are triangulated, lets the user cancel, previews the result,
+// and holds it for the main window, which takes it over when the dialog closes with OK.
+//
+// While an import runs (the work lets events run at its checkpoints) the two open
+// buttons, the target length, Reverse heights and depths and OK are disabled; "Cancel
+// import", Cancel and closing the dialog stay usable, and the last two cancel the running
+// import before the dialog closes.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "baseTypes.h"
+#include "esriDataUnit.h"
+#include "modalResult.h"
+#include "progress.h"
+#include "vectorImport.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace geo {
+class TImportedLocation;
+}
+
+namespace geoui {
+
+class Prompt;
+class TQtProgress;
+class TchooseFieldForm;
+class TxyzChooserFrm;
+
+// pb: the preview. Grey, with the picture (one pixel per cell) stretched into the box at
+// its top-left corner, keeping its aspect; painted again whenever it is uncovered.
+class TPreviewBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPreviewBox(QWidget* parent = nullptr);
+    void setPicture(QImage picture);
+    const QImage& picture() const { return picture_; }
+    // Where the picture goes in a box of the widget's size: the box's width for a picture
+    // wider than high (height in proportion), else the box's height. Empty without picture.
+    QRect pictureRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+class TImportVectorForm : public TModalForm {
+    Q_OBJECT
+public:
+    // The import location is the program's one, shared with the main window.
+    explicit TImportVectorForm(Prompt& prompt, QWidget* parent = nullptr,
+                               geo::TImportedLocation* location = nullptr);
+    ~TImportVectorForm() override;
+
+    // The field chooser and the xyz format dialog, created after this dialog.
+    void setChoosers(TchooseFieldForm* fieldChooser, TxyzChooserFrm* xyzChooser);
+
+    QPushButton* btOpenSHP;
+    QPushButton* btOpenXYZ;
+    QLabel* lbNXY;
+    QLineEdit* edNXY;
+    QPushButton* btFlipZ;
+    QLabel* lbInfo;
+    QProgressBar* pbar;
+    QPushButton* btCancelImport;
+    QPushButton* btOK;
+    QPushButton* btCancel;
+    TPreviewBox* pb;
+    QLabel* lbExtents;
+    QTimer* ttMeshProgress;
+
+    // Shared with the import work: the cancel flag it reads, the counters it writes.
+    geo::TWrappedBool cancelImport;
+    geo::TWrappedInt iProgress;   // points meshed so far
+    geo::TWrappedInt iMeshTotal;  // points to mesh
+
+    // The imported grid: row 0 north, column 0 west, values as depths. Emptied at each
+    // showing.
+    geo::TSingleMatrix DEM;
+    // The preview's ramp colours (the main window's).
+    geo::TColor clLandStart = 0, clLandEnd = 0, clWaterStart = 0, clWaterEnd = 0;
+    // The grid's western and southern edges and its cell size; kept between showings.
+    double easting = 0.0;
+    double northing = 0.0;
+    double cellsize = 1.0;
+    // Where the file dialog starts: the folder of the file last chosen.
+    QString openDialogFolder;
+
+    bool importing() const { return importing_; }
+
+    // What the main window takes over after OK: DEM (moved out) and its georeference.
+    geo::TImportedGrid takeImported();
+
+    void btOpenSHPClick();
+    void btOpenXYZClick();
+    void btCancelImportClick();
+    void btFlipZClick();
+    void ttMeshProgressTimer();
+    void drawPreview();
+    // The attribute field chosen in the field chooser; -2 for heights from the points,
+    // -1 for cancel (also OK with no numeric field to choose).
+    int chooseHeightField(const QString& baseName);
+
+    // Closing the dialog in any way while an import runs cancels the import first.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class TImportRun;
+    // The end of both open commands: extents line, georeference, north-up depths
+    // (re-gridded onto UTM metres when the location says so), preview.
+    void showImport(const geo::TMatrix& grid, const geo::TExtents& extents, int targetLength);
+    // The target length typed, checked; false (message shown) when it is not a whole number.
+    bool readTargetLength(int& targetLength);
+
+    Prompt& prompt_;
+    geo::TImportedLocation& location_;
+    TchooseFieldForm* fieldChooser_ = nullptr;
+    TxyzChooserFrm* xyzChooser_ = nullptr;
+    bool importing_ = false;
+    TQtProgress* progress_ = nullptr;  // the running import's progress display
+    bool regridded_ = false;           // the DEM was re-gridded onto UTM metres
+    geo::TESRIData regriddedHeader_;
+};
+
+}  // namespace geoui

@@ -1,0 +1,320 @@
+// Selecting with the mouse and editing the terrain, as a user does it: real mouse events on
+// the overlay, real clicks on the buttons and their pop-up menus, the right-click timing
+// on a clock the test controls.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+
+#include "depthViews.h"
+#include "guiFixture.h"
+#include "mainForm.h"
+
+namespace geoui::test {
+namespace {
+
+// A grid of `rows` x `cols` cells, value 10 * row + column + 1.
+std::string numberedGrid(int rows, int cols) {
+    std::ostringstream s;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) s << (c ? "," : "") << 10 * r + c + 1;
+        s << "\n";
+    }
+    return s.str();
+}
+
+bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
+
+class SelectionEditTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        start(false);
+        showAndWaitForFirstImage();
+        prompt.clear();
+        w().millisecondTick = [this] { return now; };
+    }
+    TMainForm& w() { return program->mainForm(); }
+
+    // Loads the text as a bare matrix and shows it 400 pixels wide.
+    void load(const std::string& text) {
+        openRaster(writeFile("grid.csv", text));
+        ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
+        prompt.clear();
+        // Through the window's size, so that the layout keeps it.
+        w().resize(w().width() + 400 - w().pnMiddle->width(), 900);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w().pnMiddle->width() == 400; }, 2000));
+        ASSERT_EQ(w().imgDepths->width(), 400);
+    }
+    void leftDrag(QPoint from, QPoint to) {
+        QTest::mousePress(w().PaintBox, Qt::LeftButton, {}, from);
+        QTest::mouseMove(w().PaintBox, to);
+        QTest::mouseRelease(w().PaintBox, Qt::LeftButton, {}, to);
+    }
+    void rightClick(std::uint32_t at, QPoint p) {
+        now = at;
+        QTest::mouseClick(w().PaintBox, Qt::RightButton, {}, p);
+    }
+    QStringList rangeEdits() {
+        return {w().edSubx0->text(), w().edSubx1->text(), w().edSuby0->text(), w().edSuby1->text()};
+    }
+    float value(int row, int column) { return w().grid.mat.at(row, column).val(); }
+    QRgb picturePixel(int x, int y) { return w().imgDepths->picture().pixel(x, y); }
+    // Picks an amount from the Raise or Lower pop-up menu.
+    void alterTerrain(QPushButton* button, int metres) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        clickMenuItem(w().puAlterTerrain, w().puAlterTerrain->findChild<QAction*>(QStringLiteral("miAlter%1").arg(metres)));
+    }
+    void translate(const char* item) {
+        QTest::mouseClick(w().btTranslate, Qt::LeftButton);
+        clickMenuItem(w().puTranslate, w().puTranslate->findChild<QAction*>(item));
+    }
+
+    std::uint32_t now = 100000;
+};
+
+TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWays) {
+    load(numberedGrid(4, 8));  // 400 x 200 pixels, 50 pixels a cell
+    struct Case {
+        const char* name;
+        QPoint from, to;
+        QStringList range;  // empty: unchanged
+    } cases[] = {
+        {"10 right, 2 down", {60, 60}, {70, 62}, {}},
+        {"a click", {60, 60}, {60, 60}, {}},
+        {"along one axis", {60, 60}, {260, 60}, {}},
+        {"10 right, 4 down", {60, 60}, {70, 64}, {"1", "1", "1", "1"}},
+        {"a real drag", {60, 60}, {260, 160}, {"1", "5", "1", "3"}},
+        {"backwards", {260, 160}, {60, 60}, {"1", "5", "1", "3"}},
+        {"to the last pixel", {1, 1}, {399, 199}, {"0", "8", "0", "4"}},  // (0, 0) means the middle to QTest
+    };
+    for (const auto& c : cases) {
+        w().btResetRange->click();
+        const QStringList whole = rangeEdits();
+        leftDrag(c.from, c.to);
+        EXPECT_EQ(rangeEdits(), c.range.isEmpty() ? whole : c.range) << c.name;
+        EXPECT_EQ(w().myMouseBtn, geo::TMyMouseBtn::kNone) << c.name;
+    }
+    // A drag onto the last pixel reaches one column past the grid: the export says so.
+    w().btExportSelection->click();
+    EXPECT_EQ(prompt.informations(), QStringList{"Check x data subset range"});
+
+    // During the drag only the frame moves; the edits follow at the release.
+    w().btResetRange->click();
+    QTest::mousePress(w().PaintBox, Qt::LeftButton, {}, QPoint(60, 60));
+    QTest::mouseMove(w().PaintBox, QPoint(260, 160));
+    EXPECT_EQ(w().exportRange, (geo::TRect{1, 3, 5, 1}));
+    EXPECT_EQ(rangeEdits(), QStringList({"0", "7", "0", "3"}));
+    QTest::mouseRelease(w().PaintBox, Qt::LeftButton, {}, QPoint(260, 160));
+    EXPECT_EQ(rangeEdits(), QStringList({"1", "5", "1", "3"}));
+}
+
+TEST_F(SelectionEditTest, YellowFrameOnTheOverlay) {
+    load(numberedGrid(3, 5));  // 400 x 240 pixels
+    w().edSubx0->setText("1");
+    w().edSubx1->setText("3");
+    leftDrag({110, 10}, {290, 230});  // columns 1.375 .. 3.625 -> 1 .. 4; rows 0 .. 3
+    ASSERT_EQ(w().exportRange, (geo::TRect{1, 3, 4, 0}));
+    QApplication::processEvents();
+    // The frame runs from x = 400 * 1 / 4 to x = 400 * 4 / 4, y = 0 to 240 * 3 / 2 (beyond).
+    const QImage shown = w().pnMiddle->grab(w().imgDepths->geometry()).toImage();
+    auto yellow = [&](int x, int y) { return shown.pixel(x, y) == qRgb(255, 255, 0); };
+    EXPECT_TRUE(yellow(100, 120));
+    EXPECT_TRUE(yellow(101, 120)) << "3 pixels wide";
+    EXPECT_FALSE(yellow(104, 120));
+    EXPECT_FALSE(yellow(200, 120)) << "no fill";
+    EXPECT_TRUE(yellow(200, 1)) << "the top edge";
+    EXPECT_FALSE(yellow(50, 1));
+}
+
+TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
+    load(numberedGrid(4, 8));
+    const std::uint32_t t0 = 100000;
+    rightClick(t0, {100, 40});
+    rightClick(t0 + 600, {300, 40});
+    rightClick(t0 + 1200, {300, 160});
+    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{100, 40}, {300, 40}, {300, 160}}));
+    EXPECT_TRUE(w().bMousePolygonPoints);
+    EXPECT_TRUE(w().btSetToDepth->isEnabled()) << "usable once the region is drawn";
+    EXPECT_TRUE(w().btResetTerrain->isEnabled());
+    // 3-pixel marks on the vertices, a dotted open outline, no fill yet.
+    EXPECT_TRUE(isOrange(picturePixel(100 + 2, 40)));
+    EXPECT_TRUE(isOrange(picturePixel(100, 40 - 2)));
+    EXPECT_FALSE(isOrange(picturePixel(280, 60)));
+
+    rightClick(t0 + 1300, {10, 190});  // within half a second: closes the ring
+    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{100, 40}, {300, 40}, {300, 160}, {100, 40}}));
+    EXPECT_FALSE(w().bMousePolygonPoints);
+    int orange = 0, other = 0;
+    for (int x = 270; x < 290; ++x) (isOrange(picturePixel(x, 60)) ? orange : other)++;
+    EXPECT_GT(orange, 0) << "hatched inside";
+    EXPECT_GT(other, 0) << "hatched, not filled";
+
+    rightClick(t0 + 2000, {50, 50});
+    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{50, 50}})) << "a new polygon";
+
+    // The tick wraps: the difference is taken as an unsigned 32-bit number.
+    struct Wrap {
+        std::uint32_t first, second;
+        bool closes;
+    } wraps[] = {{0xFFFFFF00u, 0x000000EFu, true}, {0xFFFFFF00u, 0x000000F4u, false}, {0xFFFFFE00u, 0xFFFFFFF3u, true}};
+    for (const auto& c : wraps) {
+        rightClick(c.first - 5000, {20, 20});  // a fresh polygon, long after the last click
+        w().btSelectAllTerrain->click();
+        rightClick(c.first, {20, 20});
+        rightClick(c.second, {200, 20});
+        const geo::TPointArray expected =
+            c.closes ? geo::TPointArray{{20, 20}, {20, 20}} : geo::TPointArray{{20, 20}, {200, 20}};
+        EXPECT_EQ(w().polygonPoints, expected) << std::hex << c.first << " " << c.second;
+        EXPECT_EQ(w().bMousePolygonPoints, !c.closes) << std::hex << c.first << " " << c.second;
+    }
+
+    // A left press empties the region, but its drawing stays until the next redraw.
+    rightClick(now + 5000, {100, 40});
+    rightClick(now + 600, {300, 40});
+    QTest::mouseClick(w().PaintBox, Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_TRUE(w().polygonPoints.empty());
+    EXPECT_TRUE(isOrange(picturePixel(102, 40)));
+    w().spMoved();
+    EXPECT_FALSE(isOrange(picturePixel(102, 40)));
+    EXPECT_FALSE(w().btSetToDepth->isEnabled());
+}
+
+TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
+    load(numberedGrid(4, 8));
+    // Beyond 3 pixels both ways: the dragged rectangle, filled.
+    now = 100000;
+    QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseMove(w().PaintBox, QPoint(160, 110));
+    QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(160, 110));
+    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
+    EXPECT_FALSE(w().bMousePolygonPoints);
+    int orange = 0;
+    for (int x = 70; x < 150; ++x) orange += isOrange(picturePixel(x, 85));
+    EXPECT_GT(orange, 0);
+    // Cells (1..2, 1) lie inside: columns round(60/50) .. round(160/50) - 1, rows 1 .. round(110/50) - 1.
+    alterTerrain(w().btRaiseTerrain, 10);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const float loaded = 10.0f * r + c + 1;
+            const bool inside = r == 1 && (c == 1 || c == 2);
+            EXPECT_EQ(value(r, c), inside ? loaded - 10 : loaded) << r << "," << c;
+        }
+
+    // A right drag along one axis only adds the vertex of its press.
+    now += 5000;
+    QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseMove(w().PaintBox, QPoint(160, 62));
+    QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(160, 62));
+    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{60, 60}}));
+    EXPECT_TRUE(w().bMousePolygonPoints);
+}
+
+TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
+    load("20,30,99999\n40,50,60\n");  // 99999 is beyond the import depth: no data
+    const float nan = std::nanf("");
+    auto values = [&] {
+        std::vector<float> v;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) v.push_back(value(r, c));
+        return v;
+    };
+    auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+        return true;
+    };
+    const std::vector<float> loaded = values();
+    auto pixel = [&](int x, int y) { return w().imgDepths->bitmap().pixel(x, y); };
+
+    QTest::mouseClick(w().btSelectAllTerrain, Qt::LeftButton);
+    const int W = w().imgDepths->width(), H = w().imgDepths->height();
+    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}));
+    EXPECT_TRUE(w().btSetToDepth->isEnabled());
+
+    alterTerrain(w().btRaiseTerrain, 10);
+    alterTerrain(w().btRaiseTerrain, 10);
+    EXPECT_TRUE(same(values(), {0, 10, nan, 20, 30, 40}));
+    EXPECT_EQ(pixel(0, 0), qRgb(0, 200, 0)) << "redrawn: 0 is now land at height 0";
+    EXPECT_EQ(pixel(2, 0), qRgb(128, 128, 128));
+
+    QTest::mouseClick(w().btResetTerrain, Qt::LeftButton);
+    EXPECT_TRUE(same(values(), loaded)) << "every cell reads its loaded value again";
+    alterTerrain(w().btLowerTerrain, 1);
+    EXPECT_TRUE(same(values(), {21, 31, nan, 41, 51, 61}));
+    alterTerrain(w().btRaiseTerrain, 100);
+    EXPECT_TRUE(same(values(), {-79, -69, nan, -59, -49, -39})) << "Raise after Lower raises again";
+
+    w().edHeight->setText("7");
+    QTest::mouseClick(w().btSetToDepth, Qt::LeftButton);
+    EXPECT_TRUE(same(values(), {7, 7, nan, 7, 7, 7}));
+    EXPECT_EQ(pixel(1, 1), qRgb(0, 0, 50)) << "redrawn: the one depth is the greatest";
+    w().edHeight->setText("abc");
+    QTest::mouseClick(w().btSetToDepth, Qt::LeftButton);
+    EXPECT_EQ(prompt.informations(), QStringList{"Enter a valid depth in the box"});
+    EXPECT_TRUE(same(values(), {7, 7, nan, 7, 7, 7}));
+
+    // Reversing heights and depths negates the loaded values and keeps the edits.
+    QTest::mouseClick(w().btResetTerrain, Qt::LeftButton);
+    alterTerrain(w().btRaiseTerrain, 10);
+    chooseFromMenuBar(w().MainMenu1, w().Tools1, w().miReverseHeightsDepths);
+    EXPECT_EQ(value(0, 0), -30.0f);
+    EXPECT_EQ(w().grid.mat.at(0, 0), (geo::TBaseDiff{-20, -10}));
+    EXPECT_FALSE(w().btSetToDepth->isEnabled()) << "a plain redraw";
+    translate("btReverseZ");
+    EXPECT_EQ(value(0, 0), 10.0f);
+}
+
+TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
+    load(numberedGrid(3, 5));  // 400 x 240 pixels, 80 a cell
+    now = 100000;
+    QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(2, 2));
+    QTest::mouseMove(w().PaintBox, QPoint(60, 60));
+    QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
+    alterTerrain(w().btRaiseTerrain, 10);  // the region holds cell (0, 0) only
+    ASSERT_EQ(value(0, 0), -9.0f);
+    ASSERT_EQ(value(0, 1), 2.0f);
+    leftDrag({90, 90}, {250, 170});
+    const QStringList range = {"1", "3", "1", "2"};
+    ASSERT_EQ(rangeEdits(), range);
+    const geo::TPointArray region = w().polygonPoints;
+
+    struct Step {
+        const char* item;
+        int rows, cols;
+        int editedRow, editedCol;  // where cell (0, 0) with its edit went
+    } steps[] = {
+        {"btReverseEW", 3, 5, 0, 4},
+        {"btReverseNS", 3, 5, 2, 4},
+        {"btRotateRight", 5, 3, 4, 0},
+    };
+    for (const auto& s : steps) {
+        const QImage before = w().imgDepths->bitmap().copy();
+        translate(s.item);
+        ASSERT_EQ(w().grid.mat.rows(), s.rows) << s.item;
+        ASSERT_EQ(w().grid.mat.cols(), s.cols) << s.item;
+        EXPECT_EQ(w().grid.mat.at(s.editedRow, s.editedCol), (geo::TBaseDiff{1, -10})) << s.item;
+        EXPECT_EQ(w().polygonPoints, region) << "the region keeps its place on screen";
+        const QImage after = w().imgDepths->bitmap();
+        ASSERT_EQ(after.size(), QSize(s.cols, s.rows)) << "redrawn";
+        if (std::string(s.item) == "btReverseEW") {
+            for (int x = 0; x < 5; ++x) EXPECT_EQ(after.pixel(x, 1), before.pixel(4 - x, 1));
+            EXPECT_EQ(rangeEdits(), range) << "mirroring keeps the range";
+        }
+    }
+    EXPECT_EQ(rangeEdits(), QStringList({"0", "2", "0", "4"})) << "rotation resets the range";
+    EXPECT_EQ(w().exportRange, (geo::TRect{0, 4, 2, 0}));
+}
+
+}  // namespace
+}  // namespace geoui::test
