@@ -20,35 +20,35 @@ fi
 mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f MB", b / 1e6 }'; }
 echo "Grid ${ROWS} x ${COLS}: ESRI $(mb "$ESRI"), semicolons $(mb "$BARE")"
 
-# Elapsed seconds and peak resident kilobytes of one run: "SECONDS KB".
+# One run: elapsed seconds and peak resident kilobytes into RUN_T and RUN_KB.
 measure() {
-  local log="$OUT/time.log"
-  /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>"$OUT/stderr.log" || {
+  /usr/bin/time -f "%e %M" -o "$OUT/time.log" "$@" >/dev/null 2>"$OUT/stderr.log" || {
     echo "failed: $*" >&2; cat "$OUT/stderr.log" >&2; exit 1; }
-  cat "$log"
+  read -r RUN_T RUN_KB <"$OUT/time.log"
 }
-# The best of N runs (elapsed seconds), and the peak memory of the best run.
+# The best of N runs into BEST_T, with the peak memory of that run in BEST_KB.
 best() {
   local n=$1; shift
-  local bestT="" bestM=""
+  BEST_T=""; BEST_KB=""
   for _ in $(seq "$n"); do
-    read -r t m < <(measure "$@")
-    if [ -z "$bestT" ] || awk -v a="$t" -v b="$bestT" 'BEGIN { exit !(a < b) }'; then bestT=$t; bestM=$m; fi
+    measure "$@"
+    if [ -z "$BEST_T" ] || awk -v a="$RUN_T" -v b="$BEST_T" 'BEGIN { exit !(a < b) }'; then
+      BEST_T=$RUN_T; BEST_KB=$RUN_KB
+    fi
   done
-  echo "$bestT $bestM"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }'; }
 
 # Warm the page cache so that both programs read the files from memory.
 cat "$ESRI" "$BARE" >/dev/null
 
-read -r ourLoad ourLoadKB < <(best 3 "$CLI" info --json "$ESRI")
-read -r ourBare ourBareKB < <(best 3 "$CLI" info --json "$BARE")
+best 3 "$CLI" info --json "$ESRI"; ourLoad=$BEST_T; ourLoadKB=$BEST_KB
+best 3 "$CLI" info --json "$BARE"; ourBare=$BEST_T; ourBareKB=$BEST_KB
 rm -f "$OUT/gdal.tif"
-read -r gdalLoad _ < <(best 1 gdal_translate -q -of GTiff "$ESRI" "$OUT/gdal.tif")
-read -r ourWrite _ < <(best 3 "$CLI" export "$ESRI" "$OUT/ours.asc")
+best 2 gdal_translate -q -of GTiff "$ESRI" "$OUT/gdal.tif"; gdalLoad=$BEST_T
+best 3 "$CLI" export "$ESRI" "$OUT/ours.asc"; ourWrite=$BEST_T
 rm -f "$OUT/gdal.asc" "$OUT/gdal.prj" "$OUT"/gdal.asc.aux.xml
-read -r gdalWrite _ < <(best 1 gdal_translate -q -of AAIGrid "$ESRI" "$OUT/gdal.asc")
+best 2 gdal_translate -q -of AAIGrid "$ESRI" "$OUT/gdal.asc"; gdalWrite=$BEST_T
 rm -f "$OUT/gdal.tif" "$OUT/gdal.asc" "$OUT/gdal.prj" "$OUT"/gdal.asc.aux.xml "$OUT/ours.asc" "$OUT"/*.log
 
 # Megabytes of 10^6 bytes; /usr/bin/time reports kibibytes.
