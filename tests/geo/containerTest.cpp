@@ -32,7 +32,11 @@ struct TempFile {
         path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    ~TempFile() { std::filesystem::remove(path); }
+    ~TempFile() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        std::filesystem::remove(std::filesystem::path(path).parent_path(), ec);  // once empty
+    }
 };
 
 // The data set of the editor: grid, header record, import location, and what it showed.
