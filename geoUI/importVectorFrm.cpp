@@ -177,7 +177,10 @@ TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::TImpo
     pb->setMinimumSize(700, 700);
     pb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    auto* left = new QVBoxLayout;
+    auto* leftColumn = new QWidget(this);
+    leftColumn->setFixedWidth(195);
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     left->addWidget(btOpenSHP);
     left->addSpacing(23);
@@ -212,7 +215,7 @@ TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::TImpo
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(24, 24, 50, 24);
     layout->setSpacing(28);
-    layout->addLayout(left);
+    layout->addWidget(leftColumn);
     layout->addLayout(right, 1);
     resize(997, 777);
 
