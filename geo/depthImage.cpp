@@ -6,8 +6,8 @@
 
 #include "tolkLib.h"
 
-// Eight-lane vectors pass only between inlined helpers of the AVX2 path, so the note that
-// their calling convention depends on AVX does not concern this file.
+// Eight-lane vectors pass only between always-inlined helpers of the AVX2 path, so the
+// note that their calling convention depends on AVX does not concern this file.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace geo {
@@ -31,12 +31,14 @@ template <int L, class F, class I>
 struct LanesOf {
     using f = F;
     using i = I;
-    static f splat(float x) {
+    // Every helper is inlined: an eight-lane vector passed between a function built for
+    // AVX2 and one built without it would not agree on how it travels.
+    __attribute__((always_inline)) static f splat(float x) {
         f v;
         for (int k = 0; k < L; ++k) v[k] = x;
         return v;
     }
-    static i splat(std::int32_t x) {
+    __attribute__((always_inline)) static i splat(std::int32_t x) {
         i v;
         for (int k = 0; k < L; ++k) v[k] = x;
         return v;
