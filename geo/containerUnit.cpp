@@ -7,6 +7,8 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -320,6 +322,7 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     std::vector<std::exception_ptr> errors(threads);
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
+    std::atomic<unsigned> finished{0};
     for (unsigned t = 1; t < threads; ++t) {
         workers.emplace_back([&, t] {
             try {
@@ -328,12 +331,18 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
             } catch (...) {
                 errors[t] = std::current_exception();
             }
+            finished.fetch_add(1, std::memory_order_release);
         });
     }
     try {
         results[0] = parseChunk(sr, bounds[0], bounds[1], delimiter, rules, limit, perLine, direct);
     } catch (...) {
         errors[0] = std::current_exception();
+    }
+    // Keep the window painting while the other stretches finish.
+    while (finished.load(std::memory_order_acquire) < threads - 1) {
+        progress.yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (std::thread& w : workers) w.join();
 
