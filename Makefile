@@ -15,7 +15,7 @@ DEPS := cmake ninja-build g++ pkg-config make \
         qt6-base-dev libspdlog-dev zlib1g-dev \
         libcli11-dev nlohmann-json3-dev \
         libgtest-dev libgmock-dev \
-        xvfb xauth xdotool imagemagick \
+        xvfb xauth xdotool imagemagick fonts-dejavu-core \
         g++-mingw-w64-x86-64-posix wine64
 # Extra packages for `make bench` only (the peer tools and the measuring tools).
 BENCH_DEPS := gdal-bin time libbenchmark-dev python3
