@@ -195,6 +195,13 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
     now = 100000;
     QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
     QTest::mouseMove(w().PaintBox, QPoint(160, 110));
+    {
+        // While dragging, the overlay shows the rectangle.
+        const QImage shown = w().pnMiddle->grab(w().imgDepths->geometry()).toImage();
+        int dashes = 0;
+        for (int x = 65; x < 155; ++x) dashes += isOrange(shown.pixel(x, 110));
+        EXPECT_GT(dashes, 10);
+    }
     QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(160, 110));
     EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
     EXPECT_FALSE(w().bMousePolygonPoints);
