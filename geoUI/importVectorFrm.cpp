@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -86,7 +87,8 @@ void TPreviewBox::paintEvent(QPaintEvent*) {
 
 class TImportRun {
 public:
-    explicit TImportRun(TImportVectorForm& form) : form_(form), savedExtents_(form.lbExtents->text()) {
+    explicit TImportRun(TImportVectorForm& form)
+        : form_(form), savedExtents_(form.lbExtents->text()), focus_(form.focusWidget()) {
         form_.importing_ = true;
         for (QWidget* w : guarded()) w->setEnabled(false);
         form_.lbInfo->clear();
@@ -108,6 +110,12 @@ public:
         // A cancelled or failed import leaves the extents line with the grid it describes.
         if (!finished_) form_.lbExtents->setText(savedExtents_);
         for (QWidget* w : guarded()) w->setEnabled(true);
+        // Disabling the focused button passed the focus on to Cancel, where Enter would
+        // throw the import away: after a new grid Enter means OK, else focus goes back.
+        if (finished_)
+            form_.btOK->setFocus();
+        else if (focus_)
+            focus_->setFocus();
         form_.importing_ = false;
     }
     TImportRun(const TImportRun&) = delete;
@@ -125,6 +133,7 @@ private:
     TImportVectorForm& form_;
     QString savedExtents_;
     std::unique_ptr<TQtProgress> progress_;
+    QPointer<QWidget> focus_;
     bool finished_ = false;
 };
 

@@ -701,6 +701,7 @@ void TMainForm::showRangeFields() {
 
 void TMainForm::btOpenFileClick() {
     runCommand(this, prompt_, "btOpenFileClick", [this] {
+        if (isWritingFile()) return;
         TFileDialogOptions options;
         options.caption = QStringLiteral("Open");
         options.directory = openDialogFolder;

@@ -215,6 +215,7 @@ TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
         EXPECT_EQ(xyz().sInputData.substr(0, 7), std::string(c.text).substr(0, 5) + "\r\n") << "its first lines";
         EXPECT_EQ(d().openDialogFolder, work.path());
         expectIdle();
+        EXPECT_EQ(d().focusWidget(), d().btOK) << "Enter now takes the grid, it does not cancel";
 
         // The longer side gets 8 cells: 0.5 m each, from the western and southern edges. The
         // working grid's northern edge takes no value, so 3 rows remain.
