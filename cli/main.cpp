@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gridCommands.h"
+#include "renderCommand.h"
 #include "vectorCommand.h"
 #include "tolkLib.h"
 
@@ -88,7 +89,18 @@ int main(int argc, char** argv) {
     gridCmd->add_flag("--zxy", grid.zxy, "xyz: the columns are depth, easting, northing");
     gridCmd->add_flag("--flip", grid.flip, "Reverse heights and depths of the imported grid before it is taken over");
     gridCmd->add_option("--zone", grid.zone, "UTM zone as typed in the Options dialog, e.g. 30U");
+    gridCmd->add_flag("--degrees", grid.degrees,
+                      "The vector data's positions are longitude/latitude degrees (the Options dialog's check box): "
+                      "with --zone set, the imported grid is re-gridded onto UTM metres");
     gridCmd->add_flag("--xyz", grid.xyz, "Write xyz points instead of a grid");
+
+    cli::RenderOptions render;
+    CLI::App* renderCmd = app.add_subcommand(
+        "render",
+        "Load a raster FILE and write its depth image to a PNG file, one pixel per cell, in the editor's colours");
+    addRasterOptions(renderCmd, render.raster);
+    renderCmd->add_option("OUT", render.out, "Output PNG file")->required();
+    renderCmd->add_flag("--scale", render.scale, "Add the depth scale with its labels below the picture");
 
     try {
         app.parse(argc, argv);
@@ -115,6 +127,7 @@ int main(int argc, char** argv) {
         if (exportCmd->parsed()) return cli::runExport(exp);
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
         if (gridCmd->parsed()) return cli::runGrid(grid);
+        if (renderCmd->parsed()) return cli::runRender(render);
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << '\n';
         return 1;

@@ -71,6 +71,7 @@ int runGrid(const GridVectorOptions& o) {
     if (!geo::isWholeNumber(o.target)) throw CommandError("Integer value required for target x or y length");
     const int target = geo::textToInt(o.target);
     geo::importedLocation.setZoneWith(o.zone);
+    geo::importedLocation.positionsInDegrees = o.degrees;
 
     ImportMessages messages;
     geo::TWrappedBool cancel;

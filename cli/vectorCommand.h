@@ -16,6 +16,7 @@ struct GridVectorOptions {
     bool zxy = false;            // xyz: depth, easting, northing columns
     bool flip = false;           // reverse heights and depths before the take-over
     std::string zone;            // UTM zone as typed in the Options dialog
+    bool degrees = false;        // positions are longitude/latitude degrees: re-grid onto metres with a zone
     bool xyz = false;            // write xyz points instead of a grid
 };
 

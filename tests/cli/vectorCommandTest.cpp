@@ -217,3 +217,35 @@ TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
               "and the rest of the file was left out\n");
     EXPECT_EQ(headerValue(readAll(file("cut.asc")), "ncols"), "20");
 }
+
+// Positions in degrees are re-gridded onto UTM metres only with both a zone and --degrees.
+TEST_F(CliVector, DegreesRegridOntoMetresOnlyWithAZone) {
+    const std::string in =
+        write("degrees.xyz", "-3.0 50.0 10\n-2.9 50.0 12\n-3.0 50.1 20\n-2.9 50.1 22\n-2.95 50.05 15\n");
+    struct Case {
+        const char* args;
+        double easting, northing;  // the south-west corner written
+        bool metres;               // the cell size in metres
+    };
+    // Zone 30's middle longitude is -3; a degree of latitude is 111133.33 m.
+    const Case cases[] = {
+        {"", -3, 50, false},
+        {"--zone 30U", -3, 50, false},
+        {"--degrees", -3, 50, false},
+        {"--zone 30U --degrees", 500000, 50 * 111133.333333, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun r = run("grid '" + in + "' '" + file("out") + "' --target 20 " + c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string out = readAll(file("out"));
+        EXPECT_NEAR(std::stod(headerValue(out, "xllcorner")), c.easting, 1);
+        EXPECT_NEAR(std::stod(headerValue(out, "yllcorner")), c.northing, 1);
+        const double cell = std::stod(headerValue(out, "cellsize"));
+        if (c.metres)
+            EXPECT_GT(cell, 100);  // hundreds of metres, not a fraction of a degree
+        else
+            EXPECT_NEAR(cell, 0.005, 1e-6);
+    }
+}

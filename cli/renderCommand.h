@@ -1,0 +1,33 @@
+#pragma once
+// depthforge-cli render: the depth image of a raster file as a PNG, one pixel per cell in
+// the editor's colours, optionally with the editor's depth scale and labels below it.
+//
+// Layout of the PNG: the picture at the top left (pixel (c, r) is cell (r, c)). With the
+// scale, a panel follows below the picture as the editor's scale panel is laid out: the
+// 501 x 40 scale at (6, 10) in the panel, whose bottom row stays background, and each
+// label ("N m") with its top left at the scale's left + its column and the scale's
+// bottom + 10, in the built-in font (labelFont.h). The panel is 84 pixels high and wide
+// enough for the last label plus 6. The image is as wide as the wider of picture and
+// panel; what neither covers is background.
+
+#include <cstdint>
+#include <string>
+
+#include "cliSupport.h"
+
+namespace cli {
+
+inline constexpr std::uint32_t kRenderBackground = 0xFFFFFFu;  // white, as RGB with red lowest
+inline constexpr std::uint32_t kRenderText = 0x000000u;        // black labels
+
+struct RenderOptions {
+    RasterOptions raster;
+    std::string out;     // the PNG file
+    bool scale = false;  // add the depth scale and its labels below the picture
+};
+
+// Returns the exit code; failures throw to the one catch in main. A grid without any
+// value is an error and writes nothing.
+int runRender(const RenderOptions& options);
+
+}  // namespace cli
