@@ -645,23 +645,26 @@ void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress)
     const geo::TRasterLoadResult result =
         geo::loadRasterFile(path, options, grid, header_, location_, countProgress, progress, messages);
 
-    if (result.esri) {
-        pnESRI->show();
-        lbNcols->setText(QStringLiteral("Rows:      ") + intText(result.rows));
-        lbNRows->setText(QStringLiteral("Columns:   ") + intText(result.columns));
-        lbEasting->setText(QStringLiteral("Easting:  ") + intText(geo::safeRound(header_.easting, 0)) +
-                           QStringLiteral(" m"));
-        lbNorthing->setText(QStringLiteral("Northing: ") + intText(geo::safeRound(header_.northing, 0)) +
-                            QStringLiteral(" m"));
-        lbCellsize->setText(QStringLiteral("Cell size: ") + q(geo::floatToText(geo::roundToTenth(header_.cellsize))) +
-                            QStringLiteral(" m"));
-    } else {
+    if (result.esri)
+        showHeaderPanel(result.rows, result.columns);
+    else
         pnESRI->hide();
-    }
     exportRange = result.exportRange;
     showRangeFields();
     showPreview(result.preview);
     spdlog::info("Loaded {} rows x {} columns", grid.mat.rows(), grid.mat.cols());
+}
+
+void TMainForm::showHeaderPanel(int rows, int columns) {
+    pnESRI->show();
+    lbNcols->setText(QStringLiteral("Rows:      ") + intText(rows));
+    lbNRows->setText(QStringLiteral("Columns:   ") + intText(columns));
+    lbEasting->setText(QStringLiteral("Easting:  ") + intText(geo::safeRound(header_.easting, 0)) +
+                       QStringLiteral(" m"));
+    lbNorthing->setText(QStringLiteral("Northing: ") + intText(geo::safeRound(header_.northing, 0)) +
+                        QStringLiteral(" m"));
+    lbCellsize->setText(QStringLiteral("Cell size: ") + q(geo::floatToText(geo::roundToTenth(header_.cellsize))) +
+                        QStringLiteral(" m"));
 }
 
 void TMainForm::showPreview(const std::vector<geo::TPreviewLine>& lines) {
@@ -1168,6 +1171,8 @@ void TMainForm::btImportVectorClick() {
         header_ = newHeader;
         spdlog::info("Vector import taken over: {} rows x {} columns", grid.mat.rows(), grid.mat.cols());
         reFilePreview->hide();
+        // The header panel describes the data set on screen, not the last raster file.
+        showHeaderPanel(header_.nrows, header_.ncols);
         resetExportRange();
         showRangeFields();
         redrawImage();

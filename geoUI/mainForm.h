@@ -250,6 +250,8 @@ private:
     void formShow();
     void prepareLogFolders();
     void showPreview(const std::vector<geo::TPreviewLine>& lines);
+    // Shows pnESRI with the header record's values for a grid of rows x columns.
+    void showHeaderPanel(int rows, int columns);
     void showScale(float maximum, float minimum);
     void releaseSplash();
     // The export frame (the paint box's painting) and the edit region drawn into the picture.

@@ -437,6 +437,12 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     const int W = w().imgDepths->width(), H = w().imgDepths->height();
     EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{0, 0}, {0, H}, {W, H}, {W, 0}, {0, 0}})) << "the whole image";
     EXPECT_TRUE(w().reFilePreview->isHidden());
+    // The header panel describes the imported grid, not the bare file loaded before.
+    EXPECT_FALSE(w().pnESRI->isHidden());
+    EXPECT_EQ(w().lbNcols->text(), "Rows:      3");
+    EXPECT_EQ(w().lbNRows->text(), "Columns:   8");
+    EXPECT_EQ(w().lbEasting->text(), "Easting:  1000 m");
+    EXPECT_EQ(w().lbCellsize->text(), "Cell size: 0.5 m");
 
     // Cancel, OK without a grid, or an import without data: the data set stays.
     const geo::TBaseDiffMatrix before = w().grid.mat;
