@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cliFixture.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,63 +15,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using clitest::CliRun;
+using clitest::readAll;
 
 namespace {
 
 const std::string kGridData = std::string(DF_TEST_DATA_DIR) + "/grid/";
 
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A scratch folder per test with the program run inside a shell (for env and ulimit).
-class CliGrid : public ::testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("df-cli-grid-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string file(const std::string& name) const { return (dir / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    // args are passed to the shell as they stand; `prefix` sets up the shell (env, ulimit).
-    CliRun run(const std::string& args, const std::string& prefix = "LC_ALL=C") const {
-        const std::string out = file(".stdout"), err = file(".stderr");
-        const std::string cmd =
-            prefix + " " + DF_CLI_PATH + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-        const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
-        CliRun r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readAll(out);
-        r.err = readAll(err);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
-};
+class CliGrid : public clitest::CliFixture {};
 
 const std::string kEsri =  // 3 rows, 4 columns
     "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 10\nNODATA_value -9999\n"

@@ -17,24 +17,15 @@
 
 #include <unistd.h>
 
+#include "cliFixture.h"
 #include "depthImage.h"
 #include "labelFont.h"
 
 namespace fs = std::filesystem;
+using clitest::CliRun;
+using clitest::readAll;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // An 8-bit RGB PNG without interlace, rows unfiltered: what the program writes. Every
 // chunk's CRC and the order of the chunks are checked; a fault leaves width 0.
@@ -140,44 +131,7 @@ std::string readLabel(const Png& png, int x, int y, int count) {
     return text;
 }
 
-class CliRender : public ::testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("df-cli-render-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string file(const std::string& name) const { return (dir / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    // args are passed to the shell as they stand; `prefix` sets up the shell (env, ulimit).
-    CliRun run(const std::string& args, const std::string& prefix = "LC_ALL=C") const {
-        const std::string out = file(".stdout"), err = file(".stderr");
-        const std::string cmd =
-            prefix + " " + DF_CLI_PATH + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-        const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
-        CliRun r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readAll(out);
-        r.err = readAll(err);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
-};
+class CliRender : public clitest::CliFixture {};
 
 // Greatest value 100, smallest -20; 3 rows, 4 columns.
 const std::string kGrid =

@@ -3,6 +3,8 @@
 
 #include <shapefil.h>
 
+#include "cliFixture.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,32 +15,13 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using clitest::CliRun;
+using clitest::lines;
+using clitest::readAll;
 
 namespace {
 
 const std::string kVectorData = std::string(DF_TEST_DATA_DIR) + "/vector/";
-
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(l);
-    }
-    return out;
-}
 
 // The header value of an ESRI grid text, e.g. "ncols".
 std::string headerValue(const std::string& grid, const std::string& key) {
@@ -51,34 +34,8 @@ std::string headerValue(const std::string& grid, const std::string& key) {
     return "";
 }
 
-class CliVector : public ::testing::Test {
+class CliVector : public clitest::CliFixture {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("df-cli-vector-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string file(const std::string& name) const { return (dir / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-    CliRun run(const std::string& args) const {
-        const std::string out = file(".stdout"), err = file(".stderr");
-        const std::string cmd = std::string("LC_ALL=C ") + DF_CLI_PATH + " " + args + " >'" + out + "' 2>'" + err +
-                                "' </dev/null";
-        const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
-        CliRun r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readAll(out);
-        r.err = readAll(err);
-        return r;
-    }
     // Three lines at heights 5, 10, 15 in the field DEPTH, after a character field.
     std::string shapefile(const std::string& name) const {
         const std::string base = file(name);
