@@ -37,15 +37,8 @@ QString readAll(const QString& path) {
     return QString::fromUtf8(f.readAll());
 }
 
-class ExportCommandsTest : public GuiTest {
+class ExportCommandsTest : public ShownWindowTest {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        start(false);
-        showAndWaitForFirstImage();
-        prompt.clear();
-    }
-    TMainForm& w() { return program->mainForm(); }
     void load(const std::string& text) {
         prompt.clear();
         openRaster(writeFile("loaded.csv", text));

@@ -41,6 +41,19 @@ protected:
     std::unique_ptr<TDepthforge> program;
 };
 
+// The program started without a start-up grid, its main window shown with its first
+// (empty) image, and no prompt calls recorded yet: where the editing tests begin.
+class ShownWindowTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        start(false);
+        showAndWaitForFirstImage();
+        prompt.clear();
+    }
+    TMainForm& w() { return program->mainForm(); }
+};
+
 // Runs act once the widget (a dialog about to be shown modally) is visible: the way to
 // answer a dialog that a command opens with exec().
 void whenVisible(QWidget* widget, std::function<void()> act);

@@ -84,15 +84,8 @@ bool sameGrid(const geo::TSingleMatrix& a, const geo::TSingleMatrix& b) {
     return true;
 }
 
-class ImportVectorTest : public GuiTest {
+class ImportVectorTest : public ShownWindowTest {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        start(false);
-        showAndWaitForFirstImage();
-        prompt.clear();
-    }
-    TMainForm& w() { return program->mainForm(); }
     TImportVectorForm& d() { return *program->importVectorForm; }
     TxyzChooserFrm& xyz() { return *program->xyzChooser; }
     TchooseFieldForm& chooser() { return *program->fieldChooser; }

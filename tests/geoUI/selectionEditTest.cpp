@@ -34,16 +34,12 @@ std::string numberedGrid(int rows, int cols) {
 
 bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
 
-class SelectionEditTest : public GuiTest {
+class SelectionEditTest : public ShownWindowTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        start(false);
-        showAndWaitForFirstImage();
-        prompt.clear();
+        ShownWindowTest::SetUp();
         w().millisecondTick = [this] { return now; };
     }
-    TMainForm& w() { return program->mainForm(); }
 
     // Loads the text as a bare matrix and shows it 400 pixels wide.
     void load(const std::string& text) {
