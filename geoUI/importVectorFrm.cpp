@@ -283,20 +283,26 @@ bool TImportVectorForm::readTargetLength(int& targetLength) {
     return true;
 }
 
+QString TImportVectorForm::chooseInputFile(const QString& filter) {
+    TFileDialogOptions options;
+    options.caption = QStringLiteral("Open");
+    options.directory = openDialogFolder;
+    options.filter = filter;
+    options.filterIndex = 1;
+    const QString file = prompt_.openFileName(this, options);
+    // The next open starts in the folder of the file chosen now.
+    if (!file.isEmpty()) openDialogFolder = QFileInfo(file).absolutePath();
+    return file;
+}
+
 void TImportVectorForm::btOpenSHPClick() {
     runCommand(this, prompt_, "btOpenSHPClick", [this] {
         if (importing_) return;
         int targetLength = 0;
         if (!readTargetLength(targetLength)) return;
         TImportRun run(*this);
-        TFileDialogOptions options;
-        options.caption = QStringLiteral("Open");
-        options.directory = openDialogFolder;
-        options.filter = QStringLiteral("SHP files|*.shp|All files|*.*");
-        options.filterIndex = 1;
-        const QString file = prompt_.openFileName(this, options);
+        const QString file = chooseInputFile(QStringLiteral("SHP files|*.shp|All files|*.*"));
         if (file.isEmpty()) return;
-        openDialogFolder = QFileInfo(file).absolutePath();
         const QString baseName = withoutExtension(file);
         if (!geo::shapefileTableExists(localPath(baseName))) {
             prompt_.information(this, QStringLiteral("Shapefile database file ") + baseName +
@@ -327,14 +333,8 @@ void TImportVectorForm::btOpenXYZClick() {
         int targetLength = 0;
         if (!readTargetLength(targetLength)) return;
         TImportRun run(*this);
-        TFileDialogOptions options;
-        options.caption = QStringLiteral("Open");
-        options.directory = openDialogFolder;
-        options.filter = QStringLiteral("XYZ files|*.xyz|All files|*.*");
-        options.filterIndex = 1;
-        const QString file = prompt_.openFileName(this, options);
+        const QString file = chooseInputFile(QStringLiteral("XYZ files|*.xyz|All files|*.*"));
         if (file.isEmpty()) return;
-        openDialogFolder = QFileInfo(file).absolutePath();
         const std::string path = localPath(file);
         if (!geo::TMyFileReader::isFileAscii(path)) {
             prompt_.information(this, QStringLiteral("Could not open, the file contains non-ascii characters"));

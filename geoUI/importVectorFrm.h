@@ -125,6 +125,8 @@ private:
     // (re-gridded onto UTM metres when the location says so), preview.
     void showImport(const geo::TMatrix& grid, const geo::TExtents& extents, int targetLength);
     // The target length typed, checked; false (message shown) when it is not a whole number.
+    // The open dialog with the filter, first entry selected; empty when cancelled.
+    QString chooseInputFile(const QString& filter);
     bool readTargetLength(int& targetLength);
 
     Prompt& prompt_;
