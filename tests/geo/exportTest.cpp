@@ -18,6 +18,7 @@
 
 #include "esriDataUnit.h"
 #include "exportCommands.h"
+#include "fileLockHolder.h"
 #include "fileReading.h"
 #include "tolkLib.h"
 
@@ -262,24 +263,11 @@ TEST(ExportChecks, FileChecksBeforeWriting) {
     EXPECT_EQ(readAll(path), "7.5;7.5;7.5\r\n7.5;7.5;7.5");
 
     // Another process holds the file: nothing is written.
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR);
-        flock(fd, LOCK_EX);
-        char ch = 1;
-        (void)!write(ready[1], &ch, 1);
-        (void)!read(done[0], &ch, 1);
-        _exit(0);
+    {
+        FileLockHolder holder(path);
+        c.mat(0, 0).diff = 0;
+        EXPECT_EQ(saveSelection(path, range(0, 2, 0, 1), false, c, plain, noProgress()), kMsgFileInUse);
     }
-    char ch;
-    ASSERT_EQ(read(ready[0], &ch, 1), 1);
-    c.mat(0, 0).diff = 0;
-    EXPECT_EQ(saveSelection(path, range(0, 2, 0, 1), false, c, plain, noProgress()), kMsgFileInUse);
-    (void)!write(done[1], &ch, 1);
-    waitpid(child, nullptr, 0);
     EXPECT_EQ(readAll(path), "7.5;7.5;7.5\r\n7.5;7.5;7.5");
 }
 

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fileLockHolder.h"
 #include "tolkLib.h"
 
 using namespace geo;
@@ -182,25 +183,10 @@ TEST(Files, InUseWhenLockedOrUnwritable) {
     std::ofstream(path) << "1;2";
     EXPECT_FALSE(isFileInUse(path));
 
-    // Another process holds an exclusive lock: the child keeps it while we look.
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDWR);
-        flock(fd, LOCK_EX);
-        char c = 1;
-        (void)!write(ready[1], &c, 1);
-        (void)!read(done[0], &c, 1);
-        _exit(0);
+    {
+        FileLockHolder holder(path);
+        EXPECT_TRUE(isFileInUse(path));
     }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_TRUE(isFileInUse(path));
-    (void)!write(done[1], &c, 1);
-    int status = 0;
-    waitpid(child, &status, 0);
     EXPECT_FALSE(isFileInUse(path));
     std::filesystem::remove_all(dir);
 }
