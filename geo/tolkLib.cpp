@@ -285,7 +285,7 @@ std::string floatToTextOr(double x, TFloatFormat format, int precision, int digi
     int exponent = d.exponent;
     if (keep < static_cast<int>(sig.size())) {
         if (keep < 0) {
-            sig = "0";
+            sig.assign(1, '0');
             exponent = 0;
         } else {
             const bool up = sig[static_cast<std::size_t>(keep)] >= '5';
@@ -306,7 +306,7 @@ std::string floatToTextOr(double x, TFloatFormat format, int precision, int digi
                 }
             }
             if (sig.empty()) {
-                sig = "0";
+                sig.assign(1, '0');
                 exponent = 0;
             }
         }
