@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace geo {
@@ -66,9 +67,8 @@ namespace {
 using i64 = std::int64_t;
 __extension__ typedef __int128 i128;
 
-// Large working arrays come from the system with huge pages (fewer page faults).
 template <class T>
-using Big = std::vector<T, detail::GridAllocator<T>>;
+using Big = WorkVector<T>;
 
 // Positive when a, b, c turn counter-clockwise (y up). Coordinate differences stay
 // below 2^31, so the products fit in 64 bits.
@@ -90,6 +90,39 @@ inline bool inCircle(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy, i64 px, i64
     const W det = alift * static_cast<W>(bdx * cdy - cdx * bdy) + blift * static_cast<W>(cdx * ady - adx * cdy) +
                   clift * static_cast<W>(adx * bdy - bdx * ady);
     return det > 0;
+}
+
+// Stable LSD radix sort of records by their signed 64-bit field `key`, 11 bits a pass,
+// as many passes as the spread of the keys needs.
+template <class Rec>
+void radixSortByKey(Big<Rec>& a) {
+    if (a.size() < 2) return;
+    i64 lo = a[0].key, hi = lo;
+    for (const Rec& r : a) {
+        lo = std::min(lo, r.key);
+        hi = std::max(hi, r.key);
+    }
+    const std::uint64_t spread = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    Big<Rec> tmp(a.size());
+    std::vector<std::size_t> count(kBuckets);
+    auto digit = [lo](const Rec& r, int shift) {
+        return static_cast<std::size_t>(((static_cast<std::uint64_t>(r.key) - static_cast<std::uint64_t>(lo)) >> shift) &
+                                        (kBuckets - 1));
+    };
+    for (int shift = 0; shift < 64 && (spread >> shift) != 0; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const Rec& r : a) ++count[digit(r, shift)];
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            const std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const Rec& r : a) tmp[count[digit(r, shift)]++] = r;
+        a.swap(tmp);
+    }
 }
 
 // Monotone in the angle of (dx, dy) around the centre, counter-clockwise, in [0, 1).
@@ -136,14 +169,20 @@ private:
     }
     // p strictly right of the hull edge a -> b, that is outside the hull there.
     bool visible(std::int32_t p, std::int32_t a, std::int32_t b) const {
-        return orient(x_[a], y_[a], x_[b], y_[b], x_[p], y_[p]) < 0;
+        const Point pa = pts_[static_cast<std::size_t>(a)], pb = pts_[static_cast<std::size_t>(b)],
+                    pp = pts_[static_cast<std::size_t>(p)];
+        return orient(pa.x, pa.y, pb.x, pb.y, pp.x, pp.y) < 0;
     }
     std::size_t hashKey(std::int32_t i) const {
-        double a = pseudoAngle(x_[i] - cx_, y_[i] - cy_);
+        const Point q = pts_[static_cast<std::size_t>(i)];
+        double a = pseudoAngle(q.x - cx_, q.y - cy_);
         if (!(a >= 0.0)) a = 0.0;  // a point on the centre itself: any bucket does
+        // a < 1, so k is at most hashSize_ (by rounding), which wraps to 0.
         const auto k = static_cast<std::size_t>(std::floor(a * static_cast<double>(hashSize_)));
-        return k % hashSize_;
+        return k >= hashSize_ ? k - hashSize_ : k;
     }
+    // The first hull edge that p sees, walking forward from `start`; -1 when it sees none.
+    std::int32_t firstVisibleEdge(std::int32_t p, std::int32_t start) const;
     std::int32_t legalize(std::int32_t a);
     // Counts a real point; false when the cancel flag is seen at a checkpoint.
     bool checkpoint();
@@ -161,7 +200,12 @@ private:
     Big<std::int32_t> hullPrev_, hullNext_, hullTri_;
     std::vector<std::int32_t> hullHash_;
     std::vector<std::int32_t> stack_;
-    Big<std::int32_t> rx_, ry_;
+    // The points by label (insertion order), x and y side by side: one cache line holds
+    // both coordinates of a point.
+    struct Point {
+        std::int32_t x, y;
+    };
+    Big<Point> pts_;
     std::int32_t hullStart_ = 0;
     std::size_t hashSize_ = 1;
     double cx_ = 0, cy_ = 0;
@@ -202,7 +246,9 @@ std::int32_t Sweep<W>::legalize(std::int32_t a) {
         const std::int32_t pr = triangles[static_cast<std::size_t>(a)];
         const std::int32_t pl = triangles[static_cast<std::size_t>(al)];
         const std::int32_t p1 = triangles[static_cast<std::size_t>(bl)];
-        if (inCircle<W>(x_[p0], y_[p0], x_[pr], y_[pr], x_[pl], y_[pl], x_[p1], y_[p1])) {
+        const Point q0 = pts_[static_cast<std::size_t>(p0)], qr = pts_[static_cast<std::size_t>(pr)],
+                    ql = pts_[static_cast<std::size_t>(pl)], q1 = pts_[static_cast<std::size_t>(p1)];
+        if (inCircle<W>(q0.x, q0.y, qr.x, qr.y, ql.x, ql.y, q1.x, q1.y)) {
             triangles[static_cast<std::size_t>(a)] = p1;
             triangles[static_cast<std::size_t>(b)] = p0;
             const std::int32_t hbl = halfedges_[static_cast<std::size_t>(bl)];
@@ -228,6 +274,34 @@ std::int32_t Sweep<W>::legalize(std::int32_t a) {
         }
     }
     return ar;
+}
+
+template <class W>
+std::int32_t Sweep<W>::firstVisibleEdge(std::int32_t p, std::int32_t start) const {
+    // The edges p sees form one run along the convex hull. When start's edge is among
+    // them, the answer is start; otherwise it is the first edge of the run, whichever way
+    // the run is found. The hash start is mostly just before the run, but now and then
+    // just after it, where walking forward alone goes round the whole hull: so the search
+    // goes both ways, one edge at a time, and from an edge found backwards steps back to
+    // the first of its run.
+    auto next = [this](std::int32_t v) { return hullNext_[static_cast<std::size_t>(v)]; };
+    auto prev = [this](std::int32_t v) { return hullPrev_[static_cast<std::size_t>(v)]; };
+    if (visible(p, start, next(start))) return start;
+    std::int32_t f = start, b = start;  // the edges from f and from b are known not to be seen
+    for (;;) {
+        const std::int32_t nf = next(f);
+        if (nf == b) return -1;  // every edge tried
+        if (visible(p, nf, next(nf))) return nf;
+        f = nf;
+        const std::int32_t pb = prev(b);
+        if (pb == f) return -1;
+        if (visible(p, pb, b)) {
+            std::int32_t e = pb;
+            while (visible(p, prev(e), e)) e = prev(e);
+            return e;
+        }
+        b = pb;
+    }
 }
 
 template <class W>
@@ -315,24 +389,27 @@ bool Sweep<W>::run() {
             const W q2 = static_cast<W>(qx * qx + qy * qy);
             keyed[static_cast<std::size_t>(i)] = {den * q2 - 2 * (static_cast<W>(qx) * numX + static_cast<W>(qy) * numY), i};
         }
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const Keyed& l, const Keyed& r) { return l.key < r.key || (l.key == r.key && l.id < r.id); });
+        if constexpr (std::is_same_v<W, i64>) {
+            // Ids ascend, and a radix sort keeps the order of equal keys: the order by
+            // (key, id) that the comparison below gives.
+            radixSortByKey(keyed);
+        } else {
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const Keyed& l, const Keyed& r) { return l.key < r.key || (l.key == r.key && l.id < r.id); });
+        }
         for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
     }
     // From here on the points are labelled in insertion order, so that the hull and the
     // newest triangles stay close together in memory; `order` maps labels back.
-    rx_.resize(N);
-    ry_.resize(N);
+    pts_.resize(N);
     for (std::size_t k = 0; k < N; ++k) {
-        rx_[k] = x_[ids[k]];
-        ry_[k] = y_[ids[k]];
+        const auto id = static_cast<std::size_t>(ids[k]);
+        pts_[k] = {x_[id], y_[id]};
         if (ids[k] == i0) s0 = static_cast<std::int32_t>(k);
         if (ids[k] == i1) s1 = static_cast<std::int32_t>(k);
         if (ids[k] == i2) s2 = static_cast<std::int32_t>(k);
     }
     order = std::move(ids);
-    x_ = rx_.data();
-    y_ = ry_.data();
     i0 = s0;
     i1 = s1;
     i2 = s2;
@@ -369,22 +446,15 @@ bool Sweep<W>::run() {
         // A hull vertex near the point's angle, then the first hull edge that sees it.
         std::int32_t start = 0;
         const std::size_t key = hashKey(i);
-        for (std::size_t j = 0; j < hashSize_; ++j) {
-            start = hullHash_[(key + j) % hashSize_];
+        for (std::size_t j = 0, slot = key; j < hashSize_; ++j, slot = slot + 1 == hashSize_ ? 0 : slot + 1) {
+            start = hullHash_[slot];
             if (start != -1 && start != hullNext_[static_cast<std::size_t>(start)]) break;
         }
         start = hullPrev_[static_cast<std::size_t>(start)];
-        std::int32_t e = start;
-        std::int32_t q = 0;
-        while (q = hullNext_[static_cast<std::size_t>(e)], !visible(i, e, q)) {
-            e = q;
-            if (e == start) {
-                e = -1;
-                break;
-            }
-        }
+        std::int32_t e = firstVisibleEdge(i, start);
         // Only a second point at the position of an earlier one sees no edge.
         if (e == -1) continue;
+        std::int32_t q = 0;
 
         std::int32_t t = addTriangle(e, i, hullNext_[static_cast<std::size_t>(e)], -1, -1,
                                      hullTri_[static_cast<std::size_t>(e)]);

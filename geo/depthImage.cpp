@@ -1,8 +1,12 @@
 #include "depthImage.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include "tolkLib.h"
 
@@ -244,13 +248,116 @@ void colourRow(const Cell* cells, std::size_t n, std::uint32_t* out, const Ramp&
     for (std::size_t j = done; j < n; ++j) out[j] = ramp.exact(cellValue(cells[j]));
 }
 
+// The number of threads for work over n cells: one for small work (starting a thread
+// would cost more than it saves), else `requested` or, for 0, one per processor (up to 4).
+unsigned threadsFor(std::size_t n, unsigned requested) {
+    if (requested > 0) return requested;
+    constexpr std::size_t kParallelMinCells = std::size_t{1} << 18;
+    if (n < kParallelMinCells) return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+// Runs part(k) for k = 0 .. parts - 1, part 0 on the calling thread and the others on
+// threads of their own, and returns when all are done.
+template <class F>
+void forEachPart(unsigned parts, F&& part) {
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    for (unsigned k = 1; k < parts; ++k) helpers.emplace_back([&part, k] { part(k); });
+    part(0);
+    for (std::thread& t : helpers) t.join();
+}
+
+template <class Cell>
+void parallelValueRange(const Cell* cells, std::size_t n, unsigned threads, float& maximum, float& minimum) {
+    if (threads <= 1) {
+        valueRange(cells, n, maximum, minimum);
+        return;
+    }
+    std::vector<float> mx(threads), mn(threads);
+    forEachPart(threads, [&](unsigned k) {
+        const std::size_t from = n / threads * k, to = k + 1 == threads ? n : n / threads * (k + 1);
+        valueRange(cells + from, to - from, mx[k], mn[k]);
+    });
+    // A part without a value gives NaN for both.
+    maximum = minimum = std::numeric_limits<float>::quiet_NaN();
+    for (unsigned k = 0; k < threads; ++k) {
+        if (std::isnan(mx[k])) continue;
+        if (std::isnan(maximum) || mx[k] > maximum) maximum = mx[k];
+        if (std::isnan(minimum) || mn[k] < minimum) minimum = mn[k];
+    }
+}
+
+// Colours the rows in blocks that end at the progress checkpoints: block 0 is row 0 and
+// block k the rows after 20 (k - 1) up to 20 k, then the rows after the last checkpoint.
+// The threads take the blocks in order; the calling thread reports checkpoint k (position
+// 20 k, then yield) once blocks 0 to k are all done, so the bar shows the same positions,
+// in the same order and after the same rows, as one thread colouring row after row.
+template <class Cell>
+void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress* progress,
+                unsigned threads) {
+    const int rows = m.rows();
+    const auto cols = static_cast<std::size_t>(m.cols());
+    constexpr int kEvery = 20;
+    const int checkpoints = (rows + kEvery - 1) / kEvery;
+    const int blocks = checkpoints + 1;
+    auto blockRows = [&](int b, int& from, int& to) {
+        from = b == 0 ? 0 : (b - 1) * kEvery + 1;
+        to = std::min(rows, b * kEvery + 1);  // exclusive
+    };
+    auto colourBlock = [&](int b) {
+        int from = 0, to = 0;
+        blockRows(b, from, to);
+        for (int r = from; r < to; ++r)
+            colourRow(m.data() + static_cast<std::size_t>(r) * cols, cols, pixels + static_cast<std::size_t>(r) * cols,
+                      ramp);
+    };
+    if (threads <= 1) {
+        for (int b = 0; b < blocks; ++b) {
+            colourBlock(b);
+            if (progress && b < checkpoints) {
+                progress->setPosition(b * kEvery);
+                progress->yield();
+            }
+        }
+        return;
+    }
+    std::atomic<int> next{0};
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[static_cast<std::size_t>(blocks)]);
+    for (int b = 0; b < blocks; ++b) done[static_cast<std::size_t>(b)].store(false, std::memory_order_relaxed);
+    int reported = 0;  // checkpoints reported so far
+    auto report = [&] {
+        while (reported < checkpoints && done[static_cast<std::size_t>(reported)].load(std::memory_order_acquire)) {
+            if (progress) {
+                progress->setPosition(reported * kEvery);
+                progress->yield();
+            }
+            ++reported;
+        }
+    };
+    forEachPart(threads, [&](unsigned k) {
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            colourBlock(b);
+            done[static_cast<std::size_t>(b)].store(true, std::memory_order_release);
+            if (k == 0) report();
+        }
+        if (k != 0) return;
+        // The helpers' last blocks: their checkpoints come as they finish.
+        while (reported < checkpoints) {
+            report();
+            if (reported < checkpoints) std::this_thread::yield();
+        }
+    });
+}
+
 template <class Cell>
 TRenderResult renderCells(const Matrix<Cell>& m, const TDepthColours& colours, const TPixelAllocator& allocate,
-                          Progress* progress) {
+                          Progress* progress, unsigned threads) {
     TRenderResult result;
     if (m.rows() == 0) return result;
+    threads = threadsFor(m.size(), threads);
     float mx, mn;
-    valueRange(m.data(), m.size(), mx, mn);
+    parallelValueRange(m.data(), m.size(), threads, mx, mn);
     if (std::isnan(mx) || std::isnan(mn)) {
         result.outcome = TRenderOutcome::noData;
         return result;
@@ -267,14 +374,7 @@ TRenderResult renderCells(const Matrix<Cell>& m, const TDepthColours& colours, c
         progress->setMaximum(rows);
         progress->setPosition(0);
     }
-    for (int r = 0; r < rows; ++r) {
-        colourRow(m.data() + static_cast<std::size_t>(r) * cols, static_cast<std::size_t>(cols),
-                  pixels + static_cast<std::size_t>(r) * cols, ramp);
-        if (progress && r % 20 == 0) {
-            progress->setPosition(r);
-            progress->yield();
-        }
-    }
+    colourRows(m, pixels, ramp, progress, std::min<unsigned>(threads, static_cast<unsigned>(rows)));
     return result;
 }
 
@@ -302,13 +402,13 @@ TColor depthColour(double v, double max, double min, const TDepthColours& colour
 }
 
 TRenderResult renderDepthImage(const TBaseDiffMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress) {
-    return renderCells(m, colours, allocate, progress);
+                               const TPixelAllocator& allocate, Progress* progress, unsigned threads) {
+    return renderCells(m, colours, allocate, progress, threads);
 }
 
 TRenderResult renderDepthImage(const TSingleMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress) {
-    return renderCells(m, colours, allocate, progress);
+                               const TPixelAllocator& allocate, Progress* progress, unsigned threads) {
+    return renderCells(m, colours, allocate, progress, threads);
 }
 
 TPixelAllocator allocateInto(TPixelImage& image) {

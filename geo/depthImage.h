@@ -72,10 +72,13 @@ using TPixelAllocator = std::function<std::uint32_t*(int width, int height)>;
 // row that is a multiple of 20 (0 included): position := row, then a checkpoint
 // (maximum := rows first). Nothing is allocated or drawn for an empty grid or one without
 // data.
+// A big grid is coloured by `threads` threads (0: one per processor, up to 4; small grids
+// one); `allocate` and every progress call run on the calling thread, at the same
+// checkpoints and in the same order as with one thread, and the pixels are the same.
 TRenderResult renderDepthImage(const TBaseDiffMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress = nullptr);
+                               const TPixelAllocator& allocate, Progress* progress = nullptr, unsigned threads = 0);
 TRenderResult renderDepthImage(const TSingleMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress = nullptr);
+                               const TPixelAllocator& allocate, Progress* progress = nullptr, unsigned threads = 0);
 
 // A picture that owns its pixels.
 struct TPixelImage {

@@ -1,12 +1,23 @@
 #include "shapeToRaster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "delaunay.h"
+#include "fieldScan.h"
 #include "fileReading.h"
 #include "importedLocationUnit.h"
 #include "tolkLib.h"
@@ -18,6 +29,53 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string num(std::int64_t v) { return std::to_string(v); }
+
+// safeRound(v, 0), inlined for the loops over every point: nearest whole number, halves
+// to even (the processor's default rounding, as nearbyint uses it); 0 for NaN, infinities
+// and values outside the 32-bit range.
+inline std::int32_t roundOrZero(double v) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return static_cast<std::int32_t>(std::nearbyint(v));
+#endif
+}
+
+// Asks the system for huge pages behind the storage a vector has reserved and not yet
+// touched: writing it then costs a page fault per 2 MB instead of one per 4 KB.
+template <class T>
+void adviseHugePages(const std::vector<T>& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (begin + v.capacity() * sizeof(T)) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)v;
+#endif
+}
+
+// Threads for work that splits into stretches of at least minPerThread units.
+unsigned threadsFor(std::size_t units, std::size_t minPerThread) {
+    const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return static_cast<unsigned>(std::clamp<std::size_t>(units / minPerThread, 1, processors));
+}
+
+// Joins the threads on every way out; `stop` asks them to end early.
+struct Helpers {
+    std::vector<std::thread> threads;
+    std::atomic<bool> stop{false};
+    void joinAll() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+    ~Helpers() {
+        stop = true;
+        joinAll();
+    }
+};
 
 // The lines of a text: [begin, end) and where the next one starts. A line ends at CR,
 // LF or CR LF. The next CR is searched once and remembered, so that texts with LF line
@@ -60,6 +118,77 @@ enum class FieldRead { ok, notNumeric, outOfRange };
 FieldRead fieldValue(std::string_view field, double& v) {
     if (tryTextToFloat(field, v) && std::isfinite(v)) return FieldRead::ok;
     return isNumeric(field, false) ? FieldRead::outOfRange : FieldRead::notNumeric;
+}
+
+// The start of the line after the one at p (the line ends at CR, LF or CR LF), or end.
+const char* nextLineStart(const char* p, const char* end) {
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
+    return p < end ? p + 1 : end;
+}
+
+// Below this much text per thread an xyz text is read by one thread.
+constexpr std::size_t kXyzBytesPerThread = std::size_t{1} << 20;
+
+// Where reading a stretch of xyz lines stopped early, and why.
+struct XyzStop {
+    enum class Kind { none, cancelled, fields, notNumeric, outOfRange };
+    Kind kind = Kind::none;
+    bool tell = false;  // fields: other than blank lines follow, so the user is told
+    int field = 0;      // notNumeric: the field's number, from 0
+    std::string text;   // notNumeric, outOfRange: the field
+};
+
+// Reads the lines of [p, stop) as points into cloud until one does not hold three
+// numbers; textEnd is the end of the whole text. keepGoing(k) runs before line k of the
+// stretch (from 0) and ends the reading (cancelled) when false. Returns the number of
+// lines read before the one reading stopped at, or all of them.
+template <class KeepGoing>
+std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, bool xyzColumns, TFloatCloud& cloud,
+                          XyzStop& why, KeepGoing&& keepGoing) {
+    std::string scratch;
+    LineCutter cutter(p, stop);
+    std::int64_t k = 0;
+    for (; p < stop; ++k) {
+        const Line line = cutter.next(p);
+        p = line.next;
+        if (!keepGoing(k)) {
+            why.kind = XyzStop::Kind::cancelled;
+            return k;
+        }
+        double v[3] = {0, 0, 0};
+        int fields = 0;
+        int bad = -1;
+        FieldRead badRead = FieldRead::ok;
+        detail::forEachNumberField(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)), ',',
+                                   scratch, [&](std::string_view f, bool plain, double value) {
+                                       if (fields < 3 && bad < 0) {
+                                           const FieldRead r = plain ? (v[fields] = value, FieldRead::ok)
+                                                                     : fieldValue(f, v[fields]);
+                                           if (r != FieldRead::ok) {
+                                               bad = fields;
+                                               badRead = r;
+                                               why.text.assign(f);
+                                           }
+                                       }
+                                       ++fields;
+                                   });
+        if (fields != 3) {
+            why.kind = XyzStop::Kind::fields;
+            why.tell = !(fields == 0 && onlyBlank(line.next, textEnd));
+            return k;
+        }
+        if (bad >= 0) {
+            why.kind = badRead == FieldRead::outOfRange ? XyzStop::Kind::outOfRange : XyzStop::Kind::notNumeric;
+            why.field = bad;
+            return k;
+        }
+        if (xyzColumns)
+            cloud.push_back({v[0], v[1], v[2]});
+        else
+            cloud.push_back({v[1], v[2], v[0]});
+    }
+    return k;
 }
 
 // Kept points of one contour by cell of twice the thinning step, so that two points
@@ -112,24 +241,42 @@ private:
     std::size_t mask_ = 0;
 };
 
-// Sets every node (i, j) of the triangle's bounding box that T.containsPoint(i, j)
-// accepts to T.getValueAtPoint(i, j), with the same arithmetic arranged per row: on a
-// row the edges that count cross at two abscissas, and exactly the nodes from the left
-// one (included) to the right one (excluded) are inside; the weights' per-triangle terms
-// are computed once. The half-open rule keeps the right and upper boundary (x = NX,
-// y = NY among them) out; the clamp to the matrix is only a guard.
-void sampleTriangle(const TMyTri& T, TMatrix& M, int NX, int NY) {
-    const int i0 = std::max(safeFloor(T.minx(), 0), 0), i1 = std::min(safeCeil(T.maxx(), 0), NX - 1);
-    const int j0 = std::max(safeFloor(T.miny(), 0), 0), j1 = std::min(safeCeil(T.maxy(), 0), NY - 1);
-    if (i0 > i1 || j0 > j1) return;
+// safeFloor(v, 0) and safeCeil(v, 0), inlined: 0 for NaN, infinities and values outside
+// the 32-bit range.
+inline std::int32_t floorOrZero(double v) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
+    const auto t = static_cast<std::int32_t>(v);  // towards zero
+    return t > v ? t - 1 : t;
+}
+inline std::int32_t ceilOrZero(double v) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
+    const auto t = static_cast<std::int32_t>(v);
+    return t < v ? t + 1 : t;
+}
+
+// Sets every node (i, j) of the triangle's bounding box with iFrom <= i < iTo that
+// T.containsPoint(i, j) accepts to T.getValueAtPoint(i, j), with the same arithmetic
+// arranged per row: on a row the edges that count cross at two abscissas, and exactly the
+// nodes from the left one (included) to the right one (excluded) are inside; the weights'
+// per-triangle terms are computed once. The half-open rule keeps the right and upper
+// boundary (x = NX, y = NY among them) out; the clamp to the matrix is only a guard.
+void sampleTriangle(const TMyTri& T, TMatrix& M, int iFrom, int iTo, int NY) {
     const TVertex& p0 = T.vertices[0];
-    const double e0x = T.vertices[1].x - p0.x, e0y = T.vertices[1].y - p0.y;
-    const double e1x = T.vertices[2].x - p0.x, e1y = T.vertices[2].y - p0.y;
+    const TVertex& p1 = T.vertices[1];
+    const TVertex& p2 = T.vertices[2];
+    const int i0 = std::max(floorOrZero(std::min({p0.x, p1.x, p2.x})), iFrom);
+    const int i1 = std::min(ceilOrZero(std::max({p0.x, p1.x, p2.x})), iTo - 1);
+    if (i0 > i1) return;
+    const int j0 = std::max(floorOrZero(std::min({p0.y, p1.y, p2.y})), 0);
+    const int j1 = std::min(ceilOrZero(std::max({p0.y, p1.y, p2.y})), NY - 1);
+    if (j0 > j1) return;
+    const double e0x = p1.x - p0.x, e0y = p1.y - p0.y;
+    const double e1x = p2.x - p0.x, e1y = p2.y - p0.y;
     const double d00 = e0x * e0x + e0y * e0y;
     const double d01 = e0x * e1x + e0y * e1y;
     const double d11 = e1x * e1x + e1y * e1y;
     const double denom = d00 * d11 - d01 * d01;
-    const double z0 = T.vertices[0].z, z1 = T.vertices[1].z, z2 = T.vertices[2].z;
+    const double z0 = p0.z, z1 = p1.z, z2 = p2.z;
     static constexpr int kEdges[3][2] = {{0, 2}, {1, 0}, {2, 1}};
     for (int j = j0; j <= j1; ++j) {
         const double y = j;
@@ -160,6 +307,131 @@ void sampleTriangle(const TMyTri& T, TMatrix& M, int NX, int NY) {
     }
 }
 
+// Below this many triangles per thread the sampling runs on one thread.
+constexpr std::size_t kTrianglesPerThread = 20000;
+
+// Samples every valid triangle into M (TMatrix: first index i along x, NX x NY nodes)
+// as sampleTriangle does, triangle after triangle, with the checkpoint "Get heights from
+// triangles t of n" every 200 triangles. False when cancelled at a checkpoint.
+//
+// The nodes are cut into strips of whole columns (a strip of M is one stretch of memory
+// that the caches and the address translation hold), each triangle is listed in order
+// under every strip its bounding box meets, and the strips are shared out between
+// threads. A node lies in one strip, so one thread writes it, taking the triangles in the
+// order a single pass would: the result is the same whatever the threads and strips. The
+// calling thread gives the checkpoints in order as the work done passes them.
+bool sampleTriangles(const TDelaunay& delaunay, TMatrix& M, Progress& progress, TWrappedBool& pCancel) {
+    const int nT = delaunay.nTriangles();
+    const int NX = M.rows(), NY = M.cols();
+    if (nT == 0 || NX == 0 || NY == 0) {
+        for (int t = 0; t < nT; t += 200) {
+            progress.stepBy(200);
+            progress.setText("Get heights from triangles " + num(t) + " of " + num(nT));
+            progress.yield();
+            if (pCancel.b) return false;
+        }
+        return true;
+    }
+    // About 256 KB of nodes a strip.
+    const int stripWidth = std::clamp(32768 / NY, 1, NX);
+    const int strips = (NX + stripWidth - 1) / stripWidth;
+    const unsigned threads = threadsFor(static_cast<std::size_t>(nT), kTrianglesPerThread);
+
+    // The strips a triangle meets, -1 for none (an invalid one or one outside M).
+    auto stripRange = [&](int t, int& s0, int& s1) {
+        const TMyTri T = delaunay.getTriangle(t);
+        s0 = s1 = -1;
+        if (!T.isValid()) return;
+        const int i0 = std::max(floorOrZero(T.minx()), 0), i1 = std::min(ceilOrZero(T.maxx()), NX - 1);
+        if (i0 > i1) return;
+        s0 = i0 / stripWidth;
+        s1 = i1 / stripWidth;
+    };
+    // Lists per strip, in triangle order: each thread counts and then places the
+    // triangles of its own share of the triangle numbers.
+    auto triangleShare = [&](unsigned k) { return static_cast<int>(static_cast<std::int64_t>(nT) * k / threads); };
+    std::vector<std::vector<std::int64_t>> counts(threads, std::vector<std::int64_t>(static_cast<std::size_t>(strips) + 1));
+    auto forShares = [&](auto&& f) {
+        Helpers helpers;
+        for (unsigned k = 1; k < threads; ++k) helpers.threads.emplace_back([&f, k] { f(k); });
+        f(0);
+        helpers.joinAll();
+    };
+    forShares([&](unsigned k) {
+        std::vector<std::int64_t>& c = counts[k];
+        for (int t = triangleShare(k), s0, s1; t < triangleShare(k + 1); ++t) {
+            stripRange(t, s0, s1);
+            for (int st = s0; st >= 0 && st <= s1; ++st) ++c[static_cast<std::size_t>(st)];
+        }
+    });
+    // start[st] is where strip st's list begins; each share's entries follow those of the
+    // shares before it.
+    std::vector<std::int64_t> start(static_cast<std::size_t>(strips) + 1);
+    std::int64_t total = 0;
+    for (int st = 0; st < strips; ++st) {
+        start[static_cast<std::size_t>(st)] = total;
+        for (unsigned k = 0; k < threads; ++k) {
+            const std::int64_t n = counts[k][static_cast<std::size_t>(st)];
+            counts[k][static_cast<std::size_t>(st)] = total;  // where share k writes in this strip
+            total += n;
+        }
+    }
+    start[static_cast<std::size_t>(strips)] = total;
+    WorkVector<std::int32_t> listed(static_cast<std::size_t>(total));
+    forShares([&](unsigned k) {
+        std::vector<std::int64_t>& at = counts[k];
+        for (int t = triangleShare(k), s0, s1; t < triangleShare(k + 1); ++t) {
+            stripRange(t, s0, s1);
+            for (int st = s0; st >= 0 && st <= s1; ++st) listed[static_cast<std::size_t>(at[static_cast<std::size_t>(st)]++)] = t;
+        }
+    });
+
+    // Sampling. Work is counted in listed entries; checkpoint t falls due when the entries
+    // done reach t / nT of all.
+    std::atomic<int> nextStrip{0};
+    std::atomic<std::int64_t> done{0};
+    int checkpoint = 0;  // the next checkpoint's triangle number
+    bool cancelled = false;
+    auto report = [&](bool all) {
+        const std::int64_t d = done.load(std::memory_order_relaxed);
+        while (checkpoint < nT && (all || static_cast<double>(checkpoint) * static_cast<double>(total) <=
+                                              static_cast<double>(d) * static_cast<double>(nT))) {
+            progress.stepBy(200);
+            progress.setText("Get heights from triangles " + num(checkpoint) + " of " + num(nT));
+            progress.yield();
+            checkpoint += 200;
+            if (pCancel.b) return false;
+        }
+        return true;
+    };
+    Helpers helpers;
+    auto work = [&](bool caller) {
+        constexpr int kBatch = 256;
+        for (int st; (st = nextStrip.fetch_add(1, std::memory_order_relaxed)) < strips;) {
+            const int iFrom = st * stripWidth, iTo = std::min(NX, iFrom + stripWidth);
+            const std::int64_t first = start[static_cast<std::size_t>(st)], last = start[static_cast<std::size_t>(st) + 1];
+            for (std::int64_t e = first; e < last; e += kBatch) {
+                if (helpers.stop.load(std::memory_order_relaxed)) return;
+                const std::int64_t to = std::min(last, e + kBatch);
+                for (std::int64_t q = e; q < to; ++q)
+                    sampleTriangle(delaunay.getTriangle(listed[static_cast<std::size_t>(q)]), M, iFrom, iTo, NY);
+                done.fetch_add(to - e, std::memory_order_relaxed);
+                if (caller && !report(false)) {
+                    cancelled = true;
+                    helpers.stop = true;
+                    return;
+                }
+            }
+        }
+    };
+    if (!report(false)) return false;  // checkpoint 0 is due before any work
+    for (unsigned k = 1; k < threads; ++k) helpers.threads.emplace_back([&work] { work(false); });
+    work(true);
+    helpers.joinAll();
+    if (cancelled) return false;
+    return report(true);
+}
+
 // Resets the import's controls on every way out of the pipeline.
 struct ControlsReset {
     Progress& progress;
@@ -182,55 +454,81 @@ TFloatCloud TShapeToRaster::floatpointcloudFromXYZVector(std::string_view s, int
     // Sized once: one point per line at most.
     std::size_t lines = static_cast<std::size_t>(std::count(p, end, '\n')) + 1;
     if (lines == 1) lines += static_cast<std::size_t>(std::count(p, end, '\r'));
+    const auto skipped = static_cast<std::size_t>(std::max(ignoreRows, 0));
     TFloatCloud cloud;
-    cloud.reserve(lines > static_cast<std::size_t>(std::max(ignoreRows, 0)) ? lines - static_cast<std::size_t>(std::max(ignoreRows, 0)) : 0);
+    cloud.reserve(lines > skipped ? lines - skipped : 0);
+    adviseHugePages(cloud);
 
-    std::string scratch;
-    std::string badText;
-    LineCutter cutter(p, end);
-    for (std::int64_t i = 0; p < end; ++i) {
-        const Line line = cutter.next(p);
-        p = line.next;
-        if (i < ignoreRows) continue;
-        if (i % 1000 == 0) {
-            progress.yield();
-            if (pCancel.b) return cloud;
-        }
-        double v[3] = {0, 0, 0};
-        int fields = 0;
-        int bad = -1;
-        FieldRead badRead = FieldRead::ok;
-        forEachField(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)), ',', scratch,
-                     [&](std::string_view f) {
-                         if (fields < 3 && bad < 0) {
-                             const FieldRead r = fieldValue(f, v[fields]);
-                             if (r != FieldRead::ok) {
-                                 bad = fields;
-                                 badRead = r;
-                                 badText.assign(f);
-                             }
-                         }
-                         ++fields;
-                     });
-        if (fields != 3) {
+    std::int64_t first = 0;  // the number of the first line read
+    for (; first < ignoreRows && p < end; ++first) p = nextLineStart(p, end);
+
+    // A long text is read in stretches of whole lines, the first here with its checkpoints
+    // and the others by helper threads into clouds of their own; the stretches are then
+    // taken in order, so the points, their order and where and why reading stops are
+    // exactly those of reading the lines one after another.
+    const unsigned threads = threadsFor(static_cast<std::size_t>(end - p), kXyzBytesPerThread);
+    std::vector<const char*> bounds{p};
+    for (unsigned t = 1; t < threads; ++t) {
+        const char* mid = p + (end - p) / threads * t;
+        const auto* lf = static_cast<const char*>(std::memchr(mid, '\n', static_cast<std::size_t>(end - mid)));
+        if (lf && lf + 1 < end && lf + 1 > bounds.back()) bounds.push_back(lf + 1);
+    }
+    bounds.push_back(end);
+    const std::size_t stretches = bounds.size() - 1;
+
+    struct Stretch {
+        TFloatCloud cloud;
+        XyzStop stop;
+        std::int64_t lines = 0;
+    };
+    std::vector<Stretch> tails(stretches);
+    Helpers helpers;
+    helpers.threads.reserve(stretches - 1);
+    for (std::size_t t = 1; t < stretches; ++t)
+        helpers.threads.emplace_back([&, t] {
+            Stretch& st = tails[t];
+            st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
+            adviseHugePages(st.cloud);
+            st.lines = readXyzLines(bounds[t], bounds[t + 1], end, bXYZColumns, st.cloud, st.stop,
+                                    [&](std::int64_t k) { return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed); });
+        });
+
+    XyzStop stop;
+    std::int64_t read = readXyzLines(bounds[0], bounds[1], end, bXYZColumns, cloud, stop, [&](std::int64_t k) {
+        if ((first + k) % 1000 != 0) return true;
+        progress.yield();
+        return !pCancel.b;
+    });
+    if (stop.kind != XyzStop::Kind::none) helpers.stop = true;
+    helpers.joinAll();
+    std::int64_t line = first + read;  // the number of the line where reading stopped, or the next
+    for (std::size_t t = 1; t < stretches && stop.kind == XyzStop::Kind::none; ++t) {
+        const Stretch& st = tails[t];
+        cloud.insert(cloud.end(), st.cloud.begin(), st.cloud.end());
+        stop = st.stop;
+        line += st.lines;
+    }
+
+    switch (stop.kind) {
+        case XyzStop::Kind::none:
+        case XyzStop::Kind::cancelled:
+            break;
+        case XyzStop::Kind::fields:
             // The data ends here; say so unless the rest is blank lines.
-            if (!(fields == 0 && onlyBlank(line.next, end)))
-                messages.information("Reading stopped at line " + num(i + 1) +
-                                     ", which does not hold three fields: the " + num(static_cast<std::int64_t>(cloud.size())) +
+            if (stop.tell)
+                messages.information("Reading stopped at line " + num(line + 1) +
+                                     ", which does not hold three fields: the " +
+                                     num(static_cast<std::int64_t>(cloud.size())) +
                                      " points before it were read and the rest of the file was left out");
-            return cloud;
-        }
-        if (badRead == FieldRead::outOfRange) textToFloat(badText, false);  // throws, naming the text
-        if (bad >= 0) {
-            messages.information("Unable to parse input at line " + num(i + 1) + " field " + num(bad) + ", " + badText +
-                                 " is not a floating point value");
+            break;
+        case XyzStop::Kind::outOfRange:
+            textToFloat(stop.text, false);  // throws, naming the text
+            [[fallthrough]];
+        case XyzStop::Kind::notNumeric:
+            messages.information("Unable to parse input at line " + num(line + 1) + " field " + num(stop.field) +
+                                 ", " + stop.text + " is not a floating point value");
             pCancel.b = true;
-            return cloud;
-        }
-        if (bXYZColumns)
-            cloud.push_back({v[0], v[1], v[2]});
-        else
-            cloud.push_back({v[1], v[2], v[0]});
+            break;
     }
     return cloud;
 }
@@ -367,11 +665,13 @@ void TShapeToRaster::shapesRationalise(TContourList& shapes, int targetLength, T
     }
 }
 
-TGridCloud TShapeToRaster::pointcloudForGrid(int targetLength, const TFloatCloud& floatCloud, TWrappedBool* pCancel,
-                                             TExtents& extents, Progress& progress) {
-    extents = floatCloudExtents(floatCloud);
+namespace {
+
+// pointcloudForGrid with the cloud's extents already known.
+TGridCloud mapToGrid(int targetLength, const TFloatCloud& floatCloud, TWrappedBool* pCancel, const TExtents& extents,
+                     Progress& progress) {
     int nx = 0, ny = 0;
-    gridDimensions(extents, targetLength, nx, ny);
+    TShapeToRaster::gridDimensions(extents, targetLength, nx, ny);
     const double cx = (extents.xmax - extents.xmin) / (nx - 1);
     const double cy = (extents.ymax - extents.ymin) / (ny - 1);
     importedLocation.dx = cx;
@@ -379,6 +679,8 @@ TGridCloud TShapeToRaster::pointcloudForGrid(int targetLength, const TFloatCloud
 
     TGridCloud cloud;
     cloud.reserve(floatCloud.size());
+    adviseHugePages(cloud);
+    const double xmin = extents.xmin, ymin = extents.ymin;
     for (std::size_t k = 0; k < floatCloud.size(); ++k) {
         if (pCancel && k % 2000 == 0) {
             progress.yield();
@@ -386,12 +688,20 @@ TGridCloud TShapeToRaster::pointcloudForGrid(int targetLength, const TFloatCloud
         }
         const TFPoint3& p = floatCloud[k];
         TPointZf g;
-        g.x = safeRound((p.x - extents.xmin) / cx, 0);
-        g.y = safeRound((p.y - extents.ymin) / cy, 0);
+        g.x = roundOrZero((p.x - xmin) / cx);
+        g.y = roundOrZero((p.y - ymin) / cy);
         g.z = p.z;
         cloud.push_back(g);
     }
     return cloud;
+}
+
+}  // namespace
+
+TGridCloud TShapeToRaster::pointcloudForGrid(int targetLength, const TFloatCloud& floatCloud, TWrappedBool* pCancel,
+                                             TExtents& extents, Progress& progress) {
+    extents = floatCloudExtents(floatCloud);
+    return mapToGrid(targetLength, floatCloud, pCancel, extents, progress);
 }
 
 void TShapeToRaster::rationalisePointCloud(TGridCloud& cloud) {
@@ -408,8 +718,8 @@ void TShapeToRaster::rationalisePointCloud(TGridCloud& cloud) {
         // A working-grid cloud: sum and count per cell in input order (the order a
         // stable sort keeps), then the occupied cells in (x, y) order.
         const auto cells = static_cast<std::size_t>(width * height);
-        std::vector<double, detail::GridAllocator<double>> sum(cells, 0.0);
-        std::vector<std::int32_t, detail::GridAllocator<std::int32_t>> count(cells, 0);
+        WorkVector<double> sum(cells, 0.0);
+        WorkVector<std::int32_t> count(cells, 0);
         for (const TPointZf& p : cloud) {
             const auto c = static_cast<std::size_t>((p.x - xmin) * height + (p.y - ymin));
             sum[c] += p.z;
@@ -492,8 +802,8 @@ TMatrix TShapeToRaster::pointcloudToRaster(const TGridCloud& cloud, int targetLe
             if (pCancel.b) return {};
         }
         const TPointZf& p = cloud[static_cast<std::size_t>(k)];
-        const int xi = safeRound((p.x - xmin) / w * NX, 0);
-        const int yi = safeRound((p.y - ymin) / h * NY, 0);
+        const int xi = roundOrZero((p.x - xmin) / w * NX);
+        const int yi = roundOrZero((p.y - ymin) / h * NY);
         delaunay.addPointGuaranteedNotCoincident(xi, yi, p.z);
     }
     progress.setText("Meshing...");
@@ -509,16 +819,7 @@ TMatrix TShapeToRaster::pointcloudToRaster(const TGridCloud& cloud, int targetLe
     progress.setText("Get heights from triangles");
     progress.yield();
     if (pCancel.b) return {};
-    for (int t = 0; t < nT; ++t) {
-        if (t % 200 == 0) {
-            progress.stepBy(200);
-            progress.setText("Get heights from triangles " + num(t) + " of " + num(nT));
-            progress.yield();
-            if (pCancel.b) return {};
-        }
-        const TMyTri T = delaunay.getTriangle(t);
-        if (T.isValid()) sampleTriangle(T, M, NX, NY);
-    }
+    if (!sampleTriangles(delaunay, M, progress, pCancel)) return {};
     return M;
 }
 
@@ -527,13 +828,22 @@ TMatrix TShapeToRaster::DEMFromPointcloud(const TFloatCloud& floatcloud, int tar
                                           TWrappedInt& iMeshTotal, TExtents& extents) {
     (void)skip;  // always 1: one pass over the whole cloud
     if (floatcloud.empty()) throw ImportError("The point cloud holds no points");
-    for (std::size_t k = 0; k < floatcloud.size(); ++k)
-        if (!std::isfinite(floatcloud[k].x) || !std::isfinite(floatcloud[k].y))
+    // One pass finds the first point without a finite position and the extents.
+    TExtents e{floatcloud[0].x, floatcloud[0].x, floatcloud[0].y, floatcloud[0].y};
+    for (std::size_t k = 0; k < floatcloud.size(); ++k) {
+        const TFPoint3& p = floatcloud[k];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
             throw ImportError("Point " + num(static_cast<std::int64_t>(k) + 1) +
                               " of the cloud has a position that is not a finite number");
-    checkGridSize(floatCloudExtents(floatcloud), targetLength);
+        if (p.x < e.xmin) e.xmin = p.x;
+        if (p.x > e.xmax) e.xmax = p.x;
+        if (p.y < e.ymin) e.ymin = p.y;
+        if (p.y > e.ymax) e.ymax = p.y;
+    }
+    checkGridSize(e, targetLength);
 
-    TGridCloud cloud = pointcloudForGrid(targetLength, floatcloud, &cancelImport, extents, progress);
+    extents = e;
+    TGridCloud cloud = mapToGrid(targetLength, floatcloud, &cancelImport, extents, progress);
     ControlsReset reset{progress};
     if (cancelImport.b) return {};
     progress.show();

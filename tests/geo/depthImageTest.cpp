@@ -182,6 +182,47 @@ TEST(DepthImage, ProgressEveryTwentyRows) {
     EXPECT_EQ(progress.yields, 3);
 }
 
+TEST(DepthImage, ThreadsGiveTheSamePixelsAndCheckpoints) {
+    // Odd sizes, so that no block of rows and no share of the cells comes out even.
+    struct Case {
+        int rows, cols;
+    };
+    const Case cases[] = {{1, 9}, {19, 3}, {20, 5}, {21, 7}, {101, 33}, {233, 17}};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> spread(-300.0f, 900.0f);
+    for (const Case& c : cases) {
+        TBaseDiffMatrix m(c.rows, c.cols);
+        for (auto& cell : m.cells()) cell = {spread(rng), 0.0f};
+        m(c.rows / 2, c.cols / 2) = {kNaN, 0.0f};
+        RecordingProgress oneProgress;
+        TPixelImage one;
+        const TRenderResult r1 = renderDepthImage(m, TDepthColours{}, allocateInto(one), &oneProgress, 1);
+        for (unsigned threads : {2u, 3u, 4u}) {
+            const std::string what = std::to_string(c.rows) + " x " + std::to_string(c.cols) + ", " +
+                                     std::to_string(threads) + " threads";
+            RecordingProgress progress;
+            TPixelImage many;
+            const TRenderResult r = renderDepthImage(m, TDepthColours{}, allocateInto(many), &progress, threads);
+            EXPECT_EQ(r.maximum, r1.maximum) << what;
+            EXPECT_EQ(r.minimum, r1.minimum) << what;
+            EXPECT_EQ(many.pixels, one.pixels) << what;
+            EXPECT_EQ(progress.maximum, oneProgress.maximum) << what;
+            EXPECT_EQ(progress.positions, oneProgress.positions) << what;
+            EXPECT_EQ(progress.yields, oneProgress.yields) << what;
+        }
+    }
+    // Data only in the last share of the cells still sets the range.
+    TSingleMatrix sparse(7, 11, kNaN);
+    sparse(6, 10) = 5.0f;
+    TPixelImage img;
+    const TRenderResult r = renderDepthImage(sparse, TDepthColours{}, allocateInto(img), nullptr, 3);
+    EXPECT_EQ(r.outcome, TRenderOutcome::drawn);
+    EXPECT_EQ(r.maximum, 5.0f);
+    EXPECT_EQ(r.minimum, 5.0f);
+    EXPECT_EQ(renderDepthImage(TSingleMatrix(7, 11, kNaN), TDepthColours{}, allocateInto(img), nullptr, 3).outcome,
+              TRenderOutcome::noData);
+}
+
 TEST(DepthImage, ScaleLabelsAndColours) {
     PointLocale locale;
     const TDepthScale s = renderDepthScale(100, -20, 501, 40, TDepthColours{});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -120,6 +121,76 @@ TEST(XyzText, CancelAtEvery1000thLine) {
     const TFloatCloud cloud = S::floatpointcloudFromXYZVector(text, 0, true, cancel, progress, messages);
     EXPECT_EQ(cloud.size(), 1000u);
     EXPECT_EQ(progress.yields, 2);
+}
+
+TEST(XyzText, LongTextsReadInStretchesGiveTheSamePointsAndMessages) {
+    // Texts of several megabytes are read by more than one thread; what reading stops at,
+    // and the line and point numbers it tells, must not depend on that.
+    const int lines = 150000;
+    // Values with exact binary forms, so that the expected points are plain sums.
+    auto lineText = [](int i, const char* end) {
+        return std::to_string(100000 + i) + ".5," + std::to_string(200000 + 7 * i) + ".25,-" + std::to_string(i % 1000) +
+               ".75" + end;
+    };
+    struct Case {
+        const char* name;
+        int at;            // the line replaced, from 0; -1: none
+        std::string with;  // its new text
+        const char* end;   // line break
+        int ignoreRows;
+        std::size_t points;
+        bool cancelled;
+        std::string message;
+    };
+    const std::string stopped = "Reading stopped at line 120001, which does not hold three fields: the 120000 points "
+                                "before it were read and the rest of the file was left out";
+    const Case cases[] = {
+        {"all lines", -1, "", "\n", 0, lines, false, ""},
+        {"CR LF breaks", -1, "", "\r\n", 0, lines, false, ""},
+        {"header lines skipped", -1, "", "\n", 3, lines - 3, false, ""},
+        {"four fields late", 120000, "1,2,3,4\n", "\n", 0, 120000, false, stopped},
+        {"four fields late, CR LF", 120000, "1,2,3,4\r\n", "\r\n", 0, 120000, false, stopped},
+        {"a blank line late", 120000, "\n", "\n", 0, 120000, false, stopped},
+        {"letters late", 140000, "1,2,x9\n", "\n", 0, 140000, true,
+         "Unable to parse input at line 140001 field 2, x9 is not a floating point value"},
+        {"letters early", 10, "1,b,3\n", "\n", 0, 10, true,
+         "Unable to parse input at line 11 field 1, b is not a floating point value"},
+        {"letters late after skipped lines", 140000, "1,2,x9\n", "\n", 5, 139995, true,
+         "Unable to parse input at line 140001 field 2, x9 is not a floating point value"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        text.reserve(static_cast<std::size_t>(lines) * 30);
+        for (int i = 0; i < lines; ++i) text += i == c.at ? c.with : lineText(i, c.end);
+        const Parsed r = parse(text, c.ignoreRows);
+        ASSERT_EQ(r.cloud.size(), c.points) << c.name;
+        EXPECT_EQ(r.cancelled, c.cancelled) << c.name;
+        if (c.message.empty())
+            EXPECT_TRUE(r.messages.empty()) << c.name;
+        else
+            EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.name;
+        // Every point in file order.
+        for (std::size_t k = 0; k < r.cloud.size(); k += 997) {
+            const int i = static_cast<int>(k) + c.ignoreRows;
+            EXPECT_EQ(r.cloud[k].x, 100000.5 + i) << c.name << " point " << k;
+            EXPECT_EQ(r.cloud[k].y, 200000.25 + 7 * i) << c.name << " point " << k;
+            EXPECT_EQ(r.cloud[k].z, -(i % 1000) - 0.75) << c.name << " point " << k;
+        }
+    }
+    // Blank lines at the end are no data and no message; a number too large throws, even
+    // late in the text.
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += lineText(i, "\n");
+    const Parsed blanks = parse(text + "\n  \n\n");
+    EXPECT_EQ(blanks.cloud.size(), static_cast<std::size_t>(lines));
+    EXPECT_TRUE(blanks.messages.empty());
+    EXPECT_THROW(parse(text + "1 2 1e999\n" + text), ConvertError);
+    // Depth first: z x y.
+    const Parsed zxy = parse(text, 0, false);
+    ASSERT_EQ(zxy.cloud.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(zxy.cloud[149999].z, 100000.5 + 149999);
+    EXPECT_EQ(zxy.cloud[149999].x, 200000.25 + 7 * 149999);
+    EXPECT_EQ(zxy.cloud[149999].y, -999.75);
 }
 
 TEST(WorkingGrid, DimensionsAndMapping) {
@@ -308,6 +379,59 @@ TEST(Raster, RowSamplingEqualsTheNodeByNodeTests) {
         filled += !isNan(a);
     }
     EXPECT_GT(filled, 300 * 170 * 8 / 10);
+}
+
+TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
+    // Enough triangles for the sampling to be shared between threads, on an odd-sized
+    // grid, with some heights NaN.
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> ux(1, 698), uy(1, 332);
+    std::uniform_real_distribution<double> uz(-50, 50);
+    TGridCloud cloud = {{0, 0, 1}, {699, 333, 2}, {0, 333, 3}, {699, 0, 4}};
+    for (int k = 0; k < 60000; ++k) cloud.push_back({ux(rng), uy(rng), k % 5000 == 0 ? std::nan("") : uz(rng)});
+    S::rationalisePointCloud(cloud);
+    TWrappedBool cancel;
+    TWrappedInt n, total;
+    RecordingProgress progress;
+    const TMatrix fast = S::pointcloudToRaster(cloud, 699, progress, 1, 0, cancel, n, total);
+    ASSERT_EQ(fast.rows(), 699);
+    ASSERT_EQ(fast.cols(), 333);
+
+    TDelaunay d;
+    for (const TPointZf& p : cloud) d.addPointGuaranteedNotCoincident(p.x, p.y, p.z);
+    d.mesh();
+    ASSERT_GT(d.nTriangles(), 80000);
+    TMatrix slow(699, 333, std::nan(""));
+    for (int t = 0; t < d.nTriangles(); ++t) {
+        const TMyTri T = d.getTriangle(t);
+        if (!T.isValid()) continue;
+        for (int i = static_cast<int>(T.minx()); i <= static_cast<int>(T.maxx()); ++i)
+            for (int j = static_cast<int>(T.miny()); j <= static_cast<int>(T.maxy()); ++j)
+                if (i < 699 && j < 333 && T.containsPoint(i, j)) slow.at(i, j) = T.getValueAtPoint(i, j);
+    }
+    int filled = 0;
+    for (std::size_t k = 0; k < slow.size(); ++k) {
+        const double a = fast.cells()[k], b = slow.cells()[k];
+        ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << k;
+        filled += !isNan(a);
+    }
+    EXPECT_GT(filled, 699 * 333 * 8 / 10);
+
+    // The checkpoint texts are those of one pass, every 200 triangles, in order.
+    std::vector<std::string> sampling;
+    for (const std::string& t : progress.texts)
+        if (t.rfind("Get heights from triangles ", 0) == 0) sampling.push_back(t);
+    ASSERT_EQ(sampling.size(), static_cast<std::size_t>((d.nTriangles() + 199) / 200));
+    for (std::size_t k = 0; k < sampling.size(); ++k)
+        ASSERT_EQ(sampling[k], "Get heights from triangles " + std::to_string(200 * k) + " of " +
+                                   std::to_string(d.nTriangles()));
+
+    // Cancel pressed at a checkpoint of the sampling: an empty matrix.
+    RecordingProgress cancelling;
+    cancelling.cancel = &cancel;
+    cancelling.cancelAtYield = progress.yields - 100;
+    EXPECT_TRUE(S::pointcloudToRaster(cloud, 699, cancelling, 1, 0, cancel, n, total).empty());
+    EXPECT_EQ(cancelling.yields, progress.yields - 100);
 }
 
 TEST(Raster, PipelineProgressCancelAndResult) {
