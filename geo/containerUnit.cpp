@@ -255,6 +255,35 @@ private:
     std::vector<float*> blocks_;
 };
 
+// allocateGrid, for a big grid on a helper thread while this one keeps the window
+// painting: the grid's memory is touched for the first time as it is allocated, which for
+// hundreds of megabytes took long enough to freeze the window.
+TBaseDiffMatrix allocateGridYielding(int rows, int cols, Progress& progress) {
+    constexpr double kHelperFromCells = 4 << 20;
+    if (static_cast<double>(rows) * static_cast<double>(cols) < kHelperFromCells) return allocateGrid(rows, cols);
+    TBaseDiffMatrix m;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+        try {
+            m = allocateGrid(rows, cols);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done.store(true, std::memory_order_release);
+    });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() { t.join(); }
+    } join{helper};
+    while (!done.load(std::memory_order_acquire)) {
+        progress.yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (error) std::rethrow_exception(error);
+    return m;
+}
+
 // The start of the first whole line at or after pos: pos itself when a line break ends
 // just before it, never between the CR and LF of one break.
 std::size_t lineStartAtOrAfter(std::string_view text, std::size_t begin, std::size_t pos) {
@@ -377,7 +406,7 @@ void TContainer::setMatWithFile(TextReader& sr, int iTotalLinesAfterHeader, int 
     // Earlier passes (line counting) touched the whole text; let it go before the grid
     // takes its memory.
     sr.releasePages(0, sr.text().size());
-    TBaseDiffMatrix m = allocateGrid(iTotalLinesAfterHeader, iFieldsPerLine);
+    TBaseDiffMatrix m = allocateGridYielding(iTotalLinesAfterHeader, iFieldsPerLine, progress);
 
     sr.rewind();
     progress.setMaximum(iTotalLinesAfterHeader);

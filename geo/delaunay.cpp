@@ -606,19 +606,6 @@ void TDelaunay::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progress)
     nTriangles_ = kept;
 }
 
-TMyTri TDelaunay::getTriangle(std::int32_t ind) const {
-    TMyTri tri;
-    if (ind < 0 || ind >= nTriangles_) {
-        tri.setAllNan();
-        return tri;
-    }
-    const TTriangle& t = triangle_[static_cast<std::size_t>(ind) + 1];
-    tri.vertices[0] = vertex_[static_cast<std::size_t>(t.v0)];
-    tri.vertices[1] = vertex_[static_cast<std::size_t>(t.v1)];
-    tri.vertices[2] = vertex_[static_cast<std::size_t>(t.v2)];
-    return tri;
-}
-
 const TVertex& TDelaunay::vertex(std::int32_t slot) const {
     if (slot < 0 || static_cast<std::size_t>(slot) >= vertex_.size())
         throw std::out_of_range("Range check error: vertex slot " + std::to_string(slot));

@@ -146,7 +146,18 @@ public:
 
     // The triangle in slot ind + 1 with its corners' positions and heights; for an ind
     // outside 0 .. nTriangles - 1 all nine coordinates are NaN.
-    TMyTri getTriangle(std::int32_t ind) const;
+    TMyTri getTriangle(std::int32_t ind) const {
+        TMyTri tri;
+        if (ind < 0 || ind >= nTriangles_) {
+            tri.setAllNan();
+            return tri;
+        }
+        const TTriangle& t = triangle_[static_cast<std::size_t>(ind) + 1];
+        tri.vertices[0] = vertex_[static_cast<std::size_t>(t.v0)];
+        tri.vertices[1] = vertex_[static_cast<std::size_t>(t.v1)];
+        tri.vertices[2] = vertex_[static_cast<std::size_t>(t.v2)];
+        return tri;
+    }
 
     std::int32_t nTriangles() const { return nTriangles_; }
     // One more than the number of points added.

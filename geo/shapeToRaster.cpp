@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -307,6 +308,9 @@ void sampleTriangle(const TMyTri& T, TMatrix& M, int iFrom, int iTo, int NY) {
     }
 }
 
+// From this many nodes the raster's matrix is made by a helper thread.
+constexpr double kHelperMakesNodes = 1 << 18;
+
 // Below this many triangles per thread the sampling runs on one thread.
 constexpr std::size_t kTrianglesPerThread = 20000;
 
@@ -337,12 +341,14 @@ bool sampleTriangles(const TDelaunay& delaunay, TMatrix& M, Progress& progress, 
     const int strips = (NX + stripWidth - 1) / stripWidth;
     const unsigned threads = threadsFor(static_cast<std::size_t>(nT), kTrianglesPerThread);
 
-    // The strips a triangle meets, -1 for none (an invalid one or one outside M).
+    // The strips a triangle's columns meet, -1 for none. Triangles that are not valid are
+    // listed too (by x alone) and skipped when sampled.
     auto stripRange = [&](int t, int& s0, int& s1) {
         const TMyTri T = delaunay.getTriangle(t);
+        const double x0 = T.vertices[0].x, x1 = T.vertices[1].x, x2 = T.vertices[2].x;
+        const int i0 = std::max(floorOrZero(std::min({x0, x1, x2})), 0);
+        const int i1 = std::min(ceilOrZero(std::max({x0, x1, x2})), NX - 1);
         s0 = s1 = -1;
-        if (!T.isValid()) return;
-        const int i0 = std::max(floorOrZero(T.minx()), 0), i1 = std::min(ceilOrZero(T.maxx()), NX - 1);
         if (i0 > i1) return;
         s0 = i0 / stripWidth;
         s1 = i1 / stripWidth;
@@ -413,8 +419,10 @@ bool sampleTriangles(const TDelaunay& delaunay, TMatrix& M, Progress& progress, 
             for (std::int64_t e = first; e < last; e += kBatch) {
                 if (helpers.stop.load(std::memory_order_relaxed)) return;
                 const std::int64_t to = std::min(last, e + kBatch);
-                for (std::int64_t q = e; q < to; ++q)
-                    sampleTriangle(delaunay.getTriangle(listed[static_cast<std::size_t>(q)]), M, iFrom, iTo, NY);
+                for (std::int64_t q = e; q < to; ++q) {
+                    const TMyTri T = delaunay.getTriangle(listed[static_cast<std::size_t>(q)]);
+                    if (T.isValid()) sampleTriangle(T, M, iFrom, iTo, NY);
+                }
                 done.fetch_add(to - e, std::memory_order_relaxed);
                 if (caller && !report(false)) {
                     cancelled = true;
@@ -785,7 +793,23 @@ TMatrix TShapeToRaster::pointcloudToRaster(const TGridCloud& cloud, int targetLe
     if (NX < 0 || NY < 0 || static_cast<double>(NX) * static_cast<double>(NY) > kMaxGridNodes)
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
                           num(NY) + " nodes, more than the 250000000 an import can make");
-    TMatrix M(NX, NY, kNaN);
+    // A large matrix is made (every node NaN) by a helper while the points are added and
+    // triangulated: first touching that much memory is slow, and the matrix is needed only
+    // for the sampling.
+    TMatrix M;
+    std::exception_ptr makeError;
+    Helpers maker;
+    auto make = [&] {
+        try {
+            M = TMatrix(NX, NY, kNaN);
+        } catch (...) {
+            makeError = std::current_exception();
+        }
+    };
+    if (static_cast<double>(NX) * static_cast<double>(NY) >= kHelperMakesNodes)
+        maker.threads.emplace_back(make);
+    else
+        make();
 
     const auto n = static_cast<std::int64_t>(cloud.size());
     progress.setMaximum(static_cast<int>(n));
@@ -819,6 +843,8 @@ TMatrix TShapeToRaster::pointcloudToRaster(const TGridCloud& cloud, int targetLe
     progress.setText("Get heights from triangles");
     progress.yield();
     if (pCancel.b) return {};
+    maker.joinAll();
+    if (makeError) std::rethrow_exception(makeError);
     if (!sampleTriangles(delaunay, M, progress, pCancel)) return {};
     return M;
 }

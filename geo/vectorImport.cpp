@@ -1,5 +1,6 @@
 #include "vectorImport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -86,8 +87,23 @@ TGeoreference setGeoreference(const TExtents& extents, int targetLength) {
 }
 
 TSingleMatrix northUpDepthGrid(const TMatrix& grid) {
-    TSingleMatrix dem = mirrorMatrix(transposeMatrix(matrixToSingle(grid)), 1);
-    scaleMatrix(dem, -1);
+    // One pass with the arithmetic of matrixToSingle, transposeMatrix, mirrorMatrix(1) and
+    // scaleMatrix(-1) in turn: node (i, j) becomes cell (ny - 1 - j, i). Square tiles keep
+    // both the reading and the writing side in cache.
+    const int nx = grid.rows(), ny = grid.cols();
+    TSingleMatrix dem(ny, nx);
+    constexpr int kTile = 64;
+    for (int i0 = 0; i0 < nx; i0 += kTile) {
+        const int i1 = std::min(nx, i0 + kTile);
+        for (int j0 = 0; j0 < ny; j0 += kTile) {
+            const int j1 = std::min(ny, j0 + kTile);
+            for (int i = i0; i < i1; ++i)
+                for (int j = j0; j < j1; ++j) {
+                    const auto v = static_cast<float>(grid(i, j));
+                    dem(ny - 1 - j, i) = static_cast<float>(static_cast<double>(v) * -1.0);
+                }
+        }
+    }
     return dem;
 }
 

@@ -176,6 +176,25 @@ TEST(GridFill, RealFiles) {
 }
 
 // A failed load leaves the data set as it was: cells, edits, header and location.
+TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
+    // From four million cells the grid's memory is made on a helper thread while the
+    // caller keeps yielding; the data set must come out as from any other load.
+    const int cols = 2048, rows = 2049;
+    std::string text = esriHeader(cols, rows, "NODATA_value -1\n");
+    for (int c = 0; c < cols; ++c) text += std::to_string(c % 7 == 0 ? -1 : c) + (c + 1 < cols ? " " : "\n");
+    DataSet ds;
+    const TRasterLoadResult r = ds.loadText(text);
+    EXPECT_EQ(r.rows, rows);
+    EXPECT_EQ(r.columns, cols);
+    ASSERT_EQ(ds.grid.mat.rows(), rows);
+    ASSERT_EQ(ds.grid.mat.cols(), cols);
+    EXPECT_TRUE(std::isnan(ds.grid.mat(0, 0).val()));
+    EXPECT_EQ(ds.grid.mat(0, 2047).val(), 2047.0f);
+    EXPECT_EQ(ds.grid.mat(2048, 2047).val(), 0.0f);
+    EXPECT_EQ(ds.messages.texts, std::vector<std::string>{"The file has 2048 values for a grid of 2049 rows and 2048 "
+                                                          "columns: the cells without a value are 0"});
+}
+
 TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
     DataSet ds;
     ds.loadText(esriHeader(3, 2, "NODATA_value -5\n") + "1 2 3\n4 5 6\n");
