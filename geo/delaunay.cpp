@@ -92,35 +92,26 @@ inline bool inCircle(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy, i64 px, i64
     return det > 0;
 }
 
-// Stable LSD radix sort of records by their signed 64-bit field `key`, 11 bits a pass,
-// as many passes as the spread of the keys needs.
+// Stable LSD radix sort of records by their unsigned field `key`, 11 bits a pass, as
+// many passes as the largest key needs.
 template <class Rec>
-void radixSortByKey(Big<Rec>& a) {
-    if (a.size() < 2) return;
-    i64 lo = a[0].key, hi = lo;
-    for (const Rec& r : a) {
-        lo = std::min(lo, r.key);
-        hi = std::max(hi, r.key);
-    }
-    const std::uint64_t spread = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
+void radixSortByKey(Big<Rec>& a, std::uint64_t largest) {
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    if (a.size() < 2 || largest == 0) return;
     Big<Rec> tmp(a.size());
     std::vector<std::size_t> count(kBuckets);
-    auto digit = [lo](const Rec& r, int shift) {
-        return static_cast<std::size_t>(((static_cast<std::uint64_t>(r.key) - static_cast<std::uint64_t>(lo)) >> shift) &
-                                        (kBuckets - 1));
-    };
-    for (int shift = 0; shift < 64 && (spread >> shift) != 0; shift += kBits) {
+    for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += kBits) {
+        auto digit = [shift](const Rec& r) { return static_cast<std::size_t>((r.key >> shift) & (kBuckets - 1)); };
         std::fill(count.begin(), count.end(), 0);
-        for (const Rec& r : a) ++count[digit(r, shift)];
+        for (const Rec& r : a) ++count[digit(r)];
         std::size_t sum = 0;
         for (std::size_t& c : count) {
             const std::size_t here = c;
             c = sum;
             sum += here;
         }
-        for (const Rec& r : a) tmp[count[digit(r, shift)]++] = r;
+        for (const Rec& r : a) tmp[count[digit(r)]++] = r;
         a.swap(tmp);
     }
 }
@@ -139,14 +130,22 @@ inline double pseudoAngle(double dx, double dy) {
 template <class W>
 class Sweep {
 public:
-    Sweep(const std::int32_t* xs, const std::int32_t* ys, std::int32_t n, std::int32_t nReal, TWrappedBool* cancel,
-          TWrappedInt* pN, Progress& progress)
-        : x_(xs), y_(ys), n_(n), nReal_(nReal), cancel_(cancel), pN_(pN), progress_(progress) {}
+    // Points 0 .. n - 1 are vertices[0 .. n - 1], whole numbers that fit 32 bits; the first
+    // nReal are real, the others the super triangle's corners.
+    Sweep(const TVertex* vertices, std::int32_t n, std::int32_t nReal, TWrappedBool* cancel, TWrappedInt* pN,
+          Progress& progress)
+        : v_(vertices), n_(n), nReal_(nReal), cancel_(cancel), pN_(pN), progress_(progress) {}
 
     // False when cancelled at a checkpoint.
     bool run();
 
-    Big<std::int32_t> triangles;  // labels in insertion order
+    // Halfedge e: the label of the point it starts from and its twin in the neighbouring
+    // triangle (-1 on the hull), side by side: legalising reads both of an edge at once.
+    struct HalfEdge {
+        std::int32_t start;
+        std::int32_t twin;
+    };
+    Big<HalfEdge> edges;  // labels in insertion order
     std::int32_t trianglesLen = 0;
     Big<std::int32_t> order;      // label -> index of the point as given
 
@@ -154,9 +153,9 @@ private:
     std::int32_t addTriangle(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t ha, std::int32_t hb,
                              std::int32_t hc) {
         const std::int32_t t = trianglesLen;
-        triangles[static_cast<std::size_t>(t)] = a;
-        triangles[static_cast<std::size_t>(t) + 1] = b;
-        triangles[static_cast<std::size_t>(t) + 2] = c;
+        edges[static_cast<std::size_t>(t)].start = a;
+        edges[static_cast<std::size_t>(t) + 1].start = b;
+        edges[static_cast<std::size_t>(t) + 2].start = c;
         link(t, ha);
         link(t + 1, hb);
         link(t + 2, hc);
@@ -164,8 +163,8 @@ private:
         return t;
     }
     void link(std::int32_t a, std::int32_t b) {
-        halfedges_[static_cast<std::size_t>(a)] = b;
-        if (b != -1) halfedges_[static_cast<std::size_t>(b)] = a;
+        edges[static_cast<std::size_t>(a)].twin = b;
+        if (b != -1) edges[static_cast<std::size_t>(b)].twin = a;
     }
     // p strictly right of the hull edge a -> b, that is outside the hull there.
     bool visible(std::int32_t p, std::int32_t a, std::int32_t b) const {
@@ -187,8 +186,11 @@ private:
     // Counts a real point; false when the cancel flag is seen at a checkpoint.
     bool checkpoint();
 
-    const std::int32_t* x_;
-    const std::int32_t* y_;
+    // Coordinates of point i as given (before the points are relabelled).
+    std::int32_t X(std::int32_t i) const { return static_cast<std::int32_t>(v_[static_cast<std::size_t>(i)].x); }
+    std::int32_t Y(std::int32_t i) const { return static_cast<std::int32_t>(v_[static_cast<std::size_t>(i)].y); }
+
+    const TVertex* v_;
     std::int32_t n_;
     std::int32_t nReal_;
     TWrappedBool* cancel_;
@@ -196,7 +198,6 @@ private:
     Progress& progress_;
     std::int32_t inserted_ = 0;
 
-    Big<std::int32_t> halfedges_;
     Big<std::int32_t> hullPrev_, hullNext_, hullTri_;
     std::vector<std::int32_t> hullHash_;
     std::vector<std::int32_t> stack_;
@@ -230,7 +231,7 @@ std::int32_t Sweep<W>::legalize(std::int32_t a) {
     std::int32_t ar = 0;
     stack_.clear();
     for (;;) {
-        const std::int32_t b = halfedges_[static_cast<std::size_t>(a)];
+        const std::int32_t b = edges[static_cast<std::size_t>(a)].twin;
         const std::int32_t a0 = a - a % 3;
         ar = a0 + (a + 2) % 3;
         if (b == -1) {
@@ -242,16 +243,16 @@ std::int32_t Sweep<W>::legalize(std::int32_t a) {
         const std::int32_t b0 = b - b % 3;
         const std::int32_t al = a0 + (a + 1) % 3;
         const std::int32_t bl = b0 + (b + 2) % 3;
-        const std::int32_t p0 = triangles[static_cast<std::size_t>(ar)];
-        const std::int32_t pr = triangles[static_cast<std::size_t>(a)];
-        const std::int32_t pl = triangles[static_cast<std::size_t>(al)];
-        const std::int32_t p1 = triangles[static_cast<std::size_t>(bl)];
+        const std::int32_t p0 = edges[static_cast<std::size_t>(ar)].start;
+        const std::int32_t pr = edges[static_cast<std::size_t>(a)].start;
+        const std::int32_t pl = edges[static_cast<std::size_t>(al)].start;
+        const std::int32_t p1 = edges[static_cast<std::size_t>(bl)].start;
         const Point q0 = pts_[static_cast<std::size_t>(p0)], qr = pts_[static_cast<std::size_t>(pr)],
                     ql = pts_[static_cast<std::size_t>(pl)], q1 = pts_[static_cast<std::size_t>(p1)];
         if (inCircle<W>(q0.x, q0.y, qr.x, qr.y, ql.x, ql.y, q1.x, q1.y)) {
-            triangles[static_cast<std::size_t>(a)] = p1;
-            triangles[static_cast<std::size_t>(b)] = p0;
-            const std::int32_t hbl = halfedges_[static_cast<std::size_t>(bl)];
+            edges[static_cast<std::size_t>(a)].start = p1;
+            edges[static_cast<std::size_t>(b)].start = p0;
+            const std::int32_t hbl = edges[static_cast<std::size_t>(bl)].twin;
             if (hbl == -1) {
                 // The flipped edge touched the hull on the far side: repoint its hull entry.
                 std::int32_t e = hullStart_;
@@ -264,7 +265,7 @@ std::int32_t Sweep<W>::legalize(std::int32_t a) {
                 } while (e != hullStart_);
             }
             link(a, hbl);
-            link(b, halfedges_[static_cast<std::size_t>(ar)]);
+            link(b, edges[static_cast<std::size_t>(ar)].twin);
             link(ar, bl);
             stack_.push_back(b0 + (b + 1) % 3);
         } else {
@@ -313,19 +314,19 @@ bool Sweep<W>::run() {
     // Seed: i0 near the middle, i1 its nearest point, i2 the point that makes the
     // smallest circumcircle with them. That circle then holds no other point, which the
     // radial order below relies on.
-    i64 minX = x_[0], maxX = x_[0], minY = y_[0], maxY = y_[0];
+    i64 minX = X(0), maxX = X(0), minY = Y(0), maxY = Y(0);
     for (std::int32_t i = 1; i < n; ++i) {
-        minX = std::min<i64>(minX, x_[i]);
-        maxX = std::max<i64>(maxX, x_[i]);
-        minY = std::min<i64>(minY, y_[i]);
-        maxY = std::max<i64>(maxY, y_[i]);
+        minX = std::min<i64>(minX, X(i));
+        maxX = std::max<i64>(maxX, X(i));
+        minY = std::min<i64>(minY, Y(i));
+        maxY = std::max<i64>(maxY, Y(i));
     }
     const double bcx = (static_cast<double>(minX) + static_cast<double>(maxX)) / 2;
     const double bcy = (static_cast<double>(minY) + static_cast<double>(maxY)) / 2;
     std::int32_t i0 = 0;
     double best = std::numeric_limits<double>::infinity();
     for (std::int32_t i = 0; i < n; ++i) {
-        const double dx = x_[i] - bcx, dy = y_[i] - bcy;
+        const double dx = X(i) - bcx, dy = Y(i) - bcy;
         const double d = dx * dx + dy * dy;
         if (d < best) {
             best = d;
@@ -335,7 +336,7 @@ bool Sweep<W>::run() {
     std::int32_t i1 = -1;
     i64 bestD = std::numeric_limits<i64>::max();
     for (std::int32_t i = 0; i < n; ++i) {
-        const i64 dx = x_[i] - x_[i0], dy = y_[i] - y_[i0];
+        const i64 dx = X(i) - X(i0), dy = Y(i) - Y(i0);
         const i64 d = dx * dx + dy * dy;
         if (d > 0 && d < bestD) {
             bestD = d;
@@ -343,13 +344,13 @@ bool Sweep<W>::run() {
         }
     }
     if (i1 < 0) return true;  // all points at one position
-    const i64 ax = x_[i1] - x_[i0], ay = y_[i1] - y_[i0];
+    const i64 ax = X(i1) - X(i0), ay = Y(i1) - Y(i0);
     // Circle through i0, i1 and q (relative to i0): its centre sits |q.(q - a)| / (2 |a x q|)
     // of |a| off the chord; the smallest offset is the smallest circle.
     std::int32_t i2 = -1;
     i128 bestNum = 0, bestDen = 1;
     for (std::int32_t i = 0; i < n; ++i) {
-        const i64 qx = x_[i] - x_[i0], qy = y_[i] - y_[i0];
+        const i64 qx = X(i) - X(i0), qy = Y(i) - Y(i0);
         const i64 cr = ax * qy - ay * qx;
         if (cr == 0) continue;
         const i128 num = static_cast<i128>(qx) * (qx - ax) + static_cast<i128>(qy) * (qy - ay);
@@ -362,49 +363,73 @@ bool Sweep<W>::run() {
         }
     }
     if (i2 < 0) return true;  // all points on one line
-    if (orient(x_[i0], y_[i0], x_[i1], y_[i1], x_[i2], y_[i2]) < 0) std::swap(i1, i2);
+    if (orient(X(i0), Y(i0), X(i1), Y(i1), X(i2), Y(i2)) < 0) std::swap(i1, i2);
 
     // Exact order by distance from the seed's circumcentre c = i0 + (numX, numY) / den:
     // den * (|q - c|^2 - |c|^2) = den |q|^2 - 2 q.(numX, numY), with den > 0.
-    const i64 bx = x_[i2] - x_[i0], by = y_[i2] - y_[i0];
-    const i64 ax2 = x_[i1] - x_[i0], ay2 = y_[i1] - y_[i0];
+    const i64 bx = X(i2) - X(i0), by = Y(i2) - Y(i0);
+    const i64 ax2 = X(i1) - X(i0), ay2 = Y(i1) - Y(i0);
     const W la = static_cast<W>(ax2 * ax2 + ay2 * ay2);
     const W lb = static_cast<W>(bx * bx + by * by);
     const W den = static_cast<W>(2 * (ax2 * by - ay2 * bx));
     const W numX = static_cast<W>(by) * la - static_cast<W>(ay2) * lb;
     const W numY = static_cast<W>(ax2) * lb - static_cast<W>(bx) * la;
-    cx_ = static_cast<double>(x_[i0]) + static_cast<double>(numX) / static_cast<double>(den);
-    cy_ = static_cast<double>(y_[i0]) + static_cast<double>(numY) / static_cast<double>(den);
+    cx_ = static_cast<double>(X(i0)) + static_cast<double>(numX) / static_cast<double>(den);
+    cy_ = static_cast<double>(Y(i0)) + static_cast<double>(numY) / static_cast<double>(den);
 
     Big<std::int32_t> ids(N);
     std::int32_t s0 = 0, s1 = 0, s2 = 0;
     {
-        struct Keyed {
-            W key;
-            std::int32_t id;
-        };
-        Big<Keyed> keyed(N);
-        for (std::int32_t i = 0; i < n; ++i) {
-            const i64 qx = x_[i] - x_[i0], qy = y_[i] - y_[i0];
+        auto key = [&](std::int32_t i) {
+            const i64 qx = X(i) - X(i0), qy = Y(i) - Y(i0);
             const W q2 = static_cast<W>(qx * qx + qy * qy);
-            keyed[static_cast<std::size_t>(i)] = {den * q2 - 2 * (static_cast<W>(qx) * numX + static_cast<W>(qy) * numY), i};
+            return den * q2 - 2 * (static_cast<W>(qx) * numX + static_cast<W>(qy) * numY);
+        };
+        W lo = key(0), hi = lo;
+        for (std::int32_t i = 1; i < n; ++i) {
+            const W k = key(i);
+            lo = std::min(lo, k);
+            hi = std::max(hi, k);
         }
-        if constexpr (std::is_same_v<W, i64>) {
-            // Ids ascend, and a radix sort keeps the order of equal keys: the order by
-            // (key, id) that the comparison below gives.
-            radixSortByKey(keyed);
+        // Ids ascend, and a radix sort keeps the order of equal keys: the order by (key, id).
+        // Keys spread over less than 2^32 sort as 32-bit offsets from the smallest.
+        if (hi - lo <= static_cast<W>(0xFFFFFFFFu)) {
+            struct Keyed {
+                std::uint32_t key;
+                std::int32_t id;
+            };
+            Big<Keyed> keyed(N);
+            for (std::int32_t i = 0; i < n; ++i)
+                keyed[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(key(i) - lo), i};
+            radixSortByKey(keyed, static_cast<std::uint64_t>(hi - lo));
+            for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
+        } else if constexpr (std::is_same_v<W, i64>) {
+            struct Keyed {
+                std::uint64_t key;
+                std::int32_t id;
+            };
+            Big<Keyed> keyed(N);
+            for (std::int32_t i = 0; i < n; ++i)
+                keyed[static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(key(i)) - static_cast<std::uint64_t>(lo), i};
+            radixSortByKey(keyed, static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo));
+            for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
         } else {
+            struct Keyed {
+                W key;
+                std::int32_t id;
+            };
+            Big<Keyed> keyed(N);
+            for (std::int32_t i = 0; i < n; ++i) keyed[static_cast<std::size_t>(i)] = {key(i), i};
             std::sort(keyed.begin(), keyed.end(),
                       [](const Keyed& l, const Keyed& r) { return l.key < r.key || (l.key == r.key && l.id < r.id); });
+            for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
         }
-        for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
     }
     // From here on the points are labelled in insertion order, so that the hull and the
     // newest triangles stay close together in memory; `order` maps labels back.
     pts_.resize(N);
     for (std::size_t k = 0; k < N; ++k) {
-        const auto id = static_cast<std::size_t>(ids[k]);
-        pts_[k] = {x_[id], y_[id]};
+        pts_[k] = {X(ids[k]), Y(ids[k])};
         if (ids[k] == i0) s0 = static_cast<std::int32_t>(k);
         if (ids[k] == i1) s1 = static_cast<std::int32_t>(k);
         if (ids[k] == i2) s2 = static_cast<std::int32_t>(k);
@@ -417,8 +442,7 @@ bool Sweep<W>::run() {
     const std::size_t maxTriangles = N < 3 ? 1 : 2 * N - 5;
     if (maxTriangles > static_cast<std::size_t>(TDelaunay::kMaxTriangles))
         throw std::out_of_range("Range check error: more than 4000000 triangles");
-    triangles.assign(maxTriangles * 3, 0);
-    halfedges_.assign(maxTriangles * 3, -1);
+    edges.assign(maxTriangles * 3, HalfEdge{0, -1});
     hullPrev_.assign(N, 0);
     hullNext_.assign(N, 0);
     hullTri_.assign(N, 0);
@@ -566,44 +590,36 @@ void TDelaunay::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progress)
     vertex_[static_cast<std::size_t>(n) + 3].setWith(xmid + 2 * dmax, ymid - dmax);
 
     const std::int32_t total = n + 3;
-    Big<std::int32_t> xs(static_cast<std::size_t>(total)), ys(static_cast<std::size_t>(total));
-    for (std::int32_t k = 0; k < total; ++k) {
-        xs[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(vertex_[static_cast<std::size_t>(k) + 1].x);
-        ys[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(vertex_[static_cast<std::size_t>(k) + 1].y);
-    }
 
     // 64-bit in-circle tests are exact while coordinate differences stay within 2^14.
     const bool small = 4 * dmax <= 16384.0;
-    Big<std::int32_t> tris;
-    std::int32_t len = 0;
     auto runWith = [&](auto tag) {
         using W = decltype(tag);
-        Sweep<W> sweep(xs.data(), ys.data(), total, n, pCancel, pN, progress);
+        Sweep<W> sweep(vertex_.data() + 1, total, n, pCancel, pN, progress);
         if (!sweep.run()) return false;
-        tris = std::move(sweep.triangles);
-        len = sweep.trianglesLen;
-        if (!sweep.order.empty())
-            for (std::int32_t k = 0; k < len; ++k)
-                tris[static_cast<std::size_t>(k)] = sweep.order[static_cast<std::size_t>(tris[static_cast<std::size_t>(k)])];
+        // Keep the triangles of real points, clockwise like the super triangle, in slots
+        // from 1, in the sweep's order.
+        const std::int32_t len = sweep.trianglesLen;
+        auto corner = [&](std::int32_t e) {
+            const std::int32_t label = sweep.edges[static_cast<std::size_t>(e)].start;
+            return sweep.order.empty() ? label : sweep.order[static_cast<std::size_t>(label)];
+        };
+        std::int32_t kept = 0;
+        for (std::int32_t t = 0; t < len; t += 3)
+            if (corner(t) < n && corner(t + 1) < n && corner(t + 2) < n) ++kept;
+        if (kept > kMaxTriangles) throw std::out_of_range("Range check error: more than 4000000 triangles");
+        triangle_.reserve(static_cast<std::size_t>(kept) + 1);
+        for (std::int32_t t = 0; t < len; t += 3) {
+            const std::int32_t a = corner(t), b = corner(t + 1), c = corner(t + 2);
+            if (a < n && b < n && c < n) triangle_.push_back({a + 1, c + 1, b + 1});
+        }
+        nTriangles_ = kept;
         return true;
     };
-    const bool done = small ? runWith(i64{}) : runWith(i128{});
-    if (!done) return;
-
-    // Keep the triangles of real points, clockwise like the super triangle, in slots from 1.
-    std::int32_t kept = 0;
-    for (std::int32_t t = 0; t < len; t += 3)
-        if (tris[static_cast<std::size_t>(t)] < n && tris[static_cast<std::size_t>(t) + 1] < n &&
-            tris[static_cast<std::size_t>(t) + 2] < n)
-            ++kept;
-    if (kept > kMaxTriangles) throw std::out_of_range("Range check error: more than 4000000 triangles");
-    triangle_.reserve(static_cast<std::size_t>(kept) + 1);
-    for (std::int32_t t = 0; t < len; t += 3) {
-        const std::int32_t a = tris[static_cast<std::size_t>(t)], b = tris[static_cast<std::size_t>(t) + 1],
-                           c = tris[static_cast<std::size_t>(t) + 2];
-        if (a < n && b < n && c < n) triangle_.push_back({a + 1, c + 1, b + 1});
-    }
-    nTriangles_ = kept;
+    if (small)
+        runWith(i64{});
+    else
+        runWith(i128{});
 }
 
 const TVertex& TDelaunay::vertex(std::int32_t slot) const {

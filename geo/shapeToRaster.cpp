@@ -336,23 +336,16 @@ bool sampleTriangles(const TDelaunay& delaunay, TMatrix& M, Progress& progress, 
         }
         return true;
     }
-    // About 256 KB of nodes a strip.
-    const int stripWidth = std::clamp(32768 / NY, 1, NX);
+    // About 256 KB of nodes a strip, and at most 65536 strips.
+    const int stripWidth = std::max(std::clamp(32768 / NY, 1, NX), (NX + 65535) / 65536);
     const int strips = (NX + stripWidth - 1) / stripWidth;
     const unsigned threads = threadsFor(static_cast<std::size_t>(nT), kTrianglesPerThread);
 
-    // The strips a triangle's columns meet, -1 for none. Triangles that are not valid are
-    // listed too (by x alone) and skipped when sampled.
-    auto stripRange = [&](int t, int& s0, int& s1) {
-        const TMyTri T = delaunay.getTriangle(t);
-        const double x0 = T.vertices[0].x, x1 = T.vertices[1].x, x2 = T.vertices[2].x;
-        const int i0 = std::max(floorOrZero(std::min({x0, x1, x2})), 0);
-        const int i1 = std::min(ceilOrZero(std::max({x0, x1, x2})), NX - 1);
-        s0 = s1 = -1;
-        if (i0 > i1) return;
-        s0 = i0 / stripWidth;
-        s1 = i1 / stripWidth;
-    };
+    // Each triangle's strips, first and last packed in 16 bits each; none (first after
+    // last) when its columns miss M. Triangles that are not valid are placed by their x
+    // alone and skipped when sampled.
+    constexpr std::uint32_t kNone = 1;
+    WorkVector<std::uint32_t> span(static_cast<std::size_t>(nT));
     // Lists per strip, in triangle order: each thread counts and then places the
     // triangles of its own share of the triangle numbers.
     auto triangleShare = [&](unsigned k) { return static_cast<int>(static_cast<std::int64_t>(nT) * k / threads); };
@@ -365,9 +358,18 @@ bool sampleTriangles(const TDelaunay& delaunay, TMatrix& M, Progress& progress, 
     };
     forShares([&](unsigned k) {
         std::vector<std::int64_t>& c = counts[k];
-        for (int t = triangleShare(k), s0, s1; t < triangleShare(k + 1); ++t) {
-            stripRange(t, s0, s1);
-            for (int st = s0; st >= 0 && st <= s1; ++st) ++c[static_cast<std::size_t>(st)];
+        for (int t = triangleShare(k); t < triangleShare(k + 1); ++t) {
+            const TMyTri T = delaunay.getTriangle(t);
+            const double x0 = T.vertices[0].x, x1 = T.vertices[1].x, x2 = T.vertices[2].x;
+            const int i0 = std::max(floorOrZero(std::min({x0, x1, x2})), 0);
+            const int i1 = std::min(ceilOrZero(std::max({x0, x1, x2})), NX - 1);
+            if (i0 > i1) {
+                span[static_cast<std::size_t>(t)] = kNone;
+                continue;
+            }
+            const auto s0 = static_cast<std::uint32_t>(i0 / stripWidth), s1 = static_cast<std::uint32_t>(i1 / stripWidth);
+            span[static_cast<std::size_t>(t)] = s0 | (s1 << 16);
+            for (std::uint32_t st = s0; st <= s1; ++st) ++c[st];
         }
     });
     // start[st] is where strip st's list begins; each share's entries follow those of the
@@ -386,9 +388,9 @@ bool sampleTriangles(const TDelaunay& delaunay, TMatrix& M, Progress& progress, 
     WorkVector<std::int32_t> listed(static_cast<std::size_t>(total));
     forShares([&](unsigned k) {
         std::vector<std::int64_t>& at = counts[k];
-        for (int t = triangleShare(k), s0, s1; t < triangleShare(k + 1); ++t) {
-            stripRange(t, s0, s1);
-            for (int st = s0; st >= 0 && st <= s1; ++st) listed[static_cast<std::size_t>(at[static_cast<std::size_t>(st)]++)] = t;
+        for (int t = triangleShare(k); t < triangleShare(k + 1); ++t) {
+            const std::uint32_t sp = span[static_cast<std::size_t>(t)];
+            for (std::uint32_t st = sp & 0xFFFF; st <= sp >> 16; ++st) listed[static_cast<std::size_t>(at[st]++)] = t;
         }
     });
 
@@ -488,6 +490,7 @@ TFloatCloud TShapeToRaster::floatpointcloudFromXYZVector(std::string_view s, int
         TFloatCloud cloud;
         XyzStop stop;
         std::int64_t lines = 0;
+        std::exception_ptr error;  // out of memory, passed on after the join
     };
     std::vector<Stretch> tails(stretches);
     Helpers helpers;
@@ -495,10 +498,15 @@ TFloatCloud TShapeToRaster::floatpointcloudFromXYZVector(std::string_view s, int
     for (std::size_t t = 1; t < stretches; ++t)
         helpers.threads.emplace_back([&, t] {
             Stretch& st = tails[t];
-            st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
-            adviseHugePages(st.cloud);
-            st.lines = readXyzLines(bounds[t], bounds[t + 1], end, bXYZColumns, st.cloud, st.stop,
-                                    [&](std::int64_t k) { return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed); });
+            try {
+                st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
+                adviseHugePages(st.cloud);
+                st.lines = readXyzLines(bounds[t], bounds[t + 1], end, bXYZColumns, st.cloud, st.stop, [&](std::int64_t k) {
+                    return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed);
+                });
+            } catch (...) {
+                st.error = std::current_exception();
+            }
         });
 
     XyzStop stop;
@@ -512,6 +520,7 @@ TFloatCloud TShapeToRaster::floatpointcloudFromXYZVector(std::string_view s, int
     std::int64_t line = first + read;  // the number of the line where reading stopped, or the next
     for (std::size_t t = 1; t < stretches && stop.kind == XyzStop::Kind::none; ++t) {
         const Stretch& st = tails[t];
+        if (st.error) std::rethrow_exception(st.error);
         cloud.insert(cloud.end(), st.cloud.begin(), st.cloud.end());
         stop = st.stop;
         line += st.lines;
