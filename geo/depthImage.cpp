@@ -261,11 +261,15 @@ unsigned threadsFor(std::size_t n, unsigned requested) {
 // threads of their own, and returns when all are done.
 template <class F>
 void forEachPart(unsigned parts, F&& part) {
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts - 1);
-    for (unsigned k = 1; k < parts; ++k) helpers.emplace_back([&part, k] { part(k); });
+    struct Helpers {
+        std::vector<std::thread> threads;
+        ~Helpers() {
+            for (std::thread& t : threads) t.join();
+        }
+    } helpers;
+    helpers.threads.reserve(parts - 1);
+    for (unsigned k = 1; k < parts; ++k) helpers.threads.emplace_back([&part, k] { part(k); });
     part(0);
-    for (std::thread& t : helpers) t.join();
 }
 
 template <class Cell>
