@@ -22,7 +22,7 @@ namespace detail {
 
 // Blocks of at least this size come straight from the system and ask for huge pages:
 // a 25M-cell grid then costs a few hundred page faults instead of fifty thousand.
-inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
+inline constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 void* allocateLarge(std::size_t bytes);  // throws std::bad_alloc
 void freeLarge(void* p, std::size_t bytes) noexcept;
 

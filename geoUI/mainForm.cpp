@@ -603,6 +603,16 @@ void TMainForm::formShow() {
     }
     imgDepths->show();
     tmStartupRedraw->start();
+    // Fresh memory costs more to touch than to colour: make the first picture's memory
+    // ready while the window waits for its first image.
+    QTimer::singleShot(0, this, [this] { preparePictureMemory(); });
+}
+
+void TMainForm::preparePictureMemory() {
+    const QSize size(grid.mat.cols(), grid.mat.rows());
+    if (size.isEmpty() || bitmapBuffer_.size() == size) return;
+    bitmapBuffer_ = newCellPicture(size.width(), size.height());
+    if (!bitmapBuffer_.isNull()) bitmapBuffer_.fill(0u);
 }
 
 void TMainForm::tmStartupRedrawTimer() {

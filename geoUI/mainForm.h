@@ -254,6 +254,8 @@ private:
     void showHeaderPanel(int rows, int columns);
     void showScale(float maximum, float minimum);
     void releaseSplash();
+    // Allocates and touches the memory of the next picture (the grid's size) ahead of time.
+    void preparePictureMemory();
     // The export frame (the paint box's painting) and the edit region drawn into the picture.
     void drawExportRange(QPainter& painter);
     void drawEditRegion(int markSize, bool fill);

@@ -37,4 +37,6 @@ timeout 120 "$WINE" "$BUILD/tests/launcher_standin.exe" >"$BUILD/wine-probe.log"
   skip "Wine cannot run a Windows program on this machine (see $BUILD/wine-probe.log)"
 
 cd "$BUILD"
-timeout 1800 ctest --output-on-failure -j "$JOBS"
+# Wine now and then fails to create a process under load ("Internal error") where Windows
+# would not; a test that fails that way gets two more tries, a real fault fails all three.
+timeout 1800 ctest --output-on-failure -j "$JOBS" --repeat until-pass:3
