@@ -34,36 +34,10 @@
 
 namespace geo {
 
-namespace detail {
-
-// The working arrays of a triangulation and of its sampling: from 1 MB up they come
-// straight from the system with huge pages (allocateLarge), so that first touching them
-// costs a page fault per 2 MB instead of one per 4 KB.
+// The working arrays of a triangulation and of its sampling: large ones come straight from
+// the system with huge pages, like the grids' storage.
 template <class T>
-struct WorkAllocator {
-    using value_type = T;
-    static constexpr std::size_t kFromBytes = std::size_t{1} << 20;
-    WorkAllocator() = default;
-    template <class U>
-    WorkAllocator(const WorkAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-        if (n * sizeof(T) >= kFromBytes) return static_cast<T*>(allocateLarge(n * sizeof(T)));
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) >= kFromBytes)
-            freeLarge(p, n * sizeof(T));
-        else
-            std::allocator<T>().deallocate(p, n);
-    }
-    friend bool operator==(const WorkAllocator&, const WorkAllocator&) { return true; }
-};
-
-}  // namespace detail
-
-template <class T>
-using WorkVector = std::vector<T, detail::WorkAllocator<T>>;
+using WorkVector = std::vector<T, detail::GridAllocator<T>>;
 
 struct TVertex {
     double x = 0.0;
