@@ -250,8 +250,9 @@ private:
         for (float* b : blocks_) detail::freeLarge(b, kBlock * sizeof(float));
         blocks_.clear();
     }
-    // Blocks of 4 MB, the size from which memory comes with huge pages.
-    static constexpr std::size_t kBlock = detail::kLargeBlock / sizeof(float);
+    // Blocks of 4 MB: whole huge pages (a smaller block would still take a 2 MB page),
+    // and a power of two for the index arithmetic.
+    static constexpr std::size_t kBlock = (std::size_t{4} << 20) / sizeof(float);
     std::vector<float*> blocks_;
 };
 
