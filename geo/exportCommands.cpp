@@ -32,7 +32,7 @@ TRect exportRangeFromFields(const TExportFields& f) {
     return r;
 }
 
-std::string saveSelection(const std::string& path, const TRect& range, bool writeXYZ, const TContainer& grid,
+std::string saveSelection(const std::string& path, TRect range, bool writeXYZ, const TContainer& grid,
                           TESRIData& header, Progress& progress) {
     namespace fs = std::filesystem;
     const fs::path p(path);
@@ -56,10 +56,12 @@ std::string checkDecimationFactor(std::string_view text) {
 
 TESRIData decimatedHeader(const TESRIData& header, int sourceRows, int reducedRows, int factor) {
     TESRIData h = header;
-    const double cellsize = header.cellsize;
-    h.cellsize = static_cast<float>(cellsize * factor);
+    h.cellsize = static_cast<float>(static_cast<double>(header.cellsize) * factor);
+    h.dx = static_cast<float>(static_cast<double>(header.dx) * factor);
+    h.dy = static_cast<float>(static_cast<double>(header.dy) * factor);
     // The southern rows that make no whole block are dropped: the corner moves north.
-    h.northing = static_cast<float>(header.northing + (sourceRows - static_cast<double>(reducedRows) * factor) * cellsize);
+    h.northing = static_cast<float>(header.northing +
+                                    (sourceRows - static_cast<double>(reducedRows) * factor) * header.dy);
     return h;
 }
 

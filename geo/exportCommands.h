@@ -46,17 +46,18 @@ TRect exportRangeFromFields(const TExportFields& fields);
 // The checks on the chosen file and the write of the range of the grid, edits included,
 // in grid form (ESRI or semicolons by the header) or as xyz points: the message of a
 // failed check ("" when the file was written). A failed write throws std::system_error
-// and leaves an existing file as it was.
-std::string saveSelection(const std::string& path, const TRect& range, bool writeXYZ, const TContainer& grid,
+// and leaves an existing file as it was. The range is taken by value: the writer lets
+// events run, and a caller's range may change under it.
+std::string saveSelection(const std::string& path, TRect range, bool writeXYZ, const TContainer& grid,
                           TESRIData& header, Progress& progress);
 
 // The data reduction dialog's check of its factor text: "" when it is a whole number
 // above 1, else its message. A whole number in another form ("4.0") throws ConvertError.
 std::string checkDecimationFactor(std::string_view text);
 
-// The ESRI header of a decimated copy: cell size times factor, the corner of the kept
-// blocks (rows beyond whole blocks are dropped from the south): easting unchanged,
-// northing + (R - R' * factor) * cellsize for R rows reduced to R'. Other fields as given.
+// The ESRI header of a decimated copy: cell size and steps times factor, the corner of
+// the kept blocks (rows beyond whole blocks are dropped from the south): easting
+// unchanged, northing + (R - R' * factor) * dy for R rows reduced to R'. Other fields as given.
 TESRIData decimatedHeader(const TESRIData& header, int sourceRows, int reducedRows, int factor);
 
 // The decimate command's work after its dialogs: block means of the grid with its edits

@@ -253,5 +253,36 @@ TEST_F(ExportCommandsTest, GridCommandsWaitWhileAFileIsWritten) {
     EXPECT_TRUE(w().miReverseHeightsDepths->isEnabled());
 }
 
+TEST_F(ExportCommandsTest, RangeChangedDuringAWriteDoesNotReachTheFile) {
+    // Three columns, two exported: a reset of the range while the file is written must not
+    // widen the rows still to come (nor, in xyz form, index past the points laid out).
+    std::ostringstream s;
+    for (int r = 0; r < 120; ++r) s << r << ";" << r + 1 << ";" << r + 2 << "\n";
+    load(s.str());
+    for (const bool xyz : {false, true}) {
+        SCOPED_TRACE(xyz ? "xyz" : "grid");
+        setRange("0", "1", "0", "119");
+        bool reset = false;
+        QTimer::singleShot(0, &w(), [&] {
+            reset = true;
+            QTest::mouseClick(w().btResetRange, Qt::LeftButton);
+        });
+        const QString out = work.filePath(xyz ? "part.xyz" : "part.csv");
+        prompt.fileAnswers.push_back(out);
+        if (xyz)
+            chooseFromMenuBar(w().MainMenu1, w().Tools1, w().meCreateXYZFile);
+        else
+            QTest::mouseClick(w().btExportSelection, Qt::LeftButton);
+        EXPECT_TRUE(reset) << "the writer lets events run";
+        EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+        const QStringList lines = readAll(out).split("\r\n");
+        ASSERT_EQ(lines.size(), xyz ? 240 : 120);
+        if (!xyz) {
+            for (const QString& line : lines) EXPECT_EQ(line.count(';'), 1) << line.toStdString();
+        }
+        prompt.clear();
+    }
+}
+
 }  // namespace
 }  // namespace geoui::test
