@@ -190,7 +190,10 @@ void TMyFileReader::writeSelectionToFile(const std::string& saveFileName, const 
 
     TAtomicFileWriter out(saveFileName);
     const bool esri = ESRIData.IsESRI;
-    const double cellsize = ESRIData.cellsize;
+    // Positions step by the header's column and row steps: equal to its cell size for
+    // square cells, and the true steps of a grid re-gridded from degrees, whose cell size
+    // is their diagonal.
+    const double stepX = ESRIData.dx, stepY = ESRIData.dy;
     constexpr std::size_t kCellRoom = 40;  // one value as tenthToText writes it, with room to spare
     auto afterRow = [&](int r) {
         if (r % 50 == 0) {
@@ -202,10 +205,10 @@ void TMyFileReader::writeSelectionToFile(const std::string& saveFileName, const 
     if (writeXYZ) {
         const double easting = ESRIData.easting, northing = ESRIData.northing;
         const std::vector<std::string> xs = positionTexts(range.Left, range.Right, [&](int c) {
-            return esri ? floatToText(easting + c * cellsize) : intToText(c);
+            return esri ? floatToText(easting + c * stepX) : intToText(c);
         });
         const std::vector<std::string> ys = positionTexts(range.Bottom, range.Top, [&](int r) {
-            return esri ? floatToText(northing + (R - 1 - r) * cellsize) : intToText(-static_cast<std::int64_t>(r));
+            return esri ? floatToText(northing + (R - 1 - r) * stepY) : intToText(-static_cast<std::int64_t>(r));
         });
         bool first = true;
         for (int r = range.Bottom; r <= range.Top; ++r) {
@@ -246,9 +249,14 @@ void TMyFileReader::writeSelectionToFile(const std::string& saveFileName, const 
             std::string head;
             head += "ncols        " + intToText(range.Right - range.Left + 1) + "\r\n";
             head += "nrows        " + intToText(range.Top - range.Bottom + 1) + "\r\n";
-            head += "xllcorner    " + floatToText(ESRIData.easting + range.Left * cellsize) + "\r\n";
-            head += "yllcorner    " + floatToText(ESRIData.northing + (R - 1 - range.Top) * cellsize) + "\r\n";
-            head += "cellsize     " + floatToText(cellsize) + "\r\n";
+            head += "xllcorner    " + floatToText(ESRIData.easting + range.Left * stepX) + "\r\n";
+            head += "yllcorner    " + floatToText(ESRIData.northing + (R - 1 - range.Top) * stepY) + "\r\n";
+            if (ESRIData.dx == ESRIData.dy) {
+                head += "cellsize     " + floatToText(stepX) + "\r\n";
+            } else {
+                head += "dx           " + floatToText(stepX) + "\r\n";
+                head += "dy           " + floatToText(stepY) + "\r\n";
+            }
             head += "NODATA_value " + ESRIData.sNodata + "\r\n";
             out.write(head);
         }

@@ -80,8 +80,10 @@ void forEachField(std::string_view line, char delimiter, std::string& scratch, F
         while (p < end && isSkip(*p)) ++p;
         if (p < end && *p == delimiter) {
             ++p;
-            while (p < end && isSkip(*p)) ++p;
+            // Only a delimiter that is the line's last character adds an empty field;
+            // "1,2, " holds two.
             if (p == end) f(std::string_view{});
+            while (p < end && isSkip(*p)) ++p;
         }
     }
 }
@@ -114,8 +116,10 @@ struct TMyFileReader {
     // record's no-data value and text to those), otherwise separated by ";" with "n" for
     // no data. Values are written rounded to tenths, in the user's number format; lines
     // are separated by CR LF with none after the last. Positions: with an ESRI header
-    // easting + c * cellsize and northing + (R - 1 - r) * cellsize (R rows of data),
-    // otherwise c and -r. The grid form leaves out rows and columns beyond data.
+    // easting + c * dx and northing + (R - 1 - r) * dy (R rows of data; dx and dy are the
+    // cell size for square cells), otherwise c and -r. The ESRI header gives "cellsize"
+    // when dx equals dy, else "dx" and "dy" lines. The grid form leaves out rows and
+    // columns beyond data.
     // No rows in data: nothing is written and no file is made. The file is written beside
     // saveFileName and put in its place when complete: on failure (std::system_error)
     // an existing file stays as it was. A range below 0, or an xyz range beyond data,

@@ -17,8 +17,9 @@ std::string msgShapefileTableNotFound(const std::string& baseName) {
 }
 
 bool shapefileTableExists(const std::string& baseName) {
+    // shapelib opens either spelling; older data sets often come in upper case.
     std::error_code ec;
-    return std::filesystem::exists(baseName + ".dbf", ec);
+    return std::filesystem::exists(baseName + ".dbf", ec) || std::filesystem::exists(baseName + ".DBF", ec);
 }
 
 TMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints, int skip,

@@ -29,7 +29,7 @@ namespace geo {
 // "Shapefile database file BASE.dbf not found": the dialog checks for the table before
 // it asks for the height field.
 std::string msgShapefileTableNotFound(const std::string& baseName);
-// Whether baseName + ".dbf" exists.
+// Whether baseName + ".dbf" (or ".DBF") exists.
 bool shapefileTableExists(const std::string& baseName);
 
 // Contours of the shapefile (path without extension) thinned to the working grid and

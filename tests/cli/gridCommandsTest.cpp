@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cliFixture.h"
+#include "tolkLib.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,7 @@ TEST_F(CliGrid, InfoJsonHasTheContractKeys) {
     const CliRun none = run("info --json '" + write("none.csv", "") + "'");
     ASSERT_EQ(none.code, 0);
     EXPECT_TRUE(nlohmann::json::parse(none.out)["min"].is_null());
+    EXPECT_EQ(nlohmann::json::parse(none.out)["cols"], 0);
 }
 
 TEST_F(CliGrid, InfoReadableInTheUsersNumberFormat) {
@@ -138,6 +140,15 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
     EXPECT_NEAR(degrees["dx"].get<double>(), 2459.2, 0.1);
     EXPECT_EQ(degrees["rows"], 91);
     EXPECT_GT(degrees["nodata_cells"].get<int>(), 0);  // the northern rows span fewer columns
+    // Exported in metres with its own column and row steps, not the cells' diagonal.
+    const CliRun exported = run("export --zone 10U --degrees '" + f + "' '" + file("metres.asc") + "'");
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const std::string text = readAll(file("metres.asc"));
+    const std::string dx = "dx           " + geo::floatToText(degrees["dx"].get<float>()) + "\r\n";
+    const std::string dy = "dy           " + geo::floatToText(degrees["dy"].get<float>()) + "\r\n";
+    EXPECT_NE(text.find(dx), std::string::npos) << text.substr(0, 200);
+    EXPECT_NE(text.find(dy), std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(text.find("cellsize"), std::string::npos);
     // Degrees without a zone: nothing to convert to.
     EXPECT_NEAR(nlohmann::json::parse(run("info --json --degrees '" + f + "'").out)["easting"].get<double>(), -126.0,
                 0.001);

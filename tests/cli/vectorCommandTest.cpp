@@ -5,6 +5,7 @@
 
 #include "cliFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,15 @@ TEST_F(CliVector, ShapefileHeightsFromAFieldOrThePoints) {
     ASSERT_EQ(named.code, 0) << named.err;
     EXPECT_EQ(readAll(file("a.asc")), readAll(file("b.asc")));
     EXPECT_EQ(headerValue(readAll(file("a.asc")), "ncols"), "50");
+    // Upper-case names, common in older data sets, are found as shapelib finds them.
+    for (const char* ext : {"shp", "shx", "dbf"}) {
+        std::string upperExt = ext;
+        std::transform(upperExt.begin(), upperExt.end(), upperExt.begin(), ::toupper);
+        fs::copy_file(base + "." + ext, file("OLD." + upperExt));
+    }
+    const CliRun upper = run("grid '" + file("OLD.SHP") + "' '" + file("u.asc") + "' --target 50 --field DEPTH");
+    ASSERT_EQ(upper.code, 0) << upper.err;
+    EXPECT_EQ(readAll(file("u.asc")), readAll(file("a.asc")));
 
     struct Case {
         const char* args;
@@ -199,10 +209,16 @@ TEST_F(CliVector, DegreesRegridOntoMetresOnlyWithAZone) {
         const std::string out = readAll(file("out"));
         EXPECT_NEAR(std::stod(headerValue(out, "xllcorner")), c.easting, 1);
         EXPECT_NEAR(std::stod(headerValue(out, "yllcorner")), c.northing, 1);
-        const double cell = std::stod(headerValue(out, "cellsize"));
-        if (c.metres)
-            EXPECT_GT(cell, 100);  // hundreds of metres, not a fraction of a degree
-        else
-            EXPECT_NEAR(cell, 0.005, 1e-6);
+        if (c.metres) {
+            // Hundreds of metres, not a fraction of a degree, and a degree of longitude at
+            // 50 degrees north is about cos 50 = 0.64 of one of latitude: the steps differ,
+            // so the header gives both rather than one cell size.
+            ASSERT_EQ(headerValue(out, "cellsize"), "");
+            const double dx = std::stod(headerValue(out, "dx")), dy = std::stod(headerValue(out, "dy"));
+            EXPECT_GT(dx, 100);
+            EXPECT_NEAR(dx / dy, 0.64, 0.06);
+        } else {
+            EXPECT_NEAR(std::stod(headerValue(out, "cellsize")), 0.005, 1e-6);
+        }
     }
 }

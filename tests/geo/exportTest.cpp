@@ -20,6 +20,7 @@
 #include "exportCommands.h"
 #include "fileLockHolder.h"
 #include "fileReading.h"
+#include "textReader.h"
 #include "tolkLib.h"
 
 using namespace geo;
@@ -78,7 +79,7 @@ TESRIData esriHeader(float easting, float northing, float cellsize) {
     h.IsESRI = true;
     h.easting = easting;
     h.northing = northing;
-    h.cellsize = cellsize;
+    h.cellsize = h.dx = h.dy = cellsize;  // as a "cellsize" line sets them
     h.sNodata = "-9999";
     h.dNodata = -9999;
     return h;
@@ -143,6 +144,38 @@ TEST(GridExport, EsriHeaderPositionsAndNoData) {
     EXPECT_EQ(readAll(f.file("fine.asc")),
               "ncols        1\r\nnrows        1\r\nxllcorner    0.200000002980232\r\nyllcorner    0\r\n"
               "cellsize     0.100000001490116\r\nNODATA_value -3e+038\r\n42");
+}
+
+// Cells of unequal steps (a "dx"/"dy" header, or a grid re-gridded from degrees, whose
+// cell size is the diagonal): positions step by dx and dy, and the header says so.
+TEST(GridExport, UnequalStepsArePositionedAndWrittenAsDxDy) {
+    Folder f;
+    TSingleMatrix m(3, 2, 1.0f);
+    TESRIData h = esriHeader(1000, 2000, 5);
+    h.dx = 3;
+    h.dy = 4;
+    TMyFileReader::writeSelectionToFile(f.file("out.asc"), range(1, 1, 0, 1), false, noProgress(), h, m);
+    EXPECT_EQ(readAll(f.file("out.asc")),
+              "ncols        1\r\nnrows        2\r\nxllcorner    1003\r\nyllcorner    2004\r\ndx           3\r\n"
+              "dy           4\r\nNODATA_value -3e+038\r\n1\r\n1");
+    TMyFileReader::writeSelectionToFile(f.file("out.xyz"), range(0, 1, 0, 2), true, noProgress(), h, m);
+    EXPECT_EQ(readAll(f.file("out.xyz")), "1000,2008,1\r\n1003,2008,1\r\n1000,2004,1\r\n1003,2004,1\r\n"
+                                          "1000,2000,1\r\n1003,2000,1");
+    // Written steps read back as the same grid.
+    TESRIData back;
+    TextReader reader(f.file("out.asc"));
+    ASSERT_TRUE(back.readHeader(reader));
+    EXPECT_EQ(back.dx, 3.0f);
+    EXPECT_EQ(back.dy, 4.0f);
+    EXPECT_EQ(back.easting, 1003.0f);
+
+    // A reduced copy scales both steps; the corner moves north by whole rows of dy.
+    TContainer c;
+    c.mat = TBaseDiffMatrix(3, 2, TBaseDiff{1, 0});
+    ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, noProgress()));
+    EXPECT_EQ(readAll(f.file("reduced.asc")),
+              "ncols        1\r\nnrows        1\r\nxllcorner    1000\r\nyllcorner    2004\r\ndx           6\r\n"
+              "dy           8\r\nNODATA_value -3e+038\r\n1");
 }
 
 TEST(GridExport, CommaLocaleKeepsTheSeparators) {
