@@ -32,12 +32,13 @@ void forEachFieldFast(std::string_view line, char delimiter, std::string& scratc
         while (p < end && isSkip(*p)) ++p;
         if (p < end && *p == delimiter) {
             ++p;
-            while (p < end && isSkip(*p)) ++p;
-            // A delimiter that ends the line, the NUL included, adds one empty field.
+            // A delimiter that is the line's last character (a NUL ends the line) adds one
+            // empty field; blanks after it do not make it last.
             if (p == end || *p == '\0') {
                 f(std::string_view{});
                 return;
             }
+            while (p < end && isSkip(*p)) ++p;
         }
     }
 }
@@ -125,11 +126,11 @@ void forEachNumberField(std::string_view line, char delimiter, std::string& scra
         while (p < end && isSkip(*p)) ++p;
         if (p < end && *p == delimiter) {
             ++p;
-            while (p < end && isSkip(*p)) ++p;
             if (p == end || *p == '\0') {
                 f(std::string_view{}, false, 0.0);
                 return;
             }
+            while (p < end && isSkip(*p)) ++p;
         }
     }
 }

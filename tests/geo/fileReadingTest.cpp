@@ -90,6 +90,9 @@ TEST(SplitFields, Rule) {
         {"   ", ' ', {}},
         {"1 2 ", ' ', {"1", "2"}},
         {";;", ';', {"", "", ""}},
+        // Blanks after a final delimiter: it is not the last character, no empty field.
+        {"1,2,3, ", ',', {"1", "2", "3"}},
+        {"4;5;\t", ';', {"4", "5"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(splitFields(c.line, c.delim), c.fields) << c.line;

@@ -68,6 +68,10 @@ TEST(XyzText, FieldsColumnsAndLineEnds) {
     EXPECT_EQ(zxy.cloud[0].z, 1);
     EXPECT_EQ(parse("x y z\n1 2 3\n", 1).cloud.size(), 1u);
     EXPECT_EQ(parse("\"1\",\"2\",\"3\"\n").cloud.size(), 1u);
+    // A comma and blanks at a line's end make no fourth field.
+    const Parsed trailing = parse("1,2,3, \n4,5,6,\t\n");
+    EXPECT_EQ(trailing.cloud.size(), 2u);
+    EXPECT_TRUE(trailing.messages.empty());
 }
 
 TEST(XyzText, WhereReadingStopsAndWhy) {
