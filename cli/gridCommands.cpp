@@ -15,6 +15,9 @@ namespace cli {
 
 namespace {
 
+// Columns are those of the first row: a grid without rows has none.
+int columns(const geo::TBaseDiffMatrix& m) { return m.rows() > 0 ? m.cols() : 0; }
+
 // A float as a JSON number: the double nearest its shortest decimal text, so that 0.1f
 // reads 0.1 and not 0.100000001490116.
 double jsonFloat(float v) {
@@ -70,7 +73,7 @@ void printJson(const DataSet& d, const Stats& s, const std::vector<std::string>&
     j["nodata_text"] = h.sNodata;
     j["nodata_value"] = jsonFloat(h.dNodata);
     j["rows"] = d.grid.mat.rows();
-    j["cols"] = d.grid.mat.cols();
+    j["cols"] = columns(d.grid.mat);
     j["nodata_cells"] = s.noData;
     if (s.values > 0) {
         j["min"] = jsonFloat(s.min);
@@ -93,7 +96,7 @@ void printText(const RasterOptions& o, const DataSet& d, const Stats& s) {
         std::cout << "Form:       ESRI ASCII grid, " << d.load.headerRows << " header lines\n";
     else
         std::cout << "Form:       delimited matrix, delimiter " << delimiterName(d.load.delimiter) << '\n';
-    std::cout << "Grid:       " << intToText(d.grid.mat.rows()) << " rows, " << intToText(d.grid.mat.cols())
+    std::cout << "Grid:       " << intToText(d.grid.mat.rows()) << " rows, " << intToText(columns(d.grid.mat))
               << " columns, " << s.noData << " cells without data\n";
     if (s.values > 0)
         std::cout << "Values:     min " << floatText(s.min) << ", max " << floatText(s.max) << ", mean "

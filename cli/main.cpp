@@ -29,7 +29,7 @@ void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
 
 // A command line that parsed but says something impossible: exit code 2.
 int usageError(const std::string& text) {
-    std::cerr << "error: " << text << "\nRun with --help for more information.\n";
+    std::cerr << "error: " << text << '\n';
     return 2;
 }
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());
     app.require_subcommand(0, 1);
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return "error: " + std::string(e.what()) + "\nRun with --help for more information.\n";
+        return "error: " + std::string(e.what()) + '\n';
     });
 
     cli::InfoOptions info;
@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << e.what() << '\n';
         return 1;
     }
-    std::cout << app.help();
-    return 0;
+    // Neither a command nor --help/--version: the command line is wrong.
+    std::cerr << "error: A command is required: info, export, decimate, grid or render (see --help)\n";
+    return 2;
 }

@@ -13,7 +13,11 @@ TEST_F(Cli, HelpVersionAndBadUsage) {
     const clitest::CliRun version = run("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_NE(version.out.find("depthforge-cli 1."), std::string::npos);
-    const clitest::CliRun bad = run("--no-such-option");
-    EXPECT_EQ(bad.code, 2);
-    EXPECT_EQ(bad.err.rfind("error: ", 0), 0u) << bad.err;
+    // A wrong command line: exit 2 and one error line.
+    for (const char* args : {"--no-such-option", "", "bogus", "info", "export a b --range 1:2"}) {
+        const clitest::CliRun bad = run(args);
+        EXPECT_EQ(bad.code, 2) << args;
+        EXPECT_EQ(bad.err.rfind("error: ", 0), 0u) << args << ": " << bad.err;
+        EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << args << ": " << bad.err;
+    }
 }
