@@ -1,6 +1,8 @@
 #include "prompt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -31,9 +33,18 @@ QString runFileDialog(QWidget* parent, const TFileDialogOptions& options, bool s
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const QStringList files = dialog.selectedFiles();
+        if (files.isEmpty()) return {};
+        // A save goes into a folder that exists; the dialog itself would take any name.
+        const QFileInfo chosen(files.first());
+        if (!save || chosen.absoluteDir().exists()) return files.first();
+        QMessageBox::warning(&dialog, boxTitle(),
+                             QStringLiteral("The folder %1 does not exist.")
+                                 .arg(QDir::toNativeSeparators(chosen.absolutePath())),
+                             QMessageBox::Ok);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -133,6 +138,56 @@ TEST(FileDialogs, FiltersInQtForm) {
     EXPECT_EQ(qtFileFilter("All files|*.*|CSV files|*.csv"), "All files (*.*);;CSV files (*.csv)");
     EXPECT_EQ(qtFileFilter("XYZ files|*.xyz|All files|*.*|"), "XYZ files (*.xyz);;All files (*.*)");
     EXPECT_EQ(qtFileFilter("Grids|*.asc;*.csv"), "Grids (*.asc *.csv)");
+}
+
+// The save dialog takes only a file in a folder that exists: another name is answered
+// with a warning and the dialog comes back.
+TEST(FileDialogs, SaveAsksAgainForAFolderThatDoesNotExist) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("no/such/x.csv"), good = dir.filePath("ok.csv");
+    QString warning;
+    int step = 0;
+    QTimer driver;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (clock.elapsed() > 20000) {  // never hang the run: give up on the dialogs
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+            return;
+        }
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto typeAndAccept = [&](const QString& path) {
+            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(path);
+            QMetaObject::invokeMethod(files, "accept");  // as its Save button does
+        };
+        if (step == 0 && files) {
+            step = 1;
+            typeAndAccept(missing);
+        } else if (step == 1 && box) {
+            step = 2;
+            warning = box->text();
+            box->accept();
+        } else if (step == 2 && files) {
+            step = 3;
+            typeAndAccept(good);
+        }
+    });
+    driver.start(20);
+    TFileDialogOptions options;
+    options.caption = QStringLiteral("Save As");
+    options.filter = QStringLiteral("CSV files|*.csv|All files|*.*|");
+    options.defaultSuffix = QStringLiteral("csv");
+    options.directory = dir.path();
+    QtPrompt prompt;
+    const QString chosen = prompt.saveFileName(nullptr, options);
+    driver.stop();
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(warning, QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(dir.filePath("no/such"))));
+    EXPECT_EQ(chosen, good);
 }
 
 }  // namespace
