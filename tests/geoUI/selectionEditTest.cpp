@@ -280,6 +280,10 @@ TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
 
 TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
     load(numberedGrid(3, 5));  // 400 x 240 pixels, 80 a cell
+    // The range first: a left press clears the edit region.
+    leftDrag({90, 90}, {250, 170});
+    const QStringList range = {"1", "3", "1", "2"};
+    ASSERT_EQ(rangeEdits(), range);
     now = 100000;
     QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(2, 2));
     QTest::mouseMove(w().PaintBox, QPoint(60, 60));
@@ -287,10 +291,8 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
     alterTerrain(w().btRaiseTerrain, 10);  // the region holds cell (0, 0) only
     ASSERT_EQ(value(0, 0), -9.0f);
     ASSERT_EQ(value(0, 1), 2.0f);
-    leftDrag({90, 90}, {250, 170});
-    const QStringList range = {"1", "3", "1", "2"};
-    ASSERT_EQ(rangeEdits(), range);
     const geo::TPointArray region = w().polygonPoints;
+    ASSERT_FALSE(region.empty());
 
     struct Step {
         const char* item;
