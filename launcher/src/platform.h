@@ -52,7 +52,8 @@ bool reportedMissing(const OsString& path);
 
 // Catches the interrupt and termination signals (Windows: console control events) from
 // now on. The first one caught is forwarded once to the application as an interrupt if it
-// has been started (Windows: a Ctrl+Break event to its process group); later ones are
+// has been started (Windows: a Ctrl+C event, which the system keeps from an application
+// started as a group of its own, so it acts there only through its own console); later ones are
 // dropped. Call before the temporary archive exists, so that no signal can end the
 // launcher while the file is on disk.
 void catchSignals();

@@ -88,12 +88,13 @@ void writeAll(int fd, const char* data, std::size_t size) {
 
 // Copies `size` bytes from `in` at `offset` to the current position of `out`. The
 // kernel's copy calls move the data without passing it through the launcher's memory;
-// each falls back to the next where the file systems do not support it.
+// each falls back to the next where the file systems do not support it. A caught signal
+// stops the copy between chunks: the archive is then removed, not finished.
 void copyRange(int in, std::uint64_t offset, std::uint64_t size, int out) {
-    constexpr std::uint64_t maxChunk = std::uint64_t{1} << 30;
+    constexpr std::uint64_t maxChunk = std::uint64_t{64} << 20;
 #ifdef __linux__
     off_t inOffset = static_cast<off_t>(offset);
-    while (size > 0) {
+    while (size > 0 && caughtSignal() == 0) {
         const ssize_t n = ::copy_file_range(in, &inOffset, out, nullptr,
                                             static_cast<std::size_t>(std::min(size, maxChunk)), 0);
         if (n > 0) {
@@ -101,13 +102,14 @@ void copyRange(int in, std::uint64_t offset, std::uint64_t size, int out) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0) throw Failure("the program file ended early");
+        // Some file systems answer 0 where they cannot copy: the next way tells a real end.
+        if (n == 0) break;
         if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
             errno == EBADF)
             break;
         throw systemFailure(errno);
     }
-    while (size > 0) {
+    while (size > 0 && caughtSignal() == 0) {
         const ssize_t n = ::sendfile(out, in, &inOffset,
                                      static_cast<std::size_t>(std::min(size, maxChunk)));
         if (n > 0) {
@@ -115,7 +117,7 @@ void copyRange(int in, std::uint64_t offset, std::uint64_t size, int out) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0) throw Failure("the program file ended early");
+        if (n == 0) break;
         if (errno == EINVAL || errno == ENOSYS) break;
         throw systemFailure(errno);
     }
@@ -124,7 +126,7 @@ void copyRange(int in, std::uint64_t offset, std::uint64_t size, int out) {
     constexpr std::size_t blockSize = std::size_t{1} << 20;
     std::unique_ptr<char[]> block;
     if (size > 0) block = std::make_unique<char[]>(blockSize);
-    while (size > 0) {
+    while (size > 0 && caughtSignal() == 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, blockSize));
         preadExactly(in, block.get(), n, offset);
         writeAll(out, block.get(), n);
@@ -220,6 +222,12 @@ void catchSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // An ignored SIGCHLD, inherited from a parent that ignores it, would let the system
+    // reap the application itself and take its exit code with it.
+    struct sigaction childEnds {};
+    childEnds.sa_handler = SIG_DFL;
+    sigemptyset(&childEnds.sa_mask);
+    sigaction(SIGCHLD, &childEnds, nullptr);
     // A mask inherited from our parent would otherwise hold the signals back from us and
     // from the application.
     sigset_t set;

@@ -212,8 +212,10 @@ std::atomic<bool> forwarded{false};
 
 void forwardOnce() {
     const DWORD pid = childPid.load();
-    // Ctrl+C cannot be sent to a single process group; Ctrl+Break can. Outcome ignored.
-    if (pid != 0 && !forwarded.exchange(true)) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pid);
+    // The interrupt, outcome ignored. The system does not deliver Ctrl+C into a group of its
+    // own, so the application reacts only through its own console handling; Ctrl+Break would
+    // get through, but a Java runtime answers it with a thread dump and carries on.
+    if (pid != 0 && !forwarded.exchange(true)) GenerateConsoleCtrlEvent(CTRL_C_EVENT, pid);
 }
 
 BOOL WINAPI onConsoleEvent(DWORD type) {
@@ -350,7 +352,8 @@ void TemporaryArchive::writeFrom(const OsString& program) {
     seek(in.get(), range->offset);
     constexpr DWORD blockSize = 1u << 20;
     const auto block = std::make_unique<char[]>(blockSize);
-    for (std::uint64_t left = range->size; left > 0;) {
+    // A caught control event stops the copy: the archive is then removed, not finished.
+    for (std::uint64_t left = range->size; left > 0 && caughtSignal() == 0;) {
         const DWORD n = static_cast<DWORD>(std::min<std::uint64_t>(left, blockSize));
         readExactly(in.get(), block.get(), n);
         writeAll(static_cast<HANDLE>(handle_), block.get(), n);

@@ -139,6 +139,12 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
             sigprocmask(SIG_BLOCK, &set, nullptr);
             ::kill(::getpid(), options.pendingSignal);
         }
+        if (options.ignoreChildEnds) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(SIGCHLD, &ignore, nullptr);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(121);
     }

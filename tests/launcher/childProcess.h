@@ -22,6 +22,7 @@ public:
         std::filesystem::path stdoutFile;
         std::filesystem::path stderrFile;
         int pendingSignal = 0;  // POSIX: a signal already pending (and blocked) at start
+        bool ignoreChildEnds = false;  // POSIX: SIGCHLD ignored at start, as some parents leave it
     };
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                  const Options& options);

@@ -132,11 +132,11 @@ protected:
     fs::path recordPath() const { return root_ / "record.txt"; }
     void writeArgsFile(const std::string& text) const { writeText(argsFile(), text); }
 
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
-                                        int pendingSignal = 0) const {
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args, int pendingSignal = 0,
+                                        bool ignoreChildEnds = false) const {
         return std::make_unique<ChildProcess>(
             launcherPath(), args,
-            ChildProcess::Options{root_ / "stdout.txt", root_ / "stderr.txt", pendingSignal});
+            ChildProcess::Options{root_ / "stdout.txt", root_ / "stderr.txt", pendingSignal, ignoreChildEnds});
     }
 
     RunResult finish(ChildProcess& launcher) const {
@@ -402,6 +402,13 @@ TEST_F(LauncherTest, ApplicationEndedBySignalGivesExitCodeMinusOne) {
     const RunResult run = finish(*launcher);
     EXPECT_EQ(run.status.code, 255);
     EXPECT_EQ(run.status.signal, 0);
+    EXPECT_EQ(leftInTemporaryFolder(), std::vector<std::string>{});
+}
+
+TEST_F(LauncherTest, ExitCodeSurvivesAParentThatIgnoresChildEnds) {
+    launchertest::setEnv("DF_STANDIN_EXIT", "3");
+    const RunResult run = finish(*start({}, 0, true));
+    EXPECT_EQ(run.status.code, 3) << run.err;
     EXPECT_EQ(leftInTemporaryFolder(), std::vector<std::string>{});
 }
 
