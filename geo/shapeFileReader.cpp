@@ -183,7 +183,7 @@ TContourList TShapeFileReader::shapeArrayFromShapefile(const std::string& filena
     TContourList out;
     out.reserve(static_cast<std::size_t>(std::max(nShapes, 0)));
     bool warned = false;
-    int withoutVertices = 0, withoutRecord = 0;
+    int withoutVertices = 0, withoutRecord = 0, withoutHeight = 0;
     for (int k = 0; k < nShapes; ++k) {
         gLastShapelibError.clear();
         const ShapeObject shape{SHPReadObject(shp.h, k)};
@@ -199,6 +199,11 @@ TContourList TShapeFileReader::shapeArrayFromShapefile(const std::string& filena
             ++withoutRecord;
             continue;
         }
+        // An empty height is no height: read as 0 it would lay a false contour at sea level.
+        if (!getZFromPoints && std::isnan(heights[static_cast<std::size_t>(k)])) {
+            ++withoutHeight;
+            continue;
+        }
         const double z = getZFromPoints ? o.padfZ[0] : heights[static_cast<std::size_t>(k)];
         TContour contour(z);
         contour.points.reserve(static_cast<std::size_t>(o.nVertices));
@@ -211,17 +216,21 @@ TContourList TShapeFileReader::shapeArrayFromShapefile(const std::string& filena
         }
         out.push_back(std::move(contour));
     }
-    if (withoutVertices + withoutRecord > 0) {
-        auto shapes = [](int n) { return n == 1 ? std::string("1 shape") : std::to_string(n) + " shapes"; };
-        const char* noVertices = " without vertices";
-        const char* noRecord = " without a record in the attribute table";
-        if (withoutRecord == 0)
-            messages.information("Skipped " + shapes(withoutVertices) + noVertices);
-        else if (withoutVertices == 0)
-            messages.information("Skipped " + shapes(withoutRecord) + noRecord);
-        else
-            messages.information("Skipped " + shapes(withoutVertices + withoutRecord) + ": " + std::to_string(withoutVertices) +
-                                 noVertices + ", " + std::to_string(withoutRecord) + noRecord);
+    const std::pair<int, const char*> skipped[] = {{withoutVertices, " without vertices"},
+                                                   {withoutRecord, " without a record in the attribute table"},
+                                                   {withoutHeight, " without a height in the attribute table"}};
+    int total = 0, kinds = 0;
+    std::string detail;
+    for (const auto& [n, why] : skipped) {
+        if (n == 0) continue;
+        total += n;
+        detail += (kinds++ ? ", " : "") + std::to_string(n) + why;
+    }
+    if (kinds == 1) {
+        for (const auto& [n, why] : skipped)
+            if (n > 0) messages.information("Skipped " + (n == 1 ? std::string("1 shape") : std::to_string(n) + " shapes") + why);
+    } else if (kinds > 1) {
+        messages.information("Skipped " + std::to_string(total) + " shapes: " + detail);
     }
     return out;
 }

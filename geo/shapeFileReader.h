@@ -65,8 +65,8 @@ struct TShapeFileReader {
     // record (fieldNumber ignored with getZFromPoints). With getZFromPoints the message
     // "The z coordinates of the points in this shapefile differ, output may be incorrect"
     // is shown at most once, at the first vertex whose z differs from its shape's.
-    // Shapes without vertices, and shapes past the last record of the table, are skipped
-    // and counted in one message.
+    // Shapes without vertices, shapes past the last record of the table, and shapes whose
+    // height field is empty or null are skipped and counted in one message.
     static TContourList shapeArrayFromShapefile(const std::string& filename, int fieldNumber, bool getZFromPoints,
                                                 Messages& messages);
 };

@@ -155,6 +155,16 @@ TEST_F(ShapefileTest, SkippedShapesAreCounted) {
     CollectedMessages fromPoints;
     EXPECT_EQ(TShapeFileReader::shapeArrayFromShapefile(base, 0, true, fromPoints).size(), 4u);
     EXPECT_EQ(fromPoints.texts, std::vector<std::string>{"Skipped 1 shape without vertices"});
+
+    // Empty and null heights are no heights: those shapes are left out, never laid at 0.
+    const std::string blanks = write("blanks", SHPT_ARC, {line(0, 0), line(0, 2), line(0, 3)}, kFields,
+                                     {{std::string("a"), Raw{"          "}, 1.0}, {std::string("b"), 2.0, 2.0},
+                                      {std::string("c"), Null{}, 3.0}});
+    CollectedMessages noHeight;
+    const TContourList kept = TShapeFileReader::shapeArrayFromShapefile(blanks, 1, false, noHeight);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].z, 2);
+    EXPECT_EQ(noHeight.texts, std::vector<std::string>{"Skipped 2 shapes without a height in the attribute table"});
 }
 
 TEST_F(ShapefileTest, BadFilesAndValues) {
