@@ -2,6 +2,7 @@
 // and only here; each command's work lives in its own source and takes plain options.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -85,7 +86,15 @@ int main(int argc, char** argv) {
     CLI::Option* zOpt = gridCmd->add_flag("--z-from-points", grid.zFromPoints, "Shapefile: take the heights from the points' z");
     fieldOpt->excludes(zOpt);
     gridCmd->add_option("--skip-rows", grid.skipRows, "xyz: leading lines to ignore (default 0)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(
+            [](const std::string& text) {
+                int n = -1;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+                return ec == std::errc() && end == text.data() + text.size() && n >= 0
+                           ? std::string()
+                           : "a whole number of 0 or more is needed, not '" + text + "'";
+            },
+            "NUMBER >= 0");
     gridCmd->add_flag("--zxy", grid.zxy, "xyz: the columns are depth, easting, northing");
     gridCmd->add_flag("--flip", grid.flip, "Reverse heights and depths of the imported grid before it is taken over");
     gridCmd->add_option("--zone", grid.zone, "UTM zone as typed in the Options dialog, e.g. 30U");

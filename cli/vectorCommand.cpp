@@ -53,8 +53,8 @@ int chooseField(const std::string& baseName, const std::string& name) {
     const std::vector<int> numeric = geo::TShapeFileReader::getNumericFieldIndices(baseName);
     if (name.empty()) {
         if (numeric.empty())
-            throw CommandError("The attribute table " + baseName +
-                               ".dbf has no numeric field: use --z-from-points to take the heights from the points");
+            // The editor's words; --z-from-points is the "from points" choice they point to.
+            throw CommandError("Database contains no numerical fields, getting height data from points may be possible");
         return numeric.front();
     }
     const geo::TDbfTable table(baseName + ".dbf");

@@ -125,6 +125,19 @@ TEST_F(CliVector, ShapefileHeightsFromAFieldOrThePoints) {
     }
     EXPECT_EQ(run("grid '" + base + ".shp' x.asc --field DEPTH --z-from-points").code, 2);
 
+    // A table without numeric fields: the editor's words.
+    const std::string textOnly = file("textonly");
+    fs::copy_file(base + ".shp", textOnly + ".shp");
+    fs::copy_file(base + ".shx", textOnly + ".shx");
+    DBFHandle dbf = DBFCreate((textOnly + ".dbf").c_str());
+    DBFAddField(dbf, "NAME", FTString, 10, 0);
+    for (int k = 0; k < 3; ++k) DBFWriteStringAttribute(dbf, k, 0, "c");
+    DBFClose(dbf);
+    const CliRun noNumbers = run("grid '" + textOnly + ".shp' '" + file("t.asc") + "'");
+    EXPECT_EQ(noNumbers.code, 1);
+    EXPECT_EQ(noNumbers.err,
+              "error: Database contains no numerical fields, getting height data from points may be possible\n");
+
     const CliRun z = run("grid '" + kVectorData + "luxembourg_elev_c20m_3d.shp' '" + file("lux.asc") + "' --z-from-points");
     ASSERT_EQ(z.code, 0) << z.err;
     EXPECT_EQ(headerValue(readAll(file("lux.asc")), "ncols"), "800");
