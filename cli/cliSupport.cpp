@@ -1,6 +1,7 @@
 #include "cliSupport.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -55,7 +56,12 @@ double limitValue(const std::string& text, double fallback) {
 
 std::string floatText(float v) {
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    // Plain digits where the editor writes them (500000, not 5e+05); the shortest form
+    // that reads back as v either way.
+    const float a = std::fabs(v);
+    const auto res = (a == 0 || (a >= 1e-4f && a < 1e15f))
+                         ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, res.ptr);
     for (char& c : s)
         if (c == '.') c = geo::userDecimalSeparator();

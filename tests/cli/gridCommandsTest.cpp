@@ -87,6 +87,10 @@ TEST_F(CliGrid, InfoReadableInTheUsersNumberFormat) {
     EXPECT_NE(r.out.find("Form:       delimited matrix, delimiter \";\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Grid:       2 rows, 3 columns, 0 cells without data"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("min -4,75, max 6, mean 1,95833333333333"), std::string::npos) << r.out;
+    // Large positions in plain digits, as the editor writes them.
+    const CliRun corner =
+        run("info '" + write("utm.asc", "ncols 2\nnrows 1\nxllcorner 500000\nyllcorner 5500000\ncellsize 25\n1 2\n") + "'");
+    EXPECT_NE(corner.out.find("Corner:     easting 500000, northing 5500000\n"), std::string::npos) << corner.out;
     // With a point locale the comma fields are not numbers.
     const CliRun point = run("info '" + f + "'");
     EXPECT_EQ(point.code, 1);
