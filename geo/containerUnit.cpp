@@ -469,13 +469,19 @@ void TContainer::setMatWithFile(TextReader& sr, int iTotalLinesAfterHeader, int 
 
 float TContainer::basePlusDifferentialData(int i, int j) const { return mat.at(j, i).val(); }
 
+namespace {
+__extension__ typedef __int128 Wide;  // products of two 33-bit differences
+}  // namespace
+
 bool TContainer::pointInPolygon(const TPointArray& v, int x, int y) {
     bool inside = false;
     const std::size_t n = v.size();
     for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
         if ((v[k].Y > y) != (v[l].Y > y)) {
-            // 64-bit differences and product: 32 bits overflow on large grids.
-            const std::int64_t num = (static_cast<std::int64_t>(v[l].X) - v[k].X) * (static_cast<std::int64_t>(y) - v[k].Y);
+            // 64-bit differences and a 128-bit product: differences of 32-bit vertices take
+            // 33 bits, their product up to 66.
+            const Wide num = static_cast<Wide>(static_cast<std::int64_t>(v[l].X) - v[k].X) *
+                                 (static_cast<std::int64_t>(y) - v[k].Y);
             const double xc = v[k].X + static_cast<double>(num) / static_cast<double>(static_cast<std::int64_t>(v[l].Y) - v[k].Y);
             if (x < xc) inside = !inside;
         }
@@ -508,8 +514,8 @@ void TContainer::editInside(const TPointArray& v, Edit edit) {
         xs.clear();
         for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
             if ((v[k].Y > y) != (v[l].Y > y)) {
-                const std::int64_t num =
-                    (static_cast<std::int64_t>(v[l].X) - v[k].X) * (static_cast<std::int64_t>(y) - v[k].Y);
+                const Wide num = static_cast<Wide>(static_cast<std::int64_t>(v[l].X) - v[k].X) *
+                                     (static_cast<std::int64_t>(y) - v[k].Y);
                 xs.push_back(v[k].X + static_cast<double>(num) /
                                           static_cast<double>(static_cast<std::int64_t>(v[l].Y) - v[k].Y));
             }

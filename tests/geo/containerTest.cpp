@@ -386,6 +386,19 @@ TEST(PointInPolygon, CrossingRule) {
     EXPECT_TRUE(TContainer::pointInPolygon(diamond, 1000000000, 100));
     EXPECT_FALSE(TContainer::pointInPolygon(diamond, 10, 100));
     EXPECT_FALSE(TContainer::pointInPolygon(diamond, 1999999990, 1999999990));
+
+    // The full 32-bit range: products beyond 64 bits. This triangle holds the whole of a
+    // small grid, and the edit must reach every cell of it.
+    const int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    const TPointArray huge = {{hi, lo}, {hi, hi}, {lo, hi}};
+    TContainer c;
+    c.mat = TBaseDiffMatrix(5, 5);
+    c.depthChange(-1, huge);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_TRUE(TContainer::pointInPolygon(huge, x, y)) << x << "," << y;
+            EXPECT_EQ(c.mat(y, x).diff, 1.0f) << x << "," << y;
+        }
 }
 
 // The edits visit only the polygon's bounding box, a row at a time; they must select
