@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "atomicFileWriter.h"
 #include "gridCommands.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
@@ -28,6 +29,12 @@ void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
     cmd->add_flag("--force", o.force, "Load a file that does not look like plain text");
 }
 
+void removeTemporaryFilesAndEnd(int sig) {
+    geo::removeTemporaryFiles();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 // A command line that parsed but says something impossible: exit code 2.
 int usageError(const std::string& text) {
     std::cerr << "error: " << text << '\n';
@@ -43,6 +50,8 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
+    // An interrupted write leaves no half-written file behind.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, removeTemporaryFilesAndEnd);
 
     CLI::App app{"depthforge-cli: the Depthforge editor's grid work without a window", "depthforge-cli"};
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());

@@ -12,7 +12,9 @@ namespace geo {
 class TAtomicFileWriter {
 public:
     // Creates a new hidden file in the target's folder (a symbolic link is followed to
-    // the file it names). Throws std::system_error naming the target when it cannot.
+    // the file it names). A target that exists and is not a regular file (a device, a
+    // pipe) is written in place instead; a folder is refused. Throws std::system_error
+    // naming the target when it cannot.
     explicit TAtomicFileWriter(const std::string& target, std::size_t bufferSize = std::size_t{1} << 20);
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
@@ -43,6 +45,11 @@ private:
     std::vector<char> buf_;
     std::size_t used_ = 0;
     bool committed_ = false;
+    bool inPlace_ = false;
 };
+
+// Removes the new files of the writers not yet committed. Async-signal-safe: for a
+// program's handler of an interrupt, so that a cancelled write leaves nothing behind.
+void removeTemporaryFiles() noexcept;
 
 }  // namespace geo

@@ -38,6 +38,9 @@ std::string saveSelection(const std::string& path, TRect range, bool writeXYZ, c
     const fs::path p(path);
     if (!isValidFileName(p.filename().string())) return kMsgInvalidFileName;
     std::error_code ec;
+    // A folder is not a file in use: say what it is.
+    if (fs::is_directory(p, ec))
+        throw std::system_error(EISDIR, std::generic_category(), "Cannot write file \"" + path + "\"");
     if (fs::exists(p, ec)) {
         if (isFileInUse(path)) return kMsgFileInUse;
         // The new file replaces the old one by a rename in its folder, which needs the

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "atomicFileWriter.h"
 #include "esriDataUnit.h"
 #include "exportCommands.h"
 #include "fileLockHolder.h"
@@ -249,6 +251,48 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
             EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + bad + "\""), std::string::npos) << e.what();
         }
     }
+}
+
+// Targets that are not plain files: a pipe is written to and stays a pipe, a folder is
+// refused, a long name works, and an interrupted writer's new file can be removed.
+TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
+    Folder f;
+    TSingleMatrix m(2, 2, 1.5f);
+    TESRIData plain;
+    const std::string pipe = f.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readAll(pipe); });
+    TMyFileReader::writeSelectionToFile(pipe, range(0, 1, 0, 1), false, noProgress(), plain, m);
+    reader.join();
+    EXPECT_EQ(received, "1.5;1.5\r\n1.5;1.5");
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const std::string folder = f.file("folder");
+    fs::create_directory(folder);
+    TContainer grid;
+    grid.mat = TBaseDiffMatrix(2, 2, TBaseDiff{1, 0});
+    try {
+        saveSelection(folder, range(0, 1, 0, 1), false, grid, plain, noProgress());
+        ADD_FAILURE() << "a folder was written";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EISDIR);
+        EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + folder + "\""), std::string::npos) << e.what();
+    }
+
+    const std::string longName = f.file(std::string(240, 'd') + ".csv");
+    TMyFileReader::writeSelectionToFile(longName, range(0, 0, 0, 0), false, noProgress(), plain, m);
+    EXPECT_EQ(readAll(longName), "1.5");
+
+    {
+        TAtomicFileWriter writer(f.file("cut.csv"));
+        writer.write("part of a grid");
+        removeTemporaryFiles();  // as the command-line tool's interrupt handler does
+        EXPECT_EQ(f.names().size(), 3u) << "only pipe, folder and the long-named file remain";
+    }
+    EXPECT_FALSE(fs::exists(f.file("cut.csv")));
 }
 
 TEST(ExportChecks, MessagesInOrder) {
