@@ -101,6 +101,8 @@ TSingleMatrix matrixToSingle(const TMatrix& m) {
 TSingleMatrix copySingleMatrix(const TSingleMatrix& m) { return m; }
 
 TSingleMatrix transposeMatrix(const TSingleMatrix& m) {
+    // A matrix without rows has no first row to take a column count from: empty result.
+    if (m.rows() == 0) return {};
     TSingleMatrix out(m.cols(), m.rows());
     tiledScatter(m, out, [](int i, int j) { return std::pair{j, i}; });
     return out;
@@ -111,6 +113,7 @@ TSingleMatrix mirrorMatrix(const TSingleMatrix& m, int mode) { return mirrored(m
 TBaseDiffMatrix mirrorBaseDiff(const TBaseDiffMatrix& m, int mode) { return mirrored(m, mode); }
 
 TBaseDiffMatrix rotateClockwise(const TBaseDiffMatrix& m) {
+    if (m.rows() == 0) return {};
     TBaseDiffMatrix out(m.cols(), m.rows());
     const int last = m.rows() - 1;
     tiledScatter(m, out, [last](int i, int j) { return std::pair{j, last - i}; });

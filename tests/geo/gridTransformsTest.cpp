@@ -118,6 +118,9 @@ TEST(GridTransforms, EmptyInputsGiveEmptyResults) {
     EXPECT_TRUE(mirrorMatrix(none, 1).empty());
     EXPECT_TRUE(transposeMatrix(none).empty());
     EXPECT_TRUE(rotateClockwise(TBaseDiffMatrix()).empty());
+    // No rows but a column count (a header of nrows 0): still nothing, not columns of nothing.
+    EXPECT_TRUE(transposeMatrix(TSingleMatrix(0, 5)).empty());
+    EXPECT_TRUE(rotateClockwise(TBaseDiffMatrix(0, 5)).empty());
     EXPECT_TRUE(flattenBaseDiff(TBaseDiffMatrix()).empty());
     EXPECT_TRUE(decimateMatrix(none, 2).empty());
     TSingleMatrix alsoNone;
