@@ -327,6 +327,17 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     TBaseDiff* cells = m.data();
     const int cols = m.cols();
 
+    const unsigned threads = threadsFor(end - begin, fill);
+    // Cells the other stretches have read so far, so that the bar shows the whole file's
+    // rows and not only the first stretch's.
+    std::vector<std::atomic<std::size_t>> othersDone(threads);
+    auto rowsDone = [&](int ownRows) {
+        std::size_t others = 0;
+        for (unsigned t = 1; t < threads; ++t) others += othersDone[t].load(std::memory_order_relaxed);
+        return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ownRows) + others / static_cast<std::size_t>(std::max(cols, 1)),
+                                                      static_cast<std::size_t>(std::max(m.rows(), 0))));
+    };
+
     // The first stretch fills the grid directly and reports progress every 50 rows.
     int j = 0, i = 0;
     auto direct = [&](std::size_t q, float v) {
@@ -334,13 +345,15 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
         if (++j == cols) {
             j = 0;
             if (++i % 50 == 0) {
-                progress.stepIt();
+                if (threads == 1)
+                    progress.stepIt();
+                else
+                    progress.setPosition(rowsDone(i));
                 progress.yield();
             }
         }
     };
 
-    const unsigned threads = threadsFor(end - begin, fill);
     std::vector<std::size_t> bounds(threads + 1);
     bounds[0] = begin;
     bounds[threads] = end;
@@ -357,10 +370,14 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
         workers.emplace_back([&, t] {
             try {
                 results[t] = parseChunk(sr, bounds[t], bounds[t + 1], delimiter, rules, limit, perLine,
-                                        [&](std::size_t q, float v) { stores[t].push(q, v); });
+                                        [&](std::size_t q, float v) {
+                                            stores[t].push(q, v);
+                                            if ((q & 0xFFFF) == 0) othersDone[t].store(q, std::memory_order_relaxed);
+                                        });
             } catch (...) {
                 errors[t] = std::current_exception();
             }
+            othersDone[t].store(results[t].fields, std::memory_order_relaxed);
             finished.fetch_add(1, std::memory_order_release);
         });
     }
@@ -371,10 +388,12 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     }
     // Keep the window painting while the other stretches finish.
     while (finished.load(std::memory_order_acquire) < threads - 1) {
+        progress.setPosition(rowsDone(i));
         progress.yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (std::thread& w : workers) w.join();
+    if (threads > 1) progress.setPosition(rowsDone(i));
 
     FillSummary sum;
     std::size_t lines = 0;

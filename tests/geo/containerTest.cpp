@@ -288,6 +288,27 @@ TEST(GridFill, SplitParseMatchesOneReading) {
     EXPECT_EQ(zeros.messages.texts.back(), kMsgFileNotParsed);  // values beyond the grid do not count
 }
 
+// With the text split between threads the bar still follows the whole file's rows.
+TEST(GridFill, SplitParseProgressCoversAllRows) {
+    struct Bar : Progress {
+        int maximum = 0, furthest = 0;
+        void setMaximum(int m) override { maximum = m; }
+        void setPosition(int p) override { furthest = std::max(furthest, p); }
+        void stepIt() override { furthest += 50; }
+    } bar;
+    std::string text;
+    for (int r = 0; r < 3000; ++r)
+        for (int c = 0; c < 40; ++c) text += std::to_string(r % 7 + c) + (c + 1 < 40 ? ";" : "\n");
+    TempFile f(text);
+    DataSet d;
+    TRasterLoadOptions opt;
+    opt.fill.parallelMinBytes = 0;
+    opt.fill.maxThreads = 2;
+    loadRasterFile(f.path, opt, d.grid, d.header, d.location, noProgress(), bar, d.messages);
+    EXPECT_EQ(bar.maximum, 3000);
+    EXPECT_EQ(bar.furthest, 3000);
+}
+
 // Lines longer than the line-end search's look-ahead, with CR and LF ends.
 TEST(GridFill, LongLines) {
     std::string text;
