@@ -18,7 +18,12 @@ namespace {
 // shapelib reports its failures through a hook; keep the last text for our own error.
 thread_local std::string gLastShapelibError;
 
-void captureError(const char* message) { gLastShapelibError = message ? message : ""; }
+void captureError(const char* message) {
+    gLastShapelibError = message ? message : "";
+    // Advice about a configuration option of shapelib's own tools means nothing here.
+    const std::size_t advice = gLastShapelibError.find(" Set SHAPE_RESTORE_SHX");
+    if (advice != std::string::npos) gLastShapelibError.erase(advice);
+}
 
 SAHooks capturingHooks() {
     SAHooks hooks;

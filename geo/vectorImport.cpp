@@ -74,7 +74,7 @@ TMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, 
 }
 
 std::string extentsText(const TExtents& extents) {
-    auto f = [](double v) { return floatToTextOr(v, TFloatFormat::ffFixed, 15, 3, "NAN"); };
+    auto f = [](double v) { return floatToTextOr(v, TFloatFormat::ffFixed, 14, 3, "NAN"); };
     return "Easting: " + f(extents.xmin) + "  northing: " + f(extents.ymin) + "  EW dist: " + f(extents.width()) +
            "  NS dist: " + f(extents.height());
 }

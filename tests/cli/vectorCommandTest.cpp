@@ -151,6 +151,7 @@ TEST_F(CliVector, ShapefileHeightsFromAFieldOrThePoints) {
     const CliRun noIndex = run("grid '" + base + ".shp' '" + file("d.asc") + "' --z-from-points");
     EXPECT_EQ(noIndex.code, 1);
     EXPECT_NE(noIndex.err.find(".shx) cannot be opened"), std::string::npos) << noIndex.err;
+    EXPECT_EQ(noIndex.err.find("SHAPE_RESTORE_SHX"), std::string::npos) << noIndex.err;
 }
 
 TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
