@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCursor>
 #include <QDir>
@@ -411,11 +412,14 @@ void TMainForm::buildLayout() {
     spRight->setObjectName(QStringLiteral("spRight"));
     connect(spMain, &QSplitter::splitterMoved, this, [this] { spMoved(); });
 
-    // Enter presses the default button, as in a dialog.
+    // Enter presses the default button, as in a dialog; a button that has the focus
+    // takes Enter itself.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* s = new QShortcut(key, this);
         connect(s, &QShortcut::activated, this, [this] {
-            if (btImportVector->isEnabled()) btImportVector->click();
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            QAbstractButton* button = focused && isAncestorOf(focused) ? focused : btImportVector;
+            if (button->isEnabled()) button->click();
         });
     }
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
@@ -634,6 +638,8 @@ void TMainForm::releaseSplash() {
     splash_->hide();
     delete splash_.data();
     splash_ = nullptr;
+    // The overlay waits for the splash to go, also when the first image failed.
+    PaintBox->show();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -770,10 +776,7 @@ void TMainForm::regenerateImage(bool drawRegion, bool fillRegion, int markSize) 
         },
         splashProgress ? &*splashProgress : nullptr);
     if (result.outcome == geo::TRenderOutcome::drawn) showScale(result.maximum, result.minimum);
-    if (splash_) {
-        releaseSplash();
-        PaintBox->show();
-    }
+    releaseSplash();
     showDepthBitmap(bitmap);
     PaintBox->setGeometry(imgDepths->geometry());
     if (drawRegion) drawEditRegion(markSize, fillRegion);

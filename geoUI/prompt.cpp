@@ -11,7 +11,7 @@ namespace geoui {
 
 namespace {
 
-QString boxTitle() { return QApplication::applicationDisplayName(); }
+QString boxTitle() { return QApplication::applicationName(); }
 
 QString selectedFilterOf(const QString& qtFilter, int index) {
     const QStringList parts = qtFilter.split(QStringLiteral(";;"));
@@ -56,6 +56,11 @@ QString qtFileFilter(const QString& filter) {
         if (parts[i].isEmpty()) continue;
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file; here it would want a dot in the name.
+        QStringList each = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString& pattern : each)
+            if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+        patterns = each.join(QLatin1Char(' '));
         out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));

@@ -45,7 +45,8 @@ public:
     QString saveFileName(QWidget* parent, const TFileDialogOptions& options) override;
 };
 
-// "All files|*.*|CSV files|*.csv" as Qt writes it: "All files (*.*);;CSV files (*.csv)".
+// "All files|*.*|CSV files|*.csv" as Qt writes it: "All files (*);;CSV files (*.csv)"
+// ("*.*" is every file, with or without an extension).
 QString qtFileFilter(const QString& filter);
 
 }  // namespace geoui

@@ -22,8 +22,9 @@ TDepthforge::TDepthforge(Prompt& prompt) {
     splash->repaint();
     QApplication::processEvents();
 
+    // The application title. Not the display name: Qt would add that to every window's
+    // title ("About — Depthforge") where the dialogs have captions of their own.
     QApplication::setApplicationName(QStringLiteral("Depthforge"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Depthforge"));
 
     mainForm_ = std::make_unique<TMainForm>(prompt, header_, geo::importedLocation, splash);
     TMainForm* main = mainForm_.get();

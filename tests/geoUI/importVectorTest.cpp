@@ -466,6 +466,29 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     }
 }
 
+// Enter presses the default button "Import vector file"; a button with the focus takes
+// Enter itself.
+TEST_F(ImportVectorTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
+    bool opened = false;
+    whenVisible(&d(), [&] {
+        opened = true;
+        d().btCancel->click();
+    });
+    w().edSubx0->setFocus();
+    QTest::keyClick(w().edSubx0, Qt::Key_Return);
+    EXPECT_TRUE(opened);
+
+    prompt.clear();
+    // The offscreen platform leaves the closed dialog active; a desktop gives it back.
+    QApplication::setActiveWindow(&w());
+    w().btOpenFile->setFocus();
+    prompt.fileAnswers.push_back(QString());  // the open dialog cancelled
+    QTest::keyClick(w().btOpenFile, Qt::Key_Return);
+    ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
+    EXPECT_EQ(prompt.calls[0].kind, ScriptedPrompt::Kind::openFile);
+    EXPECT_FALSE(d().isVisible());
+}
+
 TEST_F(ImportVectorTest, ClosingTheDialogCancelsARunningImport) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();

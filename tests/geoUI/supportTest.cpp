@@ -135,8 +135,9 @@ TEST(ErrorLog, RaisedErrorsAreRecordedWithTheirStack) {
 }
 
 TEST(FileDialogs, FiltersInQtForm) {
-    EXPECT_EQ(qtFileFilter("All files|*.*|CSV files|*.csv"), "All files (*.*);;CSV files (*.csv)");
-    EXPECT_EQ(qtFileFilter("XYZ files|*.xyz|All files|*.*|"), "XYZ files (*.xyz);;All files (*.*)");
+    // "*.*" shows every file, also those without an extension.
+    EXPECT_EQ(qtFileFilter("All files|*.*|CSV files|*.csv"), "All files (*);;CSV files (*.csv)");
+    EXPECT_EQ(qtFileFilter("XYZ files|*.xyz|All files|*.*|"), "XYZ files (*.xyz);;All files (*)");
     EXPECT_EQ(qtFileFilter("Grids|*.asc;*.csv"), "Grids (*.asc *.csv)");
 }
 
