@@ -489,7 +489,20 @@ void TContainer::setMatWithFile(TextReader& sr, int iTotalLinesAfterHeader, int 
 float TContainer::basePlusDifferentialData(int i, int j) const { return mat.at(j, i).val(); }
 
 namespace {
-__extension__ typedef __int128 Wide;  // products of two 33-bit differences
+
+__extension__ typedef __int128 Wide;
+
+// The rule's crossing of edge a-b with row y. The product of the two whole-number
+// differences is formed exactly: in 64 bits, or in 128 where 32-bit vertices far apart
+// (33-bit differences) need it.
+inline double crossingX(const TPoint& a, const TPoint& b, int y) {
+    const std::int64_t dx = static_cast<std::int64_t>(b.X) - a.X, dy = static_cast<std::int64_t>(y) - a.Y;
+    std::int64_t product;
+    const double num = __builtin_mul_overflow(dx, dy, &product) ? static_cast<double>(static_cast<Wide>(dx) * dy)
+                                                                 : static_cast<double>(product);
+    return a.X + num / static_cast<double>(static_cast<std::int64_t>(b.Y) - a.Y);
+}
+
 }  // namespace
 
 bool TContainer::pointInPolygon(const TPointArray& v, int x, int y) {
@@ -497,12 +510,7 @@ bool TContainer::pointInPolygon(const TPointArray& v, int x, int y) {
     const std::size_t n = v.size();
     for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
         if ((v[k].Y > y) != (v[l].Y > y)) {
-            // 64-bit differences and a 128-bit product: differences of 32-bit vertices take
-            // 33 bits, their product up to 66.
-            const Wide num = static_cast<Wide>(static_cast<std::int64_t>(v[l].X) - v[k].X) *
-                                 (static_cast<std::int64_t>(y) - v[k].Y);
-            const double xc = v[k].X + static_cast<double>(num) / static_cast<double>(static_cast<std::int64_t>(v[l].Y) - v[k].Y);
-            if (x < xc) inside = !inside;
+            if (x < crossingX(v[k], v[l], y)) inside = !inside;
         }
     }
     return inside;
@@ -533,10 +541,7 @@ void TContainer::editInside(const TPointArray& v, Edit edit) {
         xs.clear();
         for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
             if ((v[k].Y > y) != (v[l].Y > y)) {
-                const Wide num = static_cast<Wide>(static_cast<std::int64_t>(v[l].X) - v[k].X) *
-                                     (static_cast<std::int64_t>(y) - v[k].Y);
-                xs.push_back(v[k].X + static_cast<double>(num) /
-                                          static_cast<double>(static_cast<std::int64_t>(v[l].Y) - v[k].Y));
+                xs.push_back(crossingX(v[k], v[l], y));
             }
         }
         if (xs.empty()) continue;
