@@ -334,8 +334,8 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     auto rowsDone = [&](int ownRows) {
         std::size_t others = 0;
         for (unsigned t = 1; t < threads; ++t) others += othersDone[t].load(std::memory_order_relaxed);
-        return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ownRows) + others / static_cast<std::size_t>(std::max(cols, 1)),
-                                                      static_cast<std::size_t>(std::max(m.rows(), 0))));
+        const std::size_t rows = static_cast<std::size_t>(ownRows) + others / static_cast<std::size_t>(std::max(cols, 1));
+        return static_cast<int>(std::min(rows, static_cast<std::size_t>(std::max(m.rows(), 0))));
     };
 
     // The first stretch fills the grid directly and reports progress every 50 rows.
