@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
-    // An interrupted write leaves no half-written file behind.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, removeTemporaryFilesAndEnd);
+    // An interrupted write leaves no half-written file behind. A signal our parent has us
+    // ignore (a background job's interrupt) stays ignored.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        if (std::signal(sig, removeTemporaryFilesAndEnd) == SIG_IGN) std::signal(sig, SIG_IGN);
 
     CLI::App app{"depthforge-cli: the Depthforge editor's grid work without a window", "depthforge-cli"};
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());
