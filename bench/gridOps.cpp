@@ -5,15 +5,15 @@
 #include <cmath>
 
 #include "baseTypes.h"
-#include "containerUnit.h"
+#include "editableGrid.h"
 
 namespace {
 
 constexpr int kSize = 5000;
 
-geo::TBaseDiffMatrix& sourceGrid() {
-    static geo::TBaseDiffMatrix m = [] {
-        geo::TBaseDiffMatrix g(kSize, kSize);
+geo::EditCellMatrix& sourceGrid() {
+    static geo::EditCellMatrix m = [] {
+        geo::EditCellMatrix g(kSize, kSize);
         for (int r = 0; r < kSize; ++r)
             for (int c = 0; c < kSize; ++c) g(r, c).base = static_cast<float>((r * 7 + c * 3) % 1000);
         return g;
@@ -22,8 +22,8 @@ geo::TBaseDiffMatrix& sourceGrid() {
 }
 
 // A star of 100 vertices around the grid's middle, reaching most of the grid.
-geo::TPointArray star() {
-    geo::TPointArray p;
+geo::CellPolygon star() {
+    geo::CellPolygon p;
     for (int k = 0; k < 100; ++k) {
         const double a = 2 * M_PI * k / 100;
         const double radius = k % 2 ? 2450 : 1900;
@@ -33,27 +33,27 @@ geo::TPointArray star() {
 }
 
 void BM_PlainCopy(benchmark::State& state) {
-    const geo::TBaseDiffMatrix& m = sourceGrid();
+    const geo::EditCellMatrix& m = sourceGrid();
     for (auto _ : state) {
-        geo::TBaseDiffMatrix copy = m;
+        geo::EditCellMatrix copy = m;
         benchmark::DoNotOptimize(copy.data());
     }
 }
 
 void BM_PolygonEdit100(benchmark::State& state) {
-    geo::TContainer c;
-    c.mat = sourceGrid();
-    const geo::TPointArray polygon = star();
+    geo::EditableGrid c;
+    c.matrix = sourceGrid();
+    const geo::CellPolygon polygon = star();
     for (auto _ : state) {
         c.depthChange(1.0, polygon);
-        benchmark::DoNotOptimize(c.mat.data());
+        benchmark::DoNotOptimize(c.matrix.data());
     }
 }
 
 void BM_RotateClockwise(benchmark::State& state) {
-    const geo::TBaseDiffMatrix& m = sourceGrid();
+    const geo::EditCellMatrix& m = sourceGrid();
     for (auto _ : state) {
-        geo::TBaseDiffMatrix r = geo::rotateClockwise(m);
+        geo::EditCellMatrix r = geo::rotateClockwise(m);
         benchmark::DoNotOptimize(r.data());
     }
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the load reported: %s\n", qPrintable(prompt.calls.front().text));
         return 1;
     }
-    const int rows = w.grid.mat.rows(), cols = w.grid.mat.cols();
+    const int rows = w.grid.matrix.rows(), cols = w.grid.matrix.cols();
     std::printf("Grid %d x %d opened at start-up in %.0f ms\n", rows, cols, loadMs);
     std::printf("  event loop ran %d times, longest gap %lld ms; splash progress showed %zu positions\n",
                 load.turns, static_cast<long long>(load.longest), load.positions.size());
@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
 
     // One plain pass over the cells writing a pixel each: into a new picture, as a first
     // image must, and into one already in memory.
-    const geo::TBaseDiff* cells = w.grid.mat.data();
-    const std::size_t n = w.grid.mat.size();
+    const geo::EditCell* cells = w.grid.matrix.data();
+    const std::size_t n = w.grid.matrix.size();
     auto plainPass = [&](std::uint32_t* out) {
         for (std::size_t i = 0; i < n; ++i)
             out[i] = 0xFF000000u | (static_cast<std::uint32_t>(static_cast<std::int32_t>(cells[i].base + cells[i].diff)) & 0xFFu);
@@ -148,9 +148,8 @@ int main(int argc, char** argv) {
     QImage plain(cols, rows, QImage::Format_RGBX8888);
     auto* out = reinterpret_cast<std::uint32_t*>(plain.bits());
     const double plainMs = bestMs(3, [&] { plainPass(out); });
-    const double colourMs = bestMs(3, [&] {
-        geo::renderDepthImage(w.grid.mat, geo::TDepthColours{}, [&](int, int) { return out; });
-    });
+    const double colourMs =
+        bestMs(3, [&] { geo::renderDepthImage(w.grid.matrix, geo::DepthColours{}, [&](int, int) { return out; }); });
     const double redrawMs = bestMs(3, [&] { w.redrawImage(); });
 
     std::printf("First image %.0f ms (event loop ran %d times, longest gap %lld ms)\n", firstImageMs, image.turns,

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "delaunay.h"
+#include "triangulation.h"
 
 namespace {
 
@@ -151,12 +151,11 @@ int triangulate(long n) {
     std::vector<double> times;
     int triangles = 0;
     for (int rep = 0; rep < 3; ++rep) {
-        geo::TDelaunay d;
+        geo::Triangulation d;
         d.reserve(static_cast<std::int32_t>(n));
         for (long c = 0; c < side * side; ++c)
             if (taken[static_cast<std::size_t>(c)])
-                d.addPointGuaranteedNotCoincident(static_cast<double>(c / side), static_cast<double>(c % side),
-                                                  static_cast<double>(c % 97));
+                d.addPoint(static_cast<double>(c / side), static_cast<double>(c % side), static_cast<double>(c % 97));
         const double t0 = cpuSeconds();
         d.mesh();
         times.push_back(cpuSeconds() - t0);

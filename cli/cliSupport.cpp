@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "fileReading.h"
-#include "tolkLib.h"
+#include "rasterProbe.h"
+#include "numberText.h"
 
 namespace cli {
 
@@ -69,12 +69,12 @@ std::string floatText(float v) {
 }
 
 void loadRaster(const RasterOptions& options, DataSet& data, WarningPrinter& warnings) {
-    if (!geo::TMyFileReader::isFileAscii(options.file) && !options.force)
+    if (!geo::isPlainTextFile(options.file) && !options.force)
         throw CommandError("File is probably not ascii (use --force to load it anyway)");
-    data.location.setZoneWith(options.zone);
+    data.location.setZoneFromText(options.zone);
     data.location.positionsInDegrees = options.degrees;
 
-    geo::TRasterLoadOptions load;
+    geo::RasterLoadOptions load;
     load.maxDepth = limitValue(options.maxDepth, 12000.0);
     load.maxHeight = limitValue(options.maxHeight, 12000.0);
     TerminalProgress counting("Counting lines");

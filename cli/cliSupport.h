@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "containerUnit.h"
-#include "esriDataUnit.h"
-#include "importedLocationUnit.h"
+#include "editableGrid.h"
+#include "rasterHeader.h"
+#include "importLocation.h"
 #include "messages.h"
 #include "progress.h"
-#include "rasterLoad.h"
+#include "rasterLoader.h"
 
 namespace cli {
 
@@ -62,10 +62,10 @@ private:
 // The data set of one command run: the grid, the program's header record and the
 // import location (the program's one instance).
 struct DataSet {
-    geo::TContainer grid;
-    geo::TESRIData header;
-    geo::TImportedLocation& location = geo::importedLocation;
-    geo::TRasterLoadResult load;
+    geo::EditableGrid grid;
+    geo::RasterHeader header;
+    geo::ImportLocation& location = geo::importedLocation;
+    geo::RasterLoadResult load;
 };
 
 // The editor's "Import raster file" on the options: the plain-text test (an error

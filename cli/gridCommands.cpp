@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exportCommands.h"
-#include "tolkLib.h"
+#include "gridExport.h"
+#include "numberText.h"
 
 namespace cli {
 
 namespace {
 
 // Columns are those of the first row: a grid without rows has none.
-int columns(const geo::TBaseDiffMatrix& m) { return m.rows() > 0 ? m.cols() : 0; }
+int columns(const geo::EditCellMatrix& m) { return m.rows() > 0 ? m.cols() : 0; }
 
 // A float as a JSON number: the double nearest its shortest decimal text, so that 0.1f
 // reads 0.1 and not 0.100000001490116.
@@ -40,9 +40,9 @@ struct Stats {
     double sum = 0;
 };
 
-Stats statsOf(const geo::TBaseDiffMatrix& m) {
+Stats statsOf(const geo::EditCellMatrix& m) {
     Stats s;
-    for (const geo::TBaseDiff& c : m.cells()) {
+    for (const geo::EditCell& c : m.cells()) {
         const float v = c.val();
         if (std::isnan(v)) {
             ++s.noData;
@@ -57,7 +57,7 @@ Stats statsOf(const geo::TBaseDiffMatrix& m) {
 }
 
 void printJson(const DataSet& d, const Stats& s, const std::vector<std::string>& warnings) {
-    const geo::TESRIData& h = d.header;
+    const geo::RasterHeader& h = d.header;
     nlohmann::ordered_json j;
     j["esri"] = d.load.esri;
     j["header_rows"] = d.load.headerRows;
@@ -70,10 +70,10 @@ void printJson(const DataSet& d, const Stats& s, const std::vector<std::string>&
     j["dx"] = jsonFloat(h.dx);
     j["dy"] = jsonFloat(h.dy);
     j["cellvalue"] = jsonFloat(h.cellvalue);
-    j["nodata_text"] = h.sNodata;
-    j["nodata_value"] = jsonFloat(h.dNodata);
-    j["rows"] = d.grid.mat.rows();
-    j["cols"] = columns(d.grid.mat);
+    j["nodata_text"] = h.nodataText;
+    j["nodata_value"] = jsonFloat(h.nodataValue);
+    j["rows"] = d.grid.matrix.rows();
+    j["cols"] = columns(d.grid.matrix);
     j["nodata_cells"] = s.noData;
     if (s.values > 0) {
         j["min"] = jsonFloat(s.min);
@@ -89,14 +89,14 @@ void printJson(const DataSet& d, const Stats& s, const std::vector<std::string>&
 }
 
 void printText(const RasterOptions& o, const DataSet& d, const Stats& s) {
-    const geo::TESRIData& h = d.header;
+    const geo::RasterHeader& h = d.header;
     using geo::intToText;
     std::cout << "File:       " << o.file << '\n';
     if (d.load.esri)
         std::cout << "Form:       ESRI ASCII grid, " << d.load.headerRows << " header lines\n";
     else
         std::cout << "Form:       delimited matrix, delimiter " << delimiterName(d.load.delimiter) << '\n';
-    std::cout << "Grid:       " << intToText(d.grid.mat.rows()) << " rows, " << intToText(columns(d.grid.mat))
+    std::cout << "Grid:       " << intToText(d.grid.matrix.rows()) << " rows, " << intToText(columns(d.grid.matrix))
               << " columns, " << s.noData << " cells without data\n";
     if (s.values > 0)
         std::cout << "Values:     min " << floatText(s.min) << ", max " << floatText(s.max) << ", mean "
@@ -108,7 +108,7 @@ void printText(const RasterOptions& o, const DataSet& d, const Stats& s) {
     std::cout << "Corner:     easting " << floatText(h.easting) << ", northing " << floatText(h.northing) << '\n';
     std::cout << "Cell size:  " << floatText(h.cellsize) << " (dx " << floatText(h.dx) << ", dy " << floatText(h.dy)
               << ")\n";
-    std::cout << "No data:    \"" << h.sNodata << "\", value " << floatText(h.dNodata) << '\n';
+    std::cout << "No data:    \"" << h.nodataText << "\", value " << floatText(h.nodataValue) << '\n';
 }
 
 std::vector<std::string> splitAt(const std::string& text, char c) {
@@ -122,17 +122,19 @@ std::vector<std::string> splitAt(const std::string& text, char c) {
     }
 }
 
-void apply(const GridOperation& op, const ExportOptions& o, geo::TContainer& grid) {
-    geo::TBaseDiffMatrix& m = grid.mat;
+void apply(const GridOperation& op, const ExportOptions& o, geo::EditableGrid& grid) {
+    geo::EditCellMatrix& m = grid.matrix;
     if (m.rows() == 0) return;  // the editor's commands need cells
     // "Select all" covers the grid as it is when the command runs.
-    const geo::TPointArray region =
-        o.hasRegion ? o.region : geo::TPointArray{{0, 0}, {m.cols(), 0}, {m.cols(), m.rows()}, {0, m.rows()}};
+    const geo::CellPolygon region =
+        o.hasRegion ? o.region : geo::CellPolygon{{0, 0}, {m.cols(), 0}, {m.cols(), m.rows()}, {0, m.rows()}};
     switch (op.kind) {
         case GridOperation::kRaise: grid.depthChange(op.value, region); break;
         case GridOperation::kLower: grid.depthChange(-op.value, region); break;
         case GridOperation::kSet: grid.setToDepth(op.value, region); break;
-        case GridOperation::kReset: grid.resetDiff(); break;
+        case GridOperation::kReset:
+            grid.resetEdits();
+            break;
         case GridOperation::kNegate: geo::scaleBase(m, -1); break;
         case GridOperation::kMirrorEW: m = geo::mirrorBaseDiff(m, 2); break;
         case GridOperation::kMirrorNS: m = geo::mirrorBaseDiff(m, 1); break;
@@ -175,8 +177,8 @@ GridOperation parseOperation(const std::string& text) {
                                 "' (raise:M, lower:M, set:D, reset, negate, mirror-ew, mirror-ns, rotate)");
 }
 
-geo::TPointArray parseRegion(const std::string& text) {
-    geo::TPointArray points;
+geo::CellPolygon parseRegion(const std::string& text) {
+    geo::CellPolygon points;
     if (geo::trimmed(text).empty()) return points;
     for (const std::string& vertex : splitAt(text, ';')) {
         const std::vector<std::string> xy = splitAt(vertex, ',');
@@ -204,7 +206,7 @@ int runInfo(const InfoOptions& o) {
     DataSet d;
     WarningPrinter warnings;
     loadRaster(o.raster, d, warnings);
-    const Stats s = statsOf(d.grid.mat);
+    const Stats s = statsOf(d.grid.matrix);
     if (o.json)
         printJson(d, s, warnings.texts);
     else
@@ -227,13 +229,13 @@ int runExport(const ExportOptions& o) {
         fields.edSuby0 = o.y0;
         fields.edSuby1 = o.y1;
     } else {
-        const geo::TRect whole = geo::resetExportRange(d.grid.mat);
-        fields.edSubx0 = geo::intToText(whole.Left);
-        fields.edSubx1 = geo::intToText(whole.Right);
-        fields.edSuby0 = geo::intToText(whole.Bottom);
-        fields.edSuby1 = geo::intToText(whole.Top);
+        const geo::CellRange whole = geo::resetExportRange(d.grid.matrix);
+        fields.edSubx0 = geo::intToText(whole.firstColumn);
+        fields.edSubx1 = geo::intToText(whole.lastColumn);
+        fields.edSuby0 = geo::intToText(whole.firstRow);
+        fields.edSuby1 = geo::intToText(whole.lastRow);
     }
-    if (const std::string message = geo::validateExport(d.grid.mat, fields); !message.empty())
+    if (const std::string message = geo::validateExport(d.grid.matrix, fields); !message.empty())
         throw CommandError(message);
     TerminalProgress writing("Writing");
     if (const std::string message =

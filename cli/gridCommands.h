@@ -27,7 +27,7 @@ struct GridOperation {
 // conversion error of the number.
 GridOperation parseOperation(const std::string& text);
 // "X,Y;X,Y;...": whole numbers, X the column, Y the row.
-geo::TPointArray parseRegion(const std::string& text);
+geo::CellPolygon parseRegion(const std::string& text);
 
 struct ExportOptions {
     RasterOptions raster;
@@ -36,7 +36,7 @@ struct ExportOptions {
     bool hasRange = false;
     std::string x0, x1, y0, y1;   // the range edits as typed
     bool hasRegion = false;
-    geo::TPointArray region;      // cells; default: the whole grid
+    geo::CellPolygon region;  // cells; default: the whole grid
     std::vector<GridOperation> operations;
 };
 

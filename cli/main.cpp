@@ -13,7 +13,8 @@
 #include "gridCommands.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
-#include "tolkLib.h"
+#include "numberText.h"
+#include "programVersion.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ std::string_view bytesOf(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-struct TPngWriter::Stream {
+struct PngWriter::Stream {
     z_stream z{};
     bool open = false;
     ~Stream() {
@@ -36,7 +36,7 @@ struct TPngWriter::Stream {
     }
 };
 
-TPngWriter::TPngWriter(geo::TAtomicFileWriter& out, int width, int height)
+PngWriter::PngWriter(geo::AtomicFileWriter& out, int width, int height)
     : out_(out), z_(std::make_unique<Stream>()), width_(width), height_(height) {
     if (width < 1 || height < 1)
         throw std::invalid_argument("A PNG image needs at least one pixel in each direction, not " +
@@ -61,9 +61,9 @@ TPngWriter::TPngWriter(geo::TAtomicFileWriter& out, int width, int height)
     z_->z.avail_out = static_cast<uInt>(chunk_.size());
 }
 
-TPngWriter::~TPngWriter() = default;
+PngWriter::~PngWriter() = default;
 
-void TPngWriter::writeRow(const std::uint32_t* pixels) {
+void PngWriter::writeRow(const std::uint32_t* pixels) {
     if (rowsWritten_ >= height_) throw std::logic_error("PNG image: more rows than its height");
     row_[0] = 0;  // no filter: the rows go out as they are
     unsigned char* p = row_.data() + 1;
@@ -87,7 +87,7 @@ void TPngWriter::writeRow(const std::uint32_t* pixels) {
     ++rowsWritten_;
 }
 
-void TPngWriter::finish() {
+void PngWriter::finish() {
     if (rowsWritten_ != height_)
         throw std::logic_error("PNG image: " + std::to_string(rowsWritten_) + " rows written of " +
                                std::to_string(height_));
@@ -99,7 +99,7 @@ void TPngWriter::finish() {
     writeChunk("IEND", nullptr, 0);
 }
 
-void TPngWriter::deflateInto(int flush) {
+void PngWriter::deflateInto(int flush) {
     for (;;) {
         const int rc = deflate(&z_->z, flush);
         if (rc == Z_STREAM_ERROR) throw std::runtime_error("PNG compression failed");
@@ -114,7 +114,7 @@ void TPngWriter::deflateInto(int flush) {
     }
 }
 
-void TPngWriter::writeChunk(const char type[4], const unsigned char* data, std::size_t size) {
+void PngWriter::writeChunk(const char type[4], const unsigned char* data, std::size_t size) {
     unsigned char head[8];
     putBigEndian(head, static_cast<std::uint32_t>(size));
     for (int k = 0; k < 4; ++k) head[4 + k] = static_cast<unsigned char>(type[k]);

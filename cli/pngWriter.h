@@ -9,19 +9,19 @@
 #include <vector>
 
 namespace geo {
-class TAtomicFileWriter;
+class AtomicFileWriter;
 }
 
 namespace cli {
 
-class TPngWriter {
+class PngWriter {
 public:
     // Writes the signature and the header chunk. Throws std::invalid_argument for a size
     // outside 1 .. 2^31 - 1 in either direction.
-    TPngWriter(geo::TAtomicFileWriter& out, int width, int height);
-    TPngWriter(const TPngWriter&) = delete;
-    TPngWriter& operator=(const TPngWriter&) = delete;
-    ~TPngWriter();
+    PngWriter(geo::AtomicFileWriter& out, int width, int height);
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+    ~PngWriter();
 
     // The next row, north first: `width` pixels as the core's colouring gives them, red in
     // the lowest byte, then green, then blue (the top byte is ignored).
@@ -37,7 +37,7 @@ private:
     void writeChunk(const char type[4], const unsigned char* data, std::size_t size);
 
     struct Stream;
-    geo::TAtomicFileWriter& out_;
+    geo::AtomicFileWriter& out_;
     std::unique_ptr<Stream> z_;
     int width_;
     int height_;

@@ -52,11 +52,11 @@ void drawText(Canvas& canvas, int left, int top, const std::string& text) {
 }
 
 // The scale panel for the picture's value range, at least `minWidth` wide.
-Canvas scalePanel(const geo::TRenderResult& range, int minWidth) {
-    const geo::TDepthScale scale =
-        geo::renderDepthScale(range.maximum, range.minimum, kScaleWidth, kScaleHeight, geo::TDepthColours{});
+Canvas scalePanel(const geo::RenderResult& range, int minWidth) {
+    const geo::DepthScale scale =
+        geo::renderDepthScale(range.maximum, range.minimum, kScaleWidth, kScaleHeight, geo::DepthColours{});
     int width = kScaleLeft + kScaleWidth + kScaleLeft;
-    for (const geo::TScaleLabel& l : scale.labels)
+    for (const geo::ScaleLabel& l : scale.labels)
         width = std::max(width, kScaleLeft + l.x + labelFont::textWidth(l.text) + kScaleLeft);
     Canvas panel(std::max(width, minWidth), kPanelHeight);
     for (int y = 0; y < scale.height; ++y)
@@ -65,7 +65,7 @@ Canvas scalePanel(const geo::TRenderResult& range, int minWidth) {
             // The scale's undrawn pixels are transparent: the panel shows through.
             if (p & geo::opaquePixel) panel.set(kScaleLeft + x, kScaleTop + y, p & 0xFFFFFFu);
         }
-    for (const geo::TScaleLabel& l : scale.labels) drawText(panel, kScaleLeft + l.x, kLabelTop, l.text);
+    for (const geo::ScaleLabel& l : scale.labels) drawText(panel, kScaleLeft + l.x, kLabelTop, l.text);
     return panel;
 }
 
@@ -76,20 +76,20 @@ int runRender(const RenderOptions& o) {
     WarningPrinter warnings;
     loadRaster(o.raster, d, warnings);
 
-    geo::TPixelImage picture;
-    const geo::TRenderResult result =
-        geo::renderDepthImage(d.grid.mat, geo::TDepthColours{}, geo::allocateInto(picture));
+    geo::PixelImage picture;
+    const geo::RenderResult result =
+        geo::renderDepthImage(d.grid.matrix, geo::DepthColours{}, geo::allocateInto(picture));
     // The editor leaves its picture as it was here; a file needs something to show.
-    if (result.outcome != geo::TRenderOutcome::drawn)
+    if (result.outcome != geo::RenderOutcome::drawn)
         throw CommandError("The grid has no cells with data, nothing was written");
-    d.grid.mat = geo::TBaseDiffMatrix();  // the picture holds all that is written: free the grid first
+    d.grid.matrix = geo::EditCellMatrix();  // the picture holds all that is written: free the grid first
 
     const Canvas panel = o.scale ? scalePanel(result, picture.width) : Canvas(0, 0);
     const int width = std::max(picture.width, panel.width);
     const int height = picture.height + panel.height;
 
-    geo::TAtomicFileWriter file(o.out);
-    TPngWriter png(file, width, height);
+    geo::AtomicFileWriter file(o.out);
+    PngWriter png(file, width, height);
     TerminalProgress writing("Writing");
     writing.setMaximum(height);
     writing.show();

@@ -5,11 +5,11 @@
 #include <iostream>
 
 #include "cliSupport.h"
-#include "exportCommands.h"
-#include "fileReading.h"
-#include "rasterLoad.h"
-#include "shapeFileReader.h"
-#include "tolkLib.h"
+#include "gridExport.h"
+#include "rasterProbe.h"
+#include "rasterLoader.h"
+#include "shapefileReader.h"
+#include "numberText.h"
 #include "vectorImport.h"
 
 namespace cli {
@@ -50,14 +50,14 @@ bool isShapefilePath(const std::string& path) {
 
 // The field chooser's answer: the named numeric field, or the first numeric one.
 int chooseField(const std::string& baseName, const std::string& name) {
-    const std::vector<int> numeric = geo::TShapeFileReader::getNumericFieldIndices(baseName);
+    const std::vector<int> numeric = geo::ShapefileReader::numericFieldIndices(baseName);
     if (name.empty()) {
         if (numeric.empty())
             // The editor's words; --z-from-points is the "from points" choice they point to.
             throw CommandError("Database contains no numerical fields, getting height data from points may be possible");
         return numeric.front();
     }
-    const geo::TDbfTable table(baseName + ".dbf");
+    const geo::AttributeTable table(baseName + ".dbf");
     const int field = table.fieldIndex(name);
     if (field < 0) throw CommandError("The attribute table " + baseName + ".dbf has no field " + name);
     if (std::find(numeric.begin(), numeric.end(), field) == numeric.end())
@@ -70,14 +70,14 @@ int chooseField(const std::string& baseName, const std::string& name) {
 int runGrid(const GridVectorOptions& o) {
     if (!geo::isWholeNumber(o.target)) throw CommandError("Integer value required for target x or y length");
     const int target = geo::textToInt(o.target);
-    geo::importedLocation.setZoneWith(o.zone);
+    geo::importedLocation.setZoneFromText(o.zone);
     geo::importedLocation.positionsInDegrees = o.degrees;
 
     ImportMessages messages;
     geo::TWrappedBool cancel;
     geo::TWrappedInt meshed, meshTotal;
-    geo::TExtents extents;
-    geo::TMatrix raster;
+    geo::Extents extents;
+    geo::DoubleMatrix raster;
     {
         TerminalProgress progress("Gridding");
         if (isShapefilePath(o.vector)) {
@@ -87,7 +87,7 @@ int runGrid(const GridVectorOptions& o) {
             raster = geo::shapefileToDEM(base, field, target, o.zFromPoints, 1, extents, cancel, meshed, meshTotal,
                                          progress, messages);
         } else {
-            if (!geo::TMyFileReader::isFileAscii(o.vector))
+            if (!geo::isPlainTextFile(o.vector))
                 throw CommandError("Could not open, the file contains non-ascii characters");
             raster = geo::xyzFileToDEM(o.vector, target, o.skipRows, !o.zxy, 1, extents, cancel, meshed, meshTotal,
                                        progress, messages);
@@ -95,18 +95,18 @@ int runGrid(const GridVectorOptions& o) {
     }
     if (cancel.b) throw CommandError(messages.takeLast());
 
-    geo::TImportedGrid imported = geo::finishImport(raster, extents, target);
+    geo::ImportedGrid imported = geo::finishImport(raster, extents, target);
     raster.clear();
     if (o.flip) geo::scaleMatrix(imported.DEM, -1);
-    geo::TContainer grid;
-    geo::TESRIData header;
+    geo::EditableGrid grid;
+    geo::RasterHeader header;
     // A grid without data is taken over and written all the same, with the editor's warning.
-    geo::takeOverImport(imported, grid.mat, header, messages);
+    geo::takeOverImport(imported, grid.matrix, header, messages);
     messages.flush();
 
     TerminalProgress writing("Writing");
     if (const std::string message =
-            geo::saveSelection(o.out, geo::resetExportRange(grid.mat), o.xyz, grid, header, writing);
+            geo::saveSelection(o.out, geo::resetExportRange(grid.matrix), o.xyz, grid, header, writing);
         !message.empty())
         throw CommandError(message);
     return 0;

@@ -52,7 +52,7 @@ void removeTemporaryFiles() noexcept {
         if (gState[i].load() == 2) ::unlink(gPaths[i]);
 }
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& target, std::size_t bufferSize)
+AtomicFileWriter::AtomicFileWriter(const std::string& target, std::size_t bufferSize)
     : target_(target), buf_(bufferSize > 0 ? bufferSize : 1) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -89,7 +89,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& target, std::size_t buff
     registerTemporary(temp_);
 }
 
-TAtomicFileWriter::~TAtomicFileWriter() {
+AtomicFileWriter::~AtomicFileWriter() {
     if (fd_ >= 0) ::close(fd_);
     if (!temp_.empty()) {
         unregisterTemporary(temp_);
@@ -97,11 +97,11 @@ TAtomicFileWriter::~TAtomicFileWriter() {
     }
 }
 
-void TAtomicFileWriter::fail(int error) const {
+void AtomicFileWriter::fail(int error) const {
     throw std::system_error(error, std::generic_category(), "Cannot write file \"" + target_ + "\"");
 }
 
-void TAtomicFileWriter::flush() {
+void AtomicFileWriter::flush() {
     const char* p = buf_.data();
     std::size_t left = used_;
     while (left > 0) {
@@ -116,7 +116,7 @@ void TAtomicFileWriter::flush() {
     used_ = 0;
 }
 
-void TAtomicFileWriter::write(std::string_view bytes) {
+void AtomicFileWriter::write(std::string_view bytes) {
     while (!bytes.empty()) {
         if (used_ == buf_.size()) flush();
         const std::size_t n = std::min(bytes.size(), buf_.size() - used_);
@@ -126,7 +126,7 @@ void TAtomicFileWriter::write(std::string_view bytes) {
     }
 }
 
-void TAtomicFileWriter::commit() {
+void AtomicFileWriter::commit() {
     flush();
     if (inPlace_) {
         const int fd = fd_;

@@ -9,17 +9,17 @@
 
 namespace geo {
 
-class TAtomicFileWriter {
+class AtomicFileWriter {
 public:
     // Creates a new hidden file in the target's folder (a symbolic link is followed to
     // the file it names). A target that exists and is not a regular file (a device, a
     // pipe) is written in place instead; a folder is refused. Throws std::system_error
     // naming the target when it cannot.
-    explicit TAtomicFileWriter(const std::string& target, std::size_t bufferSize = std::size_t{1} << 20);
-    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
-    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+    explicit AtomicFileWriter(const std::string& target, std::size_t bufferSize = std::size_t{1} << 20);
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     // Removes the new file unless commit succeeded.
-    ~TAtomicFileWriter();
+    ~AtomicFileWriter();
 
     void write(std::string_view bytes);
     // At least n writable bytes (n at most the buffer size); advance(k) takes k of them.

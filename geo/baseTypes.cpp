@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tolkLib.h"
+#include "numberText.h"
 
 #ifndef _WIN32
 #include <sys/mman.h>
@@ -91,67 +91,67 @@ Matrix<T> mirrored(const Matrix<T>& m, int mode) {
 
 }  // namespace
 
-TSingleMatrix matrixToSingle(const TMatrix& m) {
-    TSingleMatrix out(m.rows(), m.cols());
+FloatMatrix matrixToSingle(const DoubleMatrix& m) {
+    FloatMatrix out(m.rows(), m.cols());
     std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(),
                    [](double v) { return static_cast<float>(v); });
     return out;
 }
 
-TSingleMatrix copySingleMatrix(const TSingleMatrix& m) { return m; }
+FloatMatrix copySingleMatrix(const FloatMatrix& m) { return m; }
 
-TSingleMatrix transposeMatrix(const TSingleMatrix& m) {
+FloatMatrix transposeMatrix(const FloatMatrix& m) {
     // A matrix without rows has no first row to take a column count from: empty result.
     if (m.rows() == 0) return {};
-    TSingleMatrix out(m.cols(), m.rows());
+    FloatMatrix out(m.cols(), m.rows());
     tiledScatter(m, out, [](int i, int j) { return std::pair{j, i}; });
     return out;
 }
 
-TSingleMatrix mirrorMatrix(const TSingleMatrix& m, int mode) { return mirrored(m, mode); }
+FloatMatrix mirrorMatrix(const FloatMatrix& m, int mode) { return mirrored(m, mode); }
 
-TBaseDiffMatrix mirrorBaseDiff(const TBaseDiffMatrix& m, int mode) { return mirrored(m, mode); }
+EditCellMatrix mirrorBaseDiff(const EditCellMatrix& m, int mode) { return mirrored(m, mode); }
 
-TBaseDiffMatrix rotateClockwise(const TBaseDiffMatrix& m) {
+EditCellMatrix rotateClockwise(const EditCellMatrix& m) {
     if (m.rows() == 0) return {};
-    TBaseDiffMatrix out(m.cols(), m.rows());
+    EditCellMatrix out(m.cols(), m.rows());
     const int last = m.rows() - 1;
     tiledScatter(m, out, [last](int i, int j) { return std::pair{j, last - i}; });
     return out;
 }
 
-void scaleMatrix(TSingleMatrix& m, double factor) {
+void scaleMatrix(FloatMatrix& m, double factor) {
     for (float& v : m.cells()) v = static_cast<float>(static_cast<double>(v) * factor);
 }
 
-void scaleBase(TBaseDiffMatrix& m, double factor) {
-    for (TBaseDiff& c : m.cells()) c.base = static_cast<float>(static_cast<double>(c.base) * factor);
+void scaleBase(EditCellMatrix& m, double factor) {
+    for (EditCell& c : m.cells()) c.base = static_cast<float>(static_cast<double>(c.base) * factor);
 }
 
-TSingleMatrix flattenBaseDiff(const TBaseDiffMatrix& m) {
-    TSingleMatrix out(m.rows(), m.cols());
-    std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](const TBaseDiff& c) { return c.val(); });
+FloatMatrix flattenBaseDiff(const EditCellMatrix& m) {
+    FloatMatrix out(m.rows(), m.cols());
+    std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](const EditCell& c) { return c.val(); });
     return out;
 }
 
-TBaseDiffMatrix toBaseDiff(const TSingleMatrix& m) {
-    TBaseDiffMatrix out(m.rows(), m.cols());
-    std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](float v) { return TBaseDiff{v, 0.0f}; });
+EditCellMatrix toBaseDiff(const FloatMatrix& m) {
+    EditCellMatrix out(m.rows(), m.cols());
+    std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](float v) { return EditCell{v, 0.0f}; });
     return out;
 }
 
-bool isAllNaNOrZero(const TBaseDiffMatrix& m) {
+bool isAllNaNOrZero(const EditCellMatrix& m) {
     return std::all_of(m.cells().begin(), m.cells().end(),
-                       [](const TBaseDiff& c) { return std::isnan(c.base) || c.base == 0.0f; });
+                       [](const EditCell& c) { return std::isnan(c.base) || c.base == 0.0f; });
 }
 
-void fillMatrix(TSingleMatrix& m, float value) { std::fill(m.cells().begin(), m.cells().end(), value); }
+void fillMatrix(FloatMatrix& m, float value) { std::fill(m.cells().begin(), m.cells().end(), value); }
 
-TSingleMatrix decimateMatrix(const TSingleMatrix& m, int factor) {
+FloatMatrix decimateMatrix(const FloatMatrix& m, int factor) {
     if (factor < 1) throw std::out_of_range("Decimation factor " + std::to_string(factor) + " is below 1");
     const int rows = safeFloor(static_cast<double>(m.rows()) / factor, 0);
     const int cols = safeFloor(static_cast<double>(m.cols()) / factor, 0);
-    TSingleMatrix out(rows, cols);
+    FloatMatrix out(rows, cols);
     fillMatrix(out, kNaN);
     if (rows == 0 || cols == 0) return out;
     // Counters for one result row at a time: the blocks of a result row are finished

@@ -122,7 +122,7 @@ private:
 };
 
 // One cell of the editable depth grid: the loaded value and the sum of the user's edits.
-struct TBaseDiff {
+struct EditCell {
     float base = 0.0f;
     float diff = 0.0f;
     // base + diff, added in double and rounded once; a cell without data stays without data.
@@ -130,37 +130,37 @@ struct TBaseDiff {
         if (std::isnan(base)) return std::numeric_limits<float>::quiet_NaN();
         return static_cast<float>(static_cast<double>(base) + static_cast<double>(diff));
     }
-    friend bool operator==(const TBaseDiff&, const TBaseDiff&) = default;
+    friend bool operator==(const EditCell&, const EditCell&) = default;
 };
 
-using TSingleMatrix = Matrix<float>;
-using TMatrix = Matrix<double>;
-using TIntegerMatrix = Matrix<std::int32_t>;
-using TBaseDiffMatrix = Matrix<TBaseDiff>;
+using FloatMatrix = Matrix<float>;
+using DoubleMatrix = Matrix<double>;
+using IntMatrix = Matrix<std::int32_t>;
+using EditCellMatrix = Matrix<EditCell>;
 
-struct TPoint {
+struct CellPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
-    friend bool operator==(const TPoint&, const TPoint&) = default;
+    friend bool operator==(const CellPoint&, const CellPoint&) = default;
 };
-using TPointArray = std::vector<TPoint>;
+using CellPolygon = std::vector<CellPoint>;
 
-// A range of cells, all bounds included: Left/Right the first and last column,
-// Bottom/Top the first and last row (Bottom is the northernmost row of the range).
-struct TRect {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-    friend bool operator==(const TRect&, const TRect&) = default;
+// A range of cells, all bounds included. Rows count from the north: firstRow is the
+// range's northernmost row, lastRow its southernmost.
+struct CellRange {
+    std::int32_t firstColumn = 0;
+    std::int32_t lastColumn = 0;
+    std::int32_t firstRow = 0;
+    std::int32_t lastRow = 0;
+    friend bool operator==(const CellRange&, const CellRange&) = default;
 };
 
-struct TEastNorth {
+struct EastNorth {
     double easting = 0.0;
     double northing = 0.0;
 };
 
-struct TExtents {
+struct Extents {
     double xmin = 0.0;
     double xmax = 0.0;
     double ymin = 0.0;
@@ -169,37 +169,37 @@ struct TExtents {
     double height() const { return ymax - ymin; }
 };
 
-struct TFPoint2 {
+struct Point2 {
     double x = 0.0;
     double y = 0.0;
 };
 
-struct TFPoint3 {
+struct Point3 {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
 };
 
 // A point on the whole-number working grid of a vector import.
-struct TPointZf {
+struct WorkingGridPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
     double z = 0.0;
     double sortDist = 0.0;
-    bool sameXY(const TPointZf& p) const { return x == p.x && y == p.y; }
+    bool sameXY(const WorkingGridPoint& p) const { return x == p.x && y == p.y; }
 };
 
 // One contour line: its vertices in order and the height they share.
-struct TContour {
-    std::vector<TFPoint2> points;
+struct Contour {
+    std::vector<Point2> points;
     double z = 0.0;
-    TContour() = default;
-    explicit TContour(double az) : z(az) {}
+    Contour() = default;
+    explicit Contour(double az) : z(az) {}
 };
 
-using TFloatCloud = std::vector<TFPoint3>;
-using TGridCloud = std::vector<TPointZf>;
-using TContourList = std::vector<TContour>;
+using PointCloud = std::vector<Point3>;
+using WorkingGridCloud = std::vector<WorkingGridPoint>;
+using ContourList = std::vector<Contour>;
 
 // Cancel flag and progress counter shared by reference between a dialog and its long
 // import; plain values because both sides run on the one interface thread.
@@ -216,22 +216,22 @@ enum class TMyMouseBtn { kNone, kLeft, kRight, kLeftDrag, kRightDrag };
 // Each makes one pass over the cells and sizes its result once; an empty input gives an
 // empty result. Mirror mode 1 reverses the rows (north becomes south), mode 2 the cells
 // within each row (east becomes west).
-TSingleMatrix matrixToSingle(const TMatrix& m);
-TSingleMatrix copySingleMatrix(const TSingleMatrix& m);
-TSingleMatrix transposeMatrix(const TSingleMatrix& m);
-TSingleMatrix mirrorMatrix(const TSingleMatrix& m, int mode);
-TBaseDiffMatrix mirrorBaseDiff(const TBaseDiffMatrix& m, int mode);
+FloatMatrix matrixToSingle(const DoubleMatrix& m);
+FloatMatrix copySingleMatrix(const FloatMatrix& m);
+FloatMatrix transposeMatrix(const FloatMatrix& m);
+FloatMatrix mirrorMatrix(const FloatMatrix& m, int mode);
+EditCellMatrix mirrorBaseDiff(const EditCellMatrix& m, int mode);
 // Cell (j, R - 1 - i) of the result is cell (i, j) of m: the old northern row becomes the
 // eastern column.
-TBaseDiffMatrix rotateClockwise(const TBaseDiffMatrix& m);
-void scaleMatrix(TSingleMatrix& m, double factor);   // in place, double arithmetic
-void scaleBase(TBaseDiffMatrix& m, double factor);   // in place, base only
-TSingleMatrix flattenBaseDiff(const TBaseDiffMatrix& m);
-TBaseDiffMatrix toBaseDiff(const TSingleMatrix& m);
-bool isAllNaNOrZero(const TBaseDiffMatrix& m);       // base only; true when empty
-void fillMatrix(TSingleMatrix& m, float value);
+EditCellMatrix rotateClockwise(const EditCellMatrix& m);
+void scaleMatrix(FloatMatrix& m, double factor);   // in place, double arithmetic
+void scaleBase(EditCellMatrix& m, double factor);  // in place, base only
+FloatMatrix flattenBaseDiff(const EditCellMatrix& m);
+EditCellMatrix toBaseDiff(const FloatMatrix& m);
+bool isAllNaNOrZero(const EditCellMatrix& m);  // base only; true when empty
+void fillMatrix(FloatMatrix& m, float value);
 // Block means of factor x factor cells, ignoring cells without data; rows and columns
 // beyond a whole block are dropped.
-TSingleMatrix decimateMatrix(const TSingleMatrix& m, int factor);
+FloatMatrix decimateMatrix(const FloatMatrix& m, int factor);
 
 }  // namespace geo

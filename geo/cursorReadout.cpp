@@ -2,46 +2,45 @@
 
 #include <cmath>
 
-#include "esriDataUnit.h"
-#include "importedLocationUnit.h"
-#include "latlong2UTM.h"
-#include "tolkLib.h"
+#include "rasterHeader.h"
+#include "importLocation.h"
+#include "utm.h"
+#include "numberText.h"
 
 namespace geo {
 
-std::optional<TCellIndex> cellUnderPixel(int x, int y, int imageWidth, int imageHeight, int rows, int columns) {
+std::optional<CellIndex> cellUnderPixel(int x, int y, int imageWidth, int imageHeight, int rows, int columns) {
     // A zero-sized image divides to infinity or NaN; safeRound's fallback lands outside.
     const int column = safeRound(static_cast<double>(x) / imageWidth * columns, -1);
     const int row = safeRound(static_cast<double>(y) / imageHeight * rows, -1);
     if (!inRange(row, 0, rows - 1) || !inRange(column, 0, columns - 1)) return std::nullopt;
-    return TCellIndex{column, row};
+    return CellIndex{column, row};
 }
 
-std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight,
-                                             const TBaseDiffMatrix& grid, const TESRIData& header,
-                                             const TImportedLocation& location) {
+std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
+                                             const RasterHeader& header, const ImportLocation& location) {
     const auto cell = cellUnderPixel(x, y, imageWidth, imageHeight, grid.rows(), grid.cols());
     if (!cell) return std::nullopt;
     const int rows = grid.rows();
     const double e = static_cast<double>(header.easting) + cell->column * static_cast<double>(header.dx);
     const double n = static_cast<double>(header.northing) + (rows - 1 - cell->row) * static_cast<double>(header.dy);
-    const bool utm = location.hasUTMData();
+    const bool utm = location.hasZone();
 
     std::string line;
-    if (header.IsESRI) {
+    if (header.isEsri) {
         if (utm) {
             line = "x: " + intToText(safeRound(e, 0)) + " m  " + "y: " + intToText(safeRound(n, 0)) + " m" + "    ";
         } else {
-            line = "x: " + floatToTextOr(e, TFloatFormat::ffFixed, 14, 4, "-") + "  " + "y: " +
-                   floatToTextOr(n, TFloatFormat::ffFixed, 14, 4, "-") + "  " + "    ";
+            line = "x: " + floatToTextOr(e, FloatFormat::fixed, 14, 4, "-") + "  " +
+                   "y: " + floatToTextOr(n, FloatFormat::fixed, 14, 4, "-") + "  " + "    ";
         }
     }
     if (utm) {
-        const TEastNorth g = TLatLong2UTM::UTM2LatLong(location.utmLongZone.Value(), location.utmLatZone.Value(), {e, n});
+        const EastNorth g = Utm::utmToLatLong(location.utmZone.value(), location.utmBand.value(), {e, n});
         const double latitude = g.northing;
         const double longitude = g.easting;
-        line += floatToTextOr(std::fabs(latitude), TFloatFormat::ffFixed, 14, 8, "-") + (latitude >= 0 ? " N" : " S") +
-                "  " + floatToTextOr(std::fabs(longitude), TFloatFormat::ffFixed, 14, 8, "-") +
+        line += floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-") + (latitude >= 0 ? " N" : " S") +
+                "  " + floatToTextOr(std::fabs(longitude), FloatFormat::fixed, 14, 8, "-") +
                 (longitude >= 0 ? " E" : " W") + "    ";
     }
     const double v = grid.at(cell->row, cell->column).val();

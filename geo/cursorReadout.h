@@ -9,24 +9,23 @@
 
 namespace geo {
 
-class TESRIData;
-class TImportedLocation;
+class RasterHeader;
+class ImportLocation;
 
 // The cell under image pixel (x, y) of a picture imageWidth x imageHeight showing grid
 // (rows x columns): column = x / width * columns, row = y / height * rows, each rounded to
 // the nearest whole number (halves to even). Empty when that cell is outside the grid.
-struct TCellIndex {
+struct CellIndex {
     int column = 0;
     int row = 0;
 };
-std::optional<TCellIndex> cellUnderPixel(int x, int y, int imageWidth, int imageHeight, int rows, int columns);
+std::optional<CellIndex> cellUnderPixel(int x, int y, int imageWidth, int imageHeight, int rows, int columns);
 
 // The whole line for image pixel (x, y), or empty when the pixel lies outside the grid
 // (the window then leaves its line unchanged). Positions come from the header (its
 // northing is the y of the southern row); with a zone set in the location they are shown
 // in whole metres followed by latitude and longitude.
-std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight,
-                                             const TBaseDiffMatrix& grid, const TESRIData& header,
-                                             const TImportedLocation& location);
+std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
+                                             const RasterHeader& header, const ImportLocation& location);
 
 }  // namespace geo

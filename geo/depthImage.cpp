@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "tolkLib.h"
+#include "numberText.h"
 
 // Eight-lane vectors pass only between always-inlined helpers of the AVX2 path, so the
 // note that their calling convention depends on AVX does not concern this file.
@@ -18,10 +18,10 @@ namespace geo {
 
 namespace {
 
-// base + diff in float equals TBaseDiff::val(): a sum of two floats rounded once to float
+// base + diff in float equals EditCell::val(): a sum of two floats rounded once to float
 // is the same whether it is formed in float or in double, and a NaN base stays NaN.
 inline float cellValue(float v) { return v; }
-inline float cellValue(const TBaseDiff& c) { return c.base + c.diff; }
+inline float cellValue(const EditCell& c) { return c.base + c.diff; }
 
 // Vectors written with the compiler's vector extensions: every target has them, and the
 // loops below need no auto-vectoriser. The colour loop runs four lanes on the baseline
@@ -53,7 +53,7 @@ struct LanesOf {
         return v;
     }
     // The current values of L cells: base + diff of each.
-    __attribute__((always_inline)) static f load(const TBaseDiff* p) {
+    __attribute__((always_inline)) static f load(const EditCell* p) {
         const f a = load(&p[0].base);
         const f b = load(&p[L / 2].base);
         if constexpr (L == 4)
@@ -143,12 +143,12 @@ inline double clampFraction(double f) {
 // exactly (the product is 0: a value of 0, or a channel the ramp does not change).
 struct Ramp {
     double maximum, minimum;
-    TDepthColours colours;
+    DepthColours colours;
     bool fast = true;  // false when the range does not suit float arithmetic: all exact
     float from[3], slope[3];  // water
     float landFrom[3], landSlope[3];
 
-    Ramp(double max, double min, const TDepthColours& c) : maximum(max), minimum(min), colours(c) {
+    Ramp(double max, double min, const DepthColours& c) : maximum(max), minimum(min), colours(c) {
         const std::uint8_t ws[3] = {redOf(c.waterStart), greenOf(c.waterStart), blueOf(c.waterStart)};
         const std::uint8_t we[3] = {redOf(c.waterEnd), greenOf(c.waterEnd), blueOf(c.waterEnd)};
         const std::uint8_t ls[3] = {redOf(c.landStart), greenOf(c.landStart), blueOf(c.landStart)};
@@ -355,18 +355,18 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
 }
 
 template <class Cell>
-TRenderResult renderCells(const Matrix<Cell>& m, const TDepthColours& colours, const TPixelAllocator& allocate,
-                          Progress* progress, unsigned threads) {
-    TRenderResult result;
+RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, const PixelAllocator& allocate,
+                         Progress* progress, unsigned threads) {
+    RenderResult result;
     if (m.rows() == 0) return result;
     threads = threadsFor(m.size(), threads);
     float mx, mn;
     parallelValueRange(m.data(), m.size(), threads, mx, mn);
     if (std::isnan(mx) || std::isnan(mn)) {
-        result.outcome = TRenderOutcome::noData;
+        result.outcome = RenderOutcome::noData;
         return result;
     }
-    result.outcome = TRenderOutcome::drawn;
+    result.outcome = RenderOutcome::drawn;
     result.maximum = mx;
     result.minimum = mn;
 
@@ -384,38 +384,38 @@ TRenderResult renderCells(const Matrix<Cell>& m, const TDepthColours& colours, c
 
 }  // namespace
 
-float gridMaximum(const TSingleMatrix& m) { return rangeMaximum(m); }
-float gridMinimum(const TSingleMatrix& m) { return rangeMinimum(m); }
-float gridMaximum(const TBaseDiffMatrix& m) { return rangeMaximum(m); }
-float gridMinimum(const TBaseDiffMatrix& m) { return rangeMinimum(m); }
+float gridMaximum(const FloatMatrix& m) { return rangeMaximum(m); }
+float gridMinimum(const FloatMatrix& m) { return rangeMinimum(m); }
+float gridMaximum(const EditCellMatrix& m) { return rangeMaximum(m); }
+float gridMinimum(const EditCellMatrix& m) { return rangeMinimum(m); }
 
-TColor rampColour(TColor fromColour, TColor toColour, double fraction) {
+Colour rampColour(Colour fromColour, Colour toColour, double fraction) {
     fraction = clampFraction(fraction);
     auto channel = [fraction](std::uint8_t from, std::uint8_t to) {
-        return static_cast<TColor>(safeTrunc(from + (static_cast<double>(to) - from) * fraction, 0)) & 0xFF;
+        return static_cast<Colour>(safeTrunc(from + (static_cast<double>(to) - from) * fraction, 0)) & 0xFF;
     };
     return channel(redOf(fromColour), redOf(toColour)) | (channel(greenOf(fromColour), greenOf(toColour)) << 8) |
            (channel(blueOf(fromColour), blueOf(toColour)) << 16);
 }
 
-TColor depthColour(double v, double max, double min, const TDepthColours& colours) {
+Colour depthColour(double v, double max, double min, const DepthColours& colours) {
     if (std::isnan(v)) return clNoData;
     if (v > 0.0) return rampColour(colours.waterStart, colours.waterEnd, v / max);
     if (min < 0.0) return rampColour(colours.landStart, colours.landEnd, v / min);
     return colours.landStart;
 }
 
-TRenderResult renderDepthImage(const TBaseDiffMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress, unsigned threads) {
+RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
+                              Progress* progress, unsigned threads) {
     return renderCells(m, colours, allocate, progress, threads);
 }
 
-TRenderResult renderDepthImage(const TSingleMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress, unsigned threads) {
+RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
+                              Progress* progress, unsigned threads) {
     return renderCells(m, colours, allocate, progress, threads);
 }
 
-TPixelAllocator allocateInto(TPixelImage& image) {
+PixelAllocator allocateInto(PixelImage& image) {
     return [&image](int width, int height) {
         image.width = width;
         image.height = height;
@@ -424,8 +424,8 @@ TPixelAllocator allocateInto(TPixelImage& image) {
     };
 }
 
-TDepthScale renderDepthScale(double max, double min, int width, int height, const TDepthColours& colours) {
-    TDepthScale scale;
+DepthScale renderDepthScale(double max, double min, int width, int height, const DepthColours& colours) {
+    DepthScale scale;
     if (width <= 0 || height <= 0) return scale;
     scale.width = width;
     scale.height = height;

@@ -23,49 +23,49 @@
 
 namespace geo {
 
-inline constexpr TColor clLandStart = rgb(0, 200, 0);     // land at height 0
-inline constexpr TColor clLandEnd = rgb(0, 80, 0);        // land at the greatest height
-inline constexpr TColor clWaterStart = rgb(50, 100, 255); // water at depth 0
-inline constexpr TColor clWaterEnd = rgb(0, 0, 50);       // water at the greatest depth
-inline constexpr TColor clNoData = rgb(128, 128, 128);
+inline constexpr Colour clLandStart = rgb(0, 200, 0);      // land at height 0
+inline constexpr Colour clLandEnd = rgb(0, 80, 0);         // land at the greatest height
+inline constexpr Colour clWaterStart = rgb(50, 100, 255);  // water at depth 0
+inline constexpr Colour clWaterEnd = rgb(0, 0, 50);        // water at the greatest depth
+inline constexpr Colour clNoData = rgb(128, 128, 128);
 
 inline constexpr std::uint32_t opaquePixel = 0xFF000000u;
 
-struct TDepthColours {
-    TColor landStart = clLandStart;
-    TColor landEnd = clLandEnd;
-    TColor waterStart = clWaterStart;
-    TColor waterEnd = clWaterEnd;
+struct DepthColours {
+    Colour landStart = clLandStart;
+    Colour landEnd = clLandEnd;
+    Colour waterStart = clWaterStart;
+    Colour waterEnd = clWaterEnd;
 };
 
 // The largest and smallest value, NaN cells ignored; NaN when there is no value at all
 // (an empty matrix too). The base-and-edit forms use each cell's base + diff.
-float gridMaximum(const TSingleMatrix& m);
-float gridMinimum(const TSingleMatrix& m);
-float gridMaximum(const TBaseDiffMatrix& m);
-float gridMinimum(const TBaseDiffMatrix& m);
+float gridMaximum(const FloatMatrix& m);
+float gridMinimum(const FloatMatrix& m);
+float gridMaximum(const EditCellMatrix& m);
+float gridMinimum(const EditCellMatrix& m);
 
 // Each channel: trunc(from + (to - from) * fraction) in double, fraction clamped to 0..1.
-TColor rampColour(TColor fromColour, TColor toColour, double fraction);
+Colour rampColour(Colour fromColour, Colour toColour, double fraction);
 
 // The colour of one value by the rules above.
-TColor depthColour(double v, double max, double min, const TDepthColours& colours);
+Colour depthColour(double v, double max, double min, const DepthColours& colours);
 
-enum class TRenderOutcome {
+enum class RenderOutcome {
     empty,   // the grid has no rows: nothing was drawn
     noData,  // no cell holds a value: nothing was drawn
     drawn,
 };
 
-struct TRenderResult {
-    TRenderOutcome outcome = TRenderOutcome::empty;
+struct RenderResult {
+    RenderOutcome outcome = RenderOutcome::empty;
     float maximum = 0.0f;  // the grid's max and min (valid when drawn)
     float minimum = 0.0f;
 };
 
 // Where the picture goes: called once with the picture's size (columns x rows) before any
 // pixel is written; returns the first pixel of rows stored one after the other without gaps.
-using TPixelAllocator = std::function<std::uint32_t*(int width, int height)>;
+using PixelAllocator = std::function<std::uint32_t*(int width, int height)>;
 
 // Colours the grid (each cell's base + diff) into the pixels that `allocate` provides:
 // pixel (c, r) is cell (r, c), so north is up and west is left. With progress, after each
@@ -75,38 +75,38 @@ using TPixelAllocator = std::function<std::uint32_t*(int width, int height)>;
 // A big grid is coloured by `threads` threads (0: one per processor, up to 4; small grids
 // one); `allocate` and every progress call run on the calling thread, at the same
 // checkpoints and in the same order as with one thread, and the pixels are the same.
-TRenderResult renderDepthImage(const TBaseDiffMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress = nullptr, unsigned threads = 0);
-TRenderResult renderDepthImage(const TSingleMatrix& m, const TDepthColours& colours,
-                               const TPixelAllocator& allocate, Progress* progress = nullptr, unsigned threads = 0);
+RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
+                              Progress* progress = nullptr, unsigned threads = 0);
+RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
+                              Progress* progress = nullptr, unsigned threads = 0);
 
 // A picture that owns its pixels.
-struct TPixelImage {
+struct PixelImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
     std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
 };
-TPixelAllocator allocateInto(TPixelImage& image);
+PixelAllocator allocateInto(PixelImage& image);
 
 // One label under the depth scale: its left edge relative to the scale's left edge.
-struct TScaleLabel {
+struct ScaleLabel {
     int x = 0;
     std::string text;
-    friend bool operator==(const TScaleLabel&, const TScaleLabel&) = default;
+    friend bool operator==(const ScaleLabel&, const ScaleLabel&) = default;
 };
 
 // The depth scale: pixel column i shows max + (min - max) * i / (width - 1), from the
 // greatest depth at the left to the greatest height at the right, drawn from the top row
 // down to, but not including, the bottom row (whose pixels are 0: transparent).
 // A label every 100 columns (0 included): |value| rounded, then " m".
-struct TDepthScale {
+struct DepthScale {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    std::vector<TScaleLabel> labels;
+    std::vector<ScaleLabel> labels;
     std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
 };
-TDepthScale renderDepthScale(double max, double min, int width, int height, const TDepthColours& colours);
+DepthScale renderDepthScale(double max, double min, int width, int height, const DepthColours& colours);
 
 }  // namespace geo

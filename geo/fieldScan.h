@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "fileReading.h"
+#include "fieldSplitting.h"
 
 namespace geo::detail {
 

@@ -18,15 +18,14 @@ public:
     Nullable() = default;
     Nullable(T value) : v_(std::move(value)) {}  // NOLINT: implicit like an assignment of T
 
-    bool HasValue() const { return v_.has_value(); }
-    const T& Value() const {
+    bool hasValue() const { return v_.has_value(); }
+    const T& value() const {
         if (!v_) throw NullableError();
         return *v_;
     }
-    T GetValueOrDefault() const { return v_ ? *v_ : T{}; }
-    T GetValueOrDefault(const T& fallback) const { return v_ ? *v_ : fallback; }
-    void null() { v_.reset(); }
-    explicit operator T() const { return Value(); }
+    T valueOr(const T& fallback = T{}) const { return v_ ? *v_ : fallback; }
+    void clear() { v_.reset(); }
+    explicit operator T() const { return value(); }
 
     // Both empty, or both holding equal values (so NaN is unequal to itself).
     friend bool operator==(const Nullable& a, const Nullable& b) {

@@ -10,20 +10,20 @@
 namespace geo {
 
 // Colours are 32-bit values with red in the lowest byte, then green, then blue.
-using TColor = std::uint32_t;
-constexpr TColor rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
+using Colour = std::uint32_t;
+constexpr Colour rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<Colour>(r) | (static_cast<Colour>(g) << 8) | (static_cast<Colour>(b) << 16);
 }
-constexpr std::uint8_t redOf(TColor c) { return c & 0xFF; }
-constexpr std::uint8_t greenOf(TColor c) { return (c >> 8) & 0xFF; }
-constexpr std::uint8_t blueOf(TColor c) { return (c >> 16) & 0xFF; }
+constexpr std::uint8_t redOf(Colour c) { return c & 0xFF; }
+constexpr std::uint8_t greenOf(Colour c) { return (c >> 8) & 0xFF; }
+constexpr std::uint8_t blueOf(Colour c) { return (c >> 16) & 0xFF; }
 
 class Progress {
 public:
     virtual ~Progress() = default;
 
     // The progress bar.
-    virtual void setColour(TColor) {}
+    virtual void setColour(Colour) {}
     virtual void setMaximum(int) {}
     virtual void setPosition(int) {}
     virtual void setStep(int) {}

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "containerUnit.h"
-#include "shapeFileReader.h"
-#include "shapeToRaster.h"
+#include "editableGrid.h"
+#include "shapefileReader.h"
+#include "rasterisation.h"
 #include "textReader.h"
-#include "tolkLib.h"
+#include "numberText.h"
 
 namespace geo {
 
@@ -22,77 +22,76 @@ bool shapefileTableExists(const std::string& baseName) {
     return std::filesystem::exists(baseName + ".dbf", ec) || std::filesystem::exists(baseName + ".DBF", ec);
 }
 
-TMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints, int skip,
-                       TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
-                       Progress& progress, Messages& messages) {
-    TShapeToRaster::checkTargetLength(targetLength);
-    TFloatCloud cloud;
+DoubleMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
+                            int skip, Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress,
+                            TWrappedInt& iMeshTotal, Progress& progress, Messages& messages) {
+    Rasterisation::checkTargetLength(targetLength);
+    PointCloud cloud;
     {
-        TContourList contours =
-            TShapeFileReader::shapeArrayFromShapefile(baseName, fieldNumber, getZFromPoints, messages);
+        ContourList contours = ShapefileReader::readContours(baseName, fieldNumber, getZFromPoints, messages);
         bool anyVertex = false;
         for (std::size_t k = 0; k < contours.size(); ++k)
-            for (const TFPoint2& p : contours[k].points) {
+            for (const Point2& p : contours[k].points) {
                 anyVertex = true;
                 if (!std::isfinite(p.x) || !std::isfinite(p.y))
                     throw ImportError("A vertex of contour " + std::to_string(k + 1) + " of " + baseName +
                                       ".shp has a position that is not a finite number");
             }
         if (!anyVertex) throw ImportError("The shapefile " + baseName + ".shp holds no shapes with vertices");
-        TShapeToRaster::checkGridSize(TShapeToRaster::contourExtents(contours), targetLength);
+        Rasterisation::checkGridSize(Rasterisation::contourExtents(contours), targetLength);
 
         progress.setText("Rationalising shapes");
         progress.yield();
-        TShapeToRaster::shapesRationalise(contours, targetLength, cancelImport, progress);
+        Rasterisation::thinContours(contours, targetLength, cancelImport, progress);
         progress.setText("Making pointcloud");
         progress.yield();
         if (cancelImport.b) return {};
-        cloud = TShapeToRaster::floatPointCloudFromShapes(contours);
+        cloud = Rasterisation::pointCloudFromContours(contours);
     }
     progress.yield();
     if (cancelImport.b) return {};
-    return TShapeToRaster::DEMFromPointcloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
+    return Rasterisation::gridFromPointCloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
                                              extents);
 }
 
-TMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool bXYZColumns, int skip,
-                     TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
-                     Progress& progress, Messages& messages) {
-    TShapeToRaster::checkTargetLength(targetLength);
+DoubleMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, int skip,
+                          Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
+                          Progress& progress, Messages& messages) {
+    Rasterisation::checkTargetLength(targetLength);
     progress.setText("Making pointcloud");
     progress.yield();
-    TFloatCloud cloud;
+    PointCloud cloud;
     {
         const TextReader text(path);
-        cloud = TShapeToRaster::floatpointcloudFromXYZVector(text.text(), ignoreRows, bXYZColumns, cancelImport,
-                                                             progress, messages);
+        cloud =
+            Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, cancelImport, progress, messages);
     }
     if (cancelImport.b) return {};
     if (cloud.empty()) throw ImportError("No points were read from " + path);
-    return TShapeToRaster::DEMFromPointcloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
+    return Rasterisation::gridFromPointCloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
                                              extents);
 }
 
-std::string extentsText(const TExtents& extents) {
-    auto f = [](double v) { return floatToTextOr(v, TFloatFormat::ffFixed, 14, 3, "NAN"); };
+std::string extentsText(const Extents& extents) {
+    auto f = [](double v) { return floatToTextOr(v, FloatFormat::fixed, 14, 3, "NAN"); };
     return "Easting: " + f(extents.xmin) + "  northing: " + f(extents.ymin) + "  EW dist: " + f(extents.width()) +
            "  NS dist: " + f(extents.height());
 }
 
-TGeoreference setGeoreference(const TExtents& extents, int targetLength) {
-    TGeoreference g;
+Georeference setGeoreference(const Extents& extents, int targetLength) {
+    Georeference g;
     g.easting = extents.xmin;
     g.northing = extents.ymin;
     g.cellsize = std::max(extents.width(), extents.height()) / targetLength;
     return g;
 }
 
-TSingleMatrix northUpDepthGrid(const TMatrix& grid) {
+FloatMatrix northUpDepthGrid(const DoubleMatrix& grid) {
     // One pass with the arithmetic of matrixToSingle, transposeMatrix, mirrorMatrix(1) and
     // scaleMatrix(-1) in turn: node (i, j) becomes cell (ny - 1 - j, i). Square tiles keep
     // both the reading and the writing side in cache.
     const int nx = grid.rows(), ny = grid.cols();
-    TSingleMatrix dem(ny, nx);
+    FloatMatrix dem(ny, nx);
     constexpr int kTile = 64;
     for (int i0 = 0; i0 < nx; i0 += kTile) {
         const int i1 = std::min(nx, i0 + kTile);
@@ -110,7 +109,7 @@ TSingleMatrix northUpDepthGrid(const TMatrix& grid) {
 
 namespace {
 
-void setImportHeader(TESRIData& header, const TSingleMatrix& dem, const TGeoreference& g) {
+void setImportHeader(RasterHeader& header, const FloatMatrix& dem, const Georeference& g) {
     header.ncols = dem.cols();
     header.nrows = dem.rows();
     header.easting = static_cast<float>(g.easting);
@@ -119,30 +118,30 @@ void setImportHeader(TESRIData& header, const TSingleMatrix& dem, const TGeorefe
     header.cellvalue = 1.0f;
     header.dx = header.cellsize;
     header.dy = header.cellsize;
-    header.dNodata = TESRIData::defaultNodata();
-    header.sNodata = "-3e+038";
-    header.IsESRI = true;
+    header.nodataValue = RasterHeader::defaultNodata();
+    header.nodataText = "-3e+038";
+    header.isEsri = true;
 }
 
 }  // namespace
 
-TImportedGrid finishImport(const TMatrix& grid, const TExtents& extents, int targetLength,
-                           TImportedLocation& location) {
-    TImportedGrid out;
+ImportedGrid finishImport(const DoubleMatrix& grid, const Extents& extents, int targetLength,
+                          ImportLocation& location) {
+    ImportedGrid out;
     out.extentsText = extentsText(extents);
     out.georeference = setGeoreference(extents, targetLength);
     out.DEM = northUpDepthGrid(grid);
     // Only a grid the user declared to be in degrees is re-gridded; its corner and steps
     // are those of the imported grid itself.
-    if (location.hasUTMData() && location.positionsInDegrees && !out.DEM.empty()) {
+    if (location.hasZone() && location.positionsInDegrees && !out.DEM.empty()) {
         location.longitude = extents.xmin;
         location.latitude = extents.ymin;
         location.dx = out.georeference.cellsize;
         location.dy = out.georeference.cellsize;
         if (location.describesGridInDegrees()) {
-            TESRIData header;
+            RasterHeader header;
             setImportHeader(header, out.DEM, out.georeference);
-            out.DEM = location.reshapeWithImportLocation(out.DEM, header);
+            out.DEM = location.regridOntoUtm(out.DEM, header);
             out.regriddedHeader = header;
             out.regridded = true;
         }
@@ -150,7 +149,7 @@ TImportedGrid finishImport(const TMatrix& grid, const TExtents& extents, int tar
     return out;
 }
 
-bool takeOverImport(const TImportedGrid& imported, TBaseDiffMatrix& grid, TESRIData& header, Messages& messages) {
+bool takeOverImport(const ImportedGrid& imported, EditCellMatrix& grid, RasterHeader& header, Messages& messages) {
     if (imported.DEM.rows() == 0) return false;
     grid = toBaseDiff(imported.DEM);
     setImportHeader(header, imported.DEM, imported.georeference);

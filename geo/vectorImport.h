@@ -19,8 +19,8 @@
 #include <string>
 
 #include "baseTypes.h"
-#include "esriDataUnit.h"
-#include "importedLocationUnit.h"
+#include "rasterHeader.h"
+#include "importLocation.h"
 #include "messages.h"
 #include "progress.h"
 
@@ -34,60 +34,60 @@ bool shapefileTableExists(const std::string& baseName);
 
 // Contours of the shapefile (path without extension) thinned to the working grid and
 // rasterised. Texts "Rationalising shapes" and "Making pointcloud" before the cloud's
-// pipeline (TShapeToRaster::DEMFromPointcloud). Refuses a file whose shapes hold no
+// pipeline (Rasterisation::gridFromPointCloud). Refuses a file whose shapes hold no
 // vertices, or a vertex without a finite position, before any work.
-TMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints, int skip,
-                       TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
-                       Progress& progress, Messages& messages);
+DoubleMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
+                            int skip, Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress,
+                            TWrappedInt& iMeshTotal, Progress& progress, Messages& messages);
 
 // The points of the xyz file rasterised. Text "Making pointcloud" while reading. A field
 // that is not a number shows its message and sets the cancel cell (the dialog then
 // stops); a file of no points is refused.
-TMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool bXYZColumns, int skip,
-                     TExtents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
-                     Progress& progress, Messages& messages);
+DoubleMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, int skip,
+                          Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
+                          Progress& progress, Messages& messages);
 
 // "Easting: X  northing: Y  EW dist: W  NS dist: H", each with 3 decimals in the user's
 // number format.
-std::string extentsText(const TExtents& extents);
+std::string extentsText(const Extents& extents);
 
 // The grid's western and southern edges and its cell size: the longer side of the data
 // over targetLength.
-struct TGeoreference {
+struct Georeference {
     double easting = 0.0;
     double northing = 0.0;
     double cellsize = 1.0;
 };
-TGeoreference setGeoreference(const TExtents& extents, int targetLength);
+Georeference setGeoreference(const Extents& extents, int targetLength);
 
 // The rasterised matrix (first index along x, second northwards) as a grid of depths:
 // row 0 north, column 0 west, every value's sign changed.
-TSingleMatrix northUpDepthGrid(const TMatrix& grid);
+FloatMatrix northUpDepthGrid(const DoubleMatrix& grid);
 
 // What the dialog holds after an import and the main window reads on OK.
-struct TImportedGrid {
-    TSingleMatrix DEM;
-    TGeoreference georeference;
+struct ImportedGrid {
+    FloatMatrix DEM;
+    Georeference georeference;
     std::string extentsText;
     // Re-gridded onto UTM metres: the header the re-gridding wrote (size, steps and the
     // metre edges), which the take-over uses instead of the georeference in degrees.
     bool regridded = false;
-    TESRIData regriddedHeader;
+    RasterHeader regriddedHeader;
 };
 
 // The end of both open commands after a finished (not cancelled) import. When the
 // location has a zone and the user said positions are degrees, the location takes the
 // grid's corner (the extents' minima) and steps (the cell size) and the grid is
 // re-gridded onto UTM metres; otherwise the grid is taken as it is.
-TImportedGrid finishImport(const TMatrix& grid, const TExtents& extents, int targetLength,
-                           TImportedLocation& location = importedLocation);
+ImportedGrid finishImport(const DoubleMatrix& grid, const Extents& extents, int targetLength,
+                          ImportLocation& location = importedLocation);
 
 // The main window's take-over on OK. No rows in the DEM: nothing changes, false. Else
 // grid := the DEM as base values with no edits, and the header: ncols, nrows, easting,
 // northing, cellsize from the import, cellvalue 1, dx = dy = cellsize, the default no-data
-// value and text, IsESRI. A grid of only NaN or 0 then gives the message "File could not
+// value and text, isEsri. A grid of only NaN or 0 then gives the message "File could not
 // be parsed, check formatting" and false (grid and header stay replaced, as the editor
 // leaves them); true otherwise.
-bool takeOverImport(const TImportedGrid& imported, TBaseDiffMatrix& grid, TESRIData& header, Messages& messages);
+bool takeOverImport(const ImportedGrid& imported, EditCellMatrix& grid, RasterHeader& header, Messages& messages);
 
 }  // namespace geo

@@ -7,7 +7,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "tolkLib.h"
+#include "numberText.h"
+#include "programVersion.h"
 
 namespace geoui {
 

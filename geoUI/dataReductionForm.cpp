@@ -13,7 +13,7 @@
 
 #include "command.h"
 #include "prompt.h"
-#include "tolkLib.h"
+#include "numberText.h"
 
 namespace geoui {
 

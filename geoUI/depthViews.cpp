@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tolkLib.h"
+#include "numberText.h"
 
 namespace geoui {
 

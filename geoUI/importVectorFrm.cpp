@@ -24,13 +24,13 @@
 #include "command.h"
 #include "depthImage.h"
 #include "fieldChooser.h"
-#include "fileReading.h"
-#include "importedLocationUnit.h"
+#include "rasterProbe.h"
+#include "importLocation.h"
 #include "prompt.h"
 #include "qtProgress.h"
-#include "shapeFileReader.h"
-#include "shapeToRaster.h"
-#include "tolkLib.h"
+#include "shapefileReader.h"
+#include "rasterisation.h"
+#include "numberText.h"
 #include "xyzChooser.h"
 
 namespace geoui {
@@ -140,7 +140,7 @@ private:
 // ---------------------------------------------------------------------------------------
 // The dialog
 
-TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::TImportedLocation* location)
+TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::ImportLocation* location)
     : TModalForm(parent), prompt_(prompt), location_(location ? *location : geo::importedLocation) {
     setObjectName(QStringLiteral("importVectorForm"));
     setWindowTitle(QStringLiteral("Import vector file"));
@@ -258,8 +258,8 @@ void TImportVectorForm::done(int result) {
     TModalForm::done(result);
 }
 
-geo::TImportedGrid TImportVectorForm::takeImported() {
-    geo::TImportedGrid g;
+geo::ImportedGrid TImportVectorForm::takeImported() {
+    geo::ImportedGrid g;
     g.DEM = std::move(DEM);
     DEM = {};
     g.georeference.easting = easting;
@@ -279,7 +279,7 @@ bool TImportVectorForm::readTargetLength(int& targetLength) {
     }
     targetLength = geo::textToInt(text);
     // Refused before any file is chosen: no grid can be made with fewer than 2 cells a side.
-    geo::TShapeToRaster::checkTargetLength(targetLength);
+    geo::Rasterisation::checkTargetLength(targetLength);
     return true;
 }
 
@@ -313,9 +313,9 @@ void TImportVectorForm::btOpenSHPClick() {
         if (field == -1) return;
         run.clearExtents();
         spdlog::info("Importing shapefile {} (field {}, target length {})", localPath(baseName), field, targetLength);
-        geo::TExtents extents;
+        geo::Extents extents;
         TPromptMessages messages(prompt_, this);
-        const geo::TMatrix grid =
+        const geo::DoubleMatrix grid =
             geo::shapefileToDEM(localPath(baseName), field, targetLength, field == -2, 1, extents, cancelImport,
                                 iProgress, iMeshTotal, run.progress(), messages);
         if (cancelImport.b) {
@@ -336,20 +336,20 @@ void TImportVectorForm::btOpenXYZClick() {
         const QString file = chooseInputFile(QStringLiteral("XYZ files|*.xyz|All files|*.*"));
         if (file.isEmpty()) return;
         const std::string path = localPath(file);
-        if (!geo::TMyFileReader::isFileAscii(path)) {
+        if (!geo::isPlainTextFile(path)) {
             prompt_.information(this, QStringLiteral("Could not open, the file contains non-ascii characters"));
             return;
         }
         if (!xyzChooser_) return;
-        xyzChooser_->sInputData = geo::TMyFileReader::getNLinesFromFile(path, 15);
+        xyzChooser_->inputText = geo::firstLinesOfFile(path, 15);
         if (xyzChooser_->exec() == mrCancel) return;
         run.clearExtents();
         spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows,
-                     xyzChooser_->bXYZColumns ? "xyz" : "zxy", targetLength);
-        geo::TExtents extents;
+                     xyzChooser_->xyzOrder ? "xyz" : "zxy", targetLength);
+        geo::Extents extents;
         TPromptMessages messages(prompt_, this);
-        const geo::TMatrix grid =
-            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows, xyzChooser_->bXYZColumns, 1, extents,
+        const geo::DoubleMatrix grid =
+            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows, xyzChooser_->xyzOrder, 1, extents,
                               cancelImport, iProgress, iMeshTotal, run.progress(), messages);
         if (cancelImport.b) {
             spdlog::info("Vector import cancelled");
@@ -360,8 +360,8 @@ void TImportVectorForm::btOpenXYZClick() {
     });
 }
 
-void TImportVectorForm::showImport(const geo::TMatrix& grid, const geo::TExtents& extents, int targetLength) {
-    geo::TImportedGrid imported = geo::finishImport(grid, extents, targetLength, location_);
+void TImportVectorForm::showImport(const geo::DoubleMatrix& grid, const geo::Extents& extents, int targetLength) {
+    geo::ImportedGrid imported = geo::finishImport(grid, extents, targetLength, location_);
     lbExtents->setText(q(imported.extentsText));
     easting = imported.georeference.easting;
     northing = imported.georeference.northing;
@@ -378,8 +378,8 @@ int TImportVectorForm::chooseHeightField(const QString& baseName) {
     TchooseFieldForm& chooser = *fieldChooser_;
     chooser.lbFields->clear();
     const std::string base = localPath(baseName);
-    const std::vector<std::string> names = geo::TShapeFileReader::getFieldNames(base);
-    const std::vector<int> numeric = geo::TShapeFileReader::getNumericFieldIndices(base);
+    const std::vector<std::string> names = geo::ShapefileReader::fieldSummaries(base);
+    const std::vector<int> numeric = geo::ShapefileReader::numericFieldIndices(base);
     chooser.lbNoNumericalFields->setVisible(numeric.empty());
     for (int k : numeric) chooser.lbFields->addItem(q(names.at(static_cast<std::size_t>(k))));
     if (!numeric.empty()) chooser.lbFields->setCurrentRow(0);
@@ -423,7 +423,7 @@ void TImportVectorForm::ttMeshProgressTimer() {
 void TImportVectorForm::drawPreview() {
     QImage bitmap;
     if (DEM.rows() > 0 && DEM.cols() > 0) {
-        const geo::TDepthColours colours{clLandStart, clLandEnd, clWaterStart, clWaterEnd};
+        const geo::DepthColours colours{clLandStart, clLandEnd, clWaterStart, clWaterEnd};
         geo::renderDepthImage(DEM, colours, [&bitmap](int width, int height) {
             bitmap = QImage(width, height, QImage::Format_RGBX8888);
             if (bitmap.isNull()) throw std::bad_alloc();

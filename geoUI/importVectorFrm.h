@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include "baseTypes.h"
-#include "esriDataUnit.h"
+#include "rasterHeader.h"
 #include "modalResult.h"
 #include "progress.h"
 #include "vectorImport.h"
@@ -27,7 +27,7 @@ class QPushButton;
 class QTimer;
 
 namespace geo {
-class TImportedLocation;
+class ImportLocation;
 }
 
 namespace geoui {
@@ -60,8 +60,7 @@ class TImportVectorForm : public TModalForm {
     Q_OBJECT
 public:
     // The import location is the program's one, shared with the main window.
-    explicit TImportVectorForm(Prompt& prompt, QWidget* parent = nullptr,
-                               geo::TImportedLocation* location = nullptr);
+    explicit TImportVectorForm(Prompt& prompt, QWidget* parent = nullptr, geo::ImportLocation* location = nullptr);
     ~TImportVectorForm() override;
 
     // The field chooser and the xyz format dialog, created after this dialog.
@@ -88,9 +87,9 @@ public:
 
     // The imported grid: row 0 north, column 0 west, values as depths. Emptied at each
     // showing.
-    geo::TSingleMatrix DEM;
+    geo::FloatMatrix DEM;
     // The preview's ramp colours (the main window's).
-    geo::TColor clLandStart = 0, clLandEnd = 0, clWaterStart = 0, clWaterEnd = 0;
+    geo::Colour clLandStart = 0, clLandEnd = 0, clWaterStart = 0, clWaterEnd = 0;
     // The grid's western and southern edges and its cell size; kept between showings.
     double easting = 0.0;
     double northing = 0.0;
@@ -101,7 +100,7 @@ public:
     bool importing() const { return importing_; }
 
     // What the main window takes over after OK: DEM (moved out) and its georeference.
-    geo::TImportedGrid takeImported();
+    geo::ImportedGrid takeImported();
 
     void btOpenSHPClick();
     void btOpenXYZClick();
@@ -123,20 +122,20 @@ private:
     friend class TImportRun;
     // The end of both open commands: extents line, georeference, north-up depths
     // (re-gridded onto UTM metres when the location says so), preview.
-    void showImport(const geo::TMatrix& grid, const geo::TExtents& extents, int targetLength);
+    void showImport(const geo::DoubleMatrix& grid, const geo::Extents& extents, int targetLength);
     // The target length typed, checked; false (message shown) when it is not a whole number.
     // The open dialog with the filter, first entry selected; empty when cancelled.
     QString chooseInputFile(const QString& filter);
     bool readTargetLength(int& targetLength);
 
     Prompt& prompt_;
-    geo::TImportedLocation& location_;
+    geo::ImportLocation& location_;
     TchooseFieldForm* fieldChooser_ = nullptr;
     TxyzChooserFrm* xyzChooser_ = nullptr;
     bool importing_ = false;
     TQtProgress* progress_ = nullptr;  // the running import's progress display
     bool regridded_ = false;           // the DEM was re-gridded onto UTM metres
-    geo::TESRIData regriddedHeader_;
+    geo::RasterHeader regriddedHeader_;
 };
 
 }  // namespace geoui

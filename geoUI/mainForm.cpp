@@ -46,18 +46,20 @@
 #include "depthImage.h"
 #include "depthViews.h"
 #include "errorLog.h"
-#include "esriDataUnit.h"
-#include "exportCommands.h"
-#include "fileReading.h"
+#include "rasterHeader.h"
+#include "gridExport.h"
+#include "rasterProbe.h"
 #include "helpWindow.h"
 #include "importVectorFrm.h"
-#include "importedLocationUnit.h"
+#include "importLocation.h"
 #include "optionsFormUnit.h"
 #include "prompt.h"
 #include "qtProgress.h"
-#include "rasterLoad.h"
+#include "rasterLoader.h"
 #include "splashFormUnit.h"
-#include "tolkLib.h"
+#include "numberText.h"
+#include "fileChecks.h"
+#include "programVersion.h"
 #include "vectorImport.h"
 
 namespace geoui {
@@ -160,7 +162,7 @@ private:
     QPointer<TMainForm> form_;
 };
 
-TMainForm::TMainForm(Prompt& prompt, geo::TESRIData& header, geo::TImportedLocation& location, TSplashForm* splash,
+TMainForm::TMainForm(Prompt& prompt, geo::RasterHeader& header, geo::ImportLocation& location, TSplashForm* splash,
                      QWidget* parent)
     : QMainWindow(parent), prompt_(prompt), header_(header), location_(location), splash_(splash) {
     millisecondTick = systemMillisecondTick;
@@ -613,7 +615,7 @@ void TMainForm::formShow() {
 }
 
 void TMainForm::preparePictureMemory() {
-    const QSize size(grid.mat.cols(), grid.mat.rows());
+    const QSize size(grid.matrix.cols(), grid.matrix.rows());
     if (size.isEmpty() || bitmapBuffer_.size() == size) return;
     bitmapBuffer_ = newCellPicture(size.width(), size.height());
     if (!bitmapBuffer_.isNull()) bitmapBuffer_.fill(0u);
@@ -647,10 +649,10 @@ void TMainForm::releaseSplash() {
 
 void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress) {
     const std::string path = localPath(fileName);
-    if (!geo::TMyFileReader::isFileAscii(path)) {
+    if (!geo::isPlainTextFile(path)) {
         if (prompt_.confirm(this, QStringLiteral("File is probably not ascii, abort loading file?"))) return;
     }
-    geo::TRasterLoadOptions options;
+    geo::RasterLoadOptions options;
     options.maxDepth = limitFromEdit(edMaxImportDepth);
     options.maxHeight = limitFromEdit(edMaxImportHeight);
     reFilePreview->show();
@@ -658,7 +660,7 @@ void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress)
     TQtProgress countProgress(pbFileReadProgress);
     TPromptMessages messages(prompt_, this);
     spdlog::info("Loading raster file {}", path);
-    const geo::TRasterLoadResult result =
+    const geo::RasterLoadResult result =
         geo::loadRasterFile(path, options, grid, header_, location_, countProgress, progress, messages);
 
     if (result.esri)
@@ -668,7 +670,7 @@ void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress)
     exportRange = result.exportRange;
     showRangeFields();
     showPreview(result.preview);
-    spdlog::info("Loaded {} rows x {} columns", grid.mat.rows(), grid.mat.cols());
+    spdlog::info("Loaded {} rows x {} columns", grid.matrix.rows(), grid.matrix.cols());
 }
 
 void TMainForm::showHeaderPanel(int rows, int columns) {
@@ -683,12 +685,12 @@ void TMainForm::showHeaderPanel(int rows, int columns) {
                         QStringLiteral(" m"));
 }
 
-void TMainForm::showPreview(const std::vector<geo::TPreviewLine>& lines) {
+void TMainForm::showPreview(const std::vector<geo::PreviewLine>& lines) {
     reFilePreview->clear();
     QTextCursor cursor(reFilePreview->document());
     cursor.beginEditBlock();
     bool first = true;
-    for (const geo::TPreviewLine& line : lines) {
+    for (const geo::PreviewLine& line : lines) {
         if (!first) cursor.insertBlock();
         first = false;
         QTextCharFormat format;
@@ -705,17 +707,18 @@ void TMainForm::showPreview(const std::vector<geo::TPreviewLine>& lines) {
     reFilePreview->moveCursor(QTextCursor::Start);
 }
 
-void TMainForm::resetExportRange() { exportRange = geo::resetExportRange(grid.mat); }
+void TMainForm::resetExportRange() { exportRange = geo::resetExportRange(grid.matrix); }
 
 void TMainForm::showRangeFields() {
-    const int rows = grid.mat.rows();
-    lbFieldsPerLine->setText(rows == 0 ? QStringLiteral("x fields: 0  ")
-                                       : QStringLiteral("x fields: ") + intText(grid.mat.cols()) + QStringLiteral(" "));
+    const int rows = grid.matrix.rows();
+    lbFieldsPerLine->setText(rows == 0
+                                 ? QStringLiteral("x fields: 0  ")
+                                 : QStringLiteral("x fields: ") + intText(grid.matrix.cols()) + QStringLiteral(" "));
     lbTotLines->setText(QStringLiteral("y lines: ") + intText(rows) + QStringLiteral(" "));
-    edSubx0->setText(intText(exportRange.Left));
-    edSubx1->setText(intText(exportRange.Right));
-    edSuby0->setText(intText(exportRange.Bottom));
-    edSuby1->setText(intText(exportRange.Top));
+    edSubx0->setText(intText(exportRange.firstColumn));
+    edSubx1->setText(intText(exportRange.lastColumn));
+    edSuby0->setText(intText(exportRange.firstRow));
+    edSuby1->setText(intText(exportRange.lastRow));
 }
 
 void TMainForm::btOpenFileClick() {
@@ -761,8 +764,8 @@ void TMainForm::regenerateImage(bool drawRegion, bool fillRegion, int markSize) 
         // grid under it, so the user's input waits until it is done.
         splashProgress->setExcludeUserInput(true);
     }
-    const geo::TRenderResult result = geo::renderDepthImage(
-        grid.mat, geo::TDepthColours{},
+    const geo::RenderResult result = geo::renderDepthImage(
+        grid.matrix, geo::DepthColours{},
         [this, &bitmap](int width, int height) {
             // The new picture goes into the last one's memory when it fits: a big picture's
             // fresh memory costs more to touch than to colour.
@@ -775,7 +778,7 @@ void TMainForm::regenerateImage(bool drawRegion, bool fillRegion, int markSize) 
             return pixels;
         },
         splashProgress ? &*splashProgress : nullptr);
-    if (result.outcome == geo::TRenderOutcome::drawn) showScale(result.maximum, result.minimum);
+    if (result.outcome == geo::RenderOutcome::drawn) showScale(result.maximum, result.minimum);
     releaseSplash();
     showDepthBitmap(bitmap);
     PaintBox->setGeometry(imgDepths->geometry());
@@ -786,15 +789,15 @@ void TMainForm::regenerateImage(bool drawRegion, bool fillRegion, int markSize) 
 }
 
 void TMainForm::showScale(float maximum, float minimum) {
-    const geo::TDepthScale scale =
-        geo::renderDepthScale(maximum, minimum, imgDepthScale->width(), imgDepthScale->height(), geo::TDepthColours{});
+    const geo::DepthScale scale =
+        geo::renderDepthScale(maximum, minimum, imgDepthScale->width(), imgDepthScale->height(), geo::DepthColours{});
     const QImage view(reinterpret_cast<const uchar*>(scale.pixels.data()), scale.width, scale.height,
                       static_cast<qsizetype>(scale.width) * 4, QImage::Format_RGBA8888);
     imgDepthScale->setScale(view.copy());
     for (QLabel* l : depthLabels) delete l;
     depthLabels.clear();
     const QPoint origin = imgDepthScale->geometry().topLeft();
-    for (const geo::TScaleLabel& s : scale.labels) {
+    for (const geo::ScaleLabel& s : scale.labels) {
         auto* label = new QLabel(q(s.text), pnMiddleBottom);
         label->setObjectName(QStringLiteral("depthLabel%1").arg(depthLabels.size()));
         label->move(origin.x() + s.x, origin.y() + scale.height + 10);
@@ -818,30 +821,30 @@ void TMainForm::showDepthBitmap(const QImage& bitmap) {
 
 void TMainForm::showCursorReadout(int x, int y) {
     const auto text =
-        geo::cursorReadoutText(x, y, imgDepths->width(), imgDepths->height(), grid.mat, header_, location_);
+        geo::cursorReadoutText(x, y, imgDepths->width(), imgDepths->height(), grid.matrix, header_, location_);
     if (text) lbMousePosDepth->setText(q(*text));
 }
 
 // ---------------------------------------------------------------------------------------
 // Selection with the mouse
 
-geo::TRect TMainForm::dragToGridRange(int x, int y, QPoint start) const {
+geo::CellRange TMainForm::dragToGridRange(int x, int y, QPoint start) const {
     const double W = imgDepths->width(), H = imgDepths->height();
-    const double C = grid.mat.cols(), R = grid.mat.rows();
-    geo::TRect r;
-    r.Left = roundedRatio(std::min(x, start.x()), W, C);
-    r.Right = roundedRatio(std::max(x, start.x()), W, C);
-    r.Bottom = roundedRatio(std::min(y, start.y()), H, R);
-    r.Top = roundedRatio(std::max(y, start.y()), H, R);
+    const double C = grid.matrix.cols(), R = grid.matrix.rows();
+    geo::CellRange r;
+    r.firstColumn = roundedRatio(std::min(x, start.x()), W, C);
+    r.lastColumn = roundedRatio(std::max(x, start.x()), W, C);
+    r.firstRow = roundedRatio(std::min(y, start.y()), H, R);
+    r.lastRow = roundedRatio(std::max(y, start.y()), H, R);
     return r;
 }
 
-geo::TPointArray TMainForm::editRegionToGrid() const {
+geo::CellPolygon TMainForm::editRegionToGrid() const {
     const double W = imgDepths->width(), H = imgDepths->height();
-    const double C = grid.mat.cols(), R = grid.mat.rows();
-    geo::TPointArray cells;
+    const double C = grid.matrix.cols(), R = grid.matrix.rows();
+    geo::CellPolygon cells;
     cells.reserve(polygonPoints.size());
-    for (const geo::TPoint& p : polygonPoints) cells.push_back({roundedRatio(p.X, W, C), roundedRatio(p.Y, H, R)});
+    for (const geo::CellPoint& p : polygonPoints) cells.push_back({roundedRatio(p.X, W, C), roundedRatio(p.Y, H, R)});
     return cells;
 }
 
@@ -858,7 +861,7 @@ void TMainForm::resetEditRegion() {
 }
 
 void TMainForm::imgDepthsMouseDown(QMouseEvent* event) {
-    if (grid.mat.rows() == 0) return;
+    if (grid.matrix.rows() == 0) return;
     const QPoint p = event->position().toPoint();
     const Qt::MouseButton button = event->button();
     runCommand(this, prompt_, "imgDepthsMouseDown", [&] {
@@ -894,7 +897,7 @@ void TMainForm::imgDepthsMouseDown(QMouseEvent* event) {
 }
 
 void TMainForm::imgDepthsMouseMove(QMouseEvent* event) {
-    if (grid.mat.rows() == 0) return;
+    if (grid.matrix.rows() == 0) return;
     const QPoint p = event->position().toPoint();
     runCommand(this, prompt_, "imgDepthsMouseMove", [&] {
         if (myMouseBtn == geo::TMyMouseBtn::kLeft && movedBeyondClick(mousePos, p)) {
@@ -914,7 +917,7 @@ void TMainForm::imgDepthsMouseMove(QMouseEvent* event) {
 }
 
 void TMainForm::imgDepthsMouseUp(QMouseEvent* event) {
-    if (grid.mat.rows() == 0) return;
+    if (grid.matrix.rows() == 0) return;
     const QPoint p = event->position().toPoint();
     const Qt::MouseButton button = event->button();
     runCommand(this, prompt_, "imgDepthsMouseUp", [&] {
@@ -938,17 +941,17 @@ void TMainForm::imgDepthsMouseUp(QMouseEvent* event) {
 }
 
 void TMainForm::drawExportRange(QPainter& painter) {
-    if (grid.mat.rows() == 0) return;
+    if (grid.matrix.rows() == 0) return;
     const int W = imgDepths->width(), H = imgDepths->height();
-    const int C = grid.mat.cols(), R = grid.mat.rows();
+    const int C = grid.matrix.cols(), R = grid.matrix.rows();
     // The first cell maps to the picture's left or top edge and the last to its right or
     // bottom edge; a grid of one column or row spans the picture.
     auto edge = [](int index, int count, int size, bool far) {
         if (count <= 1) return far ? size : 0;
         return geo::safeRound(static_cast<double>(size) * index / (count - 1), 0);
     };
-    const QPointF from(edge(exportRange.Left, C, W, false), edge(exportRange.Bottom, R, H, false));
-    const QPointF to(edge(exportRange.Right, C, W, true), edge(exportRange.Top, R, H, true));
+    const QPointF from(edge(exportRange.firstColumn, C, W, false), edge(exportRange.firstRow, R, H, false));
+    const QPointF to(edge(exportRange.lastColumn, C, W, true), edge(exportRange.lastRow, R, H, true));
     painter.setPen(QPen(kYellow, 3));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(from, to).normalized());
@@ -971,7 +974,7 @@ void TMainForm::paintEditRegion() {
     QImage& picture = imgDepths->picture();
     if (picture.isNull()) return;
     QPolygon polygon;
-    for (const geo::TPoint& p : drawnRegion_.points) polygon << QPoint(p.X, p.Y);
+    for (const geo::CellPoint& p : drawnRegion_.points) polygon << QPoint(p.X, p.Y);
     QPainter painter(&picture);
     painter.setPen(QPen(kOrange, 1, Qt::DotLine));
     painter.drawPolyline(polygon);
@@ -985,11 +988,11 @@ void TMainForm::paintEditRegion() {
     imgDepths->update();
 }
 
-void TMainForm::drawVertexMarks(QPainter& painter, const geo::TPointArray& points, int markSize) {
+void TMainForm::drawVertexMarks(QPainter& painter, const geo::CellPolygon& points, int markSize) {
     if (markSize <= 0) return;
     // Flat ends: each stroke stops short of its end pixel.
     painter.setPen(QPen(kOrange, 2, Qt::SolidLine, Qt::FlatCap));
-    for (const geo::TPoint& p : points) {
+    for (const geo::CellPoint& p : points) {
         painter.drawLine(QPoint(p.X - markSize, p.Y), QPoint(p.X + markSize, p.Y));
         painter.drawLine(QPoint(p.X, p.Y - markSize), QPoint(p.X, p.Y + markSize));
     }
@@ -1027,7 +1030,7 @@ void TMainForm::AlterTerrainClick(QAction* sender) {
 
 void TMainForm::changeDepth(double metres) {
     runCommand(this, prompt_, "changeDepth", [&] {
-        if (isWritingFile() || grid.mat.rows() == 0) return;
+        if (isWritingFile() || grid.matrix.rows() == 0) return;
         grid.depthChange(metres, editRegionToGrid());
         regenerateImage(true, true, 0);
     });
@@ -1035,7 +1038,7 @@ void TMainForm::changeDepth(double metres) {
 
 void TMainForm::btSetToDepthClick() {
     runCommand(this, prompt_, "btSetToDepthClick", [this] {
-        if (isWritingFile() || grid.mat.rows() == 0) return;
+        if (isWritingFile() || grid.matrix.rows() == 0) return;
         const std::string text = edHeight->text().toStdString();
         if (!geo::isNumeric(text)) {
             prompt_.information(this, QStringLiteral("Enter a valid depth in the box"));
@@ -1057,8 +1060,8 @@ void TMainForm::btSelectAllTerrainClick() {
 
 void TMainForm::btResetTerrainClick() {
     runCommand(this, prompt_, "btResetTerrainClick", [this] {
-        if (isWritingFile() || grid.mat.rows() == 0) return;
-        grid.resetDiff();
+        if (isWritingFile() || grid.matrix.rows() == 0) return;
+        grid.resetEdits();
         regenerateImage(true, true, 0);
     });
 }
@@ -1067,8 +1070,8 @@ void TMainForm::btTranslateClick() { puTranslate->popup(QCursor::pos()); }
 
 void TMainForm::btReverseZClick() {
     runCommand(this, prompt_, "btReverseZClick", [this] {
-        if (isWritingFile() || grid.mat.rows() == 0) return;
-        geo::scaleBase(grid.mat, -1);
+        if (isWritingFile() || grid.matrix.rows() == 0) return;
+        geo::scaleBase(grid.matrix, -1);
         redrawImage();
     });
 }
@@ -1077,24 +1080,24 @@ void TMainForm::miReverseHeightsDepthsClick() { btReverseZClick(); }
 
 void TMainForm::btReverseEWClick() {
     runCommand(this, prompt_, "btReverseEWClick", [this] {
-        if (isWritingFile() || grid.mat.rows() == 0) return;
-        grid.mat = geo::mirrorBaseDiff(grid.mat, 2);
+        if (isWritingFile() || grid.matrix.rows() == 0) return;
+        grid.matrix = geo::mirrorBaseDiff(grid.matrix, 2);
         redrawImage();
     });
 }
 
 void TMainForm::btReverseNSClick() {
     runCommand(this, prompt_, "btReverseNSClick", [this] {
-        if (isWritingFile() || grid.mat.rows() == 0) return;
-        grid.mat = geo::mirrorBaseDiff(grid.mat, 1);
+        if (isWritingFile() || grid.matrix.rows() == 0) return;
+        grid.matrix = geo::mirrorBaseDiff(grid.matrix, 1);
         redrawImage();
     });
 }
 
 void TMainForm::btRotateRightClick() {
     runCommand(this, prompt_, "btRotateRightClick", [this] {
-        if (isWritingFile() || grid.mat.rows() == 0) return;
-        grid.mat = geo::rotateClockwise(grid.mat);
+        if (isWritingFile() || grid.matrix.rows() == 0) return;
+        grid.matrix = geo::rotateClockwise(grid.matrix);
         redrawImage();
         btResetRangeClick();
     });
@@ -1117,7 +1120,7 @@ void TMainForm::saveSelection(bool writeXYZ) {
         fields.edSubx1 = edSubx1->text().toStdString();
         fields.edSuby0 = edSuby0->text().toStdString();
         fields.edSuby1 = edSuby1->text().toStdString();
-        if (const std::string message = geo::validateExport(grid.mat, fields); !message.empty()) {
+        if (const std::string message = geo::validateExport(grid.matrix, fields); !message.empty()) {
             prompt_.information(this, q(message));
             return;
         }
@@ -1147,7 +1150,7 @@ void TMainForm::saveSelection(bool writeXYZ) {
 
 void TMainForm::meDecimateFileClick() {
     runCommand(this, prompt_, "meDecimateFileClick", [this] {
-        if (isWritingFile() || grid.mat.rows() == 0 || !dataReduction_) return;
+        if (isWritingFile() || grid.matrix.rows() == 0 || !dataReduction_) return;
         TFileDialogOptions options;
         options.caption = QStringLiteral("Save As");
         options.filter = QStringLiteral("CSV files|*.csv|All files|*.*|");
@@ -1172,17 +1175,17 @@ void TMainForm::btImportVectorClick() {
         if (isWritingFile() || !importVectorForm_) return;
         importVectorForm_->openDialogFolder = openDialogFolder;
         if (importVectorForm_->exec() != mrOk) return;
-        geo::TImportedGrid imported = importVectorForm_->takeImported();
+        geo::ImportedGrid imported = importVectorForm_->takeImported();
         if (imported.DEM.rows() == 0) return;
         // Taken over into copies first: an import without data is reported and the data
         // set on screen, with its edits, stays as it was.
-        geo::TBaseDiffMatrix newGrid;
-        geo::TESRIData newHeader = header_;
+        geo::EditCellMatrix newGrid;
+        geo::RasterHeader newHeader = header_;
         TPromptMessages messages(prompt_, this);
         if (!geo::takeOverImport(imported, newGrid, newHeader, messages)) return;
-        grid.mat = std::move(newGrid);
+        grid.matrix = std::move(newGrid);
         header_ = newHeader;
-        spdlog::info("Vector import taken over: {} rows x {} columns", grid.mat.rows(), grid.mat.cols());
+        spdlog::info("Vector import taken over: {} rows x {} columns", grid.matrix.rows(), grid.matrix.cols());
         reFilePreview->hide();
         // The header panel describes the data set on screen, not the last raster file.
         showHeaderPanel(header_.nrows, header_.ncols);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "baseTypes.h"
-#include "containerUnit.h"
-#include "fileReading.h"
+#include "editableGrid.h"
+#include "rasterProbe.h"
 #include "progress.h"
 
 class QAction;
@@ -38,8 +38,8 @@ class QTextEdit;
 class QTimer;
 
 namespace geo {
-class TESRIData;
-class TImportedLocation;
+class RasterHeader;
+class ImportLocation;
 }
 
 namespace geoui {
@@ -64,7 +64,7 @@ public:
     // directory, loaded with the splash window's progress while the window is disabled.
     // The header record and the import location are the program's own, shared by all
     // windows; the splash window (may be null) is freed by the first image.
-    TMainForm(Prompt& prompt, geo::TESRIData& header, geo::TImportedLocation& location, TSplashForm* splash,
+    TMainForm(Prompt& prompt, geo::RasterHeader& header, geo::ImportLocation& location, TSplashForm* splash,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -74,8 +74,8 @@ public:
     void setImportDialog(TImportVectorForm* importVector);
 
     // --- State ------------------------------------------------------------------------
-    geo::TContainer grid;
-    geo::TRect exportRange;               // cells to export; Bottom the northernmost row
+    geo::EditableGrid grid;
+    geo::CellRange exportRange;           // cells to export; Bottom the northernmost row
     std::vector<QLabel*> depthLabels;     // the labels under the depth scale
     QString helpFile;                     // "Vantor help.html" beside the program
     QString openDialogFolder;             // where the open dialog starts
@@ -86,7 +86,7 @@ public:
     std::uint32_t mouseClickTime = 0;     // tick of the last right click
     geo::TMyMouseBtn myMouseBtn = geo::TMyMouseBtn::kNone;
     bool bMousePolygonPoints = false;     // a polygon is being clicked vertex by vertex
-    geo::TPointArray polygonPoints;       // the edit region's vertices, in click order
+    geo::CellPolygon polygonPoints;       // the edit region's vertices, in click order
     // The system's 32-bit millisecond counter (it wraps); tests put a clock of their own here.
     std::function<std::uint32_t()> millisecondTick;
 
@@ -188,9 +188,9 @@ public:
     // Selection (W x H the image, C x R the grid; round is halves to even). The range a
     // drag from start to (x, y) covers: columns round(x / W * C), rows round(y / H * R),
     // not clipped to the grid.
-    geo::TRect dragToGridRange(int x, int y, QPoint start) const;
+    geo::CellRange dragToGridRange(int x, int y, QPoint start) const;
     // The edit region in cells (X column, Y row), as the terrain commands take it.
-    geo::TPointArray editRegionToGrid() const;
+    geo::CellPolygon editRegionToGrid() const;
     // The edit region := the closed rectangle with corners (x1, y1) and (x2, y2).
     void setEditRegionRect(int x1, int y1, int x2, int y2);
     // The edit region := the whole image (after an accepted vector import).
@@ -232,8 +232,8 @@ public:
 
     TSplashForm* splashForm() const;
     Prompt& prompt() { return prompt_; }
-    geo::TESRIData& header() { return header_; }
-    geo::TImportedLocation& location() { return location_; }
+    geo::RasterHeader& header() { return header_; }
+    geo::ImportLocation& location() { return location_; }
     TAboutBox* aboutBox() const;
     TOptionsForm* optionsForm() const;
     TDataReduction* dataReduction() const;
@@ -249,7 +249,7 @@ private:
     void formCreate();
     void formShow();
     void prepareLogFolders();
-    void showPreview(const std::vector<geo::TPreviewLine>& lines);
+    void showPreview(const std::vector<geo::PreviewLine>& lines);
     // Shows pnESRI with the header record's values for a grid of rows x columns.
     void showHeaderPanel(int rows, int columns);
     void showScale(float maximum, float minimum);
@@ -259,7 +259,7 @@ private:
     // The export frame (the paint box's painting) and the edit region drawn into the picture.
     void drawExportRange(QPainter& painter);
     void drawEditRegion(int markSize, bool fill);
-    void drawVertexMarks(QPainter& painter, const geo::TPointArray& points, int markSize);
+    void drawVertexMarks(QPainter& painter, const geo::CellPolygon& points, int markSize);
     void paintEditRegion();
     void saveSelection(bool writeXYZ);
     // Enables the commands that replace or edit the grid unless a file is being written,
@@ -268,8 +268,8 @@ private:
     friend class TFileWriting;
 
     Prompt& prompt_;
-    geo::TESRIData& header_;
-    geo::TImportedLocation& location_;
+    geo::RasterHeader& header_;
+    geo::ImportLocation& location_;
     QPointer<TSplashForm> splash_;
     QPointer<TAboutBox> aboutBox_;
     QPointer<TOptionsForm> optionsForm_;
@@ -280,7 +280,7 @@ private:
     // stretched anew to another size, until the next regeneration.
     struct TDrawnRegion {
         bool active = false;
-        geo::TPointArray points;
+        geo::CellPolygon points;
         bool fill = false;
         int markSize = 0;
     } drawnRegion_;

@@ -6,12 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "importedLocationUnit.h"
+#include "importLocation.h"
 
 namespace geoui {
 
-TOptionsForm::TOptionsForm(geo::TImportedLocation& location, QWidget* parent)
-    : TModalForm(parent), location_(location) {
+TOptionsForm::TOptionsForm(geo::ImportLocation& location, QWidget* parent) : TModalForm(parent), location_(location) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));
     lbUTMZ = new QLabel(QStringLiteral("UTM zone"), this);
@@ -48,11 +47,11 @@ void TOptionsForm::showEvent(QShowEvent* event) {
     TModalForm::showEvent(event);
 }
 
-void TOptionsForm::showZone() { edUTMZ->setText(QString::fromStdString(location_.zoneToString())); }
+void TOptionsForm::showZone() { edUTMZ->setText(QString::fromStdString(location_.zoneText())); }
 
 void TOptionsForm::edUTMZChange() {
     if (updateFromCode) return;
-    location_.setZoneWith(edUTMZ->text().toStdString());
+    location_.setZoneFromText(edUTMZ->text().toStdString());
 }
 
 void TOptionsForm::cbDegreesClick() {

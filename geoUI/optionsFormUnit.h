@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace geo {
-class TImportedLocation;
+class ImportLocation;
 }
 
 namespace geoui {
@@ -18,7 +18,7 @@ namespace geoui {
 class TOptionsForm : public TModalForm {
     Q_OBJECT
 public:
-    explicit TOptionsForm(geo::TImportedLocation& location, QWidget* parent = nullptr);
+    explicit TOptionsForm(geo::ImportLocation& location, QWidget* parent = nullptr);
 
     QLabel* lbUTMZ;
     QLineEdit* edUTMZ;
@@ -34,7 +34,7 @@ protected:
 private:
     void showZone();
 
-    geo::TImportedLocation& location_;
+    geo::ImportLocation& location_;
     bool updateFromCode = false;
 };
 

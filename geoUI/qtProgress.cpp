@@ -16,7 +16,7 @@ TQtProgress::TQtProgress(QProgressBar* bar, QLabel* label, Pace pace) : bar_(bar
     sinceEvents_.start();
 }
 
-void TQtProgress::setColour(geo::TColor colour) {
+void TQtProgress::setColour(geo::Colour colour) {
     if (!bar_) return;
     QPalette p = bar_->palette();
     p.setColor(QPalette::Highlight, QColor(geo::redOf(colour), geo::greenOf(colour), geo::blueOf(colour)));

@@ -29,7 +29,7 @@ public:
 
     explicit TQtProgress(QProgressBar* bar, QLabel* label = nullptr, Pace pace = Pace::throttled);
 
-    void setColour(geo::TColor colour) override;
+    void setColour(geo::Colour colour) override;
     void setMaximum(int maximum) override;
     void setPosition(int position) override;
     void setStep(int step) override;

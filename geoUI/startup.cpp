@@ -6,7 +6,7 @@
 #include "dataReductionForm.h"
 #include "fieldChooser.h"
 #include "importVectorFrm.h"
-#include "importedLocationUnit.h"
+#include "importLocation.h"
 #include "mainForm.h"
 #include "optionsFormUnit.h"
 #include "splashFormUnit.h"

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "esriDataUnit.h"
+#include "rasterHeader.h"
 
 namespace geoui {
 
@@ -31,7 +31,7 @@ public:
     void show(bool maximized = true);
 
     TMainForm& mainForm() { return *mainForm_; }
-    geo::TESRIData& header() { return header_; }
+    geo::RasterHeader& header() { return header_; }
     TSplashForm* splashForm() const;
 
     TAboutBox* aboutBox = nullptr;
@@ -42,7 +42,7 @@ public:
     TOptionsForm* optionsForm = nullptr;
 
 private:
-    geo::TESRIData header_;
+    geo::RasterHeader header_;
     QPointer<TSplashForm> splash_;
     std::unique_ptr<TMainForm> mainForm_;
 };

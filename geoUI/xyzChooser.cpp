@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fileReading.h"
+#include "rasterProbe.h"
 
 namespace geoui {
 
@@ -103,7 +103,7 @@ void TxyzChooserFrm::showEvent(QShowEvent* event) {
 }
 
 void TxyzChooserFrm::rgClick() {
-    bXYZColumns = rg->itemIndex() == 0;
+    xyzOrder = rg->itemIndex() == 0;
     refreshPreview();
 }
 
@@ -117,7 +117,7 @@ void TxyzChooserFrm::sgSelectCell(int ACol, int ARow) {
 }
 
 void TxyzChooserFrm::refreshPreview() {
-    const std::vector<std::string_view> lines = textLines(sInputData);
+    const std::vector<std::string_view> lines = textLines(inputText);
     const int dataRows = std::min<int>(15, static_cast<int>(lines.size()));
     sg->setRowCount(dataRows + 1);
     const QColor fixedBackground = palette().color(QPalette::Button);
@@ -136,8 +136,8 @@ void TxyzChooserFrm::refreshPreview() {
         sg->setItem(row, column, item);
     };
 
-    const QStringList header = bXYZColumns ? QStringList{"Row", "Ignore", "x", "y", "z"}
-                                           : QStringList{"Row", "Ignore", "z", "x", "y"};
+    const QStringList header =
+        xyzOrder ? QStringList{"Row", "Ignore", "x", "y", "z"} : QStringList{"Row", "Ignore", "z", "x", "y"};
     for (int c = 0; c < 5; ++c) setCell(0, c, header[c]);
     for (int r = 1; r <= dataRows; ++r) {
         const std::vector<std::string> fields = geo::splitFields(lines[static_cast<std::size_t>(r - 1)], ',');

@@ -40,9 +40,9 @@ public:
     QPushButton* btOK;
     QPushButton* btCancel;
 
-    std::string sInputData;   // the first lines of the chosen file, set before showing
+    std::string inputText;    // the first lines of the chosen file, set before showing
     int ignoreRows = 0;       // leading lines to skip; kept between showings
-    bool bXYZColumns = true;  // easting, northing, depth; false: depth, easting, northing
+    bool xyzOrder = true;     // easting, northing, depth; false: depth, easting, northing
 
     void refreshPreview();
     void rgClick();

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cliFixture.h"
-#include "tolkLib.h"
+#include "numberText.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -32,8 +32,8 @@ namespace {
 struct Png {
     int width = 0;
     int height = 0;
-    std::vector<geo::TColor> pixels;  // red in the lowest byte
-    geo::TColor at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
+    std::vector<geo::Colour> pixels;  // red in the lowest byte
+    geo::Colour at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
 };
 
 std::uint32_t bigEndian(const std::string& s, std::size_t at) {
@@ -101,8 +101,8 @@ Png decodePng(const std::string& bytes) {
     return png;
 }
 
-constexpr geo::TColor kWhite = geo::rgb(255, 255, 255);
-constexpr geo::TColor kBlack = geo::rgb(0, 0, 0);
+constexpr geo::Colour kWhite = geo::rgb(255, 255, 255);
+constexpr geo::Colour kBlack = geo::rgb(0, 0, 0);
 
 // Reads `count` characters of the label font with the first one's top left at (x, y):
 // each font pixel must be a uniform black or white square. Trailing spaces are dropped;
@@ -116,7 +116,7 @@ std::string readLabel(const Png& png, int x, int y, int count) {
         for (int gy = 0; gy < kGlyphHeight; ++gy)
             for (int gx = 0; gx < kGlyphWidth; ++gx) {
                 const int px = x + k * kAdvance + gx * kPixelSize, py = y + gy * kPixelSize;
-                const geo::TColor c = png.at(px, py);
+                const geo::Colour c = png.at(px, py);
                 for (int d = 0; d < kPixelSize * kPixelSize; ++d)
                     clean = clean && png.at(px + d % kPixelSize, py + d / kPixelSize) == c;
                 clean = clean && (c == kBlack || c == kWhite);
@@ -153,7 +153,7 @@ TEST_F(CliRender, OnePixelPerCellInTheEditorsColours) {
     ASSERT_EQ(png.height, 3);
     struct Known {
         int x, y;
-        geo::TColor colour;
+        geo::Colour colour;
     };
     for (const Known& k : {Known{0, 0, geo::rgb(25, 50, 152)}, Known{1, 0, geo::rgb(0, 140, 0)},
                            Known{2, 0, geo::rgb(128, 128, 128)}, Known{3, 0, geo::clLandStart},
@@ -163,7 +163,7 @@ TEST_F(CliRender, OnePixelPerCellInTheEditorsColours) {
     }
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(png.at(x, y), geo::depthColour(kCells[y][x], 100, -20, geo::TDepthColours{}))
+            EXPECT_EQ(png.at(x, y), geo::depthColour(kCells[y][x], 100, -20, geo::DepthColours{}))
                 << "pixel " << x << ", " << y;
     EXPECT_EQ(names(), (std::vector<std::string>{"grid.asc", "grid.png"}));
 }
@@ -180,14 +180,14 @@ TEST_F(CliRender, ScaleAndLabelsBelowThePicture) {
 
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < png.width; ++x)
-            EXPECT_EQ(png.at(x, y), x < 4 ? geo::depthColour(kCells[y][x], 100, -20, geo::TDepthColours{}) : kWhite)
+            EXPECT_EQ(png.at(x, y), x < 4 ? geo::depthColour(kCells[y][x], 100, -20, geo::DepthColours{}) : kWhite)
                 << "picture row pixel " << x << ", " << y;
 
     // The greatest depth at the left, the greatest height at the right, the shore where
     // the values cross 0 (column 416 holds 0.16 m, column 417 -0.08 m).
     struct Known {
         int column;
-        geo::TColor colour;
+        geo::Colour colour;
     };
     for (const Known& k : {Known{0, geo::clWaterEnd}, Known{416, geo::rgb(49, 99, 254)},
                            Known{417, geo::rgb(0, 199, 0)}, Known{500, geo::clLandEnd}}) {
@@ -195,7 +195,7 @@ TEST_F(CliRender, ScaleAndLabelsBelowThePicture) {
         EXPECT_EQ(png.at(6 + k.column, top), k.colour);
         EXPECT_EQ(png.at(6 + k.column, top + 38), k.colour);
     }
-    const geo::TDepthScale scale = geo::renderDepthScale(100, -20, 501, 40, geo::TDepthColours{});
+    const geo::DepthScale scale = geo::renderDepthScale(100, -20, 501, 40, geo::DepthColours{});
     int scaleMismatches = 0;
     for (int y = 0; y < 40; ++y)
         for (int i = 0; i < 501; ++i)

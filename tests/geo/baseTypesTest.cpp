@@ -14,20 +14,20 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 }
 
 TEST(BaseDiff, ValueIsBasePlusEditAndNoDataStaysNoData) {
-    EXPECT_TRUE(std::isnan((TBaseDiff{kNaN, 5.0f}.val())));
-    EXPECT_FLOAT_EQ((TBaseDiff{10.0f, -2.5f}.val()), 7.5f);
+    EXPECT_TRUE(std::isnan((EditCell{kNaN, 5.0f}.val())));
+    EXPECT_FLOAT_EQ((EditCell{10.0f, -2.5f}.val()), 7.5f);
     // Added in double and rounded once.
-    EXPECT_EQ((TBaseDiff{16777216.0f, 1.0f}.val()), 16777216.0f);
+    EXPECT_EQ((EditCell{16777216.0f, 1.0f}.val()), 16777216.0f);
 }
 
 TEST(Extents, WidthAndHeightKeepTheirSign) {
-    TExtents e{5, 2, 1, 4};
+    Extents e{5, 2, 1, 4};
     EXPECT_EQ(e.width(), -3.0);
     EXPECT_EQ(e.height(), 3.0);
 }
 
 TEST(Matrix, CheckedAccessRaisesRangeErrors) {
-    TSingleMatrix m(2, 3, 1.5f);  // 2 rows, 3 columns: a swapped index shows
+    FloatMatrix m(2, 3, 1.5f);  // 2 rows, 3 columns: a swapped index shows
     EXPECT_EQ(m.rows(), 2);
     EXPECT_EQ(m.cols(), 3);
     m.at(1, 2) = 7.0f;
@@ -36,16 +36,16 @@ TEST(Matrix, CheckedAccessRaisesRangeErrors) {
     EXPECT_THROW(m.at(0, 3), std::out_of_range);
     EXPECT_THROW(m.at(-1, 0), std::out_of_range);
     EXPECT_THROW(m.row(2), std::out_of_range);
-    EXPECT_TRUE(TSingleMatrix().empty());
+    EXPECT_TRUE(FloatMatrix().empty());
     // Rows without columns are a matrix of their own (a degenerate raster result).
-    TMatrix noCols(4, 0);
+    DoubleMatrix noCols(4, 0);
     EXPECT_FALSE(noCols.empty());
     EXPECT_THROW(noCols.at(0, 0), std::out_of_range);
 }
 
 TEST(PointZf, SameXYIgnoresHeight) {
-    EXPECT_TRUE((TPointZf{2, 3, 1.0}.sameXY(TPointZf{2, 3, 9.0})));
-    EXPECT_FALSE((TPointZf{2, 3, 1.0}.sameXY(TPointZf{3, 2, 1.0})));
+    EXPECT_TRUE((WorkingGridPoint{2, 3, 1.0}.sameXY(WorkingGridPoint{2, 3, 9.0})));
+    EXPECT_FALSE((WorkingGridPoint{2, 3, 1.0}.sameXY(WorkingGridPoint{3, 2, 1.0})));
 }
 
 TEST(Nullable, EqualityAndEmptyReads) {
@@ -57,10 +57,10 @@ TEST(Nullable, EqualityAndEmptyReads) {
     EXPECT_FALSE(Nullable<std::string>("30U") == Nullable<std::string>("30u"));
 
     Nullable<std::string> s;
-    EXPECT_EQ(s.GetValueOrDefault(), "");
-    EXPECT_EQ(s.GetValueOrDefault("x"), "x");
+    EXPECT_EQ(s.valueOr(), "");
+    EXPECT_EQ(s.valueOr("x"), "x");
     try {
-        (void)s.Value();
+        (void)s.value();
         FAIL() << "reading an empty value must fail";
     } catch (const NullableError& e) {
         EXPECT_STREQ(e.what(), "Invalid operation, Nullable type has no value");
@@ -68,17 +68,17 @@ TEST(Nullable, EqualityAndEmptyReads) {
     EXPECT_THROW((void)static_cast<std::string>(s), NullableError);
 
     Nullable<int> held(7);
-    EXPECT_EQ(held.Value(), 7);
-    held.null();
-    EXPECT_FALSE(held.HasValue());
+    EXPECT_EQ(held.value(), 7);
+    held.clear();
+    EXPECT_FALSE(held.hasValue());
 }
 
 TEST(Contour, OwnsItsPoints) {
-    TContourList list;
+    ContourList list;
     list.emplace_back(10.0);
     list.back().points.push_back({1, 2});
     list.back().points.push_back({3, 4});
-    TContourList moved = std::move(list);
+    ContourList moved = std::move(list);
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0].points.size(), 2u);
     EXPECT_EQ(moved[0].z, 10.0);

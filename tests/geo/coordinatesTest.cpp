@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "esriDataUnit.h"
-#include "importedLocationUnit.h"
-#include "latlong2UTM.h"
+#include "rasterHeader.h"
+#include "importLocation.h"
+#include "utm.h"
 
 using namespace geo;
 
@@ -18,12 +18,12 @@ TEST(UTMZones, LongitudeZonesAndLatitudeBands) {
     struct Lon { double deg; int zone; };
     for (const Lon& c : {Lon{-3.0, 30}, Lon{179.9, 60}, Lon{180.0, 61}, Lon{-180.0, 1}, Lon{-186.0, 0},
                          Lon{std::nan(""), 1}})
-        EXPECT_EQ(TLatLong2UTM::getLongZone(c.deg), c.zone) << c.deg;
+        EXPECT_EQ(Utm::zoneNumber(c.deg), c.zone) << c.deg;
 
     struct Lat { double deg; const char* band; };
     for (const Lat& c : {Lat{52.0, "U"}, Lat{-33.9, "H"}, Lat{72.5, "X"}, Lat{-80.0, "C"}, Lat{80.0, ""},
                          Lat{80.5, "?"}, Lat{-80.5, "?"}, Lat{std::nan(""), "?"}})
-        EXPECT_EQ(TLatLong2UTM::getLatZone(c.deg), c.band) << c.deg;
+        EXPECT_EQ(Utm::band(c.deg), c.band) << c.deg;
 }
 
 TEST(UTMZones, ZoneStrings) {
@@ -35,63 +35,63 @@ TEST(UTMZones, ZoneStrings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(TLatLong2UTM::isValidUTMZone(c.text), c.valid);
+        EXPECT_EQ(Utm::isValidZone(c.text), c.valid);
         // The zone-string forms trim first, so " 5N" still gives its parts.
-        EXPECT_EQ(TLatLong2UTM::getLongZone(std::string_view(c.text)), c.zone);
-        EXPECT_EQ(TLatLong2UTM::getLatZone(std::string_view(c.text)), c.band);
+        EXPECT_EQ(Utm::zoneNumber(std::string_view(c.text)), c.zone);
+        EXPECT_EQ(Utm::band(std::string_view(c.text)), c.band);
     }
-    EXPECT_EQ(TLatLong2UTM::getLongZone(std::string_view(" 30U ")), 30);
-    EXPECT_EQ(TLatLong2UTM::getLatZone(std::string_view("30u")), "U");
+    EXPECT_EQ(Utm::zoneNumber(std::string_view(" 30U ")), 30);
+    EXPECT_EQ(Utm::band(std::string_view("30u")), "U");
 }
 
 TEST(UTMConversion, FlatFormulasAndTheirInverse) {
-    TEastNorth en = TLatLong2UTM::latlong2UTM({-3.0, 0.0}, 0);
+    EastNorth en = Utm::latLongToUtm({-3.0, 0.0}, 0);
     EXPECT_DOUBLE_EQ(en.easting, 500000.0);
     EXPECT_DOUBLE_EQ(en.northing, 0.0);
-    en = TLatLong2UTM::latlong2UTM({-3.0, -1.0}, 0);
+    en = Utm::latLongToUtm({-3.0, -1.0}, 0);
     EXPECT_DOUBLE_EQ(en.northing, 10000000.0 - 111133.33333333333);
     // An explicit zone is used however far the position lies from it.
-    en = TLatLong2UTM::latlong2UTM({-3.0, 0.0}, 31);
+    en = Utm::latLongToUtm({-3.0, 0.0}, 31);
     EXPECT_DOUBLE_EQ(en.easting, 500000.0 - 6 * 111194.44444444444);
 
     struct Case { double lon, lat; int zone; const char* band; };
     for (const Case& c : {Case{-3.2, 52.1, 30, "U"}, Case{151.2, -33.9, 56, "H"}, Case{10.0, 60.0, 30, "V"},
                           Case{-70.0, -0.5, 19, "M"}}) {
-        const TEastNorth p = TLatLong2UTM::latlong2UTM({c.lon, c.lat}, c.zone);
-        const TEastNorth back = TLatLong2UTM::UTM2LatLong(c.zone, c.band, p);
+        const EastNorth p = Utm::latLongToUtm({c.lon, c.lat}, c.zone);
+        const EastNorth back = Utm::utmToLatLong(c.zone, c.band, p);
         EXPECT_NEAR(back.easting, c.lon, 1e-9);
         EXPECT_NEAR(back.northing, c.lat, 1e-9);
     }
 }
 
 TEST(UTMConversion, SouthernBands) {
-    EXPECT_TRUE(TLatLngJava::isSouthernHemisphere("H"));
-    EXPECT_TRUE(TLatLngJava::isSouthernHemisphere("A"));
-    EXPECT_FALSE(TLatLngJava::isSouthernHemisphere("h"));  // case-sensitive
-    EXPECT_FALSE(TLatLngJava::isSouthernHemisphere("N"));
-    EXPECT_FALSE(TLatLngJava::isSouthernHemisphere(""));
+    EXPECT_TRUE(Utm::isSouthernBand("H"));
+    EXPECT_TRUE(Utm::isSouthernBand("A"));
+    EXPECT_FALSE(Utm::isSouthernBand("h"));  // case-sensitive
+    EXPECT_FALSE(Utm::isSouthernBand("N"));
+    EXPECT_FALSE(Utm::isSouthernBand(""));
 }
 
 TEST(ImportLocation, ZoneText) {
-    TImportedLocation loc;
-    EXPECT_FALSE(loc.hasUTMData());
-    loc.setZoneWith("30u");
-    EXPECT_TRUE(loc.hasUTMData());
-    EXPECT_EQ(loc.zoneToString(), "30U");
+    ImportLocation loc;
+    EXPECT_FALSE(loc.hasZone());
+    loc.setZoneFromText("30u");
+    EXPECT_TRUE(loc.hasZone());
+    EXPECT_EQ(loc.zoneText(), "30U");
     loc.dx = 5.0;
-    loc.setZoneWith("30");  // a partly typed zone empties both zone fields only
-    EXPECT_FALSE(loc.hasUTMData());
-    EXPECT_EQ(loc.zoneToString(), "");
-    EXPECT_TRUE(loc.dx.HasValue());
+    loc.setZoneFromText("30");  // a partly typed zone empties both zone fields only
+    EXPECT_FALSE(loc.hasZone());
+    EXPECT_EQ(loc.zoneText(), "");
+    EXPECT_TRUE(loc.dx.hasValue());
     loc.clear();
-    EXPECT_FALSE(loc.dx.HasValue());
+    EXPECT_FALSE(loc.dx.hasValue());
 }
 
 TEST(ImportLocation, RegridsOnlyWhenTheGridIsInDegrees) {
-    TImportedLocation loc;
-    loc.setZoneWith("30U");
+    ImportLocation loc;
+    loc.setZoneFromText("30U");
     EXPECT_FALSE(loc.describesGridInDegrees());  // a zone alone: the grid is in metres
-    TESRIData h;
+    RasterHeader h;
     h.easting = -5.0f;
     h.northing = 50.0f;
     h.dx = 0.5f;
@@ -100,24 +100,24 @@ TEST(ImportLocation, RegridsOnlyWhenTheGridIsInDegrees) {
     EXPECT_FALSE(loc.describesGridInDegrees());
     loc.positionsInDegrees = true;
     EXPECT_TRUE(loc.describesGridInDegrees());
-    EXPECT_EQ(loc.longitude.Value(), -5.0);
-    EXPECT_EQ(loc.latitude.Value(), 50.0);
-    EXPECT_EQ(loc.dx.Value(), 0.5);
-    EXPECT_EQ(loc.dy.Value(), 0.25);
+    EXPECT_EQ(loc.longitude.value(), -5.0);
+    EXPECT_EQ(loc.latitude.value(), 50.0);
+    EXPECT_EQ(loc.dx.value(), 0.5);
+    EXPECT_EQ(loc.dy.value(), 0.25);
 }
 
 TEST(ImportLocation, ReshapeKeepsAnEquatorialRowInPlace) {
-    TImportedLocation loc;
+    ImportLocation loc;
     loc.latitude = 0.0;
     loc.longitude = -4.5;
     loc.dx = 1.5;
     loc.dy = 1.0;
-    TSingleMatrix m(1, 3);
+    FloatMatrix m(1, 3);
     m(0, 0) = 1;
     m(0, 1) = 2;
     m(0, 2) = 3;
-    TESRIData h;
-    const TSingleMatrix out = loc.reshapeWithImportLocation(m, h);
+    RasterHeader h;
+    const FloatMatrix out = loc.regridOntoUtm(m, h);
     EXPECT_EQ(out, m);
     EXPECT_EQ(h.ncols, 3);
     EXPECT_EQ(h.nrows, 1);
@@ -131,18 +131,18 @@ TEST(ImportLocation, ReshapeKeepsAnEquatorialRowInPlace) {
 }
 
 TEST(ImportLocation, ReshapeConvergingRows) {
-    TImportedLocation loc;
+    ImportLocation loc;
     loc.latitude = 0.0;
     loc.dy = 45.0;
     loc.longitude = -5.0;
     loc.dx = 1.0;
-    TSingleMatrix m(2, 5);
+    FloatMatrix m(2, 5);
     for (int c = 0; c < 5; ++c) {
         m(0, c) = static_cast<float>(1 + c);
         m(1, c) = static_cast<float>(6 + c);
     }
-    TESRIData h;
-    const TSingleMatrix out = loc.reshapeWithImportLocation(m, h);
+    RasterHeader h;
+    const FloatMatrix out = loc.regridOntoUtm(m, h);
     ASSERT_EQ(out.rows(), 2);
     ASSERT_EQ(out.cols(), 5);
     // Row 0 (latitude 45) spans fewer columns; the later source column wins a shared cell.
@@ -163,17 +163,17 @@ TEST(ImportLocation, ReshapeConvergingRows) {
 }
 
 TEST(ImportLocation, ReshapeFailsBeforeChangingAnything) {
-    TImportedLocation loc;
-    TESRIData h;
+    ImportLocation loc;
+    RasterHeader h;
     h.ncols = 7;
-    TSingleMatrix m(2, 3, 1.0f);
-    EXPECT_THROW(loc.reshapeWithImportLocation(m, h), NullableError);  // no corner known
+    FloatMatrix m(2, 3, 1.0f);
+    EXPECT_THROW(loc.regridOntoUtm(m, h), NullableError);  // no corner known
     loc.latitude = 0.0;
     loc.longitude = 0.0;
     loc.dx = 1.0;
     loc.dy = 1.0;
-    EXPECT_THROW(loc.reshapeWithImportLocation(TSingleMatrix(2, 1, 1.0f), h), std::invalid_argument);
+    EXPECT_THROW(loc.regridOntoUtm(FloatMatrix(2, 1, 1.0f), h), std::invalid_argument);
     EXPECT_EQ(h.ncols, 7);
-    EXPECT_TRUE(loc.reshapeWithImportLocation(TSingleMatrix(), h).empty());
+    EXPECT_TRUE(loc.regridOntoUtm(FloatMatrix(), h).empty());
     EXPECT_EQ(h.ncols, 7);
 }

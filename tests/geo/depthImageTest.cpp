@@ -12,9 +12,9 @@
 
 #include "cursorReadout.h"
 #include "depthImage.h"
-#include "esriDataUnit.h"
-#include "importedLocationUnit.h"
-#include "tolkLib.h"
+#include "rasterHeader.h"
+#include "importLocation.h"
+#include "numberText.h"
 
 using namespace geo;
 
@@ -24,8 +24,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Rows given as literal lists; not square, so a swapped index shows.
-TSingleMatrix grid(std::initializer_list<std::initializer_list<float>> rows) {
-    TSingleMatrix m(static_cast<int>(rows.size()), static_cast<int>(rows.begin()->size()));
+FloatMatrix grid(std::initializer_list<std::initializer_list<float>> rows) {
+    FloatMatrix m(static_cast<int>(rows.size()), static_cast<int>(rows.begin()->size()));
     int r = 0;
     for (const auto& row : rows) {
         int c = 0;
@@ -35,7 +35,7 @@ TSingleMatrix grid(std::initializer_list<std::initializer_list<float>> rows) {
     return m;
 }
 
-std::uint32_t pixel(TColor c) { return c | opaquePixel; }
+std::uint32_t pixel(Colour c) { return c | opaquePixel; }
 
 struct RecordingProgress : Progress {
     std::vector<int> positions;
@@ -57,13 +57,13 @@ struct PointLocale {
 }  // namespace
 
 TEST(DepthImage, GridMaximumAndMinimumSkipNoData) {
-    const TSingleMatrix m = grid({{kNaN, 3, -2}, {7, kNaN, 0.5f}});
+    const FloatMatrix m = grid({{kNaN, 3, -2}, {7, kNaN, 0.5f}});
     EXPECT_EQ(gridMaximum(m), 7.0f);
     EXPECT_EQ(gridMinimum(m), -2.0f);
     EXPECT_TRUE(std::isnan(gridMaximum(grid({{kNaN, kNaN}}))));
-    EXPECT_TRUE(std::isnan(gridMinimum(TSingleMatrix())));
+    EXPECT_TRUE(std::isnan(gridMinimum(FloatMatrix())));
     // The editable grid is judged by base + diff, and a NaN base stays without data.
-    TBaseDiffMatrix e(1, 3);
+    EditCellMatrix e(1, 3);
     e(0, 0) = {10, -15};
     e(0, 1) = {kNaN, 100};
     e(0, 2) = {2, 1};
@@ -80,17 +80,17 @@ TEST(DepthImage, RampColourTruncatesAndClamps) {
 
 TEST(DepthImage, CellColoursOfAKnownGrid) {
     // max 100, min -20.
-    const TSingleMatrix m = grid({{50, 100, -10}, {-20, 0, kNaN}});
-    TPixelImage img;
-    const TRenderResult res = renderDepthImage(m, TDepthColours{}, allocateInto(img));
-    ASSERT_EQ(res.outcome, TRenderOutcome::drawn);
+    const FloatMatrix m = grid({{50, 100, -10}, {-20, 0, kNaN}});
+    PixelImage img;
+    const RenderResult res = renderDepthImage(m, DepthColours{}, allocateInto(img));
+    ASSERT_EQ(res.outcome, RenderOutcome::drawn);
     EXPECT_EQ(res.maximum, 100.0f);
     EXPECT_EQ(res.minimum, -20.0f);
     ASSERT_EQ(img.width, 3);
     ASSERT_EQ(img.height, 2);
     struct Case {
         int x, y;
-        TColor colour;
+        Colour colour;
     } cases[] = {
         {0, 0, rgb(25, 50, 152)}, {1, 0, clWaterEnd}, {2, 0, rgb(0, 140, 0)},
         {0, 1, clLandEnd},        {1, 1, clLandStart}, {2, 1, clNoData},
@@ -99,18 +99,18 @@ TEST(DepthImage, CellColoursOfAKnownGrid) {
 }
 
 TEST(DepthImage, OnlyWaterOrOnlyZeroGrids) {
-    TPixelImage water;
-    renderDepthImage(grid({{5, 10, 20}, {40, kNaN, 80}}), TDepthColours{}, allocateInto(water));
+    PixelImage water;
+    renderDepthImage(grid({{5, 10, 20}, {40, kNaN, 80}}), DepthColours{}, allocateInto(water));
     for (std::uint32_t p : water.pixels) {
-        const TColor c = p & 0xFFFFFF;
+        const Colour c = p & 0xFFFFFF;
         EXPECT_TRUE(c == clNoData || blueOf(c) >= 50) << std::hex << c;  // never a land green
     }
-    const TDepthScale scale = renderDepthScale(80, 5, 501, 40, TDepthColours{});
+    const DepthScale scale = renderDepthScale(80, 5, 501, 40, DepthColours{});
     EXPECT_EQ(scale.at(0, 0), pixel(clWaterEnd));
     EXPECT_EQ(scale.at(500, 0), pixel(rampColour(clWaterStart, clWaterEnd, 5.0 / 80)));
 
-    TPixelImage zeros;
-    renderDepthImage(grid({{0, kNaN, 0}}), TDepthColours{}, allocateInto(zeros));
+    PixelImage zeros;
+    renderDepthImage(grid({{0, kNaN, 0}}), DepthColours{}, allocateInto(zeros));
     EXPECT_EQ(zeros.at(0, 0), pixel(clLandStart));
     EXPECT_EQ(zeros.at(1, 0), pixel(clNoData));
     EXPECT_EQ(zeros.at(2, 0), pixel(clLandStart));
@@ -122,8 +122,8 @@ TEST(DepthImage, NothingIsDrawnForAnEmptyGridOrOneWithoutData) {
         allocated = true;
         return nullptr;
     };
-    EXPECT_EQ(renderDepthImage(TBaseDiffMatrix(), TDepthColours{}, allocator).outcome, TRenderOutcome::empty);
-    EXPECT_EQ(renderDepthImage(grid({{kNaN, kNaN}}), TDepthColours{}, allocator).outcome, TRenderOutcome::noData);
+    EXPECT_EQ(renderDepthImage(EditCellMatrix(), DepthColours{}, allocator).outcome, RenderOutcome::empty);
+    EXPECT_EQ(renderDepthImage(grid({{kNaN, kNaN}}), DepthColours{}, allocator).outcome, RenderOutcome::noData);
     EXPECT_FALSE(allocated);
 }
 
@@ -132,18 +132,18 @@ TEST(DepthImage, NothingIsDrawnForAnEmptyGridOrOneWithoutData) {
 // fractions land exactly on whole channel values, and grids whose range does not fit the
 // fast arithmetic at all.
 TEST(DepthImage, PictureMatchesTheScalarRuleForEveryValue) {
-    auto expectScalarColours = [](const TBaseDiffMatrix& m, const char* what) {
-        TPixelImage img;
-        const TRenderResult res = renderDepthImage(m, TDepthColours{}, allocateInto(img));
-        ASSERT_EQ(res.outcome, TRenderOutcome::drawn) << what;
+    auto expectScalarColours = [](const EditCellMatrix& m, const char* what) {
+        PixelImage img;
+        const RenderResult res = renderDepthImage(m, DepthColours{}, allocateInto(img));
+        ASSERT_EQ(res.outcome, RenderOutcome::drawn) << what;
         for (int r = 0; r < m.rows(); ++r)
             for (int c = 0; c < m.cols(); ++c)
-                ASSERT_EQ(img.at(c, r), pixel(depthColour(m(r, c).val(), res.maximum, res.minimum, TDepthColours{})))
+                ASSERT_EQ(img.at(c, r), pixel(depthColour(m(r, c).val(), res.maximum, res.minimum, DepthColours{})))
                     << what << ": row " << r << " column " << c << " value " << m(r, c).val();
     };
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> spread(-1500.0f, 4000.0f);
-    TBaseDiffMatrix random(37, 53);
+    EditCellMatrix random(37, 53);
     for (auto& c : random.cells()) c = {spread(rng), 0.0f};
     const float awkward[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, 4000.0f, -1500.0f, kNaN, 3999.99f, -0.001f};
     for (std::size_t k = 0; k < std::size(awkward); ++k) random(k % 37, k) = {awkward[k], 0.0f};
@@ -151,32 +151,32 @@ TEST(DepthImage, PictureMatchesTheScalarRuleForEveryValue) {
     expectScalarColours(random, "random");
 
     // Every whole number and quarter of the start-up grid's range (-916 .. 4592).
-    TBaseDiffMatrix whole(1, (4592 + 916) * 4 + 1);
+    EditCellMatrix whole(1, (4592 + 916) * 4 + 1);
     for (int k = 0; k < whole.cols(); ++k) whole(0, k) = {-916.0f + k * 0.25f, 0.0f};
     expectScalarColours(whole, "whole numbers");
     // Max 100, min -20: fractions such as 0.5 give whole channels (green 200 - 120 * 0.5).
-    TBaseDiffMatrix tenths(7, 173);
+    EditCellMatrix tenths(7, 173);
     for (int k = 0; k < tenths.rows() * tenths.cols(); ++k)
         tenths.cells()[static_cast<std::size_t>(k)] = {std::min(100.0f, -20.0f + k * 0.1f), 0.0f};
     expectScalarColours(tenths, "tenths");
     // A range whose reciprocal does not fit a float.
-    TBaseDiffMatrix tiny(2, 9);
+    EditCellMatrix tiny(2, 9);
     for (int k = 0; k < 18; ++k) tiny.cells()[static_cast<std::size_t>(k)] = {(k - 6) * 1e-40f, 0.0f};
     expectScalarColours(tiny, "tiny");
 
     // An infinite depth makes every finite fraction 0 and its own fraction NaN (black).
     const float values[] = {kInf, 10.0f, -5.0f};
-    TPixelImage inf;
-    const TRenderResult ri = renderDepthImage(grid({{kInf, 10, -5}}), TDepthColours{}, allocateInto(inf));
+    PixelImage inf;
+    const RenderResult ri = renderDepthImage(grid({{kInf, 10, -5}}), DepthColours{}, allocateInto(inf));
     for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(inf.at(c, 0), pixel(depthColour(values[c], ri.maximum, ri.minimum, TDepthColours{}))) << c;
+        EXPECT_EQ(inf.at(c, 0), pixel(depthColour(values[c], ri.maximum, ri.minimum, DepthColours{}))) << c;
     EXPECT_EQ(inf.at(0, 0), pixel(rgb(0, 0, 0)));
 }
 
 TEST(DepthImage, ProgressEveryTwentyRows) {
     RecordingProgress progress;
-    TPixelImage img;
-    renderDepthImage(TSingleMatrix(45, 2, 1.0f), TDepthColours{}, allocateInto(img), &progress);
+    PixelImage img;
+    renderDepthImage(FloatMatrix(45, 2, 1.0f), DepthColours{}, allocateInto(img), &progress);
     EXPECT_EQ(progress.maximum, 45);
     EXPECT_EQ(progress.positions, (std::vector<int>{0, 0, 20, 40}));
     EXPECT_EQ(progress.yields, 3);
@@ -191,18 +191,18 @@ TEST(DepthImage, ThreadsGiveTheSamePixelsAndCheckpoints) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> spread(-300.0f, 900.0f);
     for (const Case& c : cases) {
-        TBaseDiffMatrix m(c.rows, c.cols);
+        EditCellMatrix m(c.rows, c.cols);
         for (auto& cell : m.cells()) cell = {spread(rng), 0.0f};
         m(c.rows / 2, c.cols / 2) = {kNaN, 0.0f};
         RecordingProgress oneProgress;
-        TPixelImage one;
-        const TRenderResult r1 = renderDepthImage(m, TDepthColours{}, allocateInto(one), &oneProgress, 1);
+        PixelImage one;
+        const RenderResult r1 = renderDepthImage(m, DepthColours{}, allocateInto(one), &oneProgress, 1);
         for (unsigned threads : {2u, 3u, 4u}) {
             const std::string what = std::to_string(c.rows) + " x " + std::to_string(c.cols) + ", " +
                                      std::to_string(threads) + " threads";
             RecordingProgress progress;
-            TPixelImage many;
-            const TRenderResult r = renderDepthImage(m, TDepthColours{}, allocateInto(many), &progress, threads);
+            PixelImage many;
+            const RenderResult r = renderDepthImage(m, DepthColours{}, allocateInto(many), &progress, threads);
             EXPECT_EQ(r.maximum, r1.maximum) << what;
             EXPECT_EQ(r.minimum, r1.minimum) << what;
             EXPECT_EQ(many.pixels, one.pixels) << what;
@@ -212,22 +212,22 @@ TEST(DepthImage, ThreadsGiveTheSamePixelsAndCheckpoints) {
         }
     }
     // Data only in the last share of the cells still sets the range.
-    TSingleMatrix sparse(7, 11, kNaN);
+    FloatMatrix sparse(7, 11, kNaN);
     sparse(6, 10) = 5.0f;
-    TPixelImage img;
-    const TRenderResult r = renderDepthImage(sparse, TDepthColours{}, allocateInto(img), nullptr, 3);
-    EXPECT_EQ(r.outcome, TRenderOutcome::drawn);
+    PixelImage img;
+    const RenderResult r = renderDepthImage(sparse, DepthColours{}, allocateInto(img), nullptr, 3);
+    EXPECT_EQ(r.outcome, RenderOutcome::drawn);
     EXPECT_EQ(r.maximum, 5.0f);
     EXPECT_EQ(r.minimum, 5.0f);
-    EXPECT_EQ(renderDepthImage(TSingleMatrix(7, 11, kNaN), TDepthColours{}, allocateInto(img), nullptr, 3).outcome,
-              TRenderOutcome::noData);
+    EXPECT_EQ(renderDepthImage(FloatMatrix(7, 11, kNaN), DepthColours{}, allocateInto(img), nullptr, 3).outcome,
+              RenderOutcome::noData);
 }
 
 TEST(DepthImage, ScaleLabelsAndColours) {
     PointLocale locale;
-    const TDepthScale s = renderDepthScale(100, -20, 501, 40, TDepthColours{});
-    const std::vector<TScaleLabel> expected = {{0, "100 m"},   {100, "76 m"}, {200, "52 m"},
-                                               {300, "28 m"}, {400, "4 m"},  {500, "20 m"}};
+    const DepthScale s = renderDepthScale(100, -20, 501, 40, DepthColours{});
+    const std::vector<ScaleLabel> expected = {{0, "100 m"},  {100, "76 m"}, {200, "52 m"},
+                                              {300, "28 m"}, {400, "4 m"},  {500, "20 m"}};
     EXPECT_EQ(s.labels, expected);
     EXPECT_EQ(s.at(0, 0), pixel(clWaterEnd));
     EXPECT_EQ(s.at(500, 38), pixel(clLandEnd));
@@ -265,17 +265,17 @@ TEST(CursorReadout, CellUnderPixelRoundsHalvesToEven) {
 
 TEST(CursorReadout, LineForEachKindOfHeader) {
     PointLocale locale;
-    TBaseDiffMatrix m(5, 2);
+    EditCellMatrix m(5, 2);
     m(4, 0) = {-3.25f, 0.0f};
     m(0, 1) = {12.34f, 0.0f};
     m(1, 1) = {kNaN, 0.0f};
     m(2, 1) = {20.0f, -25.0f};
-    TESRIData header;
+    RasterHeader header;
     header.easting = 1000;
     header.northing = 2000;
     header.dx = header.dy = 10;
-    header.IsESRI = true;
-    TImportedLocation location;
+    header.isEsri = true;
+    ImportLocation location;
 
     // Image 20 x 50 pixels: cell (column, row) lies at pixel (10 * column, 10 * row).
     EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location),
@@ -288,11 +288,11 @@ TEST(CursorReadout, LineForEachKindOfHeader) {
               "x: 1010.0000  y: 2020.0000      Height at cursor: 5 m");
     EXPECT_FALSE(cursorReadoutText(20, 0, 20, 50, m, header, location).has_value());
 
-    header.IsESRI = false;
+    header.isEsri = false;
     EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location), "Height at cursor: 3.2 m");
 
-    header.IsESRI = true;
-    location.setZoneWith("30U");
+    header.isEsri = true;
+    location.setZoneFromText("30U");
     const double lat = 2000 / 111133.33333333333;
     const double lon = -3 + (1000 - 500000) / (std::cos(lat * std::numbers::pi / 180) * 111194.44444444444);
     EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location),

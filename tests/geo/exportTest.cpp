@@ -18,12 +18,13 @@
 #include <unistd.h>
 
 #include "atomicFileWriter.h"
-#include "esriDataUnit.h"
-#include "exportCommands.h"
+#include "rasterHeader.h"
+#include "gridExport.h"
 #include "fileLockHolder.h"
-#include "fileReading.h"
+#include "gridWriter.h"
+#include "rasterProbe.h"
 #include "textReader.h"
-#include "tolkLib.h"
+#include "numberText.h"
 
 using namespace geo;
 namespace fs = std::filesystem;
@@ -32,19 +33,19 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TSingleMatrix grid(std::vector<std::vector<float>> rows) {
-    TSingleMatrix m(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+FloatMatrix grid(std::vector<std::vector<float>> rows) {
+    FloatMatrix m(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
     for (int r = 0; r < m.rows(); ++r)
         for (int c = 0; c < m.cols(); ++c) m(r, c) = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
     return m;
 }
 
-TRect range(int left, int right, int bottom, int top) {
-    TRect r;
-    r.Left = left;
-    r.Right = right;
-    r.Bottom = bottom;
-    r.Top = top;
+CellRange range(int left, int right, int bottom, int top) {
+    CellRange r;
+    r.firstColumn = left;
+    r.lastColumn = right;
+    r.firstRow = bottom;
+    r.lastRow = top;
     return r;
 }
 
@@ -76,14 +77,14 @@ std::string readAll(const std::string& path) {
 
 void writeAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-TESRIData esriHeader(float easting, float northing, float cellsize) {
-    TESRIData h;
-    h.IsESRI = true;
+RasterHeader esriHeader(float easting, float northing, float cellsize) {
+    RasterHeader h;
+    h.isEsri = true;
     h.easting = easting;
     h.northing = northing;
     h.cellsize = h.dx = h.dy = cellsize;  // as a "cellsize" line sets them
-    h.sNodata = "-9999";
-    h.dNodata = -9999;
+    h.nodataText = "-9999";
+    h.nodataValue = -9999;
     return h;
 }
 
@@ -97,13 +98,12 @@ struct Separator {
 
 TEST(GridExport, FormsByteForByte) {
     Folder f;
-    const TSingleMatrix m = grid({{1.25f, kNaN, 3},
-                                  {4, 5.56f, -6}});
-    TESRIData plain;
+    const FloatMatrix m = grid({{1.25f, kNaN, 3}, {4, 5.56f, -6}});
+    RasterHeader plain;
     struct Case {
         const char* name;
         bool xyz;
-        TRect r;
+        CellRange r;
         std::string bytes;
     };
     const Case cases[] = {
@@ -115,34 +115,34 @@ TEST(GridExport, FormsByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TMyFileReader::writeSelectionToFile(f.file("out.csv"), c.r, c.xyz, noProgress(), plain, m);
+        writeGridRange(f.file("out.csv"), c.r, c.xyz, noProgress(), plain, m);
         EXPECT_EQ(readAll(f.file("out.csv")), c.bytes);
     }
 }
 
 TEST(GridExport, EsriHeaderPositionsAndNoData) {
     Folder f;
-    TSingleMatrix m(5, 4, 1.0f);  // 5 rows, 4 columns
+    FloatMatrix m(5, 4, 1.0f);  // 5 rows, 4 columns
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 4; ++c) m(r, c) = static_cast<float>(r * 10 + c);
     m(2, 1) = kNaN;
-    TESRIData h = esriHeader(1000, 2000, 10);
-    TMyFileReader::writeSelectionToFile(f.file("out.asc"), range(1, 2, 1, 3), false, noProgress(), h, m);
+    RasterHeader h = esriHeader(1000, 2000, 10);
+    writeGridRange(f.file("out.asc"), range(1, 2, 1, 3), false, noProgress(), h, m);
     EXPECT_EQ(readAll(f.file("out.asc")),
               "ncols        2\r\nnrows        3\r\nxllcorner    1010\r\nyllcorner    2010\r\ncellsize     10\r\n"
               "NODATA_value -3e+038\r\n11 12\r\n-3e+038 22\r\n31 32");
     // Writing the ESRI form resets the record's no-data value, and the reset stays.
-    EXPECT_EQ(h.sNodata, "-3e+038");
-    EXPECT_EQ(h.dNodata, TESRIData::defaultNodata());
+    EXPECT_EQ(h.nodataText, "-3e+038");
+    EXPECT_EQ(h.nodataValue, RasterHeader::defaultNodata());
 
-    TMyFileReader::writeSelectionToFile(f.file("out.xyz"), range(0, 3, 0, 4), true, noProgress(), h, m);
+    writeGridRange(f.file("out.xyz"), range(0, 3, 0, 4), true, noProgress(), h, m);
     const std::string xyz = readAll(f.file("out.xyz"));
     EXPECT_EQ(xyz.substr(0, xyz.find('\r')), "1000,2040,0");  // row 0, column 0: the north
     EXPECT_EQ(xyz.substr(xyz.rfind('\n') + 1), "1030,2000,43");  // row 4, column 3
     EXPECT_NE(xyz.find("\r\n1010,2020,n\r\n"), std::string::npos);
 
-    TESRIData fine = esriHeader(0, 0, 0.1f);
-    TMyFileReader::writeSelectionToFile(f.file("fine.asc"), range(2, 2, 4, 4), false, noProgress(), fine, m);
+    RasterHeader fine = esriHeader(0, 0, 0.1f);
+    writeGridRange(f.file("fine.asc"), range(2, 2, 4, 4), false, noProgress(), fine, m);
     EXPECT_EQ(readAll(f.file("fine.asc")),
               "ncols        1\r\nnrows        1\r\nxllcorner    0.200000002980232\r\nyllcorner    0\r\n"
               "cellsize     0.100000001490116\r\nNODATA_value -3e+038\r\n42");
@@ -152,19 +152,19 @@ TEST(GridExport, EsriHeaderPositionsAndNoData) {
 // cell size is the diagonal): positions step by dx and dy, and the header says so.
 TEST(GridExport, UnequalStepsArePositionedAndWrittenAsDxDy) {
     Folder f;
-    TSingleMatrix m(3, 2, 1.0f);
-    TESRIData h = esriHeader(1000, 2000, 5);
+    FloatMatrix m(3, 2, 1.0f);
+    RasterHeader h = esriHeader(1000, 2000, 5);
     h.dx = 3;
     h.dy = 4;
-    TMyFileReader::writeSelectionToFile(f.file("out.asc"), range(1, 1, 0, 1), false, noProgress(), h, m);
+    writeGridRange(f.file("out.asc"), range(1, 1, 0, 1), false, noProgress(), h, m);
     EXPECT_EQ(readAll(f.file("out.asc")),
               "ncols        1\r\nnrows        2\r\nxllcorner    1003\r\nyllcorner    2004\r\ndx           3\r\n"
               "dy           4\r\nNODATA_value -3e+038\r\n1\r\n1");
-    TMyFileReader::writeSelectionToFile(f.file("out.xyz"), range(0, 1, 0, 2), true, noProgress(), h, m);
+    writeGridRange(f.file("out.xyz"), range(0, 1, 0, 2), true, noProgress(), h, m);
     EXPECT_EQ(readAll(f.file("out.xyz")), "1000,2008,1\r\n1003,2008,1\r\n1000,2004,1\r\n1003,2004,1\r\n"
                                           "1000,2000,1\r\n1003,2000,1");
     // Written steps read back as the same grid.
-    TESRIData back;
+    RasterHeader back;
     TextReader reader(f.file("out.asc"));
     ASSERT_TRUE(back.readHeader(reader));
     EXPECT_EQ(back.dx, 3.0f);
@@ -172,8 +172,8 @@ TEST(GridExport, UnequalStepsArePositionedAndWrittenAsDxDy) {
     EXPECT_EQ(back.easting, 1003.0f);
 
     // A reduced copy scales both steps; the corner moves north by whole rows of dy.
-    TContainer c;
-    c.mat = TBaseDiffMatrix(3, 2, TBaseDiff{1, 0});
+    EditableGrid c;
+    c.matrix = EditCellMatrix(3, 2, EditCell{1, 0});
     ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, noProgress()));
     EXPECT_EQ(readAll(f.file("reduced.asc")),
               "ncols        1\r\nnrows        1\r\nxllcorner    1000\r\nyllcorner    2004\r\ndx           6\r\n"
@@ -183,26 +183,22 @@ TEST(GridExport, UnequalStepsArePositionedAndWrittenAsDxDy) {
 TEST(GridExport, CommaLocaleKeepsTheSeparators) {
     Folder f;
     Separator comma(',');
-    const TSingleMatrix m = grid({{1.25f, kNaN, 3},
-                                  {4, 5.56f, -6}});
-    TESRIData plain;
-    TMyFileReader::writeSelectionToFile(f.file("out.csv"), range(0, 2, 0, 1), false, noProgress(), plain, m);
+    const FloatMatrix m = grid({{1.25f, kNaN, 3}, {4, 5.56f, -6}});
+    RasterHeader plain;
+    writeGridRange(f.file("out.csv"), range(0, 2, 0, 1), false, noProgress(), plain, m);
     EXPECT_EQ(readAll(f.file("out.csv")), "1,2;n;3\r\n4;5,6;-6");
-    TMyFileReader::writeSelectionToFile(f.file("out.xyz"), range(0, 0, 0, 0), true, noProgress(), plain, m);
+    writeGridRange(f.file("out.xyz"), range(0, 0, 0, 0), true, noProgress(), plain, m);
     EXPECT_EQ(readAll(f.file("out.xyz")), "0,0,1,2");
 }
 
 TEST(GridExport, NothingForEmptyDataAndBadRanges) {
     Folder f;
-    TESRIData plain;
-    TMyFileReader::writeSelectionToFile(f.file("none.csv"), range(0, 0, 0, 0), false, noProgress(), plain,
-                                        TSingleMatrix());
+    RasterHeader plain;
+    writeGridRange(f.file("none.csv"), range(0, 0, 0, 0), false, noProgress(), plain, FloatMatrix());
     EXPECT_FALSE(fs::exists(f.file("none.csv")));
-    const TSingleMatrix m = grid({{1, 2, 3}, {4, 5, 6}});
-    EXPECT_THROW(TMyFileReader::writeSelectionToFile(f.file("a.csv"), range(-1, 1, 0, 1), false, noProgress(), plain, m),
-                 std::out_of_range);
-    EXPECT_THROW(TMyFileReader::writeSelectionToFile(f.file("a.xyz"), range(0, 3, 0, 1), true, noProgress(), plain, m),
-                 std::out_of_range);
+    const FloatMatrix m = grid({{1, 2, 3}, {4, 5, 6}});
+    EXPECT_THROW(writeGridRange(f.file("a.csv"), range(-1, 1, 0, 1), false, noProgress(), plain, m), std::out_of_range);
+    EXPECT_THROW(writeGridRange(f.file("a.xyz"), range(0, 3, 0, 1), true, noProgress(), plain, m), std::out_of_range);
     EXPECT_TRUE(f.names().empty());
 }
 
@@ -212,8 +208,8 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
     const std::string target = f.file("depths.csv");
     writeAll(target, "previous contents");
     ::chmod(target.c_str(), 0640);
-    TSingleMatrix big(400, 500, 1234.5f);
-    TESRIData plain;
+    FloatMatrix big(400, 500, 1234.5f);
+    RasterHeader plain;
 
     // The file-size limit stands in for a full disk: writes beyond it fail with EFBIG.
     const pid_t child = fork();
@@ -222,7 +218,7 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
         rlimit lim{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &lim);
         try {
-            TMyFileReader::writeSelectionToFile(target, range(0, 499, 0, 399), false, noProgress(), plain, big);
+            writeGridRange(target, range(0, 499, 0, 399), false, noProgress(), plain, big);
         } catch (const std::system_error& e) {
             _exit(std::string(e.what()).find(target) != std::string::npos ? 42 : 2);
         }
@@ -236,7 +232,7 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
     EXPECT_EQ(f.names(), std::vector<std::string>{"depths.csv"});
 
     // A complete write takes the old file's place and its permissions.
-    TMyFileReader::writeSelectionToFile(target, range(0, 1, 0, 1), false, noProgress(), plain, big);
+    writeGridRange(target, range(0, 1, 0, 1), false, noProgress(), plain, big);
     EXPECT_EQ(readAll(target), "1234.5;1234.5\r\n1234.5;1234.5");
     struct stat st {};
     ::stat(target.c_str(), &st);
@@ -245,7 +241,7 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
 
     for (const std::string& bad : {f.file("missing/depths.csv"), std::string("/sys/depths.csv")}) {
         try {
-            TMyFileReader::writeSelectionToFile(bad, range(0, 1, 0, 1), false, noProgress(), plain, big);
+            writeGridRange(bad, range(0, 1, 0, 1), false, noProgress(), plain, big);
             ADD_FAILURE() << bad;
         } catch (const std::system_error& e) {
             EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + bad + "\""), std::string::npos) << e.what();
@@ -257,13 +253,13 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
 // refused, a long name works, and an interrupted writer's new file can be removed.
 TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
     Folder f;
-    TSingleMatrix m(2, 2, 1.5f);
-    TESRIData plain;
+    FloatMatrix m(2, 2, 1.5f);
+    RasterHeader plain;
     const std::string pipe = f.file("pipe");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = readAll(pipe); });
-    TMyFileReader::writeSelectionToFile(pipe, range(0, 1, 0, 1), false, noProgress(), plain, m);
+    writeGridRange(pipe, range(0, 1, 0, 1), false, noProgress(), plain, m);
     reader.join();
     EXPECT_EQ(received, "1.5;1.5\r\n1.5;1.5");
     struct stat st {};
@@ -272,8 +268,8 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
 
     const std::string folder = f.file("folder");
     fs::create_directory(folder);
-    TContainer grid;
-    grid.mat = TBaseDiffMatrix(2, 2, TBaseDiff{1, 0});
+    EditableGrid grid;
+    grid.matrix = EditCellMatrix(2, 2, EditCell{1, 0});
     try {
         saveSelection(folder, range(0, 1, 0, 1), false, grid, plain, noProgress());
         ADD_FAILURE() << "a folder was written";
@@ -283,11 +279,11 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
     }
 
     const std::string longName = f.file(std::string(240, 'd') + ".csv");
-    TMyFileReader::writeSelectionToFile(longName, range(0, 0, 0, 0), false, noProgress(), plain, m);
+    writeGridRange(longName, range(0, 0, 0, 0), false, noProgress(), plain, m);
     EXPECT_EQ(readAll(longName), "1.5");
 
     {
-        TAtomicFileWriter writer(f.file("cut.csv"));
+        AtomicFileWriter writer(f.file("cut.csv"));
         writer.write("part of a grid");
         removeTemporaryFiles();  // as the command-line tool's interrupt handler does
         EXPECT_EQ(f.names().size(), 3u) << "only pipe, folder and the long-named file remain";
@@ -296,7 +292,7 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
 }
 
 TEST(ExportChecks, MessagesInOrder) {
-    TBaseDiffMatrix m(4, 6);  // 4 rows, 6 columns
+    EditCellMatrix m(4, 6);  // 4 rows, 6 columns
     const TExportFields ok{"12000", "12000", "0", "5", "0", "3"};
     struct Case {
         const char* name;
@@ -321,15 +317,15 @@ TEST(ExportChecks, MessagesInOrder) {
         {"x checks before y", with([](TExportFields& f) { f.edSubx1 = "x", f.edSuby1 = "y"; }), kMsgCheckXEntries},
     };
     for (const Case& c : cases) EXPECT_EQ(validateExport(m, c.f), c.message) << c.name;
-    EXPECT_EQ(validateExport(TBaseDiffMatrix(), ok), kMsgNoDataForExport);
+    EXPECT_EQ(validateExport(EditCellMatrix(), ok), kMsgNoDataForExport);
     EXPECT_EQ(exportRangeFromFields(ok), range(0, 5, 0, 3));
 }
 
 TEST(ExportChecks, FileChecksBeforeWriting) {
     Folder f;
-    TContainer c;
-    c.mat = TBaseDiffMatrix(2, 3, TBaseDiff{10, -2.5f});
-    TESRIData plain;
+    EditableGrid c;
+    c.matrix = EditCellMatrix(2, 3, EditCell{10, -2.5f});
+    RasterHeader plain;
     EXPECT_EQ(saveSelection(f.file("depth:1.csv"), range(0, 2, 0, 1), false, c, plain, noProgress()),
               kMsgInvalidFileName);
     EXPECT_TRUE(f.names().empty());
@@ -342,7 +338,7 @@ TEST(ExportChecks, FileChecksBeforeWriting) {
     // Another process holds the file: nothing is written.
     {
         FileLockHolder holder(path);
-        c.mat(0, 0).diff = 0;
+        c.matrix(0, 0).diff = 0;
         EXPECT_EQ(saveSelection(path, range(0, 2, 0, 1), false, c, plain, noProgress()), kMsgFileInUse);
     }
     EXPECT_EQ(readAll(path), "7.5;7.5;7.5\r\n7.5;7.5;7.5");
@@ -360,12 +356,12 @@ TEST(Decimate, FactorChecks) {
 
 TEST(Decimate, ReducedCopyCarriesItsOwnCellSizeAndCorner) {
     Folder f;
-    TContainer c;
-    c.mat = TBaseDiffMatrix(7, 5);  // 7 rows, 5 columns
+    EditableGrid c;
+    c.matrix = EditCellMatrix(7, 5);  // 7 rows, 5 columns
     for (int r = 0; r < 7; ++r)
-        for (int col = 0; col < 5; ++col) c.mat(r, col) = {static_cast<float>(r * 10 + col), 1};
-    c.mat(0, 0).base = kNaN;
-    TESRIData h = esriHeader(1000, 2000, 10);
+        for (int col = 0; col < 5; ++col) c.matrix(r, col) = {static_cast<float>(r * 10 + col), 1};
+    c.matrix(0, 0).base = kNaN;
+    RasterHeader h = esriHeader(1000, 2000, 10);
     ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, noProgress()));
     // 3 x 2 blocks; the southern row and the eastern column make no whole block, so the
     // corner lies one source row north of the grid's; edits are included.
@@ -375,14 +371,14 @@ TEST(Decimate, ReducedCopyCarriesItsOwnCellSizeAndCorner) {
     // The data set's own header is untouched, its no-data text included.
     EXPECT_EQ(h.cellsize, 10.0f);
     EXPECT_EQ(h.northing, 2000.0f);
-    EXPECT_EQ(h.sNodata, "-9999");
+    EXPECT_EQ(h.nodataText, "-9999");
 
-    TESRIData plain;
+    RasterHeader plain;
     ASSERT_TRUE(saveDecimated(f.file("reduced.csv"), 3, c, plain, noProgress()));
     EXPECT_EQ(readAll(f.file("reduced.csv")), "13.4\r\n42");
 
-    TContainer tiny;
-    tiny.mat = TBaseDiffMatrix(1, 1, TBaseDiff{5, 0});
+    EditableGrid tiny;
+    tiny.matrix = EditCellMatrix(1, 1, EditCell{5, 0});
     EXPECT_FALSE(saveDecimated(f.file("tiny.csv"), 2, tiny, plain, noProgress()));
     EXPECT_FALSE(fs::exists(f.file("tiny.csv")));
 }

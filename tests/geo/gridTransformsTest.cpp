@@ -13,15 +13,15 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A matrix from rows written as a literal grid.
-TSingleMatrix grid(std::vector<std::vector<float>> rows) {
-    TSingleMatrix m(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()));
+FloatMatrix grid(std::vector<std::vector<float>> rows) {
+    FloatMatrix m(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()));
     for (int r = 0; r < m.rows(); ++r)
         for (int c = 0; c < m.cols(); ++c) m(r, c) = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
     return m;
 }
 
 // Cell-by-cell equality that takes NaN as equal to NaN.
-::testing::AssertionResult sameCells(const TSingleMatrix& a, const TSingleMatrix& b) {
+::testing::AssertionResult sameCells(const FloatMatrix& a, const FloatMatrix& b) {
     if (a.rows() != b.rows() || a.cols() != b.cols())
         return ::testing::AssertionFailure() << a.rows() << "x" << a.cols() << " vs " << b.rows() << "x" << b.cols();
     for (int r = 0; r < a.rows(); ++r)
@@ -34,9 +34,9 @@ TSingleMatrix grid(std::vector<std::vector<float>> rows) {
 }
 
 // Base values b with edits 10 * b, so that a moved cell shows it carried its edit.
-TBaseDiffMatrix editable(std::vector<std::vector<float>> rows) {
-    const TSingleMatrix m = grid(std::move(rows));
-    TBaseDiffMatrix out(m.rows(), m.cols());
+EditCellMatrix editable(std::vector<std::vector<float>> rows) {
+    const FloatMatrix m = grid(std::move(rows));
+    EditCellMatrix out(m.rows(), m.cols());
     for (int r = 0; r < m.rows(); ++r)
         for (int c = 0; c < m.cols(); ++c) out(r, c) = {m(r, c), 10 * m(r, c)};
     return out;
@@ -45,15 +45,12 @@ TBaseDiffMatrix editable(std::vector<std::vector<float>> rows) {
 }  // namespace
 
 TEST(GridTransforms, MirrorTransposeAndRotateMoveWholeCells) {
-    const TSingleMatrix m = grid({{1, 2},
-                                  {3, 4},
-                                  {5, 6}});
+    const FloatMatrix m = grid({{1, 2}, {3, 4}, {5, 6}});
     EXPECT_TRUE(sameCells(mirrorMatrix(m, 1), grid({{5, 6}, {3, 4}, {1, 2}})));
     EXPECT_TRUE(sameCells(mirrorMatrix(m, 2), grid({{2, 1}, {4, 3}, {6, 5}})));
     EXPECT_TRUE(sameCells(transposeMatrix(m), grid({{1, 3, 5}, {2, 4, 6}})));
 
-    const TBaseDiffMatrix e = editable({{1, 2, 3},
-                                        {4, 5, 6}});
+    const EditCellMatrix e = editable({{1, 2, 3}, {4, 5, 6}});
     EXPECT_EQ(mirrorBaseDiff(e, 1), editable({{4, 5, 6}, {1, 2, 3}}));
     EXPECT_EQ(mirrorBaseDiff(e, 2), editable({{3, 2, 1}, {6, 5, 4}}));
     // The old northern row becomes the eastern column.
@@ -65,15 +62,15 @@ TEST(GridTransforms, MirrorTransposeAndRotateMoveWholeCells) {
 TEST(GridTransforms, TiledRotationAndTranspositionCoverEdgeTiles) {
     // Sizes that are not multiples of the tile, so partial tiles at both edges show.
     const int rows = 67, cols = 130;
-    TBaseDiffMatrix m(rows, cols);
-    TSingleMatrix s(rows, cols);
+    EditCellMatrix m(rows, cols);
+    FloatMatrix s(rows, cols);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             m(r, c) = {static_cast<float>(r * 1000 + c), static_cast<float>(c)};
             s(r, c) = static_cast<float>(r * 1000 + c);
         }
-    const TBaseDiffMatrix rot = rotateClockwise(m);
-    const TSingleMatrix tr = transposeMatrix(s);
+    const EditCellMatrix rot = rotateClockwise(m);
+    const FloatMatrix tr = transposeMatrix(s);
     ASSERT_EQ(rot.rows(), cols);
     ASSERT_EQ(rot.cols(), rows);
     for (int r = 0; r < rows; ++r)
@@ -84,27 +81,27 @@ TEST(GridTransforms, TiledRotationAndTranspositionCoverEdgeTiles) {
 }
 
 TEST(GridTransforms, ScalingFlatteningAndConversions) {
-    TBaseDiffMatrix e(1, 3);
+    EditCellMatrix e(1, 3);
     e(0, 0) = {10, -2};
     e(0, 1) = {kNaN, 5};
     e(0, 2) = {10, -2.5f};
     scaleBase(e, -1);
-    EXPECT_EQ(e(0, 0), (TBaseDiff{-10, -2}));
+    EXPECT_EQ(e(0, 0), (EditCell{-10, -2}));
     EXPECT_EQ(e(0, 0).val(), -12.0f);
     EXPECT_TRUE(std::isnan(e(0, 1).base));
     EXPECT_TRUE(sameCells(flattenBaseDiff(e), grid({{-12, kNaN, -12.5f}})));
 
-    TSingleMatrix s = grid({{1.5f, kNaN, -2}});
+    FloatMatrix s = grid({{1.5f, kNaN, -2}});
     scaleMatrix(s, 2);
     EXPECT_TRUE(sameCells(s, grid({{3, kNaN, -4}})));
     // toBaseDiff then flattenBaseDiff returns the input unchanged.
     EXPECT_TRUE(sameCells(flattenBaseDiff(toBaseDiff(s)), s));
-    EXPECT_EQ(toBaseDiff(s)(0, 0), (TBaseDiff{3, 0}));
+    EXPECT_EQ(toBaseDiff(s)(0, 0), (EditCell{3, 0}));
 
-    TMatrix d(2, 1);
+    DoubleMatrix d(2, 1);
     d(0, 0) = 0.1;
     d(1, 0) = 1e300;
-    const TSingleMatrix f = matrixToSingle(d);
+    const FloatMatrix f = matrixToSingle(d);
     EXPECT_EQ(f(0, 0), 0.1f);
     EXPECT_TRUE(std::isinf(f(1, 0)));
 
@@ -114,22 +111,22 @@ TEST(GridTransforms, ScalingFlatteningAndConversions) {
 }
 
 TEST(GridTransforms, EmptyInputsGiveEmptyResults) {
-    const TSingleMatrix none;
+    const FloatMatrix none;
     EXPECT_TRUE(mirrorMatrix(none, 1).empty());
     EXPECT_TRUE(transposeMatrix(none).empty());
-    EXPECT_TRUE(rotateClockwise(TBaseDiffMatrix()).empty());
+    EXPECT_TRUE(rotateClockwise(EditCellMatrix()).empty());
     // No rows but a column count (a header of nrows 0): still nothing, not columns of nothing.
-    EXPECT_TRUE(transposeMatrix(TSingleMatrix(0, 5)).empty());
-    EXPECT_TRUE(rotateClockwise(TBaseDiffMatrix(0, 5)).empty());
-    EXPECT_TRUE(flattenBaseDiff(TBaseDiffMatrix()).empty());
+    EXPECT_TRUE(transposeMatrix(FloatMatrix(0, 5)).empty());
+    EXPECT_TRUE(rotateClockwise(EditCellMatrix(0, 5)).empty());
+    EXPECT_TRUE(flattenBaseDiff(EditCellMatrix()).empty());
     EXPECT_TRUE(decimateMatrix(none, 2).empty());
-    TSingleMatrix alsoNone;
+    FloatMatrix alsoNone;
     scaleMatrix(alsoNone, 3);
     EXPECT_TRUE(alsoNone.empty());
 }
 
 TEST(GridTransforms, AllNaNOrZeroLooksAtBaseOnly) {
-    TBaseDiffMatrix m(2, 3);  // all zero
+    EditCellMatrix m(2, 3);  // all zero
     EXPECT_TRUE(isAllNaNOrZero(m));
     m(1, 2).base = kNaN;
     EXPECT_TRUE(isAllNaNOrZero(m));
@@ -137,23 +134,21 @@ TEST(GridTransforms, AllNaNOrZeroLooksAtBaseOnly) {
     EXPECT_TRUE(isAllNaNOrZero(m));
     m(1, 0).base = 0.5f;
     EXPECT_FALSE(isAllNaNOrZero(m));
-    EXPECT_TRUE(isAllNaNOrZero(TBaseDiffMatrix()));
+    EXPECT_TRUE(isAllNaNOrZero(EditCellMatrix()));
 }
 
 TEST(GridTransforms, DecimateTakesBlockMeansIgnoringNoData) {
     struct Case {
         const char* name;
-        TSingleMatrix in;
+        FloatMatrix in;
         int factor;
-        TSingleMatrix out;
+        FloatMatrix out;
     };
     const Case cases[] = {
-        {"mean of each block, all-NaN block stays NaN",
-         grid({{1, 3, kNaN, kNaN},
-               {5, 7, kNaN, kNaN}}), 2, grid({{4, kNaN}})},
-        {"partly empty block averages its values only",
-         grid({{1, kNaN, 2, 2},
-               {kNaN, kNaN, 2, 4}}), 2, grid({{1, 2.5f}})},
+        {"mean of each block, all-NaN block stays NaN", grid({{1, 3, kNaN, kNaN}, {5, 7, kNaN, kNaN}}), 2,
+         grid({{4, kNaN}})},
+        {"partly empty block averages its values only", grid({{1, kNaN, 2, 2}, {kNaN, kNaN, 2, 4}}), 2,
+         grid({{1, 2.5f}})},
         {"rows and columns beyond whole blocks are dropped",
          grid({{1, 1, 2, 2, 9},
                {1, 1, 2, 2, 9},
@@ -161,8 +156,9 @@ TEST(GridTransforms, DecimateTakesBlockMeansIgnoringNoData) {
                {3, 3, 4, 4, 9},
                {9, 9, 9, 9, 9},
                {9, 9, 9, 9, 9},
-               {9, 9, 9, 9, 9}}), 2, grid({{1, 2}, {3, 4}, {9, 9}})},
-        {"a 1 x 1 grid by 2 is empty", grid({{5}}), 2, TSingleMatrix(0, 0)},
+               {9, 9, 9, 9, 9}}),
+         2, grid({{1, 2}, {3, 4}, {9, 9}})},
+        {"a 1 x 1 grid by 2 is empty", grid({{5}}), 2, FloatMatrix(0, 0)},
         {"factor 1 is a copy", grid({{1, kNaN}, {2, 3}}), 1, grid({{1, kNaN}, {2, 3}})},
     };
     for (const Case& c : cases) {
@@ -173,7 +169,7 @@ TEST(GridTransforms, DecimateTakesBlockMeansIgnoringNoData) {
 }
 
 TEST(GridTransforms, DecimateOfSevenByFiveByTwoIsThreeByTwo) {
-    const TSingleMatrix d = decimateMatrix(TSingleMatrix(7, 5, 1.0f), 2);
+    const FloatMatrix d = decimateMatrix(FloatMatrix(7, 5, 1.0f), 2);
     EXPECT_EQ(d.rows(), 3);
     EXPECT_EQ(d.cols(), 2);
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shapeToRaster.h"
-#include "tolkLib.h"
+#include "rasterisation.h"
+#include "numberText.h"
 #include "vectorImport.h"
 
 using namespace geo;
@@ -36,7 +36,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    TMatrix xyz(const std::string& path, int target, int ignoreRows, TExtents& e, CollectedMessages& m) {
+    DoubleMatrix xyz(const std::string& path, int target, int ignoreRows, Extents& e, CollectedMessages& m) {
         return xyzFileToDEM(path, target, ignoreRows, true, 1, e, cancel, progressCount, total, noProgress(), m);
     }
 
@@ -51,14 +51,14 @@ TEST_F(VectorImportTest, XyzToNorthUpDepthsAndTheHandOver) {
     // Heights rise northwards from 10 to 20 over 8000 m by 4000 m.
     const std::string path = file("ramp.xyz", "0 0 10\n8000 0 10\n0 4000 20\n8000 4000 20\n");
     CollectedMessages messages;
-    TExtents e;
-    const TMatrix grid = xyz(path, 800, 0, e, messages);
+    Extents e;
+    const DoubleMatrix grid = xyz(path, 800, 0, e, messages);
     // Working grid 800 x 400 nodes; the pass scales 399 rows of extent by 800 / 799 and
     // rounds 399.5 minus a little: 399 nodes north-south.
     ASSERT_EQ(grid.rows(), 800);
     ASSERT_EQ(grid.cols(), 399);
-    TImportedLocation location;
-    const TImportedGrid imported = finishImport(grid, e, 800, location);
+    ImportLocation location;
+    const ImportedGrid imported = finishImport(grid, e, 800, location);
     EXPECT_EQ(imported.extentsText, "Easting: 0.000  northing: 0.000  EW dist: 8000.000  NS dist: 4000.000");
     EXPECT_EQ(imported.georeference.cellsize, 10);
     EXPECT_FALSE(imported.regridded);
@@ -69,9 +69,9 @@ TEST_F(VectorImportTest, XyzToNorthUpDepthsAndTheHandOver) {
     EXPECT_FLOAT_EQ(imported.DEM.at(0, 0), static_cast<float>(-(10 + 10 * 398.0 / 399)));
     EXPECT_FLOAT_EQ(imported.DEM.at(0, 799), static_cast<float>(-(10 + 10 * 398.0 / 399)));
 
-    TBaseDiffMatrix taken;
-    TESRIData header;
-    header.nHeaderRows = 6;
+    EditCellMatrix taken;
+    RasterHeader header;
+    header.headerRows = 6;
     ASSERT_TRUE(takeOverImport(imported, taken, header, messages));
     EXPECT_EQ(taken.rows(), 399);
     EXPECT_EQ(taken.at(398, 0).base, -10.0f);
@@ -83,23 +83,23 @@ TEST_F(VectorImportTest, XyzToNorthUpDepthsAndTheHandOver) {
     EXPECT_EQ(header.dx, 10.0f);
     EXPECT_EQ(header.dy, 10.0f);
     EXPECT_EQ(header.cellvalue, 1.0f);
-    EXPECT_EQ(header.sNodata, "-3e+038");
-    EXPECT_TRUE(header.IsESRI);
+    EXPECT_EQ(header.nodataText, "-3e+038");
+    EXPECT_TRUE(header.isEsri);
     EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(VectorImportTest, EmptyOrDataFreeResults) {
     CollectedMessages messages;
-    TBaseDiffMatrix grid(1, 1, TBaseDiff{5, 0});
-    TESRIData header;
+    EditCellMatrix grid(1, 1, EditCell{5, 0});
+    RasterHeader header;
     header.ncols = 1;
     // A cancelled import: no rows, nothing changes.
-    EXPECT_FALSE(takeOverImport(TImportedGrid{}, grid, header, messages));
+    EXPECT_FALSE(takeOverImport(ImportedGrid{}, grid, header, messages));
     EXPECT_EQ(grid.at(0, 0).base, 5);
     EXPECT_TRUE(messages.texts.empty());
     // A grid without data is taken over and reported.
-    TImportedGrid blank;
-    blank.DEM = TSingleMatrix(2, 3, std::nanf(""));
+    ImportedGrid blank;
+    blank.DEM = FloatMatrix(2, 3, std::nanf(""));
     blank.DEM.at(1, 1) = 0;
     EXPECT_FALSE(takeOverImport(blank, grid, header, messages));
     EXPECT_EQ(grid.cols(), 3);
@@ -108,16 +108,16 @@ TEST_F(VectorImportTest, EmptyOrDataFreeResults) {
 }
 
 TEST_F(VectorImportTest, XyzFilesThatGiveNoGrid) {
-    TExtents e;
+    Extents e;
     CollectedMessages header;
     // A header line not skipped: the message, the cancel cell set, no grid and no error.
-    const TMatrix none = xyz(kVectorData + "mass_topo_survey.xyz", 100, 0, e, header);
+    const DoubleMatrix none = xyz(kVectorData + "mass_topo_survey.xyz", 100, 0, e, header);
     EXPECT_TRUE(none.empty());
     EXPECT_TRUE(cancel.b);
     EXPECT_EQ(header.texts, std::vector<std::string>{"Unable to parse input at line 1 field 0, x is not a floating point value"});
     cancel.b = false;
     CollectedMessages skipped;
-    const TMatrix survey = xyz(kVectorData + "mass_topo_survey.xyz", 100, 1, e, skipped);
+    const DoubleMatrix survey = xyz(kVectorData + "mass_topo_survey.xyz", 100, 1, e, skipped);
     EXPECT_EQ(std::max(survey.rows(), survey.cols()), 100);
     EXPECT_TRUE(skipped.texts.empty());
 
@@ -147,14 +147,14 @@ TEST_F(VectorImportTest, XyzFilesThatGiveNoGrid) {
 
 TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
     CollectedMessages messages;
-    TExtents e;
+    Extents e;
     const std::string base = kVectorData + "luxembourg_elev_c20m_3d";
     ASSERT_TRUE(shapefileTableExists(base));
-    const TMatrix grid =
+    const DoubleMatrix grid =
         shapefileToDEM(base, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
     ASSERT_FALSE(grid.empty());
     EXPECT_TRUE(messages.texts.empty());
-    const TImportedGrid imported = finishImport(grid, e, 120);
+    const ImportedGrid imported = finishImport(grid, e, 120);
     // Linear interpolation never leaves the range of the contours' heights (20 m apart).
     float lo = INFINITY, hi = -INFINITY;
     int withData = 0;
@@ -208,26 +208,26 @@ TEST_F(VectorImportTest, ReGriddingOnlyForDataDeclaredInDegrees) {
             text += std::to_string(5.8 + 0.07 * i) + " " + std::to_string(49.4 + 0.08 * j) + " " + std::to_string(i + j) + "\n";
     const std::string path = file("degrees.xyz", text);
     CollectedMessages messages;
-    TExtents e;
-    const TMatrix grid = xyz(path, 60, 0, e, messages);
+    Extents e;
+    const DoubleMatrix grid = xyz(path, 60, 0, e, messages);
 
-    TImportedLocation metres;
-    metres.setZoneWith("32U");
+    ImportLocation metres;
+    metres.setZoneFromText("32U");
     EXPECT_FALSE(finishImport(grid, e, 60, metres).regridded);
 
-    TImportedLocation degrees;
-    degrees.setZoneWith("32U");
+    ImportLocation degrees;
+    degrees.setZoneFromText("32U");
     degrees.positionsInDegrees = true;
-    const TImportedGrid imported = finishImport(grid, e, 60, degrees);
+    const ImportedGrid imported = finishImport(grid, e, 60, degrees);
     ASSERT_TRUE(imported.regridded);
-    EXPECT_DOUBLE_EQ(degrees.longitude.Value(), e.xmin);
-    EXPECT_DOUBLE_EQ(degrees.latitude.Value(), e.ymin);
-    EXPECT_DOUBLE_EQ(degrees.dx.Value(), imported.georeference.cellsize);
+    EXPECT_DOUBLE_EQ(degrees.longitude.value(), e.xmin);
+    EXPECT_DOUBLE_EQ(degrees.latitude.value(), e.ymin);
+    EXPECT_DOUBLE_EQ(degrees.dx.value(), imported.georeference.cellsize);
     EXPECT_EQ(imported.regriddedHeader.ncols, imported.DEM.cols());
     EXPECT_GT(imported.regriddedHeader.northing, 5e6f);  // metres north of the equator
 
-    TBaseDiffMatrix taken;
-    TESRIData header;
+    EditCellMatrix taken;
+    RasterHeader header;
     takeOverImport(imported, taken, header, messages);
     EXPECT_EQ(header.northing, imported.regriddedHeader.northing);
     EXPECT_EQ(header.dx, imported.regriddedHeader.dx);
@@ -244,9 +244,9 @@ TEST_F(VectorImportTest, CancelDuringTheWorkGivesNoGrid) {
         }
     } progress(&cancel);
     CollectedMessages messages;
-    TExtents e;
-    const TMatrix grid = shapefileToDEM(kVectorData + "luxembourg_elev_c20m_3d", 0, 120, true, 1, e, cancel,
-                                        progressCount, total, progress, messages);
+    Extents e;
+    const DoubleMatrix grid = shapefileToDEM(kVectorData + "luxembourg_elev_c20m_3d", 0, 120, true, 1, e, cancel,
+                                             progressCount, total, progress, messages);
     EXPECT_TRUE(grid.empty());
     EXPECT_TRUE(cancel.b);
 }

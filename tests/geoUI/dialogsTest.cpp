@@ -15,7 +15,7 @@
 #include "dataReductionForm.h"
 #include "fieldChooser.h"
 #include "guiFixture.h"
-#include "importedLocationUnit.h"
+#include "importLocation.h"
 #include "mainForm.h"
 #include "optionsFormUnit.h"
 #include "xyzChooser.h"
@@ -84,24 +84,24 @@ TEST(SmallDialogs, DataReductionArrowsStayWithinTheirRange) {
 }
 
 TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
-    geo::TImportedLocation location;
+    geo::ImportLocation location;
     TOptionsForm d(location);
-    location.setZoneWith("31N");
+    location.setZoneFromText("31N");
     execWith(d, [&] {
         EXPECT_EQ(d.edUTMZ->text(), "31N") << "shows the zone in force";
-        EXPECT_EQ(location.zoneToString(), "31N") << "opening changes nothing";
+        EXPECT_EQ(location.zoneText(), "31N") << "opening changes nothing";
         d.edUTMZ->clear();
-        EXPECT_FALSE(location.hasUTMData());
+        EXPECT_FALSE(location.hasZone());
         QTest::keyClick(d.edUTMZ, Qt::Key_3);
-        EXPECT_FALSE(location.hasUTMData());
+        EXPECT_FALSE(location.hasZone());
         QTest::keyClick(d.edUTMZ, Qt::Key_0);
-        EXPECT_FALSE(location.hasUTMData());
+        EXPECT_FALSE(location.hasZone());
         QTest::keyClick(d.edUTMZ, Qt::Key_U);
-        EXPECT_EQ(location.zoneToString(), "30U");
+        EXPECT_EQ(location.zoneText(), "30U");
         QTest::keyClick(d.edUTMZ, Qt::Key_Backspace);
-        EXPECT_FALSE(location.hasUTMData()) << "a partly typed zone clears it";
+        EXPECT_FALSE(location.hasZone()) << "a partly typed zone clears it";
         QTest::keyClicks(d.edUTMZ, "u");
-        EXPECT_EQ(location.zoneToString(), "30U");
+        EXPECT_EQ(location.zoneText(), "30U");
         EXPECT_FALSE(d.cbDegrees->isChecked());
         d.cbDegrees->click();
         EXPECT_TRUE(location.positionsInDegrees);
@@ -119,7 +119,7 @@ TEST(SmallDialogs, XyzChooserPreviewAndIgnoredRows) {
     TxyzChooserFrm d;
     std::string text;
     for (int i = 0; i < 40; ++i) text += std::to_string(i) + ",1" + std::to_string(i) + ",2" + std::to_string(i) + "\r\n";
-    d.sInputData = "x,y,z\r\n" + text;
+    d.inputText = "x,y,z\r\n" + text;
     auto cell = [&](int row, int column) { return d.sg->item(row, column) ? d.sg->item(row, column)->text() : QString(); };
     auto grey = [&](int row, int column) { return d.sg->item(row, column)->foreground().color() == QColor(128, 128, 128); };
     execWith(d, [&] {
@@ -147,14 +147,14 @@ TEST(SmallDialogs, XyzChooserPreviewAndIgnoredRows) {
         EXPECT_EQ(d.ignoreRows, 0) << "only the Ignore column counts";
 
         d.rg->item(1)->click();
-        EXPECT_FALSE(d.bXYZColumns);
+        EXPECT_FALSE(d.xyzOrder);
         EXPECT_EQ(QStringList({cell(0, 2), cell(0, 3), cell(0, 4)}), QStringList({"z", "x", "y"}));
         EXPECT_EQ(cell(2, 2), "0") << "the data cells stay";
         d.rg->item(0)->click();
-        EXPECT_TRUE(d.bXYZColumns);
+        EXPECT_TRUE(d.xyzOrder);
         d.btOK->click();
     });
-    d.sInputData = "1,2,3\n4,5\r6,7,8";
+    d.inputText = "1,2,3\n4,5\r6,7,8";
     execWith(d, [&] {
         ASSERT_EQ(d.sg->rowCount(), 4);
         EXPECT_EQ(cell(2, 4), "") << "a short line leaves its last cells empty";
@@ -195,8 +195,8 @@ TEST_F(GuiTest, OptionsAndAboutFromTheMenus) {
         program->optionsForm->btOK->click();
     });
     w.miOptions->trigger();
-    EXPECT_EQ(geo::importedLocation.zoneToString(), "30U");
-    geo::importedLocation.setZoneWith("");
+    EXPECT_EQ(geo::importedLocation.zoneText(), "30U");
+    geo::importedLocation.setZoneFromText("");
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(program->aboutBox->isVisible());
         program->aboutBox->OKButton->click();

@@ -130,7 +130,7 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     w().changeDepth(1);
     exportTo(grid);
     EXPECT_EQ(readAll(grid), "n;2\r\n4.6;-7");
-    EXPECT_EQ(w().exportRange, (geo::TRect{1, 1, 2, 0}));
+    EXPECT_EQ(w().exportRange, (geo::CellRange{1, 2, 0, 1}));
 }
 
 TEST_F(ExportCommandsTest, FileChecksKeepTheOldFile) {
@@ -218,7 +218,7 @@ TEST_F(ExportCommandsTest, GridCommandsWaitWhileAFileIsWritten) {
     std::ostringstream s;
     for (int r = 0; r < 120; ++r) s << r << ";" << r + 1 << "\n";
     load(s.str());
-    const geo::TBaseDiffMatrix before = w().grid.mat;
+    const geo::EditCellMatrix before = w().grid.matrix;
     QTest::mouseClick(w().btSelectAllTerrain, Qt::LeftButton);
 
     bool ranDuringWrite = false;
@@ -236,7 +236,7 @@ TEST_F(ExportCommandsTest, GridCommandsWaitWhileAFileIsWritten) {
         w().btRotateRightClick();
         w().changeDepth(5);
         w().btReverseZClick();
-        EXPECT_EQ(w().grid.mat, before);
+        EXPECT_EQ(w().grid.matrix, before);
         // The rest of the window stays usable: the read-out follows the pointer.
         w().lbMousePosDepth->setText(" ");
         QTest::mouseMove(w().PaintBox, QPoint(5, 5));

@@ -20,7 +20,7 @@
 
 #include "depthImage.h"
 #include "depthViews.h"
-#include "esriDataUnit.h"
+#include "rasterHeader.h"
 #include "fieldChooser.h"
 #include "guiFixture.h"
 #include "importVectorFrm.h"
@@ -71,10 +71,10 @@ void writeContours(const QString& base, const std::vector<Contour>& contours, bo
 
 const std::vector<Contour> kContours = {{0, 0}, {50, 10}, {100, 20}};
 
-float demMin(const geo::TSingleMatrix& m) { return geo::gridMinimum(m); }
-float demMax(const geo::TSingleMatrix& m) { return geo::gridMaximum(m); }
+float demMin(const geo::FloatMatrix& m) { return geo::gridMinimum(m); }
+float demMax(const geo::FloatMatrix& m) { return geo::gridMaximum(m); }
 
-bool sameGrid(const geo::TSingleMatrix& a, const geo::TSingleMatrix& b) {
+bool sameGrid(const geo::FloatMatrix& a, const geo::FloatMatrix& b) {
     if (a.rows() != b.rows() || a.cols() != b.cols()) return false;
     for (int r = 0; r < a.rows(); ++r)
         for (int c = 0; c < a.cols(); ++c) {
@@ -197,7 +197,7 @@ TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
         const char* text;
         bool zxy;
     } cases[] = {{"xyz", kCornersXyz, false}, {"zxy", kCornersZxy, true}};
-    geo::TSingleMatrix first;
+    geo::FloatMatrix first;
     for (const auto& c : cases) {
         prompt.clear();
         const QString path = writeFile(QString::fromLatin1(c.name) + ".xyz", c.text);
@@ -205,7 +205,7 @@ TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
         ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
         EXPECT_EQ(prompt.calls[0].options.filter, "XYZ files|*.xyz|All files|*.*");
         EXPECT_EQ(prompt.calls[0].options.filterIndex, 1);
-        EXPECT_EQ(xyz().sInputData.substr(0, 7), std::string(c.text).substr(0, 5) + "\r\n") << "its first lines";
+        EXPECT_EQ(xyz().inputText.substr(0, 7), std::string(c.text).substr(0, 5) + "\r\n") << "its first lines";
         EXPECT_EQ(d().openDialogFolder, work.path());
         expectIdle();
         EXPECT_EQ(d().focusWidget(), d().btOK) << "Enter now takes the grid, it does not cancel";
@@ -262,7 +262,7 @@ TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
     EXPECT_GT(demMin(d().DEM), -20.0f);
     EXPECT_LT(demMin(d().DEM), -18.0f);
     for (int r = 0; r + 1 < d().DEM.rows(); ++r) EXPECT_LT(d().DEM.at(r, 5), d().DEM.at(r + 1, 5)) << "row " << r;
-    const geo::TSingleMatrix fromField = d().DEM;
+    const geo::FloatMatrix fromField = d().DEM;
 
     // A table without numeric fields: the warning, and the heights from the points.
     prompt.clear();
@@ -303,7 +303,7 @@ TEST_F(ImportVectorTest, CancellingKeepsThePreviousGrid) {
     d().edNXY->setText("8");
     openXyz(writeFile("corners.xyz", kCornersXyz));
     ASSERT_EQ(d().DEM.rows(), 3);
-    const geo::TSingleMatrix kept = d().DEM;
+    const geo::FloatMatrix kept = d().DEM;
     const QString extents = d().lbExtents->text();
     const QImage preview = d().pb->picture();
 
@@ -383,7 +383,7 @@ TEST_F(ImportVectorTest, ReverseHeightsAndThePreview) {
                   qRgb(128, 128, 128))
             << "grey beside it";
     }
-    const geo::TSingleMatrix before = d().DEM;
+    const geo::FloatMatrix before = d().DEM;
     const QImage picture = d().pb->picture();
     QTest::mouseClick(d().btFlipZ, Qt::LeftButton);
     EXPECT_FLOAT_EQ(d().DEM.at(7, 0), 1.0f) << "heights become depths";
@@ -398,7 +398,7 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     prompt.clear();
     w().openDialogFolder = QStringLiteral("/start/here");
     const QString corners = writeFile("corners.xyz", kCornersXyz);
-    geo::TSingleMatrix imported;
+    geo::FloatMatrix imported;
     whenVisible(&d(), [&] {
         d().edNXY->setText("8");
         openXyz(corners);
@@ -411,9 +411,9 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(w().openDialogFolder, work.path()) << "and the window then starts where the dialog ended";
 
     ASSERT_EQ(imported.rows(), 3);
-    EXPECT_TRUE(sameGrid(geo::flattenBaseDiff(w().grid.mat), imported));
-    EXPECT_EQ(w().grid.mat.at(0, 0).diff, 0.0f);
-    const geo::TESRIData& h = w().header();
+    EXPECT_TRUE(sameGrid(geo::flattenBaseDiff(w().grid.matrix), imported));
+    EXPECT_EQ(w().grid.matrix.at(0, 0).diff, 0.0f);
+    const geo::RasterHeader& h = w().header();
     EXPECT_EQ(h.ncols, 8);
     EXPECT_EQ(h.nrows, 3);
     EXPECT_EQ(h.easting, 1000.0f);
@@ -421,14 +421,14 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(h.cellsize, 0.5f);
     EXPECT_EQ(h.dx, 0.5f);
     EXPECT_EQ(h.cellvalue, 1.0f);
-    EXPECT_EQ(h.sNodata, "-3e+038");
-    EXPECT_TRUE(h.IsESRI);
+    EXPECT_EQ(h.nodataText, "-3e+038");
+    EXPECT_TRUE(h.isEsri);
     EXPECT_EQ(QStringList({w().edSubx0->text(), w().edSubx1->text(), w().edSuby0->text(), w().edSuby1->text()}),
               QStringList({"0", "7", "0", "2"}));
     EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 8 ");
     EXPECT_EQ(w().imgDepths->bitmap().size(), QSize(8, 3)) << "redrawn";
     const int W = w().imgDepths->width(), H = w().imgDepths->height();
-    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{0, 0}, {0, H}, {W, H}, {W, 0}, {0, 0}})) << "the whole image";
+    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{0, 0}, {0, H}, {W, H}, {W, 0}, {0, 0}})) << "the whole image";
     EXPECT_TRUE(w().reFilePreview->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
     EXPECT_FALSE(w().pnESRI->isHidden());
@@ -438,7 +438,7 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(w().lbCellsize->text(), "Cell size: 0.5 m");
 
     // Cancel, OK without a grid, or an import without data: the data set stays.
-    const geo::TBaseDiffMatrix before = w().grid.mat;
+    const geo::EditCellMatrix before = w().grid.matrix;
     const QString flat = writeFile("flat.xyz", "x,y,z\n0,0,0\n4,0,0\n0,2,0\n4,2,0\n");
     struct Case {
         const char* name;
@@ -459,7 +459,7 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
         prompt.clear();
         whenVisible(&d(), c.inDialog);
         QTest::mouseClick(w().btImportVector, Qt::LeftButton);
-        EXPECT_EQ(w().grid.mat, before) << c.name;
+        EXPECT_EQ(w().grid.matrix, before) << c.name;
         EXPECT_EQ(prompt.informations(), c.messages) << c.name;
         EXPECT_EQ(w().header().ncols, 8) << c.name;
         EXPECT_FALSE(d().isVisible()) << c.name;
@@ -492,7 +492,7 @@ TEST_F(ImportVectorTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
 TEST_F(ImportVectorTest, ClosingTheDialogCancelsARunningImport) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();
-    const geo::TBaseDiffMatrix before = w().grid.mat;
+    const geo::EditCellMatrix before = w().grid.matrix;
     std::ostringstream cloud;
     cloud << "x,y,z\n";
     for (int i = 0; i < 3000; ++i) cloud << (i * 7919) % 1000 << "," << (i * 104729) % 997 << "," << i % 50 << "\n";
@@ -517,7 +517,7 @@ TEST_F(ImportVectorTest, ClosingTheDialogCancelsARunningImport) {
     QTest::mouseClick(w().btImportVector, Qt::LeftButton);
     EXPECT_TRUE(importReturned);
     EXPECT_FALSE(d().importing());
-    EXPECT_EQ(w().grid.mat, before);
+    EXPECT_EQ(w().grid.matrix, before);
     EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
 }
 

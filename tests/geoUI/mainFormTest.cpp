@@ -19,7 +19,7 @@
 #include "depthViews.h"
 #include "guiFixture.h"
 #include "helpWindow.h"
-#include "importedLocationUnit.h"
+#include "importLocation.h"
 #include "mainForm.h"
 
 namespace geoui::test {
@@ -136,7 +136,7 @@ TEST_F(MainFormTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
 
 TEST_F(MainFormTest, FailedOrRefusedLoadsKeepTheDataSet) {
     openRaster(writeFile("good.csv", "1,2,3\n4,5,6\n"));
-    const geo::TBaseDiffMatrix before = w().grid.mat;
+    const geo::EditCellMatrix before = w().grid.matrix;
     const QString binary = writeFile("binary.csv", std::string("1,2\nq\0,4\n", 9));
     struct Case {
         const char* name;
@@ -154,7 +154,7 @@ TEST_F(MainFormTest, FailedOrRefusedLoadsKeepTheDataSet) {
         prompt.confirmAnswers = c.answers;
         openRaster(c.path);
         EXPECT_EQ(!prompt.errors().isEmpty(), c.expectError) << c.name;
-        EXPECT_EQ(w().grid.mat, before) << c.name;
+        EXPECT_EQ(w().grid.matrix, before) << c.name;
         EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 3 ") << c.name;
         EXPECT_TRUE(w().isEnabled()) << c.name;
         EXPECT_TRUE(w().btOpenFile->isEnabled()) << c.name;

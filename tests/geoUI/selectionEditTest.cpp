@@ -63,7 +63,7 @@ protected:
     QStringList rangeEdits() {
         return {w().edSubx0->text(), w().edSubx1->text(), w().edSuby0->text(), w().edSuby1->text()};
     }
-    float value(int row, int column) { return w().grid.mat.at(row, column).val(); }
+    float value(int row, int column) { return w().grid.matrix.at(row, column).val(); }
     QRgb picturePixel(int x, int y) { return w().imgDepths->picture().pixel(x, y); }
     // Picks an amount from the Raise or Lower pop-up menu.
     void alterTerrain(QPushButton* button, int metres) {
@@ -108,7 +108,7 @@ TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWay
     w().btResetRange->click();
     QTest::mousePress(w().PaintBox, Qt::LeftButton, {}, QPoint(60, 60));
     QTest::mouseMove(w().PaintBox, QPoint(260, 160));
-    EXPECT_EQ(w().exportRange, (geo::TRect{1, 3, 5, 1}));
+    EXPECT_EQ(w().exportRange, (geo::CellRange{1, 5, 1, 3}));
     EXPECT_EQ(rangeEdits(), QStringList({"0", "7", "0", "3"}));
     QTest::mouseRelease(w().PaintBox, Qt::LeftButton, {}, QPoint(260, 160));
     EXPECT_EQ(rangeEdits(), QStringList({"1", "5", "1", "3"}));
@@ -119,7 +119,7 @@ TEST_F(SelectionEditTest, YellowFrameOnTheOverlay) {
     w().edSubx0->setText("1");
     w().edSubx1->setText("3");
     leftDrag({110, 10}, {290, 230});  // columns 1.375 .. 3.625 -> 1 .. 4; rows 0 .. 3
-    ASSERT_EQ(w().exportRange, (geo::TRect{1, 3, 4, 0}));
+    ASSERT_EQ(w().exportRange, (geo::CellRange{1, 4, 0, 3}));
     QApplication::processEvents();
     // The frame runs from x = 400 * 1 / 4 to x = 400 * 4 / 4, y = 0 to 240 * 3 / 2 (beyond).
     const QImage shown = w().pnMiddle->grab(w().imgDepths->geometry()).toImage();
@@ -138,7 +138,7 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     rightClick(t0, {100, 40});
     rightClick(t0 + 600, {300, 40});
     rightClick(t0 + 1200, {300, 160});
-    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{100, 40}, {300, 40}, {300, 160}}));
+    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{100, 40}, {300, 40}, {300, 160}}));
     EXPECT_TRUE(w().bMousePolygonPoints);
     EXPECT_TRUE(w().btSetToDepth->isEnabled()) << "usable once the region is drawn";
     EXPECT_TRUE(w().btResetTerrain->isEnabled());
@@ -148,7 +148,7 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     EXPECT_FALSE(isOrange(picturePixel(280, 60)));
 
     rightClick(t0 + 1300, {10, 190});  // within half a second: closes the ring
-    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{100, 40}, {300, 40}, {300, 160}, {100, 40}}));
+    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{100, 40}, {300, 40}, {300, 160}, {100, 40}}));
     EXPECT_FALSE(w().bMousePolygonPoints);
     int orange = 0, other = 0;
     for (int x = 270; x < 290; ++x) (isOrange(picturePixel(x, 60)) ? orange : other)++;
@@ -156,7 +156,7 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     EXPECT_GT(other, 0) << "hatched, not filled";
 
     rightClick(t0 + 2000, {50, 50});
-    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{50, 50}})) << "a new polygon";
+    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{50, 50}})) << "a new polygon";
 
     // The tick wraps: the difference is taken as an unsigned 32-bit number.
     struct Wrap {
@@ -168,8 +168,8 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
         w().btSelectAllTerrain->click();
         rightClick(c.first, {20, 20});
         rightClick(c.second, {200, 20});
-        const geo::TPointArray expected =
-            c.closes ? geo::TPointArray{{20, 20}, {20, 20}} : geo::TPointArray{{20, 20}, {200, 20}};
+        const geo::CellPolygon expected =
+            c.closes ? geo::CellPolygon{{20, 20}, {20, 20}} : geo::CellPolygon{{20, 20}, {200, 20}};
         EXPECT_EQ(w().polygonPoints, expected) << std::hex << c.first << " " << c.second;
         EXPECT_EQ(w().bMousePolygonPoints, !c.closes) << std::hex << c.first << " " << c.second;
     }
@@ -199,7 +199,7 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
         EXPECT_GT(dashes, 10);
     }
     QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(160, 110));
-    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
+    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
     EXPECT_FALSE(w().bMousePolygonPoints);
     int orange = 0;
     for (int x = 70; x < 150; ++x) orange += isOrange(picturePixel(x, 85));
@@ -218,7 +218,7 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
     QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
     QTest::mouseMove(w().PaintBox, QPoint(160, 62));
     QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(160, 62));
-    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{60, 60}}));
+    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{60, 60}}));
     EXPECT_TRUE(w().bMousePolygonPoints);
 }
 
@@ -242,7 +242,7 @@ TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
 
     QTest::mouseClick(w().btSelectAllTerrain, Qt::LeftButton);
     const int W = w().imgDepths->width(), H = w().imgDepths->height();
-    EXPECT_EQ(w().polygonPoints, (geo::TPointArray{{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}));
+    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}));
     EXPECT_TRUE(w().btSetToDepth->isEnabled());
 
     alterTerrain(w().btRaiseTerrain, 10);
@@ -272,7 +272,7 @@ TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
     alterTerrain(w().btRaiseTerrain, 10);
     chooseFromMenuBar(w().MainMenu1, w().Tools1, w().miReverseHeightsDepths);
     EXPECT_EQ(value(0, 0), -30.0f);
-    EXPECT_EQ(w().grid.mat.at(0, 0), (geo::TBaseDiff{-20, -10}));
+    EXPECT_EQ(w().grid.matrix.at(0, 0), (geo::EditCell{-20, -10}));
     EXPECT_FALSE(w().btSetToDepth->isEnabled()) << "a plain redraw";
     translate("btReverseZ");
     EXPECT_EQ(value(0, 0), 10.0f);
@@ -291,7 +291,7 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
     alterTerrain(w().btRaiseTerrain, 10);  // the region holds cell (0, 0) only
     ASSERT_EQ(value(0, 0), -9.0f);
     ASSERT_EQ(value(0, 1), 2.0f);
-    const geo::TPointArray region = w().polygonPoints;
+    const geo::CellPolygon region = w().polygonPoints;
     ASSERT_FALSE(region.empty());
 
     struct Step {
@@ -306,9 +306,9 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
     for (const auto& s : steps) {
         const QImage before = w().imgDepths->bitmap().copy();
         translate(s.item);
-        ASSERT_EQ(w().grid.mat.rows(), s.rows) << s.item;
-        ASSERT_EQ(w().grid.mat.cols(), s.cols) << s.item;
-        EXPECT_EQ(w().grid.mat.at(s.editedRow, s.editedCol), (geo::TBaseDiff{1, -10})) << s.item;
+        ASSERT_EQ(w().grid.matrix.rows(), s.rows) << s.item;
+        ASSERT_EQ(w().grid.matrix.cols(), s.cols) << s.item;
+        EXPECT_EQ(w().grid.matrix.at(s.editedRow, s.editedCol), (geo::EditCell{1, -10})) << s.item;
         EXPECT_EQ(w().polygonPoints, region) << "the region keeps its place on screen";
         const QImage after = w().imgDepths->bitmap();
         ASSERT_EQ(after.size(), QSize(s.cols, s.rows)) << "redrawn";
@@ -318,7 +318,7 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
         }
     }
     EXPECT_EQ(rangeEdits(), QStringList({"0", "2", "0", "4"})) << "rotation resets the range";
-    EXPECT_EQ(w().exportRange, (geo::TRect{0, 4, 2, 0}));
+    EXPECT_EQ(w().exportRange, (geo::CellRange{0, 2, 0, 4}));
 }
 
 }  // namespace

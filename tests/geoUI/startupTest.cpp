@@ -15,7 +15,7 @@
 #include "guiFixture.h"
 #include "mainForm.h"
 #include "splashFormUnit.h"
-#include "tolkLib.h"
+#include "numberText.h"
 
 namespace geoui::test {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(GuiTest, StartsWithoutTheStartupFile) {
     EXPECT_TRUE(prompt.calls[0].text.contains("GB-IRL.csv")) << prompt.calls[0].text.toStdString();
     EXPECT_TRUE(w.isEnabled());
     EXPECT_FALSE(w.pnESRI->isHidden()) << "the failed load ends the creation before the panel is hidden";
-    EXPECT_EQ(w.grid.mat.rows(), 0);
+    EXPECT_EQ(w.grid.matrix.rows(), 0);
 
     showAndWaitForFirstImage();
     EXPECT_EQ(prompt.calls.size(), 1u) << "the error is shown once";
@@ -101,7 +101,7 @@ TEST_F(GuiTest, LogFolderThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
     EXPECT_TRUE(infos[1].startsWith("Logs directory create at " + blocker + "/Vantor Ltd/Logs/ failed. Error "
                                     "logging will not function and may cause further unhandled errors. Error : "))
         << infos[1].toStdString();
-    EXPECT_EQ(w.grid.mat.rows(), 168);
+    EXPECT_EQ(w.grid.matrix.rows(), 168);
 }
 
 }  // namespace

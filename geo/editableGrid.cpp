@@ -1,0 +1,569 @@
+#include "editableGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "fieldScan.h"
+#include "rasterProbe.h"
+#include "textReader.h"
+#include "numberText.h"
+
+namespace geo {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct HideOnExit {
+    Progress& p;
+    ~HideOnExit() { p.hide(); }
+};
+
+std::string gigabytes(double bytes) {
+    const double gb = bytes / 1e9;
+    return floatToText(gb < 10 ? std::round(gb * 10) / 10 : std::round(gb)) + " GB";
+}
+
+// A header may claim any size; refuse what this computer cannot hold before allocating.
+void checkGridSize(int rows, int cols) {
+    if (rows < 0 || cols < 0)
+        throw std::length_error("The grid size of " + intToText(rows) + " rows and " + intToText(cols) +
+                                " columns is not valid");
+    const double bytes = static_cast<double>(rows) * static_cast<double>(cols) * sizeof(EditCell);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const double physical = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0;
+    if (physical > 0 && bytes > physical)
+        throw std::length_error("A grid of " + intToText(rows) + " rows and " + intToText(cols) + " columns needs " +
+                                gigabytes(bytes) + " of memory, more than this computer has (" + gigabytes(physical) +
+                                ")");
+}
+
+EditCellMatrix allocateGrid(int rows, int cols) {
+    checkGridSize(rows, cols);
+    try {
+        return EditCellMatrix(rows, cols);
+    } catch (const std::bad_alloc&) {
+        throw std::length_error("Not enough memory for a grid of " + intToText(rows) + " rows and " + intToText(cols) +
+                                " columns");
+    }
+}
+
+// What a field becomes: the no-data rules, the cellvalue factor and the import limits.
+struct CellRules {
+    bool esri = false;
+    std::string_view nodataText;
+    bool bigNodata = false;  // |nodataValue| > 1,000,000: larger numbers are no data too
+    double absNodata = 0;
+    double cellvalue = 1;
+    double maxDepth = 0;
+    double maxHeight = 0;
+
+    // False when the field is neither a number nor a no-data token. A plain decimal comes
+    // already read (plainValue).
+    bool value(std::string_view s, bool plain, double plainValue, float& out) const {
+        // The first character settles most comparisons without a call.
+        if (esri && s.size() == nodataText.size() && !s.empty() && s[0] == nodataText[0] && s == nodataText) {
+            out = kNaN;
+            return true;
+        }
+        double v = plainValue;
+        if (!plain && (!tryTextToFloat(s, v) || !std::isfinite(v))) return false;
+        if (esri && bigNodata && std::fabs(v) > absNodata) {
+            out = kNaN;
+            return true;
+        }
+        if (esri) v *= cellvalue;
+        out = (v > maxDepth || v < -maxHeight) ? kNaN : static_cast<float>(v);
+        return true;
+    }
+};
+
+[[noreturn]] void throwNotANumber(const std::string& text) {
+    (void)textToFloat(text);  // throws the reader's own conversion error
+    throw ConvertError("'" + text + "' is not a valid floating point value");
+}
+
+// The outcome of parsing one stretch of the text.
+struct ChunkResult {
+    std::size_t fields = 0;  // every field of the stretch, converted or not
+    std::size_t stored = 0;  // fields handed to the sink: those below the limit
+    bool anyData = false;    // a stored value is neither NaN nor 0
+    std::size_t lines = 0;   // lines of the stretch, empty ones included
+    bool failed = false;     // field number failedAt is not a number
+    std::size_t failedAt = 0;
+    std::string failedText;
+    bool ragged = false;  // line number raggedLine has raggedFields fields, not the expected count
+    std::size_t raggedLine = 0;
+    std::size_t raggedFields = 0;
+};
+
+constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
+
+// Line ends by the reader's rule (CR, LF or CR LF) in linear time with a bounded look
+// ahead: an LF found ahead is remembered, and so is a stretch known to hold none, so that
+// text with CR line ends neither searches the rest of the text for every line nor maps
+// it into memory at once.
+class LineEnds {
+public:
+    LineEnds(const char* base, std::size_t end) : base_(base), end_(end) {}
+
+    // The end of the line that starts at pos: its first CR or LF, or the end of the text.
+    std::size_t stopOf(std::size_t pos) {
+        if (lfAt_ != kNone && lfAt_ >= pos) return firstCR(pos, lfAt_, lfAt_);
+        // No LF known ahead. The stretch already searched holds none, but may hold a CR.
+        if (noLFUntil_ > pos) {
+            const std::size_t cr = firstCR(pos, noLFUntil_, kNone);
+            if (cr != kNone) return cr;
+        }
+        for (std::size_t start = std::max(pos, noLFUntil_); start < end_;) {
+            const std::size_t to = std::min(end_, start + kWindow);
+            if (const void* lf = std::memchr(base_ + start, '\n', to - start)) {
+                lfAt_ = static_cast<std::size_t>(static_cast<const char*>(lf) - base_);
+                return firstCR(start, lfAt_, lfAt_);
+            }
+            noLFUntil_ = to;
+            const std::size_t cr = firstCR(start, to, kNone);
+            if (cr != kNone) return cr;
+            start = to;
+        }
+        return end_;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kWindow = std::size_t{1} << 20;
+
+    std::size_t firstCR(std::size_t from, std::size_t to, std::size_t otherwise) const {
+        const void* cr = std::memchr(base_ + from, '\r', to - from);
+        return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base_) : otherwise;
+    }
+
+    const char* base_;
+    std::size_t end_;
+    std::size_t lfAt_ = kNone;   // the next LF, once found
+    std::size_t noLFUntil_ = 0;  // no LF between the last search's start and here
+};
+
+// Parses the lines of text[begin, end) by the reader's line rule (CR, LF or CR LF) and
+// the field rule of forEachField. Field q of the stretch is converted and goes to
+// sink(q, value) while q is below limit and no field has failed; later fields are only
+// counted. A line whose field count is neither 0 nor perLine (when perLine is not 0) is
+// noted once. Pages behind the reading position are released as it goes.
+template <class Sink>
+ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end, char delimiter, const CellRules& rules,
+                       std::size_t limit, std::size_t perLine, Sink&& sink) {
+    ChunkResult res;
+    const std::string_view text = sr.text();
+    const char* const base = text.data();
+    std::string scratch;
+    std::size_t pos = begin;
+    std::size_t released = begin;
+    std::size_t convertUpTo = limit;
+    float v = 0;
+    LineEnds ends(base, end);
+    while (pos < end) {
+        const std::size_t stop = ends.stopOf(pos);
+        const std::string_view line(base + pos, stop - pos);
+        std::size_t next = stop;
+        if (next < end) next += (base[next] == '\r' && next + 1 < end && base[next + 1] == '\n') ? 2 : 1;
+
+        const std::size_t before = res.fields;
+        detail::forEachNumberField(trimmed(line), delimiter, scratch,
+                                   [&](std::string_view field, bool plain, double plainValue) {
+                                       if (res.fields < convertUpTo) {
+                                           if (rules.value(field, plain, plainValue, v)) {
+                                               sink(res.fields, v);
+                                               res.stored = res.fields + 1;
+                                               res.anyData |= v != 0.0f && v == v;  // neither zero nor no data
+                                           } else {
+                                               res.failed = true;
+                                               res.failedAt = res.fields;
+                                               res.failedText = std::string(field);
+                                               convertUpTo = 0;
+                                           }
+                                       }
+                                       ++res.fields;
+                                   });
+        const std::size_t n = res.fields - before;
+        if (perLine != 0 && n != 0 && n != perLine && !res.ragged) {
+            res.ragged = true;
+            res.raggedLine = res.lines;
+            res.raggedFields = n;
+        }
+        ++res.lines;
+        pos = next;
+        if (pos - released >= kReleaseEvery) {
+            sr.releasePages(released, pos);
+            released = pos;
+        }
+    }
+    sr.releasePages(released, pos);
+    return res;
+}
+
+// Fields of one later stretch, kept until the stretches before it have been counted.
+class FieldStore {
+public:
+    FieldStore() = default;
+    FieldStore(const FieldStore&) = delete;
+    FieldStore& operator=(const FieldStore&) = delete;
+    ~FieldStore() { release(); }
+
+    void push(std::size_t q, float v) {
+        if ((q & (kBlock - 1)) == 0) {
+            blocks_.reserve(blocks_.size() + 1);
+            blocks_.push_back(static_cast<float*>(detail::allocateLarge(kBlock * sizeof(float))));
+        }
+        blocks_.back()[q & (kBlock - 1)] = v;
+    }
+    // Copies fields [0, n) to out[0..n) and frees the store; true when one of them is
+    // neither NaN nor 0.
+    bool moveTo(EditCell* out, std::size_t n) {
+        bool anyData = false;
+        for (std::size_t b = 0; b < blocks_.size() && b * kBlock < n; ++b) {
+            const std::size_t count = std::min(kBlock, n - b * kBlock);
+            const float* in = blocks_[b];
+            for (std::size_t i = 0; i < count; ++i) {
+                out[b * kBlock + i].base = in[i];
+                anyData |= in[i] != 0.0f && in[i] == in[i];
+            }
+        }
+        release();
+        return anyData;
+    }
+
+private:
+    void release() {
+        for (float* b : blocks_) detail::freeLarge(b, kBlock * sizeof(float));
+        blocks_.clear();
+    }
+    // Blocks of 4 MB: whole huge pages (a smaller block would still take a 2 MB page),
+    // and a power of two for the index arithmetic.
+    static constexpr std::size_t kBlock = (std::size_t{4} << 20) / sizeof(float);
+    std::vector<float*> blocks_;
+};
+
+// allocateGrid, for a big grid on a helper thread while this one keeps the window
+// painting: the grid's memory is touched for the first time as it is allocated, which for
+// hundreds of megabytes took long enough to freeze the window.
+EditCellMatrix allocateGridYielding(int rows, int cols, Progress& progress) {
+    constexpr double kHelperFromCells = 4 << 20;
+    if (static_cast<double>(rows) * static_cast<double>(cols) < kHelperFromCells) return allocateGrid(rows, cols);
+    EditCellMatrix m;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+        try {
+            m = allocateGrid(rows, cols);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done.store(true, std::memory_order_release);
+    });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() { t.join(); }
+    } join{helper};
+    while (!done.load(std::memory_order_acquire)) {
+        progress.yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (error) std::rethrow_exception(error);
+    return m;
+}
+
+// The start of the first whole line at or after pos: pos itself when a line break ends
+// just before it, never between the CR and LF of one break.
+std::size_t lineStartAtOrAfter(std::string_view text, std::size_t begin, std::size_t pos) {
+    if (pos <= begin) return begin;
+    std::size_t p = pos - 1;
+    while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p;
+    if (p >= text.size()) return text.size();
+    if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') return p + 2;
+    return p + 1;
+}
+
+unsigned threadsFor(std::size_t bytes, const FillOptions& fill) {
+    if (bytes == 0 || bytes < fill.parallelMinBytes) return 1;
+    unsigned n = fill.maxThreads ? fill.maxThreads : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    // Each thread takes at least parallelMinBytes of text.
+    if (fill.parallelMinBytes > 0) n = static_cast<unsigned>(std::min<std::size_t>(n, bytes / fill.parallelMinBytes));
+    return std::max(1u, n);
+}
+
+// What the fill found besides the cells.
+struct FillSummary {
+    std::size_t fields = 0;
+    bool anyData = false;  // some cell holds a value that is neither NaN nor 0
+    bool ragged = false;
+    std::size_t raggedLine = 0;  // counted from the first data line, 0-based
+    std::size_t raggedFields = 0;
+};
+
+// Fills m from the data text that starts at `begin`: the stream fill, with the text
+// split between threads when it is large. Stretches after the first are parsed into
+// their own stores and placed once the fields before them are counted, so the cells are
+// exactly those of one reading from the start. Throws the first conversion error in
+// stream order that falls inside the grid.
+FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const CellRules& rules, std::size_t perLine,
+                     EditCellMatrix& m, Progress& progress, const FillOptions& fill) {
+    const std::string_view text = sr.text();
+    const std::size_t end = text.size();
+    const std::size_t limit = m.size();
+    EditCell* cells = m.data();
+    const int cols = m.cols();
+
+    const unsigned threads = threadsFor(end - begin, fill);
+    // Cells the other stretches have read so far, so that the bar shows the whole file's
+    // rows and not only the first stretch's.
+    std::vector<std::atomic<std::size_t>> othersDone(threads);
+    auto rowsDone = [&](int ownRows) {
+        std::size_t others = 0;
+        for (unsigned t = 1; t < threads; ++t) others += othersDone[t].load(std::memory_order_relaxed);
+        const std::size_t rows =
+            static_cast<std::size_t>(ownRows) + others / static_cast<std::size_t>(std::max(cols, 1));
+        return static_cast<int>(std::min(rows, static_cast<std::size_t>(std::max(m.rows(), 0))));
+    };
+
+    // The first stretch fills the grid directly and reports progress every 50 rows.
+    int j = 0, i = 0;
+    auto direct = [&](std::size_t q, float v) {
+        cells[q].base = v;
+        if (++j == cols) {
+            j = 0;
+            if (++i % 50 == 0) {
+                if (threads == 1)
+                    progress.stepIt();
+                else
+                    progress.setPosition(rowsDone(i));
+                progress.yield();
+            }
+        }
+    };
+
+    std::vector<std::size_t> bounds(threads + 1);
+    bounds[0] = begin;
+    bounds[threads] = end;
+    for (unsigned t = 1; t < threads; ++t)
+        bounds[t] = lineStartAtOrAfter(text, bounds[t - 1], begin + (end - begin) / threads * t);
+
+    std::vector<FieldStore> stores(threads);
+    std::vector<ChunkResult> results(threads);
+    std::vector<std::exception_ptr> errors(threads);
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    std::atomic<unsigned> finished{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                results[t] = parseChunk(sr, bounds[t], bounds[t + 1], delimiter, rules, limit, perLine,
+                                        [&](std::size_t q, float v) {
+                                            stores[t].push(q, v);
+                                            if ((q & 0xFFFF) == 0) othersDone[t].store(q, std::memory_order_relaxed);
+                                        });
+            } catch (...) {
+                errors[t] = std::current_exception();
+            }
+            othersDone[t].store(results[t].fields, std::memory_order_relaxed);
+            finished.fetch_add(1, std::memory_order_release);
+        });
+    }
+    try {
+        results[0] = parseChunk(sr, bounds[0], bounds[1], delimiter, rules, limit, perLine, direct);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    // Keep the window painting while the other stretches finish.
+    while (finished.load(std::memory_order_acquire) < threads - 1) {
+        progress.setPosition(rowsDone(i));
+        progress.yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (std::thread& w : workers) w.join();
+    if (threads > 1) progress.setPosition(rowsDone(i));
+
+    FillSummary sum;
+    std::size_t lines = 0;
+    for (unsigned t = 0; t < threads; ++t) {
+        if (errors[t]) std::rethrow_exception(errors[t]);
+        const ChunkResult& r = results[t];
+        const std::size_t k = sum.fields;  // fields before this stretch
+        if (t == 0)
+            sum.anyData = r.anyData;  // the first stretch stores inside the grid only
+        else if (k < limit && stores[t].moveTo(cells + k, std::min(r.stored, limit - k)))
+            sum.anyData = true;
+        if (r.failed && k + r.failedAt < limit) throwNotANumber(r.failedText);
+        if (r.ragged && !sum.ragged) {
+            sum.ragged = true;
+            sum.raggedLine = lines + r.raggedLine;
+            sum.raggedFields = r.raggedFields;
+        }
+        sum.fields += r.fields;
+        lines += r.lines;
+    }
+    return sum;
+}
+
+}  // namespace
+
+void EditableGrid::fillFromText(TextReader& sr, int dataLines, int fieldsPerLine, int headerRows, double maxImportDepth,
+                                double maxImportHeight, char delimiter, RasterHeader& rasterHeader, Progress& progress,
+                                Messages& messages, ImportLocation& location, const FillOptions& fill) {
+    // Earlier passes (line counting) touched the whole text; let it go before the grid
+    // takes its memory.
+    sr.releasePages(0, sr.text().size());
+    EditCellMatrix m = allocateGridYielding(dataLines, fieldsPerLine, progress);
+
+    sr.rewind();
+    progress.setMaximum(dataLines);
+    progress.setColour(clBlue);
+    progress.setPosition(0);
+    progress.setStep(50);
+    progress.show();
+    HideOnExit guard{progress};
+
+    for (int h = 0; h < headerRows; ++h) sr.readLine();
+
+    CellRules rules;
+    rules.esri = rasterHeader.isEsri;
+    rules.nodataText = rasterHeader.nodataText;
+    rules.absNodata = std::fabs(static_cast<double>(rasterHeader.nodataValue));
+    rules.bigNodata = rules.absNodata > 1000000.0;
+    rules.cellvalue = rasterHeader.cellvalue;
+    rules.maxDepth = maxImportDepth;
+    rules.maxHeight = maxImportHeight;
+    // Rows of a bare matrix are lines; an ESRI file may wrap a row over several lines.
+    const auto perLine = static_cast<std::size_t>(rasterHeader.isEsri ? 0 : std::max(fieldsPerLine, 0));
+    const FillSummary sum = fillGrid(sr, sr.position(), delimiter, rules, perLine, m, progress, fill);
+
+    // The fill takes the values as one stream whatever the file's shape; say when the
+    // shape does not match, since values then sit in other cells than the file shows.
+    const std::string size = intToText(m.rows()) + " rows and " + intToText(m.cols()) + " columns";
+    if (sum.ragged)
+        messages.information("Line " + intToText(static_cast<std::int64_t>(headerRows + sum.raggedLine + 1)) + " has " +
+                             intToText(static_cast<std::int64_t>(sum.raggedFields)) +
+                             " values where the first data line has " + intToText(fieldsPerLine) +
+                             ": the values fill the grid row after row as one stream");
+    // A file without any value is reported by the not-parsed message alone.
+    if (sum.fields > 0 && sum.fields < m.size())
+        messages.information("The file has " + intToText(static_cast<std::int64_t>(sum.fields)) +
+                             " values for a grid of " + size + ": the cells without a value are 0");
+    if (m.size() > 0 && sum.fields > m.size())
+        messages.information("The file has " + intToText(static_cast<std::int64_t>(sum.fields)) +
+                             " values for a grid of " + size + ": the values beyond the last cell are ignored");
+
+    // The fill saw every stored value, and cells it did not reach stay 0: the same
+    // answer as isAllNaNOrZero without another pass over the grid.
+    if (!sum.anyData) messages.information(kMsgFileNotParsed);
+
+    RasterHeader header = rasterHeader;
+    ImportLocation loc = location;
+    if (header.isEsri && loc.hasZone() && loc.positionsInDegrees) {
+        loc.setCornerFromHeader(header);
+        // One grid at a time besides the result: the flat copy replaces the cells.
+        FloatMatrix flat = flattenBaseDiff(m);
+        m.clear();
+        const FloatMatrix reshaped = loc.regridOntoUtm(flat, header);
+        flat.clear();
+        m = toBaseDiff(reshaped);
+    }
+    matrix = std::move(m);
+    rasterHeader = std::move(header);
+    location = std::move(loc);
+}
+
+float EditableGrid::valueAt(int i, int j) const { return matrix.at(j, i).val(); }
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+// The rule's crossing of edge a-b with row y. The product of the two whole-number
+// differences is formed exactly: in 64 bits, or in 128 where 32-bit vertices far apart
+// (33-bit differences) need it.
+inline double crossingX(const CellPoint& a, const CellPoint& b, int y) {
+    const std::int64_t dx = static_cast<std::int64_t>(b.X) - a.X, dy = static_cast<std::int64_t>(y) - a.Y;
+    std::int64_t product;
+    const double num = __builtin_mul_overflow(dx, dy, &product) ? static_cast<double>(static_cast<Wide>(dx) * dy)
+                                                                : static_cast<double>(product);
+    return a.X + num / static_cast<double>(static_cast<std::int64_t>(b.Y) - a.Y);
+}
+
+}  // namespace
+
+bool EditableGrid::pointInPolygon(const CellPolygon& v, int x, int y) {
+    bool inside = false;
+    const std::size_t n = v.size();
+    for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
+        if ((v[k].Y > y) != (v[l].Y > y)) {
+            if (x < crossingX(v[k], v[l], y)) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+template <class Edit>
+void EditableGrid::editInside(const CellPolygon& v, Edit edit) {
+    if (v.empty() || matrix.rows() == 0 || matrix.cols() == 0) return;
+    // Every crossing lies within the polygon's x range and every counted edge within its
+    // y range, so cells outside the bounding box are never inside.
+    int minX = v[0].X, maxX = v[0].X, minY = v[0].Y, maxY = v[0].Y;
+    for (const CellPoint& p : v) {
+        minX = std::min(minX, p.X);
+        maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y);
+        maxY = std::max(maxY, p.Y);
+    }
+    const int x0 = std::max(minX, 0), x1 = std::min(maxX, matrix.cols() - 1);
+    const int y0 = std::max(minY, 0), y1 = std::min(maxY, matrix.rows() - 1);
+    if (x0 > x1 || y0 > y1) return;
+
+    // Per row, the crossings of the rule sorted once: cell x is inside when an odd number
+    // of them lie strictly right of it, the same cells as testing each one.
+    const std::size_t n = v.size();
+    std::vector<double> xs;
+    xs.reserve(n);
+    for (int y = y0; y <= y1; ++y) {
+        xs.clear();
+        for (std::size_t k = 0, l = n - 1; k < n; l = k++) {
+            if ((v[k].Y > y) != (v[l].Y > y)) {
+                xs.push_back(crossingX(v[k], v[l], y));
+            }
+        }
+        if (xs.empty()) continue;
+        std::sort(xs.begin(), xs.end());
+        EditCell* row = matrix.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(matrix.cols());
+        std::size_t passed = 0;  // crossings at or left of x
+        for (int x = x0; x <= x1; ++x) {
+            while (passed < xs.size() && !(x < xs[passed])) ++passed;
+            if ((xs.size() - passed) % 2 == 1) edit(row[x]);
+        }
+    }
+}
+
+void EditableGrid::depthChange(double val, const CellPolygon& points) {
+    editInside(points, [val](EditCell& c) { c.diff = static_cast<float>(static_cast<double>(c.diff) - val); });
+}
+
+void EditableGrid::setToDepth(double val, const CellPolygon& points) {
+    editInside(points, [val](EditCell& c) { c.diff = static_cast<float>(val - static_cast<double>(c.base)); });
+}
+
+void EditableGrid::resetEdits() {
+    for (EditCell& c : matrix.cells()) c.diff = 0.0f;
+}
+
+}  // namespace geo

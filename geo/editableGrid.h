@@ -1,0 +1,73 @@
+#pragma once
+// The editable depth grid: each cell keeps its loaded value apart from the sum of the
+// user's edits, so that edits can be undone at once and never overwrite loaded data.
+
+#include <cstddef>
+
+#include "baseTypes.h"
+#include "rasterHeader.h"
+#include "importLocation.h"
+#include "messages.h"
+#include "progress.h"
+
+namespace geo {
+
+class TextReader;
+
+inline constexpr const char* kMsgFileNotParsed = "File could not be parsed, check formatting";
+
+// How the grid fill may share its parse between threads. The result is the same
+// whatever these say.
+struct FillOptions {
+    std::size_t parallelMinBytes = std::size_t{4} << 20;  // smaller texts: one thread
+    unsigned maxThreads = 0;                              // 0: the machine's cores, at most 4
+};
+
+class EditableGrid {
+public:
+    // Row 0 is the northern (first) data row, column 0 the western (first) field.
+    EditCellMatrix matrix;
+
+    // Replaces matrix with the grid read from sr: rows x columns cells from the fields after
+    // the header lines, taken as one stream (a grid row may wrap over several lines and a
+    // short line continues on the next), cells the file does not reach stay 0, fields
+    // beyond the last row are dropped unread. With an ESRI header (rasterHeader.isEsri) the
+    // no-data tokens give NaN and every value is multiplied by cellvalue; a value deeper
+    // than maxImportDepth or higher than maxImportHeight becomes NaN. A grid holding
+    // only NaN or 0 is kept and reported with kMsgFileNotParsed. With an ESRI header, a
+    // zone set and the location's degrees choice, the location takes its corner and steps
+    // from the header and the grid is re-gridded onto metres, updating the header.
+    //
+    // All or nothing: a field that is not a number (ConvertError naming it), a size that
+    // cannot be held (std::length_error, before allocating) or a failed re-gridding leaves
+    // matrix, rasterHeader and location exactly as they were.
+    void fillFromText(TextReader& sr, int dataLines, int fieldsPerLine, int headerRows, double maxImportDepth,
+                      double maxImportHeight, char delimiter, RasterHeader& rasterHeader, Progress& progress,
+                      Messages& messages, ImportLocation& location = importedLocation, const FillOptions& fill = {});
+
+    // base + diff of the cell in column i and row j (column first); std::out_of_range
+    // outside the grid.
+    float valueAt(int i, int j) const;
+
+    // The polygon is in cell coordinates (X column, Y row), closed or not. For every cell
+    // inside it: depthChange lowers the edit layer by val (a positive val raises the
+    // terrain); setToDepth makes the cell read val (a cell without data stays without).
+    // Arithmetic in double, rounded once. Only the polygon's bounding box is visited.
+    void depthChange(double val, const CellPolygon& points);
+    void setToDepth(double val, const CellPolygon& points);
+    // Undoes every edit.
+    void resetEdits();
+
+    // The crossing-number rule: cell (x, y) is inside when a ray towards +x crosses the
+    // polygon's edges an odd number of times; an edge counts when it straddles y (lower
+    // end included, upper excluded) and x lies strictly left of its crossing. Horizontal
+    // edges never count; the rectangle (0,0) (c,0) (c,r) (0,r) holds columns 0..c-1 and
+    // rows 0..r-1 exactly. An empty polygon holds nothing. Exact for any 32-bit vertices.
+    static bool pointInPolygon(const CellPolygon& points, int x, int y);
+
+private:
+    template <class Edit>
+    void editInside(const CellPolygon& points, Edit edit);
+};
+
+}  // namespace geo

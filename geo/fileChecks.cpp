@@ -1,0 +1,76 @@
+#include "fileChecks.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <langinfo.h>
+#include <locale.h>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace geo {
+
+bool isValidFileName(std::string_view name) {
+    if (name.empty()) return false;
+    return name.find_first_of("\"*/:<>?\\|") == std::string_view::npos;
+}
+
+bool isFileInUse(const std::string& path) {
+#ifdef _WIN32
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(h);
+    return false;
+#else
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool inUse = false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) inUse = true;
+    if (!inUse) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            inUse = true;
+        else
+            ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return inUse;
+#endif
+}
+
+std::string localAppDataFolder() {
+#ifdef _WIN32
+    if (const char* v = std::getenv("LOCALAPPDATA"); v && *v) return v;
+    return ".";
+#else
+    std::string folder;
+    if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v) {
+        folder = v;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        folder = std::string(home) + "/.local/share";
+    } else {
+        folder = "/tmp";
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+#endif
+}
+
+}  // namespace geo

@@ -1,0 +1,17 @@
+#pragma once
+// Checks of files the user names, and the user's application-data folder.
+
+#include <string>
+#include <string_view>
+
+namespace geo {
+
+// True when the existing file cannot be opened for reading and writing, or another
+// process holds a lock on it.
+bool isFileInUse(const std::string& path);
+// False for an empty name or one holding any of  " * / : < > ? \ |
+bool isValidFileName(std::string_view name);
+// The user's local application-data folder, without a trailing separator.
+std::string localAppDataFolder();
+
+}  // namespace geo

@@ -1,0 +1,156 @@
+#include "gridWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "atomicFileWriter.h"
+#include "rasterProbe.h"
+#include "rasterHeader.h"
+#include "textReader.h"
+#include "numberText.h"
+
+namespace geo {
+
+namespace {
+
+// Hides the bar on every way out of a routine that showed it.
+struct HideOnExit {
+    Progress& p;
+    ~HideOnExit() { p.hide(); }
+};
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+// Position texts, one per column or row of the range: computed once, not per cell.
+template <class F>
+std::vector<std::string> positionTexts(int first, int last, F&& text) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+    for (int i = first; i <= last; ++i) out.push_back(text(i));
+    return out;
+}
+
+}  // namespace
+
+void writeGridRange(const std::string& saveFileName, const CellRange& range, bool writeXYZ, Progress& progress,
+                    RasterHeader& rasterHeader, const FloatMatrix& data) {
+    if (data.rows() == 0) return;
+    const int R = data.rows();
+    const int C = data.cols();
+    if (range.firstColumn < 0 || range.firstRow < 0)
+        throw std::out_of_range("Range check error: export range starts below 0");
+    if (writeXYZ && range.lastRow >= range.firstRow && range.lastColumn >= range.firstColumn &&
+        (range.lastRow >= R || range.lastColumn >= C))
+        throw std::out_of_range("Range check error: export range beyond the grid");
+
+    progress.setMaximum(range.lastRow - range.firstRow + 1);
+    progress.setColour(clBlue);
+    progress.setPosition(0);
+    progress.setStep(50);
+    progress.show();
+    HideOnExit guard{progress};
+
+    AtomicFileWriter out(saveFileName);
+    const bool esri = rasterHeader.isEsri;
+    // Positions step by the header's column and row steps: equal to its cell size for
+    // square cells, and the true steps of a grid re-gridded from degrees, whose cell size
+    // is their diagonal.
+    const double stepX = rasterHeader.dx, stepY = rasterHeader.dy;
+    constexpr std::size_t kCellRoom = 40;  // one value as tenthToText writes it, with room to spare
+    auto afterRow = [&](int r) {
+        if (r % 50 == 0) {
+            progress.stepIt();
+            progress.yield();
+        }
+    };
+
+    if (writeXYZ) {
+        const double easting = rasterHeader.easting, northing = rasterHeader.northing;
+        const std::vector<std::string> xs = positionTexts(range.firstColumn, range.lastColumn, [&](int c) {
+            return esri ? floatToText(easting + c * stepX) : intToText(c);
+        });
+        const std::vector<std::string> ys = positionTexts(range.firstRow, range.lastRow, [&](int r) {
+            return esri ? floatToText(northing + (R - 1 - r) * stepY) : intToText(-static_cast<std::int64_t>(r));
+        });
+        bool first = true;
+        for (int r = range.firstRow; r <= range.lastRow; ++r) {
+            const std::string& y = ys[static_cast<std::size_t>(r - range.firstRow)];
+            const float* row = data.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(C);
+            for (int c = range.firstColumn; c <= range.lastColumn; ++c) {
+                const std::string& x = xs[static_cast<std::size_t>(c - range.firstColumn)];
+                char* p = out.room(x.size() + y.size() + kCellRoom + 4);
+                char* const start = p;
+                if (!first) {
+                    std::memcpy(p, kLineBreak.data(), 2);
+                    p += 2;
+                }
+                first = false;
+                std::memcpy(p, x.data(), x.size());
+                p += x.size();
+                *p++ = ',';
+                std::memcpy(p, y.data(), y.size());
+                p += y.size();
+                *p++ = ',';
+                const float v = row[c];
+                if (std::isnan(v))
+                    *p++ = 'n';
+                else
+                    p += tenthToText(v, p);
+                out.advance(static_cast<std::size_t>(p - start));
+            }
+            afterRow(r);
+        }
+    } else {
+        std::string_view noData = "n";
+        char separator = ';';
+        if (esri) {
+            rasterHeader.nodataValue = RasterHeader::defaultNodata();
+            rasterHeader.nodataText = "-3e+038";
+            noData = "-3e+038";
+            separator = ' ';
+            std::string head;
+            head += "ncols        " + intToText(range.lastColumn - range.firstColumn + 1) + "\r\n";
+            head += "nrows        " + intToText(range.lastRow - range.firstRow + 1) + "\r\n";
+            head += "xllcorner    " + floatToText(rasterHeader.easting + range.firstColumn * stepX) + "\r\n";
+            head += "yllcorner    " + floatToText(rasterHeader.northing + (R - 1 - range.lastRow) * stepY) + "\r\n";
+            if (rasterHeader.dx == rasterHeader.dy) {
+                head += "cellsize     " + floatToText(stepX) + "\r\n";
+            } else {
+                head += "dx           " + floatToText(stepX) + "\r\n";
+                head += "dy           " + floatToText(stepY) + "\r\n";
+            }
+            head += "NODATA_value " + rasterHeader.nodataText + "\r\n";
+            out.write(head);
+        }
+        const int lastCol = std::min(range.lastColumn, C - 1);
+        for (int r = range.firstRow; r <= range.lastRow && r < R; ++r) {
+            if (r != range.firstRow) out.write(kLineBreak);
+            const float* row = data.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(C);
+            for (int c = range.firstColumn; c <= lastCol; ++c) {
+                char* p = out.room(kCellRoom + 1);
+                char* const start = p;
+                if (c != range.firstColumn) *p++ = separator;
+                const float v = row[c];
+                if (std::isnan(v)) {
+                    std::memcpy(p, noData.data(), noData.size());
+                    p += noData.size();
+                } else {
+                    p += tenthToText(v, p);
+                }
+                out.advance(static_cast<std::size_t>(p - start));
+            }
+            afterRow(r);
+        }
+    }
+    out.commit();
+}
+
+}  // namespace geo

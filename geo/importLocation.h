@@ -1,0 +1,54 @@
+#pragma once
+// The geographic setting of the data set: the UTM zone the user typed, and for a grid
+// given in degrees, its corner and steps. One instance for the whole program.
+
+#include <string>
+#include <string_view>
+
+#include "baseTypes.h"
+#include "nullable.h"
+
+namespace geo {
+
+class RasterHeader;
+
+class ImportLocation {
+public:
+    Nullable<int> utmZone;
+    Nullable<std::string> utmBand;
+    Nullable<double> latitude;   // of the southernmost row, degrees
+    Nullable<double> longitude;  // of the westernmost column, degrees
+    Nullable<double> dx;         // column step, in the grid's units
+    Nullable<double> dy;         // row step
+    // The user's choice that raster positions and steps are longitude/latitude degrees
+    // (Options dialog, CLI --degrees): only then is a loaded grid re-gridded onto metres.
+    bool positionsInDegrees = false;
+
+    void clear();
+    bool hasZone() const;
+    void setZoneFromText(std::string_view s);
+    std::string zoneText() const;
+
+    // True when a grid is to be re-gridded onto metres: a zone is set, the user said that
+    // positions are degrees, and the corner and steps in degrees are known. Without the
+    // degrees choice a grid is taken as it is, already in metres.
+    bool describesGridInDegrees() const;
+    // Takes the corner and steps in degrees from an ESRI header: its easting is the
+    // longitude of the western column, its northing the latitude of the southern row.
+    void setCornerFromHeader(const RasterHeader& header);
+
+    // Re-grids m (rows evenly spaced in degrees, described by latitude, longitude, dx and
+    // dy) onto columns evenly spaced in UTM easting of the zone of the grid's middle
+    // longitude; m is not changed. Updates the header's size and steps, and sets its
+    // easting and northing to the western and southern extent in metres. Rows nearer the
+    // pole span fewer result columns; cells no source column lands on are NaN.
+    // An empty m gives an empty result and changes nothing. Fails with NullableError
+    // when the corner or a step is unknown, and with std::invalid_argument for a single
+    // column (no easting step), both before anything is changed.
+    FloatMatrix regridOntoUtm(const FloatMatrix& m, RasterHeader& rasterHeader) const;
+};
+
+// The program's one import location.
+inline ImportLocation importedLocation;
+
+}  // namespace geo

@@ -1,0 +1,904 @@
+#include "rasterisation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "triangulation.h"
+#include "fieldScan.h"
+#include "rasterProbe.h"
+#include "importLocation.h"
+#include "numberText.h"
+
+namespace geo {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+// safeRound(v, 0), inlined for the loops over every point: nearest whole number, halves
+// to even (the processor's default rounding, as nearbyint uses it); 0 for NaN, infinities
+// and values outside the 32-bit range.
+inline std::int32_t roundOrZero(double v) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+    return static_cast<std::int32_t>(std::nearbyint(v));
+#endif
+}
+
+// Asks the system for huge pages behind the storage a vector has reserved and not yet
+// touched: writing it then costs a page fault per 2 MB instead of one per 4 KB.
+template <class T>
+void adviseHugePages(const std::vector<T>& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (begin + v.capacity() * sizeof(T)) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)v;
+#endif
+}
+
+// Threads for work that splits into stretches of at least minPerThread units.
+unsigned threadsFor(std::size_t units, std::size_t minPerThread) {
+    const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return static_cast<unsigned>(std::clamp<std::size_t>(units / minPerThread, 1, processors));
+}
+
+// Joins the threads on every way out; `stop` asks them to end early.
+struct Helpers {
+    std::vector<std::thread> threads;
+    std::atomic<bool> stop{false};
+    void joinAll() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+    ~Helpers() {
+        stop = true;
+        joinAll();
+    }
+};
+
+// The lines of a text: [begin, end) and where the next one starts. A line ends at CR,
+// LF or CR LF. The next CR is searched once and remembered, so that texts with LF line
+// ends pay one search per line.
+struct Line {
+    const char* begin;
+    const char* end;
+    const char* next;
+};
+
+class LineCutter {
+public:
+    LineCutter(const char* p, const char* end) : end_(end), cr_(p) { findCr(p); }
+    Line next(const char* p) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
+        const char* stop = lf ? lf : end_;
+        if (cr_ < p) findCr(p);
+        if (cr_ < stop) {
+            const char* cr = cr_;
+            return {p, cr, (cr + 1 < end_ && cr[1] == '\n') ? cr + 2 : cr + 1};
+        }
+        return {p, stop, lf ? lf + 1 : end_};
+    }
+
+private:
+    void findCr(const char* from) {
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end_ - from)));
+        cr_ = cr ? cr : end_;
+    }
+    const char* end_;
+    const char* cr_;
+};
+
+bool onlyBlank(const char* p, const char* end) {
+    return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+// The field as a number, as isNumeric and textToFloat read it.
+enum class FieldRead { ok, notNumeric, outOfRange };
+FieldRead fieldValue(std::string_view field, double& v) {
+    if (tryTextToFloat(field, v) && std::isfinite(v)) return FieldRead::ok;
+    return isNumeric(field, false) ? FieldRead::outOfRange : FieldRead::notNumeric;
+}
+
+// The start of the line after the one at p (the line ends at CR, LF or CR LF), or end.
+const char* nextLineStart(const char* p, const char* end) {
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
+    return p < end ? p + 1 : end;
+}
+
+// Below this much text per thread an xyz text is read by one thread.
+constexpr std::size_t kXyzBytesPerThread = std::size_t{1} << 20;
+
+// Where reading a stretch of xyz lines stopped early, and why.
+struct XyzStop {
+    enum class Kind { none, cancelled, fields, notNumeric, outOfRange };
+    Kind kind = Kind::none;
+    bool tell = false;  // fields: other than blank lines follow, so the user is told
+    int field = 0;      // notNumeric: the field's number, from 0
+    std::string text;   // notNumeric, outOfRange: the field
+};
+
+// Reads the lines of [p, stop) as points into cloud until one does not hold three
+// numbers; textEnd is the end of the whole text. keepGoing(k) runs before line k of the
+// stretch (from 0) and ends the reading (cancelled) when false. Returns the number of
+// lines read before the one reading stopped at, or all of them.
+template <class KeepGoing>
+std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, bool xyzColumns, PointCloud& cloud,
+                          XyzStop& why, KeepGoing&& keepGoing) {
+    std::string scratch;
+    LineCutter cutter(p, stop);
+    std::int64_t k = 0;
+    for (; p < stop; ++k) {
+        const Line line = cutter.next(p);
+        p = line.next;
+        if (!keepGoing(k)) {
+            why.kind = XyzStop::Kind::cancelled;
+            return k;
+        }
+        double v[3] = {0, 0, 0};
+        int fields = 0;
+        int bad = -1;
+        FieldRead badRead = FieldRead::ok;
+        detail::forEachNumberField(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)), ',',
+                                   scratch, [&](std::string_view f, bool plain, double value) {
+                                       if (fields < 3 && bad < 0) {
+                                           const FieldRead r =
+                                               plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, v[fields]);
+                                           if (r != FieldRead::ok) {
+                                               bad = fields;
+                                               badRead = r;
+                                               why.text.assign(f);
+                                           }
+                                       }
+                                       ++fields;
+                                   });
+        if (fields != 3) {
+            why.kind = XyzStop::Kind::fields;
+            why.tell = !(fields == 0 && onlyBlank(line.next, textEnd));
+            return k;
+        }
+        if (bad >= 0) {
+            why.kind = badRead == FieldRead::outOfRange ? XyzStop::Kind::outOfRange : XyzStop::Kind::notNumeric;
+            why.field = bad;
+            return k;
+        }
+        if (xyzColumns)
+            cloud.push_back({v[0], v[1], v[2]});
+        else
+            cloud.push_back({v[1], v[2], v[0]});
+    }
+    return k;
+}
+
+// Kept points of one contour by cell of twice the thinning step, so that two points
+// less than one step apart always lie in neighbouring buckets.
+class Buckets {
+public:
+    void reset(std::size_t points) {
+        for (std::size_t s : used_) head_[s] = -1;
+        used_.clear();
+        std::size_t cap = 16;
+        while (cap < 2 * points) cap *= 2;
+        if (cap > head_.size()) {
+            head_.assign(cap, -1);
+            keyX_.resize(cap);
+            keyY_.resize(cap);
+        }
+        mask_ = cap - 1;
+        next_.assign(points, -1);
+    }
+    // First kept point in bucket (bx, by), or -1; chained through next().
+    std::int32_t first(std::int64_t bx, std::int64_t by) const {
+        for (std::size_t s = slot(bx, by);; s = (s + 1) & mask_) {
+            if (head_[s] == -1) return -1;
+            if (keyX_[s] == bx && keyY_[s] == by) return head_[s];
+        }
+    }
+    std::int32_t next(std::int32_t i) const { return next_[static_cast<std::size_t>(i)]; }
+    void add(std::int64_t bx, std::int64_t by, std::int32_t i) {
+        std::size_t s = slot(bx, by);
+        while (head_[s] != -1 && !(keyX_[s] == bx && keyY_[s] == by)) s = (s + 1) & mask_;
+        if (head_[s] == -1) {
+            keyX_[s] = bx;
+            keyY_[s] = by;
+            used_.push_back(s);
+        }
+        next_[static_cast<std::size_t>(i)] = head_[s];
+        head_[s] = i;
+    }
+
+private:
+    std::size_t slot(std::int64_t bx, std::int64_t by) const {
+        auto h = static_cast<std::uint64_t>(bx) * 0x9E3779B97F4A7C15ull ^
+                 static_cast<std::uint64_t>(by) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask_;
+    }
+    std::vector<std::int32_t> head_;
+    std::vector<std::int64_t> keyX_, keyY_;
+    std::vector<std::int32_t> next_;
+    std::vector<std::size_t> used_;
+    std::size_t mask_ = 0;
+};
+
+// safeFloor(v, 0) and safeCeil(v, 0), inlined: 0 for NaN, infinities and values outside
+// the 32-bit range.
+inline std::int32_t floorOrZero(double v) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
+    const auto t = static_cast<std::int32_t>(v);  // towards zero
+    return t > v ? t - 1 : t;
+}
+inline std::int32_t ceilOrZero(double v) {
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
+    const auto t = static_cast<std::int32_t>(v);
+    return t < v ? t + 1 : t;
+}
+
+// Sets every node (i, j) of the triangle's bounding box with iFrom <= i < iTo that
+// T.containsPoint(i, j) accepts to T.heightAt(i, j), with the same arithmetic
+// arranged per row: on a row the edges that count cross at two abscissas, and exactly the
+// nodes from the left one (included) to the right one (excluded) are inside; the weights'
+// per-triangle terms are computed once. The half-open rule keeps the right and upper
+// boundary (x = NX, y = NY among them) out; the clamp to the matrix is only a guard.
+void sampleTriangle(const SampleTriangle& T, DoubleMatrix& M, int iFrom, int iTo, int NY) {
+    const Vertex& p0 = T.vertices[0];
+    const Vertex& p1 = T.vertices[1];
+    const Vertex& p2 = T.vertices[2];
+    const int i0 = std::max(floorOrZero(std::min({p0.x, p1.x, p2.x})), iFrom);
+    const int i1 = std::min(ceilOrZero(std::max({p0.x, p1.x, p2.x})), iTo - 1);
+    if (i0 > i1) return;
+    const int j0 = std::max(floorOrZero(std::min({p0.y, p1.y, p2.y})), 0);
+    const int j1 = std::min(ceilOrZero(std::max({p0.y, p1.y, p2.y})), NY - 1);
+    if (j0 > j1) return;
+    const double e0x = p1.x - p0.x, e0y = p1.y - p0.y;
+    const double e1x = p2.x - p0.x, e1y = p2.y - p0.y;
+    const double d00 = e0x * e0x + e0y * e0y;
+    const double d01 = e0x * e1x + e0y * e1y;
+    const double d11 = e1x * e1x + e1y * e1y;
+    const double denom = d00 * d11 - d01 * d01;
+    const double z0 = p0.z, z1 = p1.z, z2 = p2.z;
+    static constexpr int kEdges[3][2] = {{0, 2}, {1, 0}, {2, 1}};
+    for (int j = j0; j <= j1; ++j) {
+        const double y = j;
+        double cross[3];
+        int n = 0;
+        for (const auto& e : kEdges) {
+            const Vertex& a = T.vertices[static_cast<std::size_t>(e[0])];
+            const Vertex& b = T.vertices[static_cast<std::size_t>(e[1])];
+            if ((y >= a.y && b.y > y) || (y >= b.y && a.y > y))
+                cross[n++] = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+        }
+        if (n != 2) {
+            for (int i = i0; i <= i1 && n > 0; ++i)
+                if (T.containsPoint(i, j)) M(i, j) = T.heightAt(i, j);
+            continue;
+        }
+        const double lo = std::min(cross[0], cross[1]), hi = std::max(cross[0], cross[1]);
+        const int from = static_cast<int>(std::max<double>(i0, std::ceil(lo)));
+        const int to = static_cast<int>(std::min<double>(i1, std::ceil(hi) - 1));
+        for (int i = from; i <= to; ++i) {
+            const double e2x = i - p0.x, e2y = y - p0.y;
+            const double d20 = e2x * e0x + e2y * e0y;
+            const double d21 = e2x * e1x + e2y * e1y;
+            const double v = (d11 * d20 - d01 * d21) / denom;
+            const double w = (d00 * d21 - d01 * d20) / denom;
+            const double u = 1.0 - (v + w);
+            M(i, j) = u * z0 + v * z1 + w * z2;
+        }
+    }
+}
+
+// From this many nodes the raster's matrix is made by a helper thread.
+constexpr double kHelperMakesNodes = 1 << 18;
+
+// Below this many triangles per thread the sampling runs on one thread.
+constexpr std::size_t kTrianglesPerThread = 20000;
+
+// Samples every valid triangle into M (DoubleMatrix: first index i along x, NX x NY nodes)
+// as sampleTriangle does, triangle after triangle, with the checkpoint "Get heights from
+// triangles t of n" every 200 triangles. False when cancelled at a checkpoint.
+//
+// The nodes are cut into strips of whole columns (a strip of M is one stretch of memory
+// that the caches and the address translation hold), each triangle is listed in order
+// under every strip its bounding box meets, and the strips are shared out between
+// threads. A node lies in one strip, so one thread writes it, taking the triangles in the
+// order a single pass would: the result is the same whatever the threads and strips. The
+// calling thread gives the checkpoints in order as the work done passes them.
+bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& progress, TWrappedBool& pCancel) {
+    const int nT = delaunay.nTriangles();
+    const int NX = M.rows(), NY = M.cols();
+    if (nT == 0 || NX == 0 || NY == 0) {
+        for (int t = 0; t < nT; t += 200) {
+            progress.stepBy(200);
+            progress.setText("Get heights from triangles " + num(t) + " of " + num(nT));
+            progress.yield();
+            if (pCancel.b) return false;
+        }
+        return true;
+    }
+    // About 256 KB of nodes a strip, and at most 65536 strips.
+    const int stripWidth = std::max(std::clamp(32768 / NY, 1, NX), (NX + 65535) / 65536);
+    const int strips = (NX + stripWidth - 1) / stripWidth;
+    const unsigned threads = threadsFor(static_cast<std::size_t>(nT), kTrianglesPerThread);
+
+    // Each triangle's strips, first and last packed in 16 bits each; none (first after
+    // last) when its columns miss M. Triangles that are not valid are placed by their x
+    // alone and skipped when sampled.
+    constexpr std::uint32_t kNone = 1;
+    WorkVector<std::uint32_t> span(static_cast<std::size_t>(nT));
+    // Lists per strip, in triangle order: each thread counts and then places the
+    // triangles of its own share of the triangle numbers.
+    auto triangleShare = [&](unsigned k) { return static_cast<int>(static_cast<std::int64_t>(nT) * k / threads); };
+    std::vector<std::vector<std::int64_t>> counts(threads,
+                                                  std::vector<std::int64_t>(static_cast<std::size_t>(strips) + 1));
+    auto forShares = [&](auto&& f) {
+        Helpers helpers;
+        for (unsigned k = 1; k < threads; ++k) helpers.threads.emplace_back([&f, k] { f(k); });
+        f(0);
+        helpers.joinAll();
+    };
+    forShares([&](unsigned k) {
+        std::vector<std::int64_t>& c = counts[k];
+        for (int t = triangleShare(k); t < triangleShare(k + 1); ++t) {
+            const SampleTriangle T = delaunay.getTriangle(t);
+            const double x0 = T.vertices[0].x, x1 = T.vertices[1].x, x2 = T.vertices[2].x;
+            const int i0 = std::max(floorOrZero(std::min({x0, x1, x2})), 0);
+            const int i1 = std::min(ceilOrZero(std::max({x0, x1, x2})), NX - 1);
+            if (i0 > i1) {
+                span[static_cast<std::size_t>(t)] = kNone;
+                continue;
+            }
+            const auto s0 = static_cast<std::uint32_t>(i0 / stripWidth),
+                       s1 = static_cast<std::uint32_t>(i1 / stripWidth);
+            span[static_cast<std::size_t>(t)] = s0 | (s1 << 16);
+            for (std::uint32_t st = s0; st <= s1; ++st) ++c[st];
+        }
+    });
+    // start[st] is where strip st's list begins; each share's entries follow those of the
+    // shares before it.
+    std::vector<std::int64_t> start(static_cast<std::size_t>(strips) + 1);
+    std::int64_t total = 0;
+    for (int st = 0; st < strips; ++st) {
+        start[static_cast<std::size_t>(st)] = total;
+        for (unsigned k = 0; k < threads; ++k) {
+            const std::int64_t n = counts[k][static_cast<std::size_t>(st)];
+            counts[k][static_cast<std::size_t>(st)] = total;  // where share k writes in this strip
+            total += n;
+        }
+    }
+    start[static_cast<std::size_t>(strips)] = total;
+    WorkVector<std::int32_t> listed(static_cast<std::size_t>(total));
+    forShares([&](unsigned k) {
+        std::vector<std::int64_t>& at = counts[k];
+        for (int t = triangleShare(k); t < triangleShare(k + 1); ++t) {
+            const std::uint32_t sp = span[static_cast<std::size_t>(t)];
+            for (std::uint32_t st = sp & 0xFFFF; st <= sp >> 16; ++st) listed[static_cast<std::size_t>(at[st]++)] = t;
+        }
+    });
+
+    // Sampling. Work is counted in listed entries; checkpoint t falls due when the entries
+    // done reach t / nT of all.
+    std::atomic<int> nextStrip{0};
+    std::atomic<std::int64_t> done{0};
+    int checkpoint = 0;  // the next checkpoint's triangle number
+    bool cancelled = false;
+    auto report = [&](bool all) {
+        const std::int64_t d = done.load(std::memory_order_relaxed);
+        while (checkpoint < nT && (all || static_cast<double>(checkpoint) * static_cast<double>(total) <=
+                                              static_cast<double>(d) * static_cast<double>(nT))) {
+            progress.stepBy(200);
+            progress.setText("Get heights from triangles " + num(checkpoint) + " of " + num(nT));
+            progress.yield();
+            checkpoint += 200;
+            if (pCancel.b) return false;
+        }
+        return true;
+    };
+    Helpers helpers;
+    auto work = [&](bool caller) {
+        constexpr int kBatch = 256;
+        for (int st; (st = nextStrip.fetch_add(1, std::memory_order_relaxed)) < strips;) {
+            const int iFrom = st * stripWidth, iTo = std::min(NX, iFrom + stripWidth);
+            const std::int64_t first = start[static_cast<std::size_t>(st)],
+                               last = start[static_cast<std::size_t>(st) + 1];
+            for (std::int64_t e = first; e < last; e += kBatch) {
+                if (helpers.stop.load(std::memory_order_relaxed)) return;
+                const std::int64_t to = std::min(last, e + kBatch);
+                for (std::int64_t q = e; q < to; ++q) {
+                    const SampleTriangle T = delaunay.getTriangle(listed[static_cast<std::size_t>(q)]);
+                    if (T.isValid()) sampleTriangle(T, M, iFrom, iTo, NY);
+                }
+                done.fetch_add(to - e, std::memory_order_relaxed);
+                if (caller && !report(false)) {
+                    cancelled = true;
+                    helpers.stop = true;
+                    return;
+                }
+            }
+        }
+    };
+    if (!report(false)) return false;  // checkpoint 0 is due before any work
+    for (unsigned k = 1; k < threads; ++k) helpers.threads.emplace_back([&work] { work(false); });
+    work(true);
+    helpers.joinAll();
+    if (cancelled) return false;
+    return report(true);
+}
+
+// Resets the import's controls on every way out of the pipeline.
+struct ControlsReset {
+    Progress& progress;
+    ~ControlsReset() {
+        progress.setPosition(0);
+        progress.hide();
+        progress.setTimerEnabled(false);
+        progress.hideText();
+    }
+};
+
+}  // namespace
+
+// --- xyz text ---------------------------------------------------------------------------
+
+PointCloud Rasterisation::pointCloudFromXyzText(std::string_view s, int ignoreRows, bool xyzOrder,
+                                                TWrappedBool& pCancel, Progress& progress, Messages& messages) {
+    const char* p = s.data();
+    const char* const end = s.data() + s.size();
+    // Sized once: one point per line at most.
+    std::size_t lines = static_cast<std::size_t>(std::count(p, end, '\n')) + 1;
+    if (lines == 1) lines += static_cast<std::size_t>(std::count(p, end, '\r'));
+    const auto skipped = static_cast<std::size_t>(std::max(ignoreRows, 0));
+    PointCloud cloud;
+    cloud.reserve(lines > skipped ? lines - skipped : 0);
+    adviseHugePages(cloud);
+
+    std::int64_t first = 0;  // the number of the first line read
+    for (; first < ignoreRows && p < end; ++first) p = nextLineStart(p, end);
+
+    // A long text is read in stretches of whole lines, the first here with its checkpoints
+    // and the others by helper threads into clouds of their own; the stretches are then
+    // taken in order, so the points, their order and where and why reading stops are
+    // exactly those of reading the lines one after another.
+    const unsigned threads = threadsFor(static_cast<std::size_t>(end - p), kXyzBytesPerThread);
+    std::vector<const char*> bounds{p};
+    for (unsigned t = 1; t < threads; ++t) {
+        const char* mid = p + (end - p) / threads * t;
+        const auto* lf = static_cast<const char*>(std::memchr(mid, '\n', static_cast<std::size_t>(end - mid)));
+        if (lf && lf + 1 < end && lf + 1 > bounds.back()) bounds.push_back(lf + 1);
+    }
+    bounds.push_back(end);
+    const std::size_t stretches = bounds.size() - 1;
+
+    struct Stretch {
+        PointCloud cloud;
+        XyzStop stop;
+        std::int64_t lines = 0;
+        std::exception_ptr error;  // out of memory, passed on after the join
+    };
+    std::vector<Stretch> tails(stretches);
+    Helpers helpers;
+    helpers.threads.reserve(stretches - 1);
+    for (std::size_t t = 1; t < stretches; ++t)
+        helpers.threads.emplace_back([&, t] {
+            Stretch& st = tails[t];
+            try {
+                st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
+                adviseHugePages(st.cloud);
+                st.lines = readXyzLines(
+                    bounds[t], bounds[t + 1], end, xyzOrder, st.cloud, st.stop,
+                    [&](std::int64_t k) { return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed); });
+            } catch (...) {
+                st.error = std::current_exception();
+            }
+        });
+
+    XyzStop stop;
+    std::int64_t read = readXyzLines(bounds[0], bounds[1], end, xyzOrder, cloud, stop, [&](std::int64_t k) {
+        if ((first + k) % 1000 != 0) return true;
+        progress.yield();
+        return !pCancel.b;
+    });
+    if (stop.kind != XyzStop::Kind::none) helpers.stop = true;
+    helpers.joinAll();
+    std::int64_t line = first + read;  // the number of the line where reading stopped, or the next
+    for (std::size_t t = 1; t < stretches && stop.kind == XyzStop::Kind::none; ++t) {
+        const Stretch& st = tails[t];
+        if (st.error) std::rethrow_exception(st.error);
+        cloud.insert(cloud.end(), st.cloud.begin(), st.cloud.end());
+        stop = st.stop;
+        line += st.lines;
+    }
+
+    switch (stop.kind) {
+        case XyzStop::Kind::none:
+        case XyzStop::Kind::cancelled:
+            break;
+        case XyzStop::Kind::fields:
+            // The data ends here; say so unless the rest is blank lines.
+            if (stop.tell)
+                messages.information("Reading stopped at line " + num(line + 1) +
+                                     ", which does not hold three fields: the " +
+                                     num(static_cast<std::int64_t>(cloud.size())) +
+                                     " points before it were read and the rest of the file was left out");
+            break;
+        case XyzStop::Kind::outOfRange:
+            textToFloat(stop.text, false);  // throws, naming the text
+            [[fallthrough]];
+        case XyzStop::Kind::notNumeric:
+            messages.information("Unable to parse input at line " + num(line + 1) + " field " + num(stop.field) + ", " +
+                                 stop.text + " is not a floating point value");
+            pCancel.b = true;
+            break;
+    }
+    return cloud;
+}
+
+PointCloud Rasterisation::pointCloudFromContours(const ContourList& shapes) {
+    std::size_t total = 0;
+    for (const Contour& c : shapes) total += c.points.size();
+    PointCloud cloud;
+    cloud.reserve(total);
+    for (const Contour& c : shapes)
+        for (const Point2& p : c.points) cloud.push_back({p.x, p.y, c.z});
+    return cloud;
+}
+
+// --- Extents and the working grid ------------------------------------------------------
+
+Extents Rasterisation::cloudExtents(const PointCloud& cloud) {
+    if (cloud.empty()) throw ImportError("The point cloud holds no points");
+    Extents e{cloud[0].x, cloud[0].x, cloud[0].y, cloud[0].y};
+    for (const Point3& p : cloud) {
+        if (p.x < e.xmin) e.xmin = p.x;
+        if (p.x > e.xmax) e.xmax = p.x;
+        if (p.y < e.ymin) e.ymin = p.y;
+        if (p.y > e.ymax) e.ymax = p.y;
+    }
+    return e;
+}
+
+Extents Rasterisation::contourExtents(const ContourList& shapes) {
+    const auto first = std::find_if(shapes.begin(), shapes.end(), [](const Contour& c) { return !c.points.empty(); });
+    if (first == shapes.end()) throw ImportError("The contour lines hold no points");
+    const Point2& p0 = first->points.front();
+    Extents e{p0.x, p0.x, p0.y, p0.y};
+    for (const Contour& c : shapes)
+        for (const Point2& p : c.points) {
+            if (p.x < e.xmin) e.xmin = p.x;
+            if (p.x > e.xmax) e.xmax = p.x;
+            if (p.y < e.ymin) e.ymin = p.y;
+            if (p.y > e.ymax) e.ymax = p.y;
+        }
+    return e;
+}
+
+void Rasterisation::gridDimensions(const Extents& extents, int targetLength, int& nx, int& ny) {
+    const double w = std::fabs(extents.width());
+    const double h = std::fabs(extents.height());
+    if (w > h) {
+        nx = targetLength;
+        ny = safeRound(targetLength * h / w, 0);
+    } else {
+        nx = safeRound(targetLength * w / h, 0);
+        ny = targetLength;
+    }
+}
+
+void Rasterisation::checkTargetLength(int targetLength) {
+    if (targetLength < 2) throw ImportError("Target x or y length must be at least 2, not " + num(targetLength));
+}
+
+void Rasterisation::checkGridSize(const Extents& extents, int targetLength) {
+    checkTargetLength(targetLength);
+    const double w = extents.width(), h = extents.height();
+    if (!std::isfinite(w) || !std::isfinite(h))
+        throw ImportError("The points' positions are not all finite numbers: no grid can be made from them");
+    if (w == 0 && h == 0) throw ImportError("All points lie at one position: no grid can be made from them");
+    if (w == 0)
+        throw ImportError(
+            "The points have no extent in x (they all lie on one north-south line): no grid can be made "
+            "from them");
+    if (h == 0)
+        throw ImportError(
+            "The points have no extent in y (they all lie on one east-west line): no grid can be made "
+            "from them");
+    int nx = 0, ny = 0;
+    gridDimensions(extents, targetLength, nx, ny);
+    const std::string size = num(nx) + " x " + num(ny);
+    if (nx < 2 || ny < 2)
+        throw ImportError("Target x or y length " + num(targetLength) +
+                          " is too small for data of this shape: the grid would be " + size + " nodes");
+    if (static_cast<double>(nx) * static_cast<double>(ny) > kMaxGridNodes)
+        throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + size +
+                          " nodes, more than the 250000000 an import can make");
+}
+
+void Rasterisation::thinContours(ContourList& shapes, int targetLength, TWrappedBool& pCancel, Progress& progress) {
+    const Extents e = contourExtents(shapes);
+    int nx = 0, ny = 0;
+    gridDimensions(e, targetLength, nx, ny);
+    const double cx = (e.xmax - e.xmin) / (nx - 1);
+    const double cy = (e.ymax - e.ymin) / (ny - 1);
+    // A step of zero, below zero or NaN makes the cell test false for every pair.
+    const bool thin = cx > 0 && cy > 0;
+    const double bucketX = 2 * cx, bucketY = 2 * cy;
+
+    Buckets buckets;
+    std::vector<char> keep;
+    std::int64_t n = 0;
+    for (Contour& contour : shapes) {
+        std::vector<Point2>& pts = contour.points;
+        const std::size_t m = pts.size();
+        keep.assign(m, 1);
+        if (thin) buckets.reset(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            if (n % 2000 == 0) {
+                progress.yield();
+                if (pCancel.b) return;
+            }
+            ++n;
+            if (!thin) continue;
+            const Point2 p = pts[i];
+            const double ux = std::floor((p.x - e.xmin) / bucketX), uy = std::floor((p.y - e.ymin) / bucketY);
+            // A position that is not a number is never within a cell of another.
+            if (!(std::fabs(ux) < 1e15 && std::fabs(uy) < 1e15)) continue;
+            const auto bx = static_cast<std::int64_t>(ux), by = static_cast<std::int64_t>(uy);
+            bool near = false;
+            for (std::int64_t ox = -1; ox <= 1 && !near; ++ox)
+                for (std::int64_t oy = -1; oy <= 1 && !near; ++oy)
+                    for (std::int32_t k = buckets.first(bx + ox, by + oy); k != -1; k = buckets.next(k)) {
+                        const Point2 q = pts[static_cast<std::size_t>(k)];
+                        if (std::fabs(p.x - q.x) < cx && std::fabs(p.y - q.y) < cy) {
+                            near = true;
+                            break;
+                        }
+                    }
+            if (near)
+                keep[i] = 0;
+            else
+                buckets.add(bx, by, static_cast<std::int32_t>(i));
+        }
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < m; ++i)
+            if (keep[i]) pts[w++] = pts[i];
+        pts.resize(w);
+    }
+}
+
+namespace {
+
+// ontoWorkingGrid with the cloud's extents already known.
+WorkingGridCloud mapToGrid(int targetLength, const PointCloud& floatCloud, TWrappedBool* pCancel,
+                           const Extents& extents, Progress& progress) {
+    int nx = 0, ny = 0;
+    Rasterisation::gridDimensions(extents, targetLength, nx, ny);
+    const double cx = (extents.xmax - extents.xmin) / (nx - 1);
+    const double cy = (extents.ymax - extents.ymin) / (ny - 1);
+    importedLocation.dx = cx;
+    importedLocation.dy = cy;
+
+    WorkingGridCloud cloud;
+    cloud.reserve(floatCloud.size());
+    adviseHugePages(cloud);
+    const double xmin = extents.xmin, ymin = extents.ymin;
+    for (std::size_t k = 0; k < floatCloud.size(); ++k) {
+        if (pCancel && k % 2000 == 0) {
+            progress.yield();
+            if (pCancel->b) break;
+        }
+        const Point3& p = floatCloud[k];
+        WorkingGridPoint g;
+        g.x = roundOrZero((p.x - xmin) / cx);
+        g.y = roundOrZero((p.y - ymin) / cy);
+        g.z = p.z;
+        cloud.push_back(g);
+    }
+    return cloud;
+}
+
+}  // namespace
+
+WorkingGridCloud Rasterisation::ontoWorkingGrid(int targetLength, const PointCloud& floatCloud, TWrappedBool* pCancel,
+                                                Extents& extents, Progress& progress) {
+    extents = cloudExtents(floatCloud);
+    return mapToGrid(targetLength, floatCloud, pCancel, extents, progress);
+}
+
+void Rasterisation::mergePointsPerCell(WorkingGridCloud& cloud) {
+    if (cloud.empty()) return;
+    std::int64_t xmin = cloud[0].x, xmax = xmin, ymin = cloud[0].y, ymax = ymin;
+    for (const WorkingGridPoint& p : cloud) {
+        xmin = std::min<std::int64_t>(xmin, p.x);
+        xmax = std::max<std::int64_t>(xmax, p.x);
+        ymin = std::min<std::int64_t>(ymin, p.y);
+        ymax = std::max<std::int64_t>(ymax, p.y);
+    }
+    const std::int64_t width = xmax - xmin + 1, height = ymax - ymin + 1;
+    if (width * height <= 4 * static_cast<std::int64_t>(cloud.size()) + (std::int64_t{1} << 20)) {
+        // A working-grid cloud: sum and count per cell in input order (the order a
+        // stable sort keeps), then the occupied cells in (x, y) order.
+        const auto cells = static_cast<std::size_t>(width * height);
+        WorkVector<double> sum(cells, 0.0);
+        WorkVector<std::int32_t> count(cells, 0);
+        for (const WorkingGridPoint& p : cloud) {
+            const auto c = static_cast<std::size_t>((p.x - xmin) * height + (p.y - ymin));
+            sum[c] += p.z;
+            ++count[c];
+        }
+        std::size_t w = 0;
+        for (std::size_t c = 0; c < cells; ++c) {
+            if (count[c] == 0) continue;
+            WorkingGridPoint merged;
+            merged.x = static_cast<std::int32_t>(xmin + static_cast<std::int64_t>(c) / height);
+            merged.y = static_cast<std::int32_t>(ymin + static_cast<std::int64_t>(c) % height);
+            merged.z = sum[c] / count[c];
+            cloud[w++] = merged;
+        }
+        cloud.resize(w);
+        return;
+    }
+    std::sort(cloud.begin(), cloud.end(), [](const WorkingGridPoint& a, const WorkingGridPoint& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < cloud.size();) {
+        std::size_t j = i;
+        double sum = 0;
+        while (j < cloud.size() && cloud[j].sameXY(cloud[i])) sum += cloud[j++].z;
+        WorkingGridPoint merged;
+        merged.x = cloud[i].x;
+        merged.y = cloud[i].y;
+        merged.z = sum / static_cast<double>(j - i);
+        cloud[w++] = merged;
+        i = j;
+    }
+    cloud.resize(w);
+}
+
+// --- Rasterisation ----------------------------------------------------------------------
+
+DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
+                                              int skip, int offset, TWrappedBool& pCancel, TWrappedInt& pN,
+                                              TWrappedInt& pMeshTotal) {
+    Triangulation delaunay;
+    delaunay.reserve(static_cast<std::int32_t>(std::min<std::size_t>(cloud.size(), Triangulation::kMaxPoints)));
+
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    if (!cloud.empty()) {
+        xmin = xmax = cloud[0].x;
+        ymin = ymax = cloud[0].y;
+        for (const WorkingGridPoint& p : cloud) {
+            xmin = std::min<double>(xmin, p.x);
+            xmax = std::max<double>(xmax, p.x);
+            ymin = std::min<double>(ymin, p.y);
+            ymax = std::max<double>(ymax, p.y);
+        }
+    }
+    const double w = xmax - xmin, h = ymax - ymin;
+    int NX = 0, NY = 0;
+    if (std::fabs(w) > std::fabs(h)) {
+        NX = targetLength;
+        NY = safeRound(targetLength * std::fabs(h) / std::fabs(w), 0);
+    } else {
+        NY = targetLength;
+        NX = safeRound(targetLength * std::fabs(w) / std::fabs(h), 0);
+    }
+    if (NX < 0 || NY < 0 || static_cast<double>(NX) * static_cast<double>(NY) > kMaxGridNodes)
+        throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
+                          num(NY) + " nodes, more than the 250000000 an import can make");
+    // A large matrix is made (every node NaN) by a helper while the points are added and
+    // triangulated: first touching that much memory is slow, and the matrix is needed only
+    // for the sampling.
+    DoubleMatrix M;
+    std::exception_ptr makeError;
+    Helpers maker;
+    auto make = [&] {
+        try {
+            M = DoubleMatrix(NX, NY, kNaN);
+        } catch (...) {
+            makeError = std::current_exception();
+        }
+    };
+    if (static_cast<double>(NX) * static_cast<double>(NY) >= kHelperMakesNodes)
+        maker.threads.emplace_back(make);
+    else
+        make();
+
+    const auto n = static_cast<std::int64_t>(cloud.size());
+    progress.setMaximum(static_cast<int>(n));
+    progress.setPosition(0);
+    progress.setStep(1);
+    progress.setText("Delaunay triangulation");
+    progress.yield();
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (k % 1000 == 0) {
+            progress.stepBy(1000);
+            progress.setText("Delaunay triangulation pass " + num(offset + 1) + " of " + num(skip) + ": " + num(k) +
+                             " of " + num(n));
+            progress.yield();
+            if (pCancel.b) return {};
+        }
+        const WorkingGridPoint& p = cloud[static_cast<std::size_t>(k)];
+        const int xi = roundOrZero((p.x - xmin) / w * NX);
+        const int yi = roundOrZero((p.y - ymin) / h * NY);
+        delaunay.addPoint(xi, yi, p.z);
+    }
+    progress.setText("Meshing...");
+    progress.yield();
+    pMeshTotal.i = delaunay.nPoints();
+    delaunay.mesh(&pCancel, &pN, progress);
+    if (pCancel.b) return {};
+
+    const int nT = delaunay.nTriangles();
+    progress.setMaximum(nT);
+    progress.setPosition(0);
+    progress.setStep(1);
+    progress.setText("Get heights from triangles");
+    progress.yield();
+    if (pCancel.b) return {};
+    maker.joinAll();
+    if (makeError) std::rethrow_exception(makeError);
+    if (!sampleTriangles(delaunay, M, progress, pCancel)) return {};
+    return M;
+}
+
+DoubleMatrix Rasterisation::gridFromPointCloud(const PointCloud& floatcloud, int targetLength, int skip,
+                                               TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
+                                               TWrappedInt& iMeshTotal, Extents& extents) {
+    (void)skip;  // always 1: one pass over the whole cloud
+    if (floatcloud.empty()) throw ImportError("The point cloud holds no points");
+    // One pass finds the first point without a finite position and the extents.
+    Extents e{floatcloud[0].x, floatcloud[0].x, floatcloud[0].y, floatcloud[0].y};
+    for (std::size_t k = 0; k < floatcloud.size(); ++k) {
+        const Point3& p = floatcloud[k];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            throw ImportError("Point " + num(static_cast<std::int64_t>(k) + 1) +
+                              " of the cloud has a position that is not a finite number");
+        if (p.x < e.xmin) e.xmin = p.x;
+        if (p.x > e.xmax) e.xmax = p.x;
+        if (p.y < e.ymin) e.ymin = p.y;
+        if (p.y > e.ymax) e.ymax = p.y;
+    }
+    checkGridSize(e, targetLength);
+
+    extents = e;
+    WorkingGridCloud cloud = mapToGrid(targetLength, floatcloud, &cancelImport, extents, progress);
+    ControlsReset reset{progress};
+    if (cancelImport.b) return {};
+    progress.show();
+    progress.setText("Rationalising pointcloud");
+    progress.showText();
+    progress.setTimerEnabled(true);
+    iProgress.i = 0;
+    progress.yield();
+
+    mergePointsPerCell(cloud);
+    DoubleMatrix M = triangulateToGrid(cloud, targetLength, progress, 1, 0, cancelImport, iProgress, iMeshTotal);
+    progress.yield();
+    if (cancelImport.b) return {};
+    return M;
+}
+
+}  // namespace geo

@@ -1,0 +1,153 @@
+#pragma once
+// Delaunay triangulation of points with heights on the whole-number working grid of a
+// vector import, and the triangle record whose operations sample it into a grid.
+//
+// Result: the Delaunay triangulation of the added points together with the three
+// corners of a super triangle around them, less every triangle that uses a corner. The
+// corners lie only about twice the larger extent from the middle, so thin triangles
+// along the convex hull whose circumcircle holds a corner are not in the result.
+// It is computed in O(n log n) with exact integer predicates (see mesh).
+//
+// Degenerate input:
+// - fewer than three points: no triangles;
+// - all points on one line: no triangles (every triangle would use a corner);
+// - four or more points on one circle: one valid Delaunay triangulation, always the
+//   same one for the same points added in the same order; never overlapping or
+//   zero-area triangles;
+// - two points at one position: the caller guarantees there are none (the rasterisation
+//   feeds a cloud with one point per cell); should one slip through, the second is left
+//   out of the triangulation;
+// - coordinates must be whole numbers of at most 2^27 in size; mesh refuses others with
+//   std::invalid_argument.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "baseTypes.h"
+#include "progress.h"
+
+namespace geo {
+
+// The working arrays of a triangulation and of its sampling: large ones come straight from
+// the system with huge pages, like the grids' storage.
+template <class T>
+using WorkVector = std::vector<T, detail::GridAllocator<T>>;
+
+struct Vertex {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    // None of x, y, z is NaN (infinities count as valid).
+    bool isValid() const { return !std::isnan(x) && !std::isnan(y) && !std::isnan(z); }
+    // Sets the position only; z keeps its value.
+    void setWith(double ax, double ay) {
+        x = ax;
+        y = ay;
+    }
+};
+
+// A triangle by its vertex slot numbers, corners in clockwise order (y up).
+struct Triangle {
+    std::int32_t v0 = 0;
+    std::int32_t v1 = 0;
+    std::int32_t v2 = 0;
+    void setWith(std::int32_t a, std::int32_t b, std::int32_t c) {
+        v0 = a;
+        v1 = b;
+        v2 = c;
+    }
+    friend bool operator==(const Triangle&, const Triangle&) = default;
+};
+
+// One triangle with its corners' positions and heights, for sampling.
+struct SampleTriangle {
+    std::array<Vertex, 3> vertices{};
+
+    // Crossing-number test over the edges (0,2), (1,0), (2,1), each taken from its lower
+    // end (included) to its upper end (excluded): a point on a left or lower boundary is
+    // inside, one on a right or upper boundary is outside, so a node on an edge shared
+    // by two triangles belongs to exactly one; a triangle on one line contains nothing.
+    bool containsPoint(double x, double y) const;
+    // Weights u, v, w of corners 0, 1, 2 at (x, y) (planar parts only).
+    void barycentricCoordinates(double x, double y, double& u, double& v, double& w) const;
+    // Height of the triangle's plane at (x, y).
+    double heightAt(double x, double y) const;
+    double minx() const;
+    double maxx() const;
+    double miny() const;
+    double maxy() const;
+    // All three corners are valid (no NaN coordinate or height).
+    bool isValid() const;
+    void setAllNan();
+};
+
+using SampleTriangleArray = std::vector<SampleTriangle>;
+
+class Triangulation {
+public:
+    // Point slots run from 1 to kMaxPoints; the super triangle needs the three slots
+    // after the last point, so at most kMaxPoints - 3 points can be triangulated.
+    static constexpr std::int32_t kMaxPoints = 2'000'000;
+    static constexpr std::int32_t kMaxTriangles = 4'000'000;
+    // Largest coordinate size the exact predicates take.
+    static constexpr double kMaxCoordinate = 134'217'728.0;  // 2^27
+
+    Triangulation();  // nPoints 1, nTriangles 0, no slots taken
+
+    // Room for n points without reallocation.
+    void reserve(std::int32_t n);
+    // Stores the point in slot nPoints and increments nPoints; throws std::out_of_range
+    // beyond slot kMaxPoints. It does not look for an earlier point at the same position.
+    void addPoint(double x, double y, double z);
+
+    // Sorts the point slots by x (quickSort), then, unless the cancel flag is given and
+    // set, and when there are at least three points, triangulates. Every 2000th point
+    // inserted is a checkpoint: a set cancel flag ends the run with no triangles;
+    // otherwise the count of points inserted is written into pN and progress.yield()
+    // runs. Throws std::out_of_range when the super triangle's corners would pass slot
+    // kMaxPoints (more than kMaxPoints - 3 points), and std::invalid_argument for a
+    // coordinate that is not a whole number of at most kMaxCoordinate in size.
+    void mesh(TWrappedBool* pCancel = nullptr, TWrappedInt* pN = nullptr, Progress& progress = noProgress());
+
+    // Partition sort of slots Low to High by x (pivot the middle slot's x; not stable).
+    static void quickSort(std::span<Vertex> a, std::int32_t Low, std::int32_t High);
+
+    // The triangle in slot ind + 1 with its corners' positions and heights; for an ind
+    // outside 0 .. nTriangles - 1 all nine coordinates are NaN.
+    SampleTriangle getTriangle(std::int32_t ind) const {
+        SampleTriangle tri;
+        if (ind < 0 || ind >= nTriangles_) {
+            tri.setAllNan();
+            return tri;
+        }
+        const Triangle& t = triangle_[static_cast<std::size_t>(ind) + 1];
+        tri.vertices[0] = vertex_[static_cast<std::size_t>(t.v0)];
+        tri.vertices[1] = vertex_[static_cast<std::size_t>(t.v1)];
+        tri.vertices[2] = vertex_[static_cast<std::size_t>(t.v2)];
+        return tri;
+    }
+
+    std::int32_t nTriangles() const { return nTriangles_; }
+    // One more than the number of points added.
+    std::int32_t nPoints() const { return nPoints_; }
+
+    // Slot access, checked (std::out_of_range). After mesh the point slots are in x
+    // order and the three slots after the last point hold the super triangle's corners
+    // (left-bottom, top, right-bottom).
+    const Vertex& vertex(std::int32_t slot) const;
+    const Triangle& triangle(std::int32_t slot) const;
+
+private:
+    WorkVector<Vertex> vertex_;      // slot 0 unused
+    WorkVector<Triangle> triangle_;  // slot 0 unused
+    std::int32_t nTriangles_ = 0;
+    std::int32_t nPoints_ = 1;
+};
+
+}  // namespace geo

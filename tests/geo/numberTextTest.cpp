@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fileLockHolder.h"
+#include "numberText.h"
+#include "fileChecks.h"
+#include "programVersion.h"
+
+using namespace geo;
+
+namespace {
+
+// Sets the user's decimal separator and refreshes both number readers; back to a point
+// afterwards so that no test depends on another's locale.
+struct LocaleScope {
+    explicit LocaleScope(char sep) { apply(sep); }
+    ~LocaleScope() { apply('.'); }
+    static void apply(char sep) {
+        setUserDecimalSeparator(sep);
+        isNumeric("0", true);
+        textToFloat("0", true);
+    }
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+TEST(NumberText, IsNumericGrammar) {
+    LocaleScope point('.');
+    struct Case {
+        const char* text;
+        bool numeric;
+    };
+    for (const Case& c : {Case{" 12.5 ", true}, {"", false},    {"12.5.1", false}, {"-3", true},    {"+3", true},
+                          {".5", true},         {"5.", true},   {".", false},      {"1e5", true},   {"1E-5", true},
+                          {"1e", false},        {"1e+", false}, {"e5", false},     {"12,5", false}, {"abc", false},
+                          {"1 2", false},       {"inf", false}, {"nan", false},    {"\t7\r", true}, {"--1", false}}) {
+        EXPECT_EQ(isNumeric(c.text), c.numeric) << '"' << c.text << '"';
+    }
+}
+
+TEST(NumberText, CommaLocaleAcceptsBothSeparators) {
+    LocaleScope comma(',');
+    EXPECT_TRUE(isNumeric("12,5"));
+    EXPECT_TRUE(isNumeric("12.5"));
+    EXPECT_FALSE(isNumeric("1,2,5"));
+    EXPECT_DOUBLE_EQ(textToFloat("12,5"), 12.5);
+    EXPECT_DOUBLE_EQ(textToFloat("12.5"), 12.5);
+    EXPECT_THROW(textToFloat("1,2.5"), ConvertError);
+    EXPECT_EQ(floatToText(1.25), "1,25");
+    EXPECT_EQ(floatToText(1e-5), "1E-5");
+    EXPECT_EQ(floatToText(1.5e-5), "1,5E-5");
+}
+
+TEST(NumberText, PointLocaleRejectsComma) {
+    LocaleScope point('.');
+    EXPECT_FALSE(isNumeric("12,5"));
+    try {
+        textToFloat("12,5");
+        FAIL();
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "'12,5' is not a valid floating point value");
+    }
+}
+
+TEST(NumberText, FlagsChangeOnlyWhenRefreshed) {
+    LocaleScope point('.');
+    setUserDecimalSeparator(',');
+    EXPECT_FALSE(isNumeric("1,5"));                  // cached point flag
+    EXPECT_TRUE(isNumeric("1,5", true));             // refreshed
+    EXPECT_THROW(textToFloat("1,5"), ConvertError);  // its own flag is still a point
+    EXPECT_DOUBLE_EQ(textToFloat("1,5", true), 1.5);
+}
+
+TEST(NumberText, WholeNumbersAndIntegers) {
+    LocaleScope point('.');
+    for (const char* w : {"4", "4.0", "-7", " 12 "}) EXPECT_TRUE(isWholeNumber(w)) << w;
+    for (const char* n : {"4.5", "abc", "", "800.5"}) EXPECT_FALSE(isWholeNumber(n)) << n;
+    EXPECT_EQ(textToInt(" 42 "), 42);
+    EXPECT_EQ(textToInt("-2147483648"), std::numeric_limits<std::int32_t>::min());
+    for (const char* bad : {"10.5", "4.0", "", "2147483648", "1e3", "x"}) {
+        try {
+            textToInt(bad);
+            FAIL() << bad;
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(NumberText, FloatToTextForms) {
+    LocaleScope point('.');
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.1, "0.1"},
+                          {5, "5"},
+                          {0.0001, "0.0001"},
+                          {0.00001, "1E-5"},
+                          {-3e38, "-3E38"},
+                          {1.5e20, "1.5E20"},
+                          {0, "0"},
+                          {-12.25, "-12.25"},
+                          {123456789012345.0, "123456789012345"},
+                          {1234567890123456.0, "1.23456789012346E15"},
+                          {double(0.1f), "0.100000001490116"},
+                          {1010, "1010"},
+                          {-0.5, "-0.5"}}) {
+        EXPECT_EQ(floatToText(c.v), c.text) << c.v;
+    }
+    EXPECT_EQ(intToText(-12), "-12");
+}
+
+TEST(NumberText, FixedNotationWithDecimals) {
+    LocaleScope point('.');
+    EXPECT_EQ(floatToTextOr(1000, FloatFormat::fixed, 14, 4, "-"), "1000.0000");
+    EXPECT_EQ(floatToTextOr(-2.5, FloatFormat::fixed, 14, 4, "-"), "-2.5000");
+    EXPECT_EQ(floatToTextOr(0.123456789, FloatFormat::fixed, 14, 8, "-"), "0.12345679");
+    EXPECT_EQ(floatToTextOr(0.99999, FloatFormat::fixed, 14, 4, "-"), "1.0000");
+    EXPECT_EQ(floatToTextOr(-0.00001, FloatFormat::fixed, 14, 4, "-"), "0.0000");
+    EXPECT_EQ(floatToTextOr(kNaN, FloatFormat::fixed, 14, 4, "-"), "-");
+    EXPECT_EQ(floatToTextOr(1e20, FloatFormat::fixed, 14, 4, "-"), "1E20");
+    setUserDecimalSeparator(',');
+    EXPECT_EQ(floatToTextOr(500000.75, FloatFormat::fixed, 14, 4, "-"), "500000,7500");
+}
+
+TEST(NumberText, RoundToTenthHalvesToEven) {
+    EXPECT_DOUBLE_EQ(roundToTenth(12.34), 12.3);
+    EXPECT_DOUBLE_EQ(roundToTenth(0.25), 0.2);
+    EXPECT_DOUBLE_EQ(roundToTenth(-3.25), -3.2);
+}
+
+// The writers' fast form must give exactly the text of floatToText(roundToTenth(x)).
+TEST(NumberText, TenthToTextMatchesTheGeneralForm) {
+    for (char sep : {'.', ','}) {
+        LocaleScope scope(sep);
+        std::mt19937_64 rng(42);
+        std::uniform_real_distribution<double> small(-100, 100), big(-1e7, 1e7);
+        std::uniform_int_distribution<int> expo(-8, 16);
+        char buf[64];
+        auto check = [&](double x) {
+            const std::size_t n = tenthToText(x, buf);
+            ASSERT_EQ(std::string(buf, n), floatToText(roundToTenth(x))) << x;
+        };
+        for (int i = 0; i < 200000; ++i) {
+            check(small(rng));
+            check(static_cast<float>(big(rng)));
+            check(small(rng) * std::pow(10.0, expo(rng)));
+        }
+        for (double x : {0.0, -0.0, 0.04, -0.04, 0.05, 0.15, 1e14, 9.99999e13, -1e15, 1e300, 12000.0}) check(x);
+    }
+}
+
+TEST(SafeConversions, FallbacksAndRounding) {
+    struct Case {
+        int32_t got, want;
+    };
+    for (const Case& c : {Case{safeRound(2.5, 0), 2},
+                          {safeRound(3.5, 0), 4},
+                          {safeRound(-2.5, 0), -2},
+                          {safeRound(-0.5, 7), 0},
+                          {safeRound(kNaN, 7), 7},
+                          {safeRound(3e9, -1), -1},
+                          {safeRound(kInf, 5), 5},
+                          {safeFloor(-1.5, 0), -2},
+                          {safeCeil(-1.5, 0), -1},
+                          {safeCeil(1.2, 0), 2},
+                          {safeTrunc(-1.7, 0), -1},
+                          {safeFloor(2147483647.5, 9), 9},
+                          {safeFloor(-2147483648.0, 9), std::numeric_limits<int32_t>::min()},
+                          {safeCeil(2147483646.5, 3), 2147483647},
+                          {safeTrunc(-kInf, 4), 4}}) {
+        EXPECT_EQ(c.got, c.want);
+    }
+}
+
+TEST(TextSearch, CountsWithoutOverlap) {
+    EXPECT_EQ(countOccurrences(",", "1,2,3"), 2);
+    EXPECT_EQ(countOccurrences(",", ""), 0);
+    EXPECT_EQ(countOccurrences("aa", "aaaaa"), 2);
+    EXPECT_EQ(countOccurrencesNoCase("NCOLS", "ncols 5"), 1);
+    EXPECT_EQ(countOccurrencesNoCase("ncols", "ncols NCOLS 4"), 2);
+}
+
+TEST(Files, ValidNames) {
+    EXPECT_FALSE(isValidFileName("depth:1.csv"));
+    EXPECT_FALSE(isValidFileName(""));
+    EXPECT_TRUE(isValidFileName("grid 1.csv"));
+    for (char c : std::string("\"*/:<>?\\|")) EXPECT_FALSE(isValidFileName(std::string("a") + c + "b")) << c;
+}
+
+TEST(Files, InUseWhenLockedOrUnwritable) {
+    const auto dir = std::filesystem::temp_directory_path() / ("df-inuse-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "grid.csv").string();
+    std::ofstream(path) << "1;2";
+    EXPECT_FALSE(isFileInUse(path));
+
+    {
+        FileLockHolder holder(path);
+        EXPECT_TRUE(isFileInUse(path));
+    }
+    EXPECT_FALSE(isFileInUse(path));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(System, VersionBlockAndAppDataFolder) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string v = programVersion();
+    EXPECT_EQ(fileVersionText(self).rfind("v", 0), 0u);
+    EXPECT_NE(fileVersionText(self).find(" build "), std::string::npos);
+    EXPECT_EQ(fileVersionShortText(self), v.substr(0, v.find('.', v.find('.') + 1)));
+    EXPECT_EQ(fileVersionText("/nonexistent/program").rfind("GetFileVersionInfo failed: (2) ", 0), 0u);
+    EXPECT_EQ(fileVersionText("/etc/hostname"), "");
+
+    setenv("XDG_DATA_HOME", "/tmp/xdg-data/", 1);
+    EXPECT_EQ(localAppDataFolder(), "/tmp/xdg-data");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(localAppDataFolder(), "/home/someone/.local/share");
+}
+
+TEST(System, DecimalSeparatorFromLocaleNames) {
+    struct Case {
+        const char* name;
+        char sep;
+    };
+    for (const Case& c : {Case{"C", '.'},
+                          {"POSIX", '.'},
+                          {"en_GB.UTF-8", '.'},
+                          {"de_DE.UTF-8", ','},
+                          {"fr_FR", ','},
+                          {"de_CH.UTF-8", '.'},
+                          {"pt_BR.UTF-8", ','},
+                          {"nl_NL@euro", ','},
+                          {"", '.'}}) {
+        EXPECT_EQ(decimalSeparatorForLocaleName(c.name), c.sep) << c.name;
+    }
+    setenv("LC_ALL", "", 1);
+    setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    setenv("LANG", "en_US.UTF-8", 1);
+    EXPECT_EQ(decimalSeparatorFromEnvironment(), ',');
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(decimalSeparatorFromEnvironment(), '.');
+}

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "rasterHeader.h"
+#include "rasterProbe.h"
+#include "textReader.h"
+#include "numberText.h"
+
+using namespace geo;
+
+namespace {
+
+std::vector<std::string> allLines(TextReader& r) {
+    std::vector<std::string> out;
+    std::string_view l;
+    while (r.readLine(l)) out.emplace_back(l);
+    return out;
+}
+
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& bytes, const std::string& name = "f.txt") {
+        const auto dir = std::filesystem::temp_directory_path() / ("df-read-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+};
+
+// A progress that records what it was told.
+struct RecordingProgress : Progress {
+    int steps = 0, yields = 0, shown = 0, hidden = 0, maximum = -1;
+    Colour colour = 0;
+    void setColour(Colour c) override { colour = c; }
+    void setMaximum(int m) override { maximum = m; }
+    void stepIt() override { ++steps; }
+    void show() override { ++shown; }
+    void hide() override { ++hidden; }
+    void yield() override { ++yields; }
+};
+
+}  // namespace
+
+TEST(TextReader, LineEndsAndEncodings) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\rc", {"a", "b", "c"}},        // CR-only line ends
+        {"a\n\nb\n\n", {"a", "", "b", ""}},  // a final break makes no extra line
+        {"", {}},
+        {"\xEF\xBB\xBFncols 4\n", {"ncols 4"}},  // UTF-8 byte-order mark is not text
+        {std::string("\xFF\xFE"
+                     "1\0,\0"
+                     "2\0\n\0"
+                     "3\0",
+                     12),
+         {"1,2", "3"}},  // UTF-16 LE
+        {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+    };
+    for (const Case& c : cases) {
+        TextReader r = TextReader::fromText(c.bytes);
+        EXPECT_EQ(allLines(r), c.lines);
+        r.rewind();  // rewinding starts again at the first line
+        EXPECT_EQ(allLines(r), c.lines);
+    }
+}
+
+TEST(TextReader, MissingFileNamesThePath) {
+    try {
+        TextReader r("/nonexistent/grid.asc");
+        FAIL();
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/grid.asc"), std::string::npos);
+    }
+}
+
+TEST(SplitFields, Rule) {
+    struct Case {
+        const char* line;
+        char delim;
+        std::vector<std::string> fields;
+    };
+    const std::vector<Case> cases = {
+        {"1, 2,,3,", ',', {"1", "2", "", "3", ""}},
+        {"1   2\t3", ' ', {"1", "2", "3"}},
+        {"1 2,3", ',', {"1", "2", "3"}},
+        {"1,2;3;4", ';', {"1,2", "3", "4"}},
+        {"  4;5  ", ';', {"4", "5"}},
+        {"\"a \"\"b\"\"\",c", ',', {"a \"b\"", "c"}},
+        {"\"x,y\";z", ';', {"x,y", "z"}},
+        {"", ',', {}},
+        {"   ", ' ', {}},
+        {"1 2 ", ' ', {"1", "2"}},
+        {";;", ';', {"", "", ""}},
+        // Blanks after a final delimiter: it is not the last character, no empty field.
+        {"1,2,3, ", ',', {"1", "2", "3"}},
+        {"4;5;\t", ';', {"4", "5"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitFields(c.line, c.delim), c.fields) << c.line;
+        EXPECT_EQ(countFields(c.line, c.delim), static_cast<int>(c.fields.size())) << c.line;
+    }
+}
+
+TEST(ReadHeader, Cases) {
+    setUserDecimalSeparator('.');
+    isNumeric("0", true);
+    textToFloat("0", true);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+        int headerRows;
+        float easting, northing, cellsize, dx, dy, cellvalue, nodataValue;
+        const char* nodataText;
+    };
+    const float def = RasterHeader::defaultNodata();
+    const std::vector<Case> cases = {
+        {"full", "NCOLS 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -9999\n1 2 3 4\n", true, 6,
+         100, 200, 10, 10, 10, 1, -9999, "-9999"},
+        {"centre keys", "ncols 4\nnrows 3\nxllcenter 100\nyllcenter 200.5\ncellsize 2.5\n1 2 3 4\n", true, 5, 100,
+         200.5f, 2.5f, 2.5f, 2.5f, 1, def, "-3e+038"},
+        {"dx dy", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ndx 3\ndy 4\n1 2\n", true, 6, 0, 0, 5, 3, 4, 1, def,
+         "-3e+038"},
+        {"cellvalue and big nodata",
+         "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\ncellvalue 0.5\nNODATA_value -3.4e+38\n1\n", true, 7,
+         0, 0, 1, 1, 1, 0.5f, static_cast<float>(double(-3.4e38f) * 0.9), "-3.4e+38"},
+        {"key twice", "ncols ncols 4\nnrows 3\n", false, 0},
+        {"indented key", "  ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n", false, 0},
+        {"cellvalue not numeric", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\ncellvalue x\n", false, 0},
+        {"nodata not numeric", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value n\n", false, 0},
+        {"bare matrix", "1,2,3\n4,5,6\n", false, 0},
+        {"empty file", "", false, 0},
+        {"cut after line 3", "ncols 4\nnrows 3\nxllcorner 0\n", false, 0},
+        {"cut after cellsize", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1", true, 5, 0, 0, 1, 1, 1, 1, def,
+         "-3e+038"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextReader r = TextReader::fromText(c.text);
+        RasterHeader h;
+        EXPECT_EQ(h.readHeader(r), c.ok);
+        EXPECT_EQ(h.isEsri, c.ok);
+        EXPECT_EQ(h.headerRows, c.headerRows);
+        if (!c.ok) continue;
+        EXPECT_FLOAT_EQ(h.easting, c.easting);
+        EXPECT_FLOAT_EQ(h.northing, c.northing);
+        EXPECT_FLOAT_EQ(h.cellsize, c.cellsize);
+        EXPECT_FLOAT_EQ(h.dx, c.dx);
+        EXPECT_FLOAT_EQ(h.dy, c.dy);
+        EXPECT_FLOAT_EQ(h.cellvalue, c.cellvalue);
+        EXPECT_FLOAT_EQ(h.nodataValue, c.nodataValue);
+        EXPECT_EQ(h.nodataText, c.nodataText);
+    }
+}
+
+TEST(ReadHeader, NonIntegerSizeIsAConversionError) {
+    TextReader r = TextReader::fromText("ncols 10.5\nnrows 3\n");
+    RasterHeader h;
+    try {
+        h.readHeader(r);
+        FAIL();
+    } catch (const ConvertError& e) {
+        EXPECT_STREQ(e.what(), "'10.5' is not a valid integer value");
+    }
+}
+
+TEST(ReadHeader, RereadingAFailedHeaderClearsTheRecord) {
+    RasterHeader h;
+    TextReader esri = TextReader::fromText("ncols 4\nnrows 3\nxllcorner 7\nyllcorner 8\ncellsize 2\n");
+    ASSERT_TRUE(h.readHeader(esri));
+    TextReader bare = TextReader::fromText("1 2 3\n");
+    EXPECT_FALSE(h.readHeader(bare));
+    EXPECT_FALSE(h.isEsri);
+    EXPECT_EQ(h.ncols, 1);
+    EXPECT_EQ(h.cellsize, 1.0f);
+    EXPECT_EQ(h.easting, 7.0f);  // positions are kept by clear
+}
+
+TEST(LineAndFieldCounts, DelimiterAndRealFieldCount) {
+    struct Case {
+        const char* text;
+        int headerRows;
+        int lines;
+        int fields;
+        char delim;
+    };
+    const std::vector<Case> cases = {
+        {"1,2;3;4\n", 0, 1, 3, ';'},
+        {"1 2,3\n", 0, 1, 3, ','},
+        {"1  2  3\n4  5  6\n", 0, 2, 3, ' '},  // aligned columns: runs of blanks are one separator
+        {"   10.5   -3.25    7\n1 2 3\n", 0, 2, 3, ' '},
+        {"1\t2\t3\n", 0, 1, 3, '\t'},
+        {"1;2;3\n\n4;5;6\n\n", 0, 2, 3, ';'},  // empty lines are not counted
+        {"", 0, 0, 1, ','},
+        {"7\n", 0, 1, 1, ','},
+        {"h\n1,2\n3,4\n", 1, 2, 2, ','},
+        {"1,,3\n", 0, 1, 3, ','},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextReader r = TextReader::fromText(c.text);
+        int lines = -1, fields = -1;
+        char delim = 0;
+        scanMatrixLayout(r, c.headerRows, noProgress(), lines, fields, delim);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(delim, c.delim);
+    }
+}
+
+TEST(LineCount, ProgressCheckpointsEveryHundredLines) {
+    std::string text;
+    for (int i = 0; i < 250; ++i) text += "1\n";
+    TextReader r = TextReader::fromText(text);
+    RecordingProgress p;
+    EXPECT_EQ(countNonEmptyLines(r, p), 250);
+    EXPECT_EQ(p.colour, clLime);
+    EXPECT_EQ(p.maximum, 50);
+    EXPECT_EQ(p.steps, 2);  // before lines 101 and 201
+    EXPECT_EQ(p.yields, 2);
+    EXPECT_EQ(p.hidden, 1);
+}
+
+TEST(FileAscii, NulAndControlBytes) {
+    struct Case {
+        std::string bytes;
+        bool ascii;
+    };
+    const std::vector<Case> cases = {
+        {"1,2,3\n", true},
+        {std::string("1,2\0,3", 6), false},
+        {"a\bb", false},
+        {"tabs\tand\r\nbreaks", true},
+        {"", true},
+        {std::string(1999, 'x') + std::string(1, '\0'), false},
+        {std::string(2000, 'x') + std::string(1, '\0'), true},  // beyond the first 2000 characters
+        {"\xEF\xBB\xBF"
+         "1",
+         true},
+    };
+    for (const Case& c : cases) {
+        TempFile f(c.bytes);
+        EXPECT_EQ(isPlainTextFile(f.path), c.ascii) << c.bytes.size();
+    }
+    EXPECT_THROW(isPlainTextFile("/nonexistent/file"), std::system_error);
+}
+
+TEST(FirstLines, AsCrLfText) {
+    TempFile f("x y z\n1 2 3\r\n4 5 6\r7 8 9");
+    EXPECT_EQ(firstLinesOfFile(f.path, 2), "x y z\r\n1 2 3\r\n");
+    EXPECT_EQ(firstLinesOfFile(f.path, 15), "x y z\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n");
+    EXPECT_THROW(firstLinesOfFile("/nonexistent/file", 3), std::system_error);
+}
+
+TEST(Preview, ColoursAndLength) {
+    TextReader r = TextReader::fromText("ncols 2\nnrows 3\nd1\nd2\nd3\n");
+    const auto lines = previewLines(r, CellRange{0, 1, 0, 2}, 2);  // rows 0..2
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (PreviewLine{"ncols 2", clPreviewHeader}));
+    EXPECT_EQ(lines[1], (PreviewLine{"nrows 3", clPreviewHeader}));
+
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += std::to_string(i) + "\n";
+    TextReader big = TextReader::fromText(text);
+    const auto preview = previewLines(big, CellRange{0, 0, 0, 79}, 0);
+    ASSERT_EQ(preview.size(), 50u);
+    EXPECT_EQ(preview[0].colour, clPreviewEven);
+    EXPECT_EQ(preview[1].colour, clPreviewOdd);
+    EXPECT_EQ(preview[49].text, "49");
+    EXPECT_TRUE(previewLines(big, CellRange{0, 0, 0, 0}, 0).empty());
+}

@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "triangulation.h"
+#include "importLocation.h"
+#include "rasterisation.h"
+#include "numberText.h"
+
+using namespace geo;
+
+namespace {
+
+using S = Rasterisation;
+
+// Records what the work shows, and can press Cancel at the n-th checkpoint.
+struct RecordingProgress : Progress {
+    std::vector<std::string> texts;
+    int yields = 0;
+    int cancelAtYield = -1;
+    TWrappedBool* cancel = nullptr;
+    bool shown = false, textShown = false, timer = false;
+    void setText(const std::string& t) override { texts.push_back(t); }
+    void show() override { shown = true; }
+    void hide() override { shown = false; }
+    void showText() override { textShown = true; }
+    void hideText() override { textShown = false; }
+    void setTimerEnabled(bool on) override { timer = on; }
+    void yield() override {
+        if (++yields == cancelAtYield && cancel) cancel->b = true;
+    }
+};
+
+struct Parsed {
+    PointCloud cloud;
+    bool cancelled = false;
+    std::vector<std::string> messages;
+};
+
+Parsed parse(const std::string& text, int ignoreRows = 0, bool xyz = true) {
+    Parsed r;
+    TWrappedBool cancel;
+    CollectedMessages messages;
+    r.cloud = S::pointCloudFromXyzText(text, ignoreRows, xyz, cancel, noProgress(), messages);
+    r.cancelled = cancel.b;
+    r.messages = messages.texts;
+    return r;
+}
+
+bool isNan(double v) { return std::isnan(v); }
+
+}  // namespace
+
+TEST(XyzText, FieldsColumnsAndLineEnds) {
+    const Parsed xyz = parse("1 2 3\n4,5,6\r\n7\t8\t9");
+    ASSERT_EQ(xyz.cloud.size(), 3u);
+    EXPECT_EQ(xyz.cloud[1].x, 4);
+    EXPECT_EQ(xyz.cloud[2].z, 9);
+    EXPECT_TRUE(xyz.messages.empty());
+    const Parsed zxy = parse("1 2 3\r4,5,6\r7\t8\t9\n", 0, false);
+    ASSERT_EQ(zxy.cloud.size(), 3u);
+    EXPECT_EQ(zxy.cloud[0].x, 2);
+    EXPECT_EQ(zxy.cloud[0].y, 3);
+    EXPECT_EQ(zxy.cloud[0].z, 1);
+    EXPECT_EQ(parse("x y z\n1 2 3\n", 1).cloud.size(), 1u);
+    EXPECT_EQ(parse("\"1\",\"2\",\"3\"\n").cloud.size(), 1u);
+    // A comma and blanks at a line's end make no fourth field.
+    const Parsed trailing = parse("1,2,3, \n4,5,6,\t\n");
+    EXPECT_EQ(trailing.cloud.size(), 2u);
+    EXPECT_TRUE(trailing.messages.empty());
+}
+
+TEST(XyzText, WhereReadingStopsAndWhy) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t points;
+        bool cancelled;
+        std::string message;  // empty: none
+    };
+    const Case cases[] = {
+        {"header not skipped", "x y z\n1 2 3\n", 0, true,
+         "Unable to parse input at line 1 field 0, x is not a floating point value"},
+        {"letters in the third field", "1 2 3\n4 5 six\n", 1, true,
+         "Unable to parse input at line 2 field 2, six is not a floating point value"},
+        {"trailing blank lines", "1 2 3\n4 5 6\n\n  \n\n", 2, false, ""},
+        {"semicolons make one field", "1 2 3\n1;2;3\n", 1, false,
+         "Reading stopped at line 2, which does not hold three fields: the 1 points before it were read and the rest "
+         "of the file was left out"},
+        {"a fourth column", "1 2 3\n4 5 6\n1 2 3 4\n7 8 9\n", 2, false,
+         "Reading stopped at line 3, which does not hold three fields: the 2 points before it were read and the rest "
+         "of the file was left out"},
+        {"a blank line before more data", "1 2 3\n\n4 5 6\n", 1, false,
+         "Reading stopped at line 2, which does not hold three fields: the 1 points before it were read and the rest "
+         "of the file was left out"},
+        {"a trailing comma adds a field", "1,2,3,\n", 0, false,
+         "Reading stopped at line 1, which does not hold three fields: the 0 points before it were read and the rest "
+         "of the file was left out"},
+        {"empty text", "", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        const Parsed r = parse(c.text);
+        EXPECT_EQ(r.cloud.size(), c.points) << c.name;
+        EXPECT_EQ(r.cancelled, c.cancelled) << c.name;
+        if (c.message.empty())
+            EXPECT_TRUE(r.messages.empty()) << c.name;
+        else
+            EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.name;
+    }
+    EXPECT_THROW(parse("1 2 1e999\n"), ConvertError);
+}
+
+TEST(XyzText, CancelAtEvery1000thLine) {
+    std::string text;
+    for (int i = 0; i < 2500; ++i) text += std::to_string(i) + " 1 2\n";
+    TWrappedBool cancel;
+    RecordingProgress progress;
+    progress.cancel = &cancel;
+    progress.cancelAtYield = 2;  // pressed during the checkpoint at line index 1000
+    CollectedMessages messages;
+    const PointCloud cloud = S::pointCloudFromXyzText(text, 0, true, cancel, progress, messages);
+    EXPECT_EQ(cloud.size(), 1000u);
+    EXPECT_EQ(progress.yields, 2);
+}
+
+TEST(XyzText, LongTextsReadInStretchesGiveTheSamePointsAndMessages) {
+    // Texts of several megabytes are read by more than one thread; what reading stops at,
+    // and the line and point numbers it tells, must not depend on that.
+    const int lines = 150000;
+    // Values with exact binary forms, so that the expected points are plain sums.
+    auto lineText = [](int i, const char* end) {
+        return std::to_string(100000 + i) + ".5," + std::to_string(200000 + 7 * i) + ".25,-" +
+               std::to_string(i % 1000) + ".75" + end;
+    };
+    struct Case {
+        const char* name;
+        int at;            // the line replaced, from 0; -1: none
+        std::string with;  // its new text
+        const char* end;   // line break
+        int ignoreRows;
+        std::size_t points;
+        bool cancelled;
+        std::string message;
+    };
+    const std::string stopped =
+        "Reading stopped at line 120001, which does not hold three fields: the 120000 points "
+        "before it were read and the rest of the file was left out";
+    const Case cases[] = {
+        {"all lines", -1, "", "\n", 0, lines, false, ""},
+        {"CR LF breaks", -1, "", "\r\n", 0, lines, false, ""},
+        {"header lines skipped", -1, "", "\n", 3, lines - 3, false, ""},
+        {"four fields late", 120000, "1,2,3,4\n", "\n", 0, 120000, false, stopped},
+        {"four fields late, CR LF", 120000, "1,2,3,4\r\n", "\r\n", 0, 120000, false, stopped},
+        {"a blank line late", 120000, "\n", "\n", 0, 120000, false, stopped},
+        {"letters late", 140000, "1,2,x9\n", "\n", 0, 140000, true,
+         "Unable to parse input at line 140001 field 2, x9 is not a floating point value"},
+        {"letters early", 10, "1,b,3\n", "\n", 0, 10, true,
+         "Unable to parse input at line 11 field 1, b is not a floating point value"},
+        {"letters late after skipped lines", 140000, "1,2,x9\n", "\n", 5, 139995, true,
+         "Unable to parse input at line 140001 field 2, x9 is not a floating point value"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        text.reserve(static_cast<std::size_t>(lines) * 30);
+        for (int i = 0; i < lines; ++i) text += i == c.at ? c.with : lineText(i, c.end);
+        const Parsed r = parse(text, c.ignoreRows);
+        ASSERT_EQ(r.cloud.size(), c.points) << c.name;
+        EXPECT_EQ(r.cancelled, c.cancelled) << c.name;
+        if (c.message.empty())
+            EXPECT_TRUE(r.messages.empty()) << c.name;
+        else
+            EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.name;
+        // Every point in file order.
+        for (std::size_t k = 0; k < r.cloud.size(); k += 997) {
+            const int i = static_cast<int>(k) + c.ignoreRows;
+            EXPECT_EQ(r.cloud[k].x, 100000.5 + i) << c.name << " point " << k;
+            EXPECT_EQ(r.cloud[k].y, 200000.25 + 7 * i) << c.name << " point " << k;
+            EXPECT_EQ(r.cloud[k].z, -(i % 1000) - 0.75) << c.name << " point " << k;
+        }
+    }
+    // Blank lines at the end are no data and no message; a number too large throws, even
+    // late in the text.
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += lineText(i, "\n");
+    const Parsed blanks = parse(text + "\n  \n\n");
+    EXPECT_EQ(blanks.cloud.size(), static_cast<std::size_t>(lines));
+    EXPECT_TRUE(blanks.messages.empty());
+    EXPECT_THROW(parse(text + "1 2 1e999\n" + text), ConvertError);
+    // Depth first: z x y.
+    const Parsed zxy = parse(text, 0, false);
+    ASSERT_EQ(zxy.cloud.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(zxy.cloud[149999].z, 100000.5 + 149999);
+    EXPECT_EQ(zxy.cloud[149999].x, 200000.25 + 7 * 149999);
+    EXPECT_EQ(zxy.cloud[149999].y, -999.75);
+}
+
+TEST(WorkingGrid, DimensionsAndMapping) {
+    struct Case {
+        Extents e;
+        int nx, ny;
+    };
+    const Case cases[] = {{{0, 1000, 0, 500}, 800, 400}, {{0, 500, 0, 1000}, 400, 800}, {{0, 7, 3, 10}, 800, 800}};
+    for (const Case& c : cases) {
+        int nx = 0, ny = 0;
+        S::gridDimensions(c.e, 800, nx, ny);
+        EXPECT_EQ(nx, c.nx);
+        EXPECT_EQ(ny, c.ny);
+    }
+    // Extents 0..4 by 0..3 with target 5: nx 5, ny 4, so cx = cy = 1; 2.5 rounds to 2.
+    const PointCloud cloud = {{0, 0, 1}, {4, 3, 2}, {2.5, 1.5, 3}, {0.4, 0.6, 4}};
+    Extents e;
+    const WorkingGridCloud g = S::ontoWorkingGrid(5, cloud, nullptr, e, noProgress());
+    ASSERT_EQ(g.size(), 4u);
+    EXPECT_EQ(e.xmax, 4);
+    EXPECT_EQ(g[1].x, 4);
+    EXPECT_EQ(g[1].y, 3);
+    EXPECT_EQ(g[2].x, 2);
+    EXPECT_EQ(g[2].y, 2);
+    EXPECT_EQ(g[3].x, 0);
+    EXPECT_EQ(g[3].y, 1);
+    EXPECT_EQ(importedLocation.dx.value(), 1.0);
+    EXPECT_EQ(importedLocation.dy.value(), 1.0);
+
+    // Merging, on a compact grid and on a spread too wide for one bucket per cell.
+    for (const std::int32_t far : {5, 2000000000}) {
+        WorkingGridCloud merge = {{far, 1, 7}, {2, 3, 1}, {2, 3, 2}};
+        S::mergePointsPerCell(merge);
+        ASSERT_EQ(merge.size(), 2u);
+        EXPECT_EQ(merge[0].x, 2);
+        EXPECT_EQ(merge[0].y, 3);
+        EXPECT_EQ(merge[0].z, 1.5);
+        EXPECT_EQ(merge[1].x, far);
+        EXPECT_EQ(merge[1].z, 7);
+    }
+}
+
+namespace {
+
+// The thinning rule taken literally: each kept anchor flags every later point of its contour.
+void slowThin(ContourList& shapes, int targetLength) {
+    const Extents e = S::contourExtents(shapes);
+    int nx = 0, ny = 0;
+    S::gridDimensions(e, targetLength, nx, ny);
+    const double cx = (e.xmax - e.xmin) / (nx - 1), cy = (e.ymax - e.ymin) / (ny - 1);
+    for (Contour& c : shapes) {
+        std::vector<bool> flagged(c.points.size());
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            if (flagged[i]) continue;
+            for (std::size_t j = i + 1; j < c.points.size(); ++j)
+                if (!flagged[j] && std::fabs(c.points[j].x - c.points[i].x) < cx &&
+                    std::fabs(c.points[j].y - c.points[i].y) < cy)
+                    flagged[j] = true;
+        }
+        for (std::size_t i = c.points.size(); i-- > 0;)
+            if (flagged[i]) c.points.erase(c.points.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+}  // namespace
+
+TEST(Contours, ThinningKeepsOnePointPerCellAlongEachContour) {
+    TWrappedBool cancel;
+    ContourList one = {Contour(5)};
+    one[0].points = {{0, 0}, {0.5, 0}, {1, 0}, {2, 2}};
+    S::thinContours(one, 3, cancel);
+    ASSERT_EQ(one[0].points.size(), 3u);
+    EXPECT_EQ(one[0].points[1].x, 1);
+
+    // Wandering contours (revisiting cells, exact cell-step distances) against the slow form.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> step(-1.5, 1.5);
+    std::uniform_int_distribution<int> grid(0, 40);
+    for (int round = 0; round < 4; ++round) {
+        ContourList shapes;
+        for (int c = 0; c < 6; ++c) {
+            Contour contour(c);
+            double x = 50, y = 30;
+            for (int i = 0; i < 400; ++i) {
+                if (round % 2) {
+                    contour.points.push_back({double(grid(rng)) / 4, double(grid(rng)) / 8});
+                } else {
+                    x += step(rng);
+                    y += step(rng);
+                    contour.points.push_back({x, y});
+                }
+            }
+            shapes.push_back(contour);
+        }
+        ContourList expected = shapes;
+        slowThin(expected, 10 + round * 7);
+        S::thinContours(shapes, 10 + round * 7, cancel);
+        for (std::size_t c = 0; c < shapes.size(); ++c) {
+            ASSERT_EQ(shapes[c].points.size(), expected[c].points.size()) << "round " << round << " contour " << c;
+            for (std::size_t i = 0; i < shapes[c].points.size(); ++i) {
+                EXPECT_EQ(shapes[c].points[i].x, expected[c].points[i].x);
+                EXPECT_EQ(shapes[c].points[i].y, expected[c].points[i].y);
+            }
+        }
+    }
+
+    // Zero height: the row step is -0 and nothing is thinned.
+    ContourList flat = {Contour(1)};
+    flat[0].points = {{0, 0}, {0.001, 0}, {10, 0}};
+    S::thinContours(flat, 800, cancel);
+    EXPECT_EQ(flat[0].points.size(), 3u);
+
+    // Cancel at the checkpoint of point 2000: the first contour stays thinned, the
+    // second (current) one untouched.
+    ContourList two = {Contour(1), Contour(2)};
+    for (int i = 0; i < 1500; ++i) {
+        two[0].points.push_back({i * 0.01, 0});
+        two[1].points.push_back({i * 0.01, 1});
+    }
+    RecordingProgress progress;
+    progress.cancel = &cancel;
+    progress.cancelAtYield = 2;
+    S::thinContours(two, 10, cancel, progress);
+    EXPECT_LT(two[0].points.size(), 1500u);
+    EXPECT_EQ(two[1].points.size(), 1500u);
+}
+
+TEST(Raster, PassSamplesTrianglesOntoNodes) {
+    TWrappedBool cancel;
+    TWrappedInt n, total;
+    // A right triangle: node (i, j) = j below the long edge, NaN on and beyond it.
+    const WorkingGridCloud tri = {{0, 0, 0}, {10, 0, 0}, {0, 10, 10}};
+    const DoubleMatrix m = S::triangulateToGrid(tri, 10, noProgress(), 1, 0, cancel, n, total);
+    ASSERT_EQ(m.rows(), 10);
+    ASSERT_EQ(m.cols(), 10);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            if (i + j < 10)
+                EXPECT_DOUBLE_EQ(m.at(i, j), j) << i << "," << j;
+            else
+                EXPECT_TRUE(isNan(m.at(i, j))) << i << "," << j;
+        }
+    EXPECT_EQ(total.i, 4);
+
+    // Four corners land on (0,0) (8,0) (0,4) (8,4): an 8 x 4 matrix, every node 1.
+    const WorkingGridCloud corners = {{0, 0, 1}, {4, 0, 1}, {0, 2, 1}, {4, 2, 1}};
+    const DoubleMatrix c = S::triangulateToGrid(corners, 8, noProgress(), 1, 0, cancel, n, total);
+    ASSERT_EQ(c.rows(), 8);
+    ASSERT_EQ(c.cols(), 4);
+    for (double v : c.cells()) EXPECT_EQ(v, 1);
+
+    // A NaN height leaves its triangles' nodes without data.
+    const WorkingGridCloud withNan = {{0, 0, 0}, {10, 0, 0}, {0, 10, std::nan("")}};
+    const DoubleMatrix nan = S::triangulateToGrid(withNan, 10, noProgress(), 1, 0, cancel, n, total);
+    for (double v : nan.cells()) EXPECT_TRUE(isNan(v));
+}
+
+TEST(Raster, RowSamplingEqualsTheNodeByNodeTests) {
+    // Extents 0..300 by 0..170 with target 300 map every point onto itself.
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> ux(1, 299), uy(1, 169);
+    std::uniform_real_distribution<double> uz(-50, 50);
+    WorkingGridCloud cloud = {{0, 0, 1}, {300, 170, 2}, {0, 170, 3}, {300, 0, 4}};
+    for (int k = 0; k < 4000; ++k) cloud.push_back({ux(rng), uy(rng), uz(rng)});
+    S::mergePointsPerCell(cloud);
+    TWrappedBool cancel;
+    TWrappedInt n, total;
+    const DoubleMatrix fast = S::triangulateToGrid(cloud, 300, noProgress(), 1, 0, cancel, n, total);
+    ASSERT_EQ(fast.rows(), 300);
+    ASSERT_EQ(fast.cols(), 170);
+
+    Triangulation d;
+    for (const WorkingGridPoint& p : cloud) d.addPoint(p.x, p.y, p.z);
+    d.mesh();
+    DoubleMatrix slow(300, 170, std::nan(""));
+    for (int t = 0; t < d.nTriangles(); ++t) {
+        const SampleTriangle T = d.getTriangle(t);
+        for (int i = static_cast<int>(T.minx()); i <= static_cast<int>(T.maxx()); ++i)
+            for (int j = static_cast<int>(T.miny()); j <= static_cast<int>(T.maxy()); ++j)
+                if (i < 300 && j < 170 && T.containsPoint(i, j)) slow.at(i, j) = T.heightAt(i, j);
+    }
+    int filled = 0;
+    for (std::size_t k = 0; k < slow.size(); ++k) {
+        const double a = fast.cells()[k], b = slow.cells()[k];
+        ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << k;
+        filled += !isNan(a);
+    }
+    EXPECT_GT(filled, 300 * 170 * 8 / 10);
+}
+
+TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
+    // Enough triangles for the sampling to be shared between threads, on an odd-sized
+    // grid, with some heights NaN.
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> ux(1, 698), uy(1, 332);
+    std::uniform_real_distribution<double> uz(-50, 50);
+    WorkingGridCloud cloud = {{0, 0, 1}, {699, 333, 2}, {0, 333, 3}, {699, 0, 4}};
+    for (int k = 0; k < 60000; ++k) cloud.push_back({ux(rng), uy(rng), k % 5000 == 0 ? std::nan("") : uz(rng)});
+    S::mergePointsPerCell(cloud);
+    TWrappedBool cancel;
+    TWrappedInt n, total;
+    RecordingProgress progress;
+    const DoubleMatrix fast = S::triangulateToGrid(cloud, 699, progress, 1, 0, cancel, n, total);
+    ASSERT_EQ(fast.rows(), 699);
+    ASSERT_EQ(fast.cols(), 333);
+
+    Triangulation d;
+    for (const WorkingGridPoint& p : cloud) d.addPoint(p.x, p.y, p.z);
+    d.mesh();
+    ASSERT_GT(d.nTriangles(), 80000);
+    DoubleMatrix slow(699, 333, std::nan(""));
+    for (int t = 0; t < d.nTriangles(); ++t) {
+        const SampleTriangle T = d.getTriangle(t);
+        if (!T.isValid()) continue;
+        for (int i = static_cast<int>(T.minx()); i <= static_cast<int>(T.maxx()); ++i)
+            for (int j = static_cast<int>(T.miny()); j <= static_cast<int>(T.maxy()); ++j)
+                if (i < 699 && j < 333 && T.containsPoint(i, j)) slow.at(i, j) = T.heightAt(i, j);
+    }
+    int filled = 0;
+    for (std::size_t k = 0; k < slow.size(); ++k) {
+        const double a = fast.cells()[k], b = slow.cells()[k];
+        ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << k;
+        filled += !isNan(a);
+    }
+    EXPECT_GT(filled, 699 * 333 * 8 / 10);
+
+    // The checkpoint texts are those of one pass, every 200 triangles, in order.
+    std::vector<std::string> sampling;
+    for (const std::string& t : progress.texts)
+        if (t.rfind("Get heights from triangles ", 0) == 0) sampling.push_back(t);
+    ASSERT_EQ(sampling.size(), static_cast<std::size_t>((d.nTriangles() + 199) / 200));
+    for (std::size_t k = 0; k < sampling.size(); ++k)
+        ASSERT_EQ(sampling[k],
+                  "Get heights from triangles " + std::to_string(200 * k) + " of " + std::to_string(d.nTriangles()));
+
+    // Cancel pressed at a checkpoint of the sampling: an empty matrix.
+    RecordingProgress cancelling;
+    cancelling.cancel = &cancel;
+    cancelling.cancelAtYield = progress.yields - 100;
+    EXPECT_TRUE(S::triangulateToGrid(cloud, 699, cancelling, 1, 0, cancel, n, total).empty());
+    EXPECT_EQ(cancelling.yields, progress.yields - 100);
+}
+
+TEST(Raster, PipelineProgressCancelAndResult) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1000);
+    PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};  // extents 1000 x 500
+    for (int i = 0; i < 3000; ++i) {
+        const double x = u(rng), y = u(rng) / 2;
+        cloud.push_back({x, y, std::sin(x / 100) * 50 + y / 10});
+    }
+    TWrappedBool cancel;
+    TWrappedInt progressCount, total;
+    Extents e;
+    RecordingProgress progress;
+    const DoubleMatrix dem = S::gridFromPointCloud(cloud, 200, 1, cancel, progress, progressCount, total, e);
+    // Working grid 200 x 100 (columns 0..199, rows 0..99); the pass scales 99 rows of
+    // extent by 200 / 199 and rounds: 99 nodes north-south.
+    ASSERT_EQ(dem.rows(), 200);
+    ASSERT_EQ(dem.cols(), 99);
+    EXPECT_GT(total.i, 2000);
+    EXPECT_FALSE(progress.shown);
+    EXPECT_FALSE(progress.timer);
+    EXPECT_FALSE(progress.textShown);
+    const std::vector<std::string> wanted = {"Rationalising pointcloud", "Delaunay triangulation",
+                                             "Delaunay triangulation pass 1 of 1: 0 of " + std::to_string(total.i - 1),
+                                             "Meshing...", "Get heights from triangles"};
+    for (const std::string& t : wanted)
+        EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), t), progress.texts.end()) << t;
+
+    // The pipeline's matrix is the pass's over the same working grid.
+    TWrappedBool idle;
+    Extents e2;
+    WorkingGridCloud g = S::ontoWorkingGrid(200, cloud, nullptr, e2, noProgress());
+    S::mergePointsPerCell(g);
+    const DoubleMatrix pass = S::triangulateToGrid(g, 200, noProgress(), 1, 0, idle, progressCount, total);
+    ASSERT_EQ(pass.rows(), dem.rows());
+    for (std::size_t k = 0; k < pass.size(); ++k)
+        EXPECT_TRUE(pass.cells()[k] == dem.cells()[k] || (isNan(pass.cells()[k]) && isNan(dem.cells()[k])));
+    int inside = 0;
+    for (double v : dem.cells()) inside += !isNan(v);
+    EXPECT_GT(inside, 200 * 99 * 9 / 10);
+
+    // Cancel pressed while points are added: empty result, controls reset.
+    RecordingProgress cancelling;
+    cancelling.cancel = &cancel;
+    cancelling.cancelAtYield = 4;
+    const DoubleMatrix none = S::gridFromPointCloud(cloud, 200, 1, cancel, cancelling, progressCount, total, e);
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(cancelling.shown);
+    EXPECT_FALSE(cancelling.timer);
+    EXPECT_FALSE(cancelling.textShown);
+}
+
+TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
+    struct Case {
+        const char* name;
+        PointCloud cloud;
+        int target;
+        const char* message;
+    };
+    const PointCloud square = {{0, 0, 1}, {10, 0, 2}, {0, 10, 3}, {10, 10, 4}};
+    const Case cases[] = {
+        {"empty", {}, 800, "The point cloud holds no points"},
+        {"one point", {{5, 5, 1}}, 800, "All points lie at one position: no grid can be made from them"},
+        {"all equal",
+         {{5, 5, 1}, {5, 5, 2}, {5, 5, 3}},
+         800,
+         "All points lie at one position: no grid can be made from them"},
+        {"vertical line",
+         {{5, 0, 1}, {5, 3, 2}, {5, 9, 3}},
+         800,
+         "The points have no extent in x (they all lie on one north-south line): no grid can be made from them"},
+        {"horizontal line",
+         {{0, 5, 1}, {3, 5, 2}, {9, 5, 3}},
+         800,
+         "The points have no extent in y (they all lie on one east-west line): no grid can be made from them"},
+        {"target 0", square, 0, "Target x or y length must be at least 2, not 0"},
+        {"target negative", square, -5, "Target x or y length must be at least 2, not -5"},
+        {"absurd target", square, 100000000,
+         "Target x or y length 100000000 would make a grid of 100000000 x 100000000 nodes, more than the 250000000 an "
+         "import can make"},
+        {"too elongated",
+         {{0, 0, 1}, {1000, 1, 2}, {500, 0, 3}},
+         800,
+         "Target x or y length 800 is too small for data of this shape: the grid would be 800 x 1 nodes"},
+        {"NaN position",
+         {{0, 0, 1}, {std::nan(""), 1, 2}, {5, 5, 3}},
+         800,
+         "Point 2 of the cloud has a position that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        TWrappedBool cancel;
+        TWrappedInt a, b;
+        Extents e;
+        RecordingProgress progress;
+        try {
+            S::gridFromPointCloud(c.cloud, c.target, 1, cancel, progress, a, b, e);
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const ImportError& err) {
+            EXPECT_EQ(std::string(err.what()), c.message) << c.name;
+        }
+        EXPECT_EQ(progress.yields, 0) << c.name;
+    }
+}
