@@ -515,9 +515,9 @@ bool EditableGrid::pointInPolygon(const CellPolygon& v, int x, int y) {
     return inside;
 }
 
-template <class Edit>
-void EditableGrid::editInside(const CellPolygon& v, Edit edit) {
-    if (v.empty() || matrix.rows() == 0 || matrix.cols() == 0) return;
+std::vector<CellRun> EditableGrid::insideRuns(const CellPolygon& v, int rows, int columns) {
+    std::vector<CellRun> runs;
+    if (v.empty() || rows <= 0 || columns <= 0) return runs;
     // Every crossing lies within the polygon's x range and every counted edge within its
     // y range, so cells outside the bounding box are never inside.
     int minX = v[0].X, maxX = v[0].X, minY = v[0].Y, maxY = v[0].Y;
@@ -527,12 +527,14 @@ void EditableGrid::editInside(const CellPolygon& v, Edit edit) {
         minY = std::min(minY, p.Y);
         maxY = std::max(maxY, p.Y);
     }
-    const int x0 = std::max(minX, 0), x1 = std::min(maxX, matrix.cols() - 1);
-    const int y0 = std::max(minY, 0), y1 = std::min(maxY, matrix.rows() - 1);
-    if (x0 > x1 || y0 > y1) return;
+    const int x0 = std::max(minX, 0), x1 = std::min(maxX, columns - 1);
+    const int y0 = std::max(minY, 0), y1 = std::min(maxY, rows - 1);
+    if (x0 > x1 || y0 > y1) return runs;
 
-    // Per row, the crossings of the rule sorted once: cell x is inside when an odd number
-    // of them lie strictly right of it, the same cells as testing each one.
+    // Per row, the crossings of the rule sorted once. A whole x has passed crossing c when
+    // c <= x, that is from ceil(c) on; cell x is inside when an odd number of crossings
+    // lie strictly right of it. So the inside changes only at the ceilings, and the
+    // stretches between them are the runs: the same cells as testing each one.
     const std::size_t n = v.size();
     std::vector<double> xs;
     xs.reserve(n);
@@ -545,12 +547,34 @@ void EditableGrid::editInside(const CellPolygon& v, Edit edit) {
         }
         if (xs.empty()) continue;
         std::sort(xs.begin(), xs.end());
-        EditCell* row = matrix.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(matrix.cols());
-        std::size_t passed = 0;  // crossings at or left of x
-        for (int x = x0; x <= x1; ++x) {
-            while (passed < xs.size() && !(x < xs[passed])) ++passed;
-            if ((xs.size() - passed) % 2 == 1) edit(row[x]);
+        // Where crossing k is passed, clamped to the box: x0 when already passed at its
+        // left edge, x1 + 1 when not passed within it.
+        auto passedFrom = [&](double c) {
+            if (c <= x0) return x0;
+            if (c > x1) return x1 + 1;
+            return static_cast<int>(std::ceil(c));
+        };
+        int from = x0;  // start of the stretch where `passed` crossings are passed
+        for (std::size_t passed = 0; passed <= xs.size(); ++passed) {
+            const int to = passed < xs.size() ? passedFrom(xs[passed]) : x1 + 1;
+            if ((xs.size() - passed) % 2 == 1 && from < to) {
+                if (!runs.empty() && runs.back().row == y && runs.back().lastColumn + 1 == from)
+                    runs.back().lastColumn = to - 1;
+                else
+                    runs.push_back({y, from, to - 1});
+            }
+            from = std::max(from, to);
         }
+    }
+    return runs;
+}
+
+template <class Edit>
+void EditableGrid::editInside(const CellPolygon& v, Edit edit) {
+    const std::size_t columns = static_cast<std::size_t>(matrix.cols());
+    for (const CellRun& run : insideRuns(v, matrix.rows(), matrix.cols())) {
+        EditCell* row = matrix.data() + static_cast<std::size_t>(run.row) * columns;
+        for (int x = run.firstColumn; x <= run.lastColumn; ++x) edit(row[x]);
     }
 }
 

@@ -3,6 +3,7 @@
 // user's edits, so that edits can be undone at once and never overwrite loaded data.
 
 #include <cstddef>
+#include <vector>
 
 #include "baseTypes.h"
 #include "rasterHeader.h"
@@ -13,6 +14,14 @@
 namespace geo {
 
 class TextReader;
+
+// Cells of one row, columns firstColumn to lastColumn, both included.
+struct CellRun {
+    int row = 0;
+    int firstColumn = 0;
+    int lastColumn = 0;
+    friend bool operator==(const CellRun&, const CellRun&) = default;
+};
 
 inline constexpr const char* kMsgFileNotParsed = "File could not be parsed, check formatting";
 
@@ -64,6 +73,11 @@ public:
     // edges never count; the rectangle (0,0) (c,0) (c,r) (0,r) holds columns 0..c-1 and
     // rows 0..r-1 exactly. An empty polygon holds nothing. Exact for any 32-bit vertices.
     static bool pointInPolygon(const CellPolygon& points, int x, int y);
+
+    // The cells of a grid of rows x columns that pointInPolygon holds, as runs along the
+    // rows: rows ascending, runs left to right, touching runs joined. Only the polygon's
+    // bounding box is looked at; an empty polygon or grid gives none.
+    static std::vector<CellRun> insideRuns(const CellPolygon& points, int rows, int columns);
 
 private:
     template <class Edit>

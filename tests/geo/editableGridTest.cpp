@@ -454,7 +454,26 @@ TEST(PointInPolygon, EditsSelectTheCellsOfTheRule) {
             for (int x = 0; x < 17; ++x)
                 ASSERT_EQ(c.matrix(y, x).diff == 1.0f, EditableGrid::pointInPolygon(poly, x, y))
                     << "trial " << trial << " cell " << x << "," << y;
+
+        // The runs the volumes walk: the same cells, in order, touching runs joined.
+        IntMatrix covered(13, 17);
+        const std::vector<CellRun> runs = EditableGrid::insideRuns(poly, 13, 17);
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const CellRun& r = runs[k];
+            ASSERT_LE(r.firstColumn, r.lastColumn) << "trial " << trial;
+            if (k > 0) {
+                const CellRun& before = runs[k - 1];
+                ASSERT_TRUE(before.row < r.row || before.lastColumn + 1 < r.firstColumn) << "trial " << trial;
+            }
+            for (int x = r.firstColumn; x <= r.lastColumn; ++x) ++covered.at(r.row, x);
+        }
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 17; ++x)
+                ASSERT_EQ(covered(y, x), EditableGrid::pointInPolygon(poly, x, y) ? 1 : 0)
+                    << "trial " << trial << " cell " << x << "," << y;
     }
+    EXPECT_TRUE(EditableGrid::insideRuns({}, 13, 17).empty());
+    EXPECT_TRUE(EditableGrid::insideRuns({{0, 0}, {5, 0}, {5, 3}}, 0, 0).empty());
 }
 
 // The fill's one-pass field scan must cut exactly the fields of the splitting rule.
