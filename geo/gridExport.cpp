@@ -34,8 +34,10 @@ CellRange exportRangeFromFields(const TExportFields& f) {
     return r;
 }
 
-std::string saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,
-                          RasterHeader& header, Progress& progress) {
+namespace {
+
+// The checks on the chosen file: the message of the first that fails, "" when all pass.
+std::string checkOutputFile(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path p(path);
     if (!isValidFileName(p.filename().string())) return kMsgInvalidFileName;
@@ -50,7 +52,25 @@ std::string saveSelection(const std::string& path, CellRange range, bool writeXY
         const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
         if (::access(dir.c_str(), W_OK | X_OK) != 0) return kMsgCannotWrite;
     }
+    return "";
+}
+
+}  // namespace
+
+std::string saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,
+                          RasterHeader& header, Progress& progress) {
+    if (std::string message = checkOutputFile(path); !message.empty()) return message;
     writeGridRange(path, range, writeXYZ, progress, header, flattenBaseDiff(grid.matrix));
+    return "";
+}
+
+std::string saveGrid(const std::string& path, const FloatMatrix& data, RasterHeader& header, Progress& progress) {
+    if (data.rows() == 0 || data.cols() == 0) return kMsgNoDataForExport;
+    if (std::string message = checkOutputFile(path); !message.empty()) return message;
+    CellRange whole;
+    whole.lastColumn = data.cols() - 1;
+    whole.lastRow = data.rows() - 1;
+    writeGridRange(path, whole, false, progress, header, data);
     return "";
 }
 

@@ -51,6 +51,13 @@ CellRange exportRangeFromFields(const TExportFields& fields);
 std::string saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,
                           RasterHeader& header, Progress& progress);
 
+// The whole of a grid of values (no edit layer, such as a difference grid) written as
+// saveSelection writes a range in grid form, after the same file checks: the message of a
+// failed check or kMsgNoDataForExport for a grid without cells, "" when written. The one
+// place where grid files of computed values are written, so that a new output format
+// reaches them all.
+std::string saveGrid(const std::string& path, const FloatMatrix& data, RasterHeader& header, Progress& progress);
+
 // The data reduction dialog's check of its factor text: "" when it is a whole number
 // above 1, else its message. A whole number in another form ("4.0") throws ConvertError.
 std::string checkDecimationFactor(std::string_view text);

@@ -1,0 +1,77 @@
+#pragma once
+// The difference of two grids on the same cells, and the volumes of cut and fill between
+// them over the whole grid or a cell polygon.
+//
+// Depth convention: values are metres, positive down. Where the second grid is deeper than
+// the first (second - first > 0) material has been removed: cut. Where it is shallower,
+// material has been added: fill. A cell's volume is its area (dx x dy) times its depth
+// difference; volumes are summed in double precision with compensated (Neumaier)
+// summation. Cells without data in either grid are left out and counted. Values are the
+// cells' current values (base + diff, EditCell::val).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "baseTypes.h"
+
+namespace geo {
+
+class RasterHeader;
+
+// Two grids that do not lie on the same cells. The message names what differs.
+class GridMismatch : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "" when the grids lie on the same cells, otherwise the message naming the first of
+// these that differs: the size (columns x rows of the matrices), whether each has an
+// ESRI header (a bare matrix has no position), the steps dx and dy, the corner (easting
+// of the western column, northing of the southern row). Headers hold these as floats read
+// from text, so they need not be equal bit for bit: the cells must coincide to within a
+// hundredth of a cell at the corner and at the far edge (steps within a hundredth of a
+// step divided by the columns or rows), each widened by the spacing of floats at the value.
+std::string sameCellsMismatch(const EditCellMatrix& first, const RasterHeader& firstHeader,
+                              const EditCellMatrix& second, const RasterHeader& secondHeader);
+// sameCellsMismatch as an exception: GridMismatch with its message.
+void requireSameCells(const EditCellMatrix& first, const RasterHeader& firstHeader, const EditCellMatrix& second,
+                      const RasterHeader& secondHeader);
+
+// The area of one cell: |dx| x |dy| of the header, in double. A bare matrix's header has
+// steps of 1, so its cells count 1 x 1.
+double cellArea(const RasterHeader& header);
+
+struct CutFillVolumes {
+    double cut = 0;       // m3 where the second grid is deeper: material removed
+    double fill = 0;      // m3 where it is shallower: material added (a positive number)
+    double net = 0;       // cut - fill: positive when more was removed than added
+    double cutArea = 0;   // m2 of the cut cells
+    double fillArea = 0;  // m2 of the fill cells
+    std::int64_t cutCells = 0;
+    std::int64_t fillCells = 0;
+    std::int64_t comparedCells = 0;  // with data in both grids: cut, fill or unchanged
+    std::int64_t noDataCells = 0;    // left out: no data in one grid or both
+    friend bool operator==(const CutFillVolumes&, const CutFillVolumes&) = default;
+};
+
+// Cut and fill of second against first over every cell, or over the cells of the region
+// (cell coordinates, the rule of EditableGrid::pointInPolygon; only its bounding box is
+// visited, and an empty region holds no cell). Grids of different sizes throw
+// GridMismatch: check the headers with sameCellsMismatch first.
+CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, double cellArea);
+CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, double cellArea,
+                              const CellPolygon& region);
+
+// The edits of one grid as cut and fill: the grid as loaded (base) against its current
+// values (base + diff), read from the one matrix without a difference grid.
+CutFillVolumes editVolumes(const EditCellMatrix& grid, double cellArea);
+CutFillVolumes editVolumes(const EditCellMatrix& grid, double cellArea, const CellPolygon& region);
+
+// second - first cell by cell, in double rounded once to float; NaN where either grid has
+// no data. Grids of different sizes throw GridMismatch.
+FloatMatrix differenceGrid(const EditCellMatrix& first, const EditCellMatrix& second);
+// The current values of one grid less its loaded values, the same way.
+FloatMatrix editDifferenceGrid(const EditCellMatrix& grid);
+
+}  // namespace geo
