@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "atomicFileWriter.h"
+#include "diffCommand.h"
 #include "gridCommands.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
@@ -18,9 +19,8 @@
 
 namespace {
 
-// The options of every command that loads a raster FILE.
-void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
-    cmd->add_option("FILE", o.file, "Raster text file: ESRI ASCII grid or bare delimited matrix")->required();
+// The load options of every command that loads raster files.
+void addLoadOptions(CLI::App* cmd, cli::RasterOptions& o) {
     cmd->add_option("--max-depth", o.maxDepth, "Maximum import depth in metres (default 12000)");
     cmd->add_option("--max-height", o.maxHeight, "Maximum import height in metres (default 12000)");
     cmd->add_option("--zone", o.zone, "UTM zone as typed in the Options dialog, e.g. 30U");
@@ -28,6 +28,12 @@ void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
                   "The ESRI header's positions and cell steps are longitude/latitude degrees: with a zone set, "
                   "the grid is re-gridded onto UTM metres");
     cmd->add_flag("--force", o.force, "Load a file that does not look like plain text");
+}
+
+// The options of every command that loads a raster FILE.
+void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
+    cmd->add_option("FILE", o.file, "Raster text file: ESRI ASCII grid or bare delimited matrix")->required();
+    addLoadOptions(cmd, o);
 }
 
 void removeTemporaryFilesAndEnd(int sig) {
@@ -123,6 +129,24 @@ int main(int argc, char** argv) {
     renderCmd->add_option("OUT", render.out, "Output PNG file")->required();
     renderCmd->add_flag("--scale", render.scale, "Add the depth scale with its labels below the picture");
 
+    cli::DiffOptions diff;
+    std::string diffRegion;
+    CLI::App* diffCmd = app.add_subcommand(
+        "diff", "Load two raster files A and B on the same cells, print the cut, fill and net volumes of B against A "
+                "and, with OUT, write the difference grid B - A");
+    diffCmd->add_option("A", diff.raster.file, "The first raster text file (before)")->required();
+    diffCmd->add_option("B", diff.second, "The second raster text file (after), on the same cells as A")->required();
+    diffCmd->add_option("OUT", diff.out,
+                        "Write the difference grid B - A as the export writes a grid (depths: positive where B is "
+                        "deeper)");
+    addLoadOptions(diffCmd, diff.raster);
+    diffCmd->add_option("--region", diffRegion, "Region in cells, X,Y;X,Y;... (default: the whole grid)");
+    diffCmd->add_flag("--json", diff.json, "One JSON object instead of readable lines");
+    diffCmd->footer(
+        "Depths are metres positive down: cut is where B is deeper (material removed), fill where it is shallower.\n"
+        "Example: the volumes dredged inside a region between two surveys, and the change as a grid:\n"
+        "  depthforge-cli diff survey2019.asc survey2023.asc change.asc --region \"20,10;180,10;180,90;20,90\"");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -142,6 +166,14 @@ int main(int argc, char** argv) {
         if (exportCmd->count("--range") && !cli::splitRange(range, exp))
             return usageError("--range takes X0:X1,Y0:Y1 and not '" + range + "'");
     }
+    if (diffCmd->parsed() && diffCmd->count("--region")) {
+        try {
+            diff.region = cli::parseRegion(diffRegion);
+            diff.hasRegion = true;
+        } catch (const std::exception& e) {
+            return usageError(e.what());
+        }
+    }
 
     try {
         if (infoCmd->parsed()) return cli::runInfo(info);
@@ -149,11 +181,12 @@ int main(int argc, char** argv) {
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
+        if (diffCmd->parsed()) return cli::runDiff(diff);
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << '\n';
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, decimate, grid or render (see --help)\n";
+    std::cerr << "error: A command is required: info, export, decimate, grid, render or diff (see --help)\n";
     return 2;
 }
