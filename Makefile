@@ -9,14 +9,18 @@ BUILD_LAUNCHER_WIN ?= build-launcher-win
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-# Debian packages the project needs to build and test.
+# Debian packages the project needs to build (the programs and their tests) and run.
 DEPS := cmake ninja-build g++ pkg-config make \
         libshp-dev libfast-float-dev libfmt-dev \
         qt6-base-dev libspdlog-dev zlib1g-dev \
         libcli11-dev nlohmann-json3-dev \
-        libgtest-dev libgmock-dev \
-        xvfb xauth xdotool imagemagick fonts-dejavu-core \
+        libgtest-dev libgmock-dev
+# Tools only the tests use: a virtual display for the smoke test, and the Windows
+# cross-build of the launcher with Wine to run its tests.
+TEST_DEPS := xvfb xauth xdotool imagemagick fonts-dejavu-core \
         g++-mingw-w64-x86-64-posix wine64
+# The Debian package is made by CPack; dpkg-shlibdeps (dpkg-dev) finds its dependencies.
+PACKAGE_DEPS := dpkg-dev file
 # Extra packages for `make bench` only (the peer tools and the measuring tools).
 BENCH_DEPS := gdal-bin time libbenchmark-dev python3
 
@@ -33,10 +37,13 @@ define install_missing
 	else echo "All Debian packages present."; fi
 endef
 
-.PHONY: deps bench-deps configure build build-asan test test-asan run bench clean
+.PHONY: deps test-deps bench-deps configure build build-asan test test-asan run bench clean install package
 
 deps:
 	$(call install_missing,$(DEPS))
+
+test-deps: deps
+	$(call install_missing,$(TEST_DEPS))
 
 bench-deps: deps
 	$(call install_missing,$(BENCH_DEPS))
@@ -55,14 +62,14 @@ build-asan: deps
 test-asan: build-asan
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
-test: build
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
 	$(MAKE) test-launcher-win
 
 # The launcher cross-built for Windows (MinGW-w64), its tests run under Wine where Wine starts.
 .PHONY: test-launcher-win
-test-launcher-win: deps
+test-launcher-win: test-deps
 	JOBS=$(JOBS) bash launcher/test-win.sh $(BUILD_LAUNCHER_WIN)
 
 run: build
@@ -78,6 +85,17 @@ bench: bench-deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDF_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	bash bench/run.sh $(BUILD_BENCH)
+
+# Installs the programs, the help file, the desktop entry and icon and the CLI's manual
+# page under PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same files, built by CPack into $(BUILD)/.
+package: build
+	$(call install_missing,$(PACKAGE_DEPS))
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_LAUNCHER_WIN) bench/out
