@@ -1,5 +1,6 @@
 #include "importLocation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -60,13 +61,19 @@ FloatMatrix ImportLocation::regridOntoUtm(const FloatMatrix& m, RasterHeader& ra
 
     const double lonE = lon0 + (ncols - 1) * stepX;
     const int refZone = Utm::zoneNumber(lon0 + (ncols / 2.0) * stepX);
+    // One northing for the whole grid: a grid reaching north of the equator keeps the
+    // northern numbering in its southern rows too, so its rows stay evenly spaced.
+    const double latNorth = std::max(lat0, lat0 + (nrows - 1) * stepY);
+    const double latSouth = std::min(lat0, lat0 + (nrows - 1) * stepY);
+    const Utm::Hemisphere hemisphere =
+        latNorth <= 0.0 && latSouth < 0.0 ? Utm::Hemisphere::south : Utm::Hemisphere::north;
 
     std::vector<double> west(static_cast<std::size_t>(nrows)), east(static_cast<std::size_t>(nrows));
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     for (int r = 0; r < nrows; ++r) {
         const double lat = lat0 + (nrows - 1 - r) * stepY;
-        const EastNorth w = Utm::latLongToUtm({lon0, lat}, refZone);
-        const EastNorth e = Utm::latLongToUtm({lonE, lat}, refZone);
+        const EastNorth w = Utm::latLongToUtm({lon0, lat}, refZone, hemisphere);
+        const EastNorth e = Utm::latLongToUtm({lonE, lat}, refZone, hemisphere);
         west[static_cast<std::size_t>(r)] = w.easting;
         east[static_cast<std::size_t>(r)] = e.easting;
         if (r == 0) {
@@ -98,8 +105,10 @@ FloatMatrix ImportLocation::regridOntoUtm(const FloatMatrix& m, RasterHeader& ra
 
     rasterHeader.ncols = cols;
     rasterHeader.nrows = nrows;
-    rasterHeader.dx = static_cast<float>((xmax - xmin) / cols);
-    rasterHeader.dy = static_cast<float>((ymax - ymin) / nrows);
+    // The steps between the first and last column and row, so that the far corners land
+    // where the projection puts them (a step over the column count falls one cell short).
+    rasterHeader.dx = static_cast<float>(cell);
+    rasterHeader.dy = static_cast<float>(nrows > 1 ? (ymax - ymin) / (nrows - 1) : 0.0);
     rasterHeader.cellsize = static_cast<float>(std::sqrt(static_cast<double>(rasterHeader.dx) * rasterHeader.dx +
                                                          static_cast<double>(rasterHeader.dy) * rasterHeader.dy));
     // Positions, read-out and exports are in metres like the steps from here on.

@@ -39,9 +39,12 @@ public:
 
     // Re-grids m (rows evenly spaced in degrees, described by latitude, longitude, dx and
     // dy) onto columns evenly spaced in UTM easting of the zone of the grid's middle
-    // longitude; m is not changed. Updates the header's size and steps, and sets its
-    // easting and northing to the western and southern extent in metres. Rows nearer the
-    // pole span fewer result columns; cells no source column lands on are NaN.
+    // longitude, one hemisphere's numbering for the whole grid; m is not changed. Updates
+    // the header's size and steps, and sets its easting and northing to the western and
+    // southern extent in metres, so that the first and last columns and rows lie where
+    // the projection puts the grid's corners. Each row keeps its place, at the northing of
+    // its western end. Rows nearer the pole span fewer result columns; cells no source
+    // column lands on are NaN.
     // An empty m gives an empty result and changes nothing. Fails with NullableError
     // when the corner or a step is unknown, and with std::invalid_argument for a single
     // column (no easting step), both before anything is changed.

@@ -139,9 +139,10 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
     EXPECT_NEAR(zoneOnly["easting"].get<double>(), -126.0, 0.001);
     EXPECT_EQ(zoneOnly["nodata_cells"], 0);
     const auto degrees = nlohmann::json::parse(run("info --json --zone 10U --degrees '" + f + "'").out);
-    EXPECT_NEAR(degrees["easting"].get<double>(), 276814, 1);
-    EXPECT_NEAR(degrees["northing"].get<double>(), 5335004, 1);
-    EXPECT_NEAR(degrees["dx"].get<double>(), 2459.2, 0.1);
+    // Zone 10's Transverse Mercator, as PROJ's cs2cs projects the corners.
+    EXPECT_NEAR(degrees["easting"].get<double>(), 276249, 1);
+    EXPECT_NEAR(degrees["northing"].get<double>(), 5321260, 1);
+    EXPECT_NEAR(degrees["dx"].get<double>(), 2486.2, 0.1);
     EXPECT_EQ(degrees["rows"], 91);
     EXPECT_GT(degrees["nodata_cells"].get<int>(), 0);  // the northern rows span fewer columns
     // Exported in metres with its own column and row steps, not the cells' diagonal.

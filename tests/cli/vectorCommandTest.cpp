@@ -208,12 +208,13 @@ TEST_F(CliVector, DegreesRegridOntoMetresOnlyWithAZone) {
         double easting, northing;  // the south-west corner written
         bool metres;               // the cell size in metres
     };
-    // Zone 30's middle longitude is -3; a degree of latitude is 111133.33 m.
+    // Zone 30's middle longitude is -3; 50 degrees north lie at northing 5538630.70 there
+    // (PROJ's cs2cs).
     const Case cases[] = {
         {"", -3, 50, false},
         {"--zone 30U", -3, 50, false},
         {"--degrees", -3, 50, false},
-        {"--zone 30U --degrees", 500000, 50 * 111133.333333, true},
+        {"--zone 30U --degrees", 500000, 5538630.70, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

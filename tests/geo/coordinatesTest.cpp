@@ -44,15 +44,21 @@ TEST(UTMZones, ZoneStrings) {
     EXPECT_EQ(Utm::band(std::string_view("30u")), "U");
 }
 
-TEST(UTMConversion, FlatFormulasAndTheirInverse) {
+// Transverse Mercator on WGS 84; the expected metres are PROJ's (cs2cs +proj=utm
+// +datum=WGS84, with +south below the equator). The full table against PROJ is in
+// utmProjectionTest.cpp.
+TEST(UTMConversion, TransverseMercatorAndItsInverse) {
     EastNorth en = Utm::latLongToUtm({-3.0, 0.0}, 0);
     EXPECT_DOUBLE_EQ(en.easting, 500000.0);
     EXPECT_DOUBLE_EQ(en.northing, 0.0);
     en = Utm::latLongToUtm({-3.0, -1.0}, 0);
-    EXPECT_DOUBLE_EQ(en.northing, 10000000.0 - 111133.33333333333);
+    EXPECT_NEAR(en.northing, 9889469.841198, 0.001);
+    en = Utm::latLongToUtm({-3.0, 54.0}, 0);
+    EXPECT_NEAR(en.northing, 5983521.662, 0.001);  // the flat conversion gave 6,001,200
     // An explicit zone is used however far the position lies from it.
     en = Utm::latLongToUtm({-3.0, 0.0}, 31);
-    EXPECT_DOUBLE_EQ(en.easting, 500000.0 - 6 * 111194.44444444444);
+    EXPECT_NEAR(en.easting, -168881.688527, 0.001);
+    EXPECT_NEAR(en.northing, 0.0, 0.001);
 
     struct Case { double lon, lat; int zone; const char* band; };
     for (const Case& c : {Case{-3.2, 52.1, 30, "U"}, Case{151.2, -33.9, 56, "H"}, Case{10.0, 60.0, 30, "V"},
@@ -123,10 +129,12 @@ TEST(ImportLocation, ReshapeKeepsAnEquatorialRowInPlace) {
     EXPECT_EQ(h.nrows, 1);
     EXPECT_EQ(h.dy, 0.0f);
     EXPECT_EQ(h.cellsize, h.dx);
-    EXPECT_FLOAT_EQ(h.dx, static_cast<float>(111194.44444444444));  // 3 steps of 1.5 degrees over 3
+    // 1.5 degrees of the equator in zone 30's metres (PROJ's cs2cs: longitudes -4.5 and
+    // -1.5 at 333068.357011 and 666931.642989).
+    EXPECT_FLOAT_EQ(h.dx, static_cast<float>(166931.642989));
     // Positions follow the steps into metres: the western edge in zone 30 (central
     // meridian -3) lies 1.5 degrees west of it.
-    EXPECT_FLOAT_EQ(h.easting, static_cast<float>(500000 - 1.5 * 111194.44444444444));
+    EXPECT_FLOAT_EQ(h.easting, static_cast<float>(333068.357011));
     EXPECT_EQ(h.northing, 0.0f);
 }
 
@@ -156,9 +164,11 @@ TEST(ImportLocation, ReshapeConvergingRows) {
     }
     EXPECT_EQ(h.ncols, 5);
     EXPECT_EQ(h.nrows, 2);
-    EXPECT_NEAR(h.dx, 88955.56, 0.01);
-    EXPECT_NEAR(h.dy, 2500500.0, 0.5);
-    EXPECT_NEAR(h.easting, 500000 - 2 * 111194.44444444444, 0.05);
+    // PROJ's cs2cs in zone 30: longitudes -5 and -1 at the equator 277404.560324 and
+    // 722595.439676; latitude 45 at longitude -5 northing 4984896.171272.
+    EXPECT_NEAR(h.dx, (722595.439676 - 277404.560324) / 4, 0.01);
+    EXPECT_NEAR(h.dy, 4984896.171272, 0.5);
+    EXPECT_NEAR(h.easting, 277404.560324, 0.05);
     EXPECT_EQ(h.northing, 0.0f);
 }
 

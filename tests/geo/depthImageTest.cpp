@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "cursorReadout.h"
 #include "depthImage.h"
@@ -293,8 +291,8 @@ TEST(CursorReadout, LineForEachKindOfHeader) {
 
     header.isEsri = true;
     location.setZoneFromText("30U");
-    const double lat = 2000 / 111133.33333333333;
-    const double lon = -3 + (1000 - 500000) / (std::cos(lat * std::numbers::pi / 180) * 111194.44444444444);
+    // PROJ's cs2cs: 1000 m east, 2000 m north in zone 30 lie at 0.018038974321 N,
+    // 7.479785053384 W.
     EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location),
-              fmt::format("x: 1000 m  y: 2000 m    {:.8f} N  {:.8f} W    Height at cursor: 3.2 m", lat, -lon));
+              "x: 1000 m  y: 2000 m    0.01803897 N  7.47978505 W    Height at cursor: 3.2 m");
 }

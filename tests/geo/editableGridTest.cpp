@@ -360,13 +360,14 @@ TEST(GridFill, RegridsOnlyAGridInDegrees) {
     EXPECT_EQ(degrees.grid.matrix.rows(), 91);
     EXPECT_EQ(degrees.grid.matrix.cols(), 120);
     EXPECT_EQ(degrees.header.ncols, 120);
-    // Metres now: about 2.5 km a column at latitude 48-50, the corner in zone 10's metres.
-    // Metres now: the southern row is the widest; zone 10's central meridian is -123.
-    const double lon0 = metres.header.easting, lat0 = metres.header.northing, step = metres.header.dx;
-    const double cosSouth = std::cos(lat0 * 0.017453292519943295);
-    EXPECT_NEAR(degrees.header.dx, 119 * step * cosSouth * 111194.44444444444 / 120, 0.01);
-    EXPECT_NEAR(degrees.header.easting, 500000 + cosSouth * (lon0 + 123) * 111194.44444444444, 0.05);
-    EXPECT_NEAR(degrees.header.northing, lat0 * 111133.33333333333, 0.5);
+    // Metres now, in zone 10's Transverse Mercator: about 2.5 km a column at latitude
+    // 48-50, the southern row the widest. PROJ's cs2cs for the header's corners (its
+    // float values): south-west 276249.320123 5321259.819415, south-east 572105.656586,
+    // north-west northing 5539970.195762.
+    EXPECT_NEAR(degrees.header.dx, (572105.656586 - 276249.320123) / 119, 0.01);
+    EXPECT_NEAR(degrees.header.dy, (5539970.195762 - 5321259.819415) / 90, 0.01);
+    EXPECT_NEAR(degrees.header.easting, 276249.320123, 0.05);
+    EXPECT_NEAR(degrees.header.northing, 5321259.819415, 0.5);
     // The southern row spans every column; the northern row, nearer the pole, fewer.
     int northNaN = 0, southNaN = 0;
     for (int c = 0; c < 120; ++c) {
