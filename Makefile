@@ -14,7 +14,7 @@ DEPS := cmake ninja-build g++ pkg-config make \
         libshp-dev libfast-float-dev libfmt-dev \
         qt6-base-dev libspdlog-dev zlib1g-dev \
         libcli11-dev nlohmann-json3-dev \
-        libproj-dev \
+        libgdal-dev libproj-dev \
         libgtest-dev libgmock-dev
 # Tools only the tests use: a virtual display for the smoke test, and the Windows
 # cross-build of the launcher with Wine to run its tests.

@@ -1,0 +1,36 @@
+#pragma once
+// Coordinate systems through GDAL's spatial references: from text a user or a file
+// gives (WKT of any flavour, "EPSG:n", a PROJ string), from the .prj beside a grid or a
+// shapefile, and back as the ESRI WKT a .prj holds.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "coordinateSystem.h"
+
+namespace geo {
+
+class CoordinateSystemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The system the text describes, its WKT normalised to WKT2 and its EPSG code found
+// where one matches. Throws CoordinateSystemError quoting the text when it describes none.
+CoordinateSystem coordinateSystemFromText(std::string_view text);
+
+// The system of the .prj file beside path (same name, ".prj" or ".PRJ"); unknown (an
+// empty CoordinateSystem) when there is none. Throws CoordinateSystemError naming the
+// .prj file when it is there but holds no system GDAL knows: the caller may go on
+// without one.
+CoordinateSystem coordinateSystemBeside(const std::string& path);
+
+// The system as ESRI WKT on one line, the text of a .prj file. Throws
+// CoordinateSystemError for an unknown or unreadable system.
+std::string esriPrjText(const CoordinateSystem& crs);
+
+// The system's name, such as "WGS 84 / UTM zone 30N"; empty when unknown.
+std::string coordinateSystemName(const CoordinateSystem& crs);
+
+}  // namespace geo

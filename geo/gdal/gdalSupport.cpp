@@ -1,0 +1,117 @@
+#include "gdalSupport.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <ogr_spatialref.h>
+
+namespace geo::detail {
+
+namespace {
+
+void CPL_STDCALL discardMessage(CPLErr, CPLErrorNum, const char*) {}
+
+void CPL_STDCALL keepMessage(CPLErr level, CPLErrorNum, const char* text) {
+    auto* messages = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
+    if (!messages || level < CE_Warning) return;  // debug output is dropped
+    if (level == CE_Warning)
+        messages->recordWarning(text);
+    else
+        messages->record(text);
+}
+
+std::string oneLine(const char* text) {
+    std::string line = text ? text : "";
+    line = line.substr(0, line.find_first_of("\r\n"));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    constexpr std::size_t kLongest = 300;
+    if (line.size() > kLongest) line = line.substr(0, kLongest) + "...";
+    return line;
+}
+
+}  // namespace
+
+void startGdal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Before registration, so that driver set-up prints nothing either.
+        CPLSetErrorHandler(discardMessage);
+        GDALAllRegister();
+    });
+}
+
+GdalMessages::GdalMessages() {
+    startGdal();
+    CPLPushErrorHandlerEx(keepMessage, this);
+}
+
+GdalMessages::~GdalMessages() { CPLPopErrorHandler(); }
+
+void GdalMessages::record(const char* text) {
+    if (first_.empty()) first_ = oneLine(text);
+    if (first_.empty()) first_ = "GDAL reported an error without a text";
+}
+
+void GdalMessages::recordWarning(const char* text) { lastWarning_ = oneLine(text); }
+
+std::string GdalMessages::withDetail(const std::string& message) const {
+    // A driver that gives up after a warning alone: the warning is its reason.
+    const std::string& detail = first_.empty() ? lastWarning_ : first_;
+    return detail.empty() ? message : message + ": " + detail;
+}
+
+CoordinateSystem coordinateSystemOf(OGRSpatialReferenceH srs) {
+    CoordinateSystem crs;
+    if (!srs) return crs;
+    char* wkt = nullptr;
+    const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+    if (OSRExportToWktEx(srs, &wkt, options) == OGRERR_NONE && wkt) crs.wkt = wkt;
+    CPLFree(wkt);
+
+    const char* authority = OSRGetAuthorityName(srs, nullptr);
+    const char* code = OSRGetAuthorityCode(srs, nullptr);
+    if (authority && code && EQUAL(authority, "EPSG")) {
+        crs.epsg = std::atoi(code);
+        return crs;
+    }
+    // A system without its code (an ESRI .prj, a NetCDF grid mapping): the code of the
+    // one system that PROJ finds equivalent (a confidence of 70 or more; below that the
+    // definitions differ), whatever its name.
+    constexpr int kEquivalent = 70;
+    int count = 0;
+    int* confidence = nullptr;
+    OGRSpatialReferenceH* matches = OSRFindMatches(srs, nullptr, &count, &confidence);
+    if (matches && count >= 1 && confidence[0] >= kEquivalent && (count == 1 || confidence[1] < kEquivalent)) {
+        const char* matchAuthority = OSRGetAuthorityName(matches[0], nullptr);
+        const char* matchCode = OSRGetAuthorityCode(matches[0], nullptr);
+        if (matchAuthority && matchCode && EQUAL(matchAuthority, "EPSG")) crs.epsg = std::atoi(matchCode);
+    }
+    OSRFreeSRSArray(matches);
+    CPLFree(confidence);
+    return crs;
+}
+
+OGRErr setFromText(OGRSpatialReferenceH srs, const char* text) {
+    // Text only: no file is read and no network asked on the text's say.
+    return OGRSpatialReference::FromHandle(srs)->SetFromUserInput(
+        text, OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get());
+}
+
+SpatialReferenceHandle spatialReferenceOf(const CoordinateSystem& crs) {
+    if (!crs.known()) return nullptr;
+    SpatialReferenceHandle srs(OSRNewSpatialReference(nullptr));
+    OGRErr result = OGRERR_FAILURE;
+    if (!crs.wkt.empty())
+        result = setFromText(srs.get(), crs.wkt.c_str());
+    else
+        result = OSRImportFromEPSG(srs.get(), *crs.epsg);
+    if (result != OGRERR_NONE) return nullptr;
+    // Positions are always easting (or longitude) first, whatever the system's axis order.
+    OSRSetAxisMappingStrategy(srs.get(), OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+}  // namespace geo::detail

@@ -1,0 +1,71 @@
+#pragma once
+// Inside the GDAL component only: GDAL started once and silenced, its messages caught
+// per call, and owning handles for its objects. Not for the component's users.
+
+#include <memory>
+#include <string>
+
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include "coordinateSystem.h"
+
+namespace geo::detail {
+
+// Registers GDAL's drivers once and installs a handler that prints nothing, so that
+// the library never writes on stderr (its messages reach us through GdalMessages).
+void startGdal();
+
+// While alive, GDAL's errors on this thread are kept here instead of being printed.
+class GdalMessages {
+public:
+    GdalMessages();
+    ~GdalMessages();
+    GdalMessages(const GdalMessages&) = delete;
+    GdalMessages& operator=(const GdalMessages&) = delete;
+
+    bool failed() const { return !first_.empty(); }
+    // The first error's text on one line, or empty.
+    const std::string& text() const { return first_; }
+    // message, then ": " and GDAL's reason where it gave one: the first error's text,
+    // or the last warning's when there was no error.
+    std::string withDetail(const std::string& message) const;
+    void clear() {
+        first_.clear();
+        lastWarning_.clear();
+    }
+
+    void record(const char* text);
+    void recordWarning(const char* text);
+
+private:
+    std::string first_;
+    std::string lastWarning_;
+};
+
+struct DatasetCloser {
+    void operator()(void* dataset) const {
+        if (dataset) GDALClose(dataset);
+    }
+};
+using DatasetHandle = std::unique_ptr<void, DatasetCloser>;
+
+struct SpatialReferenceReleaser {
+    void operator()(void* srs) const {
+        if (srs) OSRRelease(srs);
+    }
+};
+using SpatialReferenceHandle = std::unique_ptr<void, SpatialReferenceReleaser>;
+
+// The system of a GDAL spatial reference: WKT2 on one line and the EPSG code where its
+// authority says so or PROJ finds one certain match.
+CoordinateSystem coordinateSystemOf(OGRSpatialReferenceH srs);
+// Sets srs from WKT of any flavour, "EPSG:n" or a PROJ string.
+OGRErr setFromText(OGRSpatialReferenceH srs, const char* text);
+// A spatial reference for a known system (its WKT, else its EPSG code); null when unknown.
+SpatialReferenceHandle spatialReferenceOf(const CoordinateSystem& crs);
+
+// "name" in the quotes our messages put around file names.
+inline std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace geo::detail

@@ -1,0 +1,119 @@
+#pragma once
+// Rasters in every format GDAL reads (GeoTIFF, NetCDF, BAG, Surfer and GMT grids, VRT,
+// ...) read into the core's grids, and grids written as GeoTIFF, NetCDF or another
+// format GDAL writes. Our grids: row 0 north, column 0 west, depths positive down, NaN
+// for no data. Files keep their own convention: elevation positive up unless the caller
+// says that they hold depths. ESRI ASCII grids and bare matrices stay with the core's
+// own, faster text reader (rasterReaderFor tells which reader a file goes to).
+//
+// No GDAL type appears here. GDAL prints nothing: its messages end, cut to one line,
+// the RasterFileError that names the file.
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "baseTypes.h"
+#include "coordinateSystem.h"
+
+namespace geo {
+
+class RasterFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a grid lies: the ESRI header's fields in double precision, and the CRS.
+struct GridFileHeader {
+    int ncols = 0;
+    int nrows = 0;
+    double easting = 0.0;   // of the western edge
+    double northing = 0.0;  // of the southern edge
+    double dx = 1.0;        // column step, positive
+    double dy = 1.0;        // row step, positive
+    // False when the file has no geotransform: positions then count cells from the
+    // south-west corner (easting and northing 0, steps 1).
+    bool georeferenced = true;
+    CoordinateSystem crs;
+
+    // The ESRI cell size: the step of square cells, the diagonal of others.
+    double cellsize() const { return dx == dy ? dx : std::hypot(dx, dy); }
+};
+
+struct RasterReadOptions {
+    int band = 1;  // 1-based
+    // For a file holding several grids (a NetCDF file of several variables): the one to
+    // read, by its variable name, its number (1-based) or GDAL's full subdataset name.
+    // Empty: the file's only grid; a file of several then fails with a list of them.
+    std::string subdataset;
+    // The file holds depths positive down already; otherwise its values are elevations
+    // positive up and are negated.
+    bool fileHoldsDepths = false;
+};
+
+struct RasterFileContents {
+    FloatMatrix depths;  // row 0 north, depths positive down, NaN for no data
+    GridFileHeader header;
+    std::string format;    // GDAL's short name of the format: "GTiff", "netCDF", "BAG", ...
+    std::string dataType;  // the band's type in the file: "Float32", "Int16", ...
+    int band = 1;          // the band read
+    int bandCount = 0;     // of the grid read
+    std::optional<double> noDataValue;  // the band's no-data value in the file, where it has one
+    std::string subdataset;             // GDAL's name of the grid read, for a file of several
+};
+
+// Reads one band. Cells equal to the band's no-data value, masked out by the file, or
+// NaN become NaN; packed values are unpacked (scale and offset) in double precision
+// and rounded once to float. A south-up grid is turned north-up (and an east-to-west
+// one west-to-east). Throws RasterFileError naming the file when it cannot be opened,
+// holds no raster or several grids (listing them), the band does not exist, the values
+// are complex, the geotransform is rotated or sheared or has a zero step, or reading
+// fails; the caller's data is untouched then.
+RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options = {});
+
+// The grids of a file that holds several (GDAL's subdatasets); empty for a plain raster.
+struct SubdatasetEntry {
+    std::string name;         // GDAL's full name, opens on its own: NETCDF:"f.nc":elevation
+    std::string variable;     // the part after the file name: elevation; may be empty
+    std::string description;  // GDAL's: [1080x2160] elevation (32-bit floating-point)
+};
+std::vector<SubdatasetEntry> listSubdatasets(const std::string& path);
+
+struct RasterWriteOptions {
+    // GDAL's short name of the format ("GTiff", "netCDF", "GS7BG", ...); empty: chosen
+    // by the name's ending (rasterFormatForName).
+    std::string format;
+    // Write depths positive down as they are; otherwise elevations positive up.
+    bool fileHoldsDepths = false;
+    // Written in place of NaN and declared as the band's no-data value.
+    double noDataValue = static_cast<double>(std::numeric_limits<float>::lowest());
+};
+
+// Writes the grid as one float32 band with the header's geotransform and CRS (GeoTIFF:
+// tiled and deflate-compressed; NetCDF: NetCDF-4 classic, deflate-compressed). Values
+// are exact. The file is made in memory or a scratch folder and put in place only when
+// complete, so a failed write leaves an existing file as it was (the core's atomic
+// rule; a device or pipe is written to). Throws RasterFileError naming the file when the
+// format is unknown or cannot write, the grid is empty, a value equals the no-data
+// value, or the write fails; std::invalid_argument when the header's size is not the
+// grid's.
+void writeRasterFile(const std::string& path, const FloatMatrix& depths, const GridFileHeader& header,
+                     const RasterWriteOptions& options = {});
+
+// The format a name's ending chooses: "GTiff" for .tif and .tiff, "netCDF" for .nc (any
+// case); empty for any other.
+std::string rasterFormatForName(const std::string& path);
+
+enum class RasterReader {
+    text,  // the core's reader: ESRI ASCII grids, bare delimited matrices, other text
+    gdal,  // readRasterFile
+};
+// GDAL for a file (or GDAL dataset name) that GDAL recognises in a format other than
+// the text grids the core reads itself (ESRI ASCII grid, gridded xyz); the core's text
+// reader for everything else, which asks about a file that is not plain text as before.
+RasterReader rasterReaderFor(const std::string& path);
+
+}  // namespace geo

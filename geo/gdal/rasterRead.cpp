@@ -1,0 +1,279 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include <cpl_string.h>
+
+#include "gdalSupport.h"
+#include "rasterFiles.h"
+
+namespace geo {
+
+using detail::DatasetHandle;
+using detail::GdalMessages;
+using detail::quoted;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+[[noreturn]] void fail(const std::string& message) { throw RasterFileError(message); }
+
+DatasetHandle openDataset(const std::string& name, const std::string& shownName, GdalMessages& messages) {
+    DatasetHandle dataset(
+        GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
+    if (!dataset) fail(messages.withDetail("Cannot open raster file " + quoted(shownName)));
+    return dataset;
+}
+
+std::vector<SubdatasetEntry> subdatasetsOf(GDALDatasetH dataset) {
+    std::vector<SubdatasetEntry> entries;
+    CSLConstList metadata = GDALGetMetadata(dataset, "SUBDATASETS");
+    for (int i = 1;; ++i) {
+        const std::string key = "SUBDATASET_" + std::to_string(i);
+        const char* name = CSLFetchNameValue(metadata, (key + "_NAME").c_str());
+        if (!name) break;
+        const char* description = CSLFetchNameValue(metadata, (key + "_DESC").c_str());
+        SubdatasetEntry entry{name, "", description ? description : ""};
+        // DRIVER:"file name":variable; the variable is what users know the grid by.
+        const std::string_view full(entry.name);
+        const std::size_t closingQuote = full.rfind('"');
+        if (closingQuote != std::string_view::npos && full.find('"') < closingQuote) {
+            std::string_view variable = full.substr(closingQuote + 1);
+            while (!variable.empty() && (variable.front() == ':' || variable.front() == '/')) variable.remove_prefix(1);
+            entry.variable = std::string(variable);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string listOf(const std::vector<SubdatasetEntry>& entries) {
+    std::string text;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i) text += ", ";
+        text += std::to_string(i + 1) + " " + (entries[i].variable.empty() ? entries[i].name : entries[i].variable);
+    }
+    return text;
+}
+
+const SubdatasetEntry* chosenSubdataset(const std::vector<SubdatasetEntry>& entries, const std::string& choice) {
+    for (const SubdatasetEntry& e : entries)
+        if (e.name == choice || (!e.variable.empty() && e.variable == choice)) return &e;
+    if (!choice.empty() && choice.find_first_not_of("0123456789") == std::string::npos && choice.size() < 6) {
+        const std::size_t number = std::stoul(choice);
+        if (number >= 1 && number <= entries.size()) return &entries[number - 1];
+    }
+    return nullptr;
+}
+
+// Map positions of the file's geotransform, north-up; the flips the cells need.
+struct Placement {
+    GridFileHeader header;
+    bool flipRows = false;
+    bool flipColumns = false;
+};
+
+Placement placementOf(GDALDatasetH dataset, int ncols, int nrows, const std::string& path) {
+    Placement p;
+    p.header.ncols = ncols;
+    p.header.nrows = nrows;
+    std::array<double, 6> gt{};
+    if (GDALGetGeoTransform(dataset, gt.data()) != CE_None) {
+        p.header.georeferenced = false;
+        return p;
+    }
+    // Terms moving the far corner by less than a thousandth of a cell are rounding noise
+    // of the programs that wrote them; more is a rotation we cannot show.
+    const bool rotated = std::fabs(gt[2] * nrows) > 1e-3 * std::fabs(gt[1]) ||
+                         std::fabs(gt[4] * ncols) > 1e-3 * std::fabs(gt[5]);
+    if (rotated)
+        fail("Raster file " + quoted(path) +
+             " is rotated or sheared: its cells are not aligned with east and north. Depthforge edits north-up "
+             "grids; warp the file north-up first (gdalwarp)");
+    if (gt[1] == 0.0 || gt[5] == 0.0 || !std::isfinite(gt[1]) || !std::isfinite(gt[5]) || !std::isfinite(gt[0]) ||
+        !std::isfinite(gt[3]))
+        fail("Raster file " + quoted(path) + " has a cell size of zero or no number in its geotransform");
+    p.header.dx = std::fabs(gt[1]);
+    p.header.dy = std::fabs(gt[5]);
+    p.flipColumns = gt[1] < 0.0;
+    p.flipRows = gt[5] > 0.0;  // the file's first row is its southern one
+    p.header.easting = p.flipColumns ? gt[0] + ncols * gt[1] : gt[0];
+    p.header.northing = p.flipRows ? gt[3] : gt[3] + nrows * gt[5];
+    return p;
+}
+
+// How the band's stored values become depths.
+struct ValueRule {
+    bool hasNoData = false;
+    double noData = 0.0;
+    double scale = 1.0;
+    double offset = 0.0;
+    bool negate = true;
+};
+
+// The common case, float32 cells as they are: read straight into the grid's rows.
+void convertFloatRows(float* cells, std::size_t count, const ValueRule& rule) {
+    const float noData = static_cast<float>(rule.noData);
+    const bool hasNoData = rule.hasNoData && !std::isnan(noData);
+    if (hasNoData && rule.negate) {
+        for (std::size_t i = 0; i < count; ++i) cells[i] = cells[i] == noData ? kNaN : 0.0f - cells[i];
+    } else if (hasNoData) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (cells[i] == noData) cells[i] = kNaN;
+    } else if (rule.negate) {
+        // 0 - v rather than -v: a zero stays +0 and is never written as "-0".
+        for (std::size_t i = 0; i < count; ++i) cells[i] = 0.0f - cells[i];
+    }
+}
+
+// Any other type, or packed values: compared and unpacked in double, rounded once.
+void convertDoubleRows(const double* raw, float* cells, std::size_t count, const ValueRule& rule) {
+    const bool hasNoData = rule.hasNoData && !std::isnan(rule.noData);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (hasNoData && raw[i] == rule.noData) {
+            cells[i] = kNaN;
+            continue;
+        }
+        const double value = raw[i] * rule.scale + rule.offset;
+        cells[i] = static_cast<float>(rule.negate ? 0.0 - value : value);
+    }
+}
+
+void flip(FloatMatrix& m, bool rows, bool columns) {
+    const int nrows = m.rows();
+    if (rows)
+        for (int r = 0; r < nrows / 2; ++r) {
+            const auto top = m.row(r), bottom = m.row(nrows - 1 - r);
+            std::swap_ranges(top.begin(), top.end(), bottom.begin());
+        }
+    if (columns)
+        for (int r = 0; r < nrows; ++r) {
+            const auto cells = m.row(r);
+            std::reverse(cells.begin(), cells.end());
+        }
+}
+
+}  // namespace
+
+std::vector<SubdatasetEntry> listSubdatasets(const std::string& path) {
+    GdalMessages messages;
+    const DatasetHandle dataset = openDataset(path, path, messages);
+    return subdatasetsOf(dataset.get());
+}
+
+RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options) {
+    GdalMessages messages;
+    DatasetHandle dataset = openDataset(path, path, messages);
+    RasterFileContents out;
+
+    // A file of several grids (NetCDF variables, HDF5 arrays): the one asked for.
+    const std::vector<SubdatasetEntry> subdatasets = subdatasetsOf(dataset.get());
+    if (!options.subdataset.empty() || (GDALGetRasterCount(dataset.get()) == 0 && !subdatasets.empty())) {
+        if (subdatasets.empty())
+            fail("Raster file " + quoted(path) + " holds one grid only; there is no " + quoted(options.subdataset) +
+                 " to choose");
+        const SubdatasetEntry* chosen = nullptr;
+        if (options.subdataset.empty()) {
+            if (subdatasets.size() > 1)
+                fail("Raster file " + quoted(path) + " holds " + std::to_string(subdatasets.size()) +
+                     " grids; choose one by its name or number: " + listOf(subdatasets));
+            chosen = &subdatasets.front();
+        } else {
+            chosen = chosenSubdataset(subdatasets, options.subdataset);
+            if (!chosen)
+                fail("Raster file " + quoted(path) + " holds no grid " + quoted(options.subdataset) +
+                     "; its grids are: " + listOf(subdatasets));
+        }
+        out.subdataset = chosen->name;
+        dataset = openDataset(chosen->name, path, messages);
+    }
+
+    GDALDatasetH ds = dataset.get();
+    out.bandCount = GDALGetRasterCount(ds);
+    if (out.bandCount == 0) fail("Raster file " + quoted(path) + " holds no raster band");
+    if (options.band < 1 || options.band > out.bandCount)
+        fail("Raster file " + quoted(path) + " has " + std::to_string(out.bandCount) +
+             (out.bandCount == 1 ? " band" : " bands") + "; there is no band " + std::to_string(options.band));
+    out.band = options.band;
+    GDALRasterBandH band = GDALGetRasterBand(ds, options.band);
+    const GDALDataType type = GDALGetRasterDataType(band);
+    out.dataType = GDALGetDataTypeName(type);
+    if (GDALDataTypeIsComplex(type))
+        fail("Raster file " + quoted(path) + " holds complex values (" + out.dataType + "), not depths or heights");
+    if (GDALDriverH driver = GDALGetDatasetDriver(ds)) out.format = GDALGetDriverShortName(driver);
+
+    const int ncols = GDALGetRasterXSize(ds);
+    const int nrows = GDALGetRasterYSize(ds);
+    const Placement placement = placementOf(ds, ncols, nrows, path);
+    out.header = placement.header;
+    out.header.crs = detail::coordinateSystemOf(GDALGetSpatialRef(ds));
+
+    ValueRule rule;
+    int hasNoData = 0;
+    rule.noData = GDALGetRasterNoDataValue(band, &hasNoData);
+    rule.hasNoData = hasNoData != 0;
+    if (rule.hasNoData) out.noDataValue = rule.noData;
+    int hasScale = 0, hasOffset = 0;
+    const double scale = GDALGetRasterScale(band, &hasScale);
+    const double offset = GDALGetRasterOffset(band, &hasOffset);
+    if (hasScale) rule.scale = scale;
+    if (hasOffset) rule.offset = offset;
+    rule.negate = !options.fileHoldsDepths;
+    const bool packed = rule.scale != 1.0 || rule.offset != 0.0;
+    const bool direct = type == GDT_Float32 && !packed;
+    // A mask of the file's own (an alpha band, an internal mask) beyond its no-data value.
+    const int maskFlags = GDALGetMaskFlags(band);
+    const bool ownMask = (maskFlags & (GMF_ALL_VALID | GMF_NODATA)) == 0;
+
+    out.depths.resize(nrows, ncols);
+    // Strips of whole blocks, some millions of cells each: the converted cells are still
+    // in the cache, and the buffers of the other types stay small.
+    int blockX = 0, blockY = 0;
+    GDALGetBlockSize(band, &blockX, &blockY);
+    blockY = std::max(1, blockY);
+    const int cellsPerStrip = 4 << 20;
+    const int stripRows = std::min(std::max(blockY, cellsPerStrip / std::max(1, ncols) / blockY * blockY), nrows);
+    std::vector<double> raw(direct ? 0 : static_cast<std::size_t>(stripRows) * static_cast<std::size_t>(ncols));
+    std::vector<std::uint8_t> mask(ownMask ? static_cast<std::size_t>(stripRows) * static_cast<std::size_t>(ncols) : 0);
+    for (int r0 = 0; r0 < nrows; r0 += stripRows) {
+        const int rows = std::min(stripRows, nrows - r0);
+        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(ncols);
+        float* cells = out.depths.data() + static_cast<std::size_t>(r0) * static_cast<std::size_t>(ncols);
+        CPLErr result = CE_None;
+        if (direct) {
+            result = GDALRasterIO(band, GF_Read, 0, r0, ncols, rows, cells, ncols, rows, GDT_Float32, 0, 0);
+            if (result == CE_None) convertFloatRows(cells, count, rule);
+        } else {
+            result = GDALRasterIO(band, GF_Read, 0, r0, ncols, rows, raw.data(), ncols, rows, GDT_Float64, 0, 0);
+            if (result == CE_None) convertDoubleRows(raw.data(), cells, count, rule);
+        }
+        if (result == CE_None && ownMask) {
+            result = GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, ncols, rows, mask.data(), ncols, rows, GDT_Byte,
+                                  0, 0);
+            for (std::size_t i = 0; result == CE_None && i < count; ++i)
+                if (mask[i] == 0) cells[i] = kNaN;
+        }
+        if (result != CE_None)
+            fail(messages.withDetail("Cannot read the values of raster file " + quoted(path) + " (row " +
+                                     std::to_string(r0 + 1) + ")"));
+    }
+    flip(out.depths, placement.flipRows, placement.flipColumns);
+    return out;
+}
+
+RasterReader rasterReaderFor(const std::string& path) {
+    GdalMessages messages;
+    GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+    if (!driver) return RasterReader::text;
+    const std::string_view name = GDALGetDriverShortName(driver);
+    // The text grids our own reader takes, several times faster than GDAL's.
+    if (name == "AAIGrid" || name == "XYZ") return RasterReader::text;
+    return RasterReader::gdal;
+}
+
+}  // namespace geo

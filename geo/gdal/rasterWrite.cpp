@@ -1,0 +1,201 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include <cpl_conv.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+
+#include "atomicFileWriter.h"
+#include "gdalSupport.h"
+#include "rasterFiles.h"
+
+namespace geo {
+
+using detail::DatasetHandle;
+using detail::GdalMessages;
+using detail::quoted;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message) { throw RasterFileError(message); }
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Where GDAL makes the file before it is put in place: in memory for GeoTIFF, whose
+// driver writes through GDAL's virtual files; a new folder in the system's temporary
+// folder for the formats written by libraries of their own (NetCDF, HDF5).
+class ScratchFolder {
+public:
+    explicit ScratchFolder(bool inMemory) {
+        static std::atomic<unsigned> serial{0};
+        std::random_device random;
+        const std::string name = "depthforge-" + std::to_string(random()) + "-" + std::to_string(serial++);
+        if (inMemory) {
+            path_ = "/vsimem/" + name;
+            VSIMkdir(path_.c_str(), 0755);
+            return;
+        }
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path folder = fs::temp_directory_path(ec) / name;
+        if (ec || !fs::create_directory(folder, ec))
+            fail("Cannot make a scratch folder for the raster file in " + quoted(folder.parent_path().string()));
+        path_ = folder.string();
+    }
+    ~ScratchFolder() { VSIRmdirRecursive(path_.c_str()); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        char** list = VSIReadDir(path_.c_str());
+        for (char** p = list; p && *p; ++p)
+            if (std::string_view(*p) != "." && std::string_view(*p) != "..") names.emplace_back(*p);
+        CSLDestroy(list);
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+// The bytes of a finished scratch file into the target through the core's atomic writer.
+void putInPlace(const std::string& scratchFile, const std::string& target) {
+    VSILFILE* in = VSIFOpenL(scratchFile.c_str(), "rb");
+    if (!in) fail("Cannot read back the raster file made for " + quoted(target));
+    AtomicFileWriter out(target);
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (;;) {
+        char* room = out.room(kChunk);
+        const std::size_t n = VSIFReadL(room, 1, kChunk, in);
+        out.advance(n);
+        if (n < kChunk) break;
+    }
+    VSIFCloseL(in);
+    out.commit();
+}
+
+std::vector<const char*> creationOptions(const std::string& format, std::vector<std::string>& storage) {
+    if (EQUAL(format.c_str(), "GTiff"))
+        storage = {"COMPRESS=DEFLATE", "TILED=YES", "BIGTIFF=IF_SAFER", "NUM_THREADS=ALL_CPUS"};
+    else if (EQUAL(format.c_str(), "netCDF"))
+        storage = {"FORMAT=NC4C", "COMPRESS=DEFLATE"};
+    std::vector<const char*> options;
+    for (const std::string& s : storage) options.push_back(s.c_str());
+    options.push_back(nullptr);
+    return options;
+}
+
+// No options is a null list: some drivers (BAG) take an empty list for options given
+// and then miss their defaults.
+char** optionList(const std::vector<const char*>& options) {
+    return options.size() > 1 ? const_cast<char**>(options.data()) : nullptr;
+}
+
+}  // namespace
+
+std::string rasterFormatForName(const std::string& path) {
+    const std::string ending = lowerAscii(std::filesystem::path(path).extension().string());
+    if (ending == ".tif" || ending == ".tiff") return "GTiff";
+    if (ending == ".nc") return "netCDF";
+    return "";
+}
+
+void writeRasterFile(const std::string& path, const FloatMatrix& depths, const GridFileHeader& header,
+                     const RasterWriteOptions& options) {
+    if (header.ncols != depths.cols() || header.nrows != depths.rows())
+        throw std::invalid_argument("The header's size is not the grid's");
+    if (depths.rows() == 0 || depths.cols() == 0) fail("An empty grid cannot be written to " + quoted(path));
+
+    GdalMessages messages;
+    const std::string format = options.format.empty() ? rasterFormatForName(path) : options.format;
+    if (format.empty())
+        fail("Cannot tell the raster format of " + quoted(path) +
+             " from its name: use a name ending .tif, .tiff or .nc, or name a GDAL format");
+    GDALDriverH driver = GDALGetDriverByName(format.c_str());
+    if (!driver || !GDALGetMetadataItem(driver, GDAL_DCAP_RASTER, nullptr))
+        fail("GDAL knows no raster format " + quoted(format));
+    if (!GDALGetMetadataItem(driver, GDAL_DCAP_CREATECOPY, nullptr) &&
+        !GDALGetMetadataItem(driver, GDAL_DCAP_CREATE, nullptr))
+        fail("GDAL reads the raster format " + quoted(format) + " but cannot write it");
+
+    // The file's values: elevations (or depths), the no-data value in place of NaN.
+    const int nrows = depths.rows(), ncols = depths.cols();
+    const float noData = static_cast<float>(options.noDataValue);
+    const bool negate = !options.fileHoldsDepths;
+    FloatMatrix values(nrows, ncols);
+    const float* in = depths.data();
+    float* out = values.data();
+    bool collides = false;
+    for (std::size_t i = 0, n = values.size(); i < n; ++i) {
+        const float v = in[i];
+        if (std::isnan(v)) {
+            out[i] = noData;
+            continue;
+        }
+        out[i] = negate ? 0.0f - v : v;
+        collides |= out[i] == noData;
+    }
+    if (collides)
+        fail("Cannot write " + quoted(path) + ": a value of the grid equals the no-data value " +
+             fmt::format("{}", options.noDataValue) + " and would be lost");
+
+    // An in-memory dataset over those values, copied into the format by its driver.
+    GDALDriverH memory = GDALGetDriverByName("MEM");
+    DatasetHandle source(GDALCreate(memory, "", ncols, nrows, 0, GDT_Float32, nullptr));
+    if (!source) fail(messages.withDetail("Cannot write raster file " + quoted(path)));
+    char pointer[64] = {};
+    CPLPrintPointer(pointer, values.data(), sizeof pointer - 1);
+    const std::string dataPointer = std::string("DATAPOINTER=") + pointer;
+    const char* const bandOptions[] = {dataPointer.c_str(), nullptr};
+    if (GDALAddBand(source.get(), GDT_Float32, const_cast<char**>(bandOptions)) != CE_None)
+        fail(messages.withDetail("Cannot write raster file " + quoted(path)));
+    if (header.georeferenced) {
+        double gt[6] = {header.easting, header.dx, 0.0, header.northing + nrows * header.dy, 0.0, -header.dy};
+        GDALSetGeoTransform(source.get(), gt);
+    }
+    if (header.crs.known()) {
+        const detail::SpatialReferenceHandle srs = detail::spatialReferenceOf(header.crs);
+        if (!srs) fail(messages.withDetail("Cannot write " + quoted(path) + ": its coordinate system is unreadable"));
+        GDALSetSpatialRef(source.get(), srs.get());
+    }
+    GDALSetRasterNoDataValue(GDALGetRasterBand(source.get(), 1), options.noDataValue);
+
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string fileName = target.filename().string();
+    if (fileName.empty()) fail("Cannot write raster file " + quoted(path) + ": the name has no file name");
+    const ScratchFolder scratch(EQUAL(format.c_str(), "GTiff"));
+    {
+        // No .aux.xml of GDAL's own beside the scratch file: the format holds it all.
+        CPLConfigOptionSetter noSidecar("GDAL_PAM_ENABLED", "NO", true);
+        std::vector<std::string> storage;
+        const std::vector<const char*> create = creationOptions(format, storage);
+        // Strict: a format that cannot hold float32 values exactly refuses rather than
+        // converting them.
+        DatasetHandle written(GDALCreateCopy(driver, scratch.file(fileName).c_str(), source.get(), TRUE,
+                                             optionList(create), nullptr, nullptr));
+        if (!written) fail(messages.withDetail("Cannot write raster file " + quoted(path)));
+        written.reset();  // closing flushes the last blocks
+        if (messages.failed()) fail(messages.withDetail("Cannot write raster file " + quoted(path)));
+    }
+
+    // Files beside the main one (a header, a world file) first, the main file last.
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (const std::string& name : scratch.files())
+        if (name != fileName) putInPlace(scratch.file(name), (folder / name).string());
+    putInPlace(scratch.file(fileName), path);
+}
+
+}  // namespace geo

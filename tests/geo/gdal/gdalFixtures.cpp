@@ -1,0 +1,105 @@
+#include "gdalFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <ogr_srs_api.h>
+
+#include <unistd.h>
+
+namespace fixtures {
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    dir = fs::temp_directory_path() / ("df-gdal-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+void makeRaster(const std::string& path, const RasterSpec& spec) {
+    GDALAllRegister();
+    const int bandCount = static_cast<int>(spec.bands.size());
+    GDALDatasetH memory =
+        GDALCreate(GDALGetDriverByName("MEM"), "", spec.cols, spec.rows, bandCount, spec.type, nullptr);
+    ASSERT_NE(memory, nullptr);
+    for (int b = 0; b < bandCount; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(memory, b + 1);
+        std::vector<double> values = spec.bands[static_cast<std::size_t>(b)];
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(spec.cols) * static_cast<std::size_t>(spec.rows));
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, spec.cols, spec.rows, values.data(), spec.cols, spec.rows,
+                               GDT_Float64, 0, 0),
+                  CE_None);
+        if (spec.noData) GDALSetRasterNoDataValue(band, *spec.noData);
+        if (spec.scale != 1.0) GDALSetRasterScale(band, spec.scale);
+        if (spec.offset != 0.0) GDALSetRasterOffset(band, spec.offset);
+    }
+    if (spec.geotransform) {
+        std::array<double, 6> gt = *spec.geotransform;
+        GDALSetGeoTransform(memory, gt.data());
+    }
+    if (!spec.crs.empty()) {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(srs, spec.crs.c_str()), OGRERR_NONE) << spec.crs;
+        GDALSetSpatialRef(memory, srs);
+        OSRRelease(srs);
+    }
+    if (!spec.mask.empty()) {
+        ASSERT_EQ(GDALCreateDatasetMaskBand(memory, GMF_PER_DATASET), CE_None);
+        std::vector<unsigned char> mask = spec.mask;
+        ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(memory, 1)), GF_Write, 0, 0, spec.cols, spec.rows,
+                               mask.data(), spec.cols, spec.rows, GDT_Byte, 0, 0),
+                  CE_None);
+    }
+    std::vector<const char*> options;
+    for (const std::string& o : spec.creationOptions) options.push_back(o.c_str());
+    options.push_back(nullptr);
+    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(spec.format.c_str()), path.c_str(), memory, FALSE,
+                                      const_cast<char**>(options.data()), nullptr, nullptr);
+    GDALClose(memory);
+    ASSERT_NE(out, nullptr) << spec.format << ": " << CPLGetLastErrorMsg();
+    GDALClose(out);
+}
+
+std::vector<double> bandValues(const std::string& path, int band) {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (!ds) {
+        ADD_FAILURE() << "GDAL cannot open " << path;
+        return {};
+    }
+    const int cols = GDALGetRasterXSize(ds), rows = GDALGetRasterYSize(ds);
+    std::vector<double> values(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, band), GF_Read, 0, 0, cols, rows, values.data(), cols, rows,
+                           GDT_Float64, 0, 0),
+              CE_None);
+    GDALClose(ds);
+    return values;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+}  // namespace fixtures
