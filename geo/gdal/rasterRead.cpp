@@ -261,6 +261,9 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
         if (result != CE_None)
             fail(messages.withDetail("Cannot read the values of raster file " + quoted(path) + " (row " +
                                      std::to_string(r0 + 1) + ")"));
+        // Strips end on block edges, so no block is read twice: GDAL's cached copies of
+        // this strip's blocks would only double the memory the grid takes.
+        GDALFlushRasterCache(band);
     }
     flip(out.depths, placement.flipRows, placement.flipColumns);
     return out;
