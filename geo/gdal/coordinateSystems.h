@@ -20,7 +20,8 @@ public:
 // where one matches. Throws CoordinateSystemError quoting the text when it describes none.
 CoordinateSystem coordinateSystemFromText(std::string_view text);
 
-// The system of the .prj file beside path (same name, ".prj" or ".PRJ"); unknown (an
+// The system of the .prj file beside path, the file name of a grid or a shapefile with
+// its ending (the same name ending ".prj" or ".PRJ" instead); unknown (an
 // empty CoordinateSystem) when there is none. Throws CoordinateSystemError naming the
 // .prj file when it is there but holds no system GDAL knows: the caller may go on
 // without one.

@@ -97,9 +97,10 @@ struct RasterWriteOptions {
 // are exact. The file is made in memory or a scratch folder and put in place only when
 // complete, so a failed write leaves an existing file as it was (the core's atomic
 // rule; a device or pipe is written to). Throws RasterFileError naming the file when the
-// format is unknown or cannot write, the grid is empty, a value equals the no-data
-// value, or the write fails; std::invalid_argument when the header's size is not the
-// grid's.
+// format is unknown, cannot write or cannot hold float32 exactly, the grid is empty, a
+// step is not positive, a value equals the no-data value, or GDAL fails;
+// std::system_error (AtomicFileWriter's) when the target cannot be written;
+// std::invalid_argument when the header's size is not the grid's.
 void writeRasterFile(const std::string& path, const FloatMatrix& depths, const GridFileHeader& header,
                      const RasterWriteOptions& options = {});
 

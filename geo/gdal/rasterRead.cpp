@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <cpl_conv.h>
 #include <cpl_string.h>
 
 #include "gdalSupport.h"
@@ -24,6 +25,10 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 [[noreturn]] void fail(const std::string& message) { throw RasterFileError(message); }
 
 DatasetHandle openDataset(const std::string& name, const std::string& shownName, GdalMessages& messages) {
+    // GMT writes its grids' axes as plain "x" and "y", which GDAL's NetCDF driver
+    // otherwise takes for too vague to place the grid by: it would come without a
+    // geotransform.
+    CPLConfigOptionSetter gmtAxes("GDAL_NETCDF_IGNORE_XY_AXIS_NAME_CHECKS", "YES", true);
     DatasetHandle dataset(
         GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr, nullptr, nullptr));
     if (!dataset) fail(messages.withDetail("Cannot open raster file " + quoted(shownName)));

@@ -117,6 +117,11 @@ void writeRasterFile(const std::string& path, const FloatMatrix& depths, const G
     if (header.ncols != depths.cols() || header.nrows != depths.rows())
         throw std::invalid_argument("The header's size is not the grid's");
     if (depths.rows() == 0 || depths.cols() == 0) fail("An empty grid cannot be written to " + quoted(path));
+    // A zero or negative step would make a file that no reader (ours included) places.
+    if (header.georeferenced && !(header.dx > 0.0 && header.dy > 0.0 && std::isfinite(header.dx) &&
+                                  std::isfinite(header.dy) && std::isfinite(header.easting) &&
+                                  std::isfinite(header.northing)))
+        fail("Cannot write " + quoted(path) + ": the grid's cell steps must be positive and its corner a number");
 
     GdalMessages messages;
     const std::string format = options.format.empty() ? rasterFormatForName(path) : options.format;

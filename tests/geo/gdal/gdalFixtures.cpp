@@ -7,6 +7,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <gdal_priv.h>
 #include <ogr_srs_api.h>
 
 #include <unistd.h>
@@ -72,6 +73,37 @@ void makeRaster(const std::string& path, const RasterSpec& spec) {
     GDALClose(memory);
     ASSERT_NE(out, nullptr) << spec.format << ": " << CPLGetLastErrorMsg();
     GDALClose(out);
+}
+
+void makeGmtStyleGrid(const std::string& path, const std::vector<double>& x, const std::vector<double>& y,
+                      const std::vector<float>& southFirst) {
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("netCDF");
+    ASSERT_NE(driver, nullptr);
+    std::unique_ptr<GDALDataset> ds(driver->CreateMultiDimensional(path.c_str(), nullptr, nullptr));
+    ASSERT_NE(ds, nullptr) << CPLGetLastErrorMsg();
+    const std::shared_ptr<GDALGroup> root = ds->GetRootGroup();
+    const auto text = GDALExtendedDataType::CreateString();
+    const auto float64 = GDALExtendedDataType::Create(GDT_Float64);
+    const auto float32 = GDALExtendedDataType::Create(GDT_Float32);
+    root->CreateAttribute("Conventions", {}, text)->Write("COARDS, CF-1.5");
+    auto axis = [&](const char* name, const std::vector<double>& values) {
+        const auto dim = root->CreateDimension(name, "", "", values.size());
+        const auto array = root->CreateMDArray(name, {dim}, float64);
+        array->CreateAttribute("long_name", {}, text)->Write(name);
+        const GUInt64 start = 0;
+        const size_t count = values.size();
+        EXPECT_TRUE(array->Write(&start, &count, nullptr, nullptr, float64, values.data()));
+        dim->SetIndexingVariable(array);
+        return dim;
+    };
+    const auto dimX = axis("x", x);
+    const auto dimY = axis("y", y);
+    const auto z = root->CreateMDArray("z", {dimY, dimX}, float32);
+    z->CreateAttribute("long_name", {}, text)->Write("z");
+    const GUInt64 start[2] = {0, 0};
+    const size_t count[2] = {y.size(), x.size()};
+    EXPECT_TRUE(z->Write(start, count, nullptr, nullptr, float32, southFirst.data()));
 }
 
 std::vector<double> bandValues(const std::string& path, int band) {

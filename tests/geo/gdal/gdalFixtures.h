@@ -39,6 +39,11 @@ struct RasterSpec {
 // Writes the raster with GDAL's driver of spec.format; fails the test when GDAL fails.
 void makeRaster(const std::string& path, const RasterSpec& spec);
 
+// A grid as GMT writes one: NetCDF (COARDS) variables x, y and z, y from south to north,
+// positions at the cells' centres, NaN for no data. southFirst holds rows south first.
+void makeGmtStyleGrid(const std::string& path, const std::vector<double>& x, const std::vector<double>& y,
+                      const std::vector<float>& southFirst);
+
 // Every cell of one band as GDAL reads it, row by row in the file's order.
 std::vector<double> bandValues(const std::string& path, int band = 1);
 

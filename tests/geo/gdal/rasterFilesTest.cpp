@@ -115,6 +115,29 @@ TEST(GdalRead, GeoTiffAndNetCdfGiveHeaderNoDataCrsAndDepths) {
     }
 }
 
+// A grid as GMT writes it: south row first, positions at cell centres, NaN for no data,
+// no coordinate system.
+TEST(GdalRead, GmtStyleNetCdfGrid) {
+    TempFolder folder;
+    const std::string path = folder.file("gmt.nc");
+    std::vector<float> southFirst;
+    for (int r = 2; r >= 0; --r)
+        for (int c = 0; c < 4; ++c) {
+            const double v = kElevations[static_cast<std::size_t>(r * 4 + c)];
+            southFirst.push_back(v == kNoData ? kNaN : static_cast<float>(v));
+        }
+    fixtures::makeGmtStyleGrid(path, {500012.5, 500037.5, 500062.5, 500087.5}, {5000012.5, 5000037.5, 5000062.5},
+                               southFirst);
+    const RasterFileContents read = readRasterFile(path);
+    EXPECT_EQ(read.format, "netCDF");
+    EXPECT_NEAR(read.header.easting, 500000.0, 1e-6);
+    EXPECT_NEAR(read.header.northing, 5000000.0, 1e-6);
+    EXPECT_NEAR(read.header.dx, 25.0, 1e-9);
+    EXPECT_NEAR(read.header.dy, 25.0, 1e-9);
+    EXPECT_FALSE(read.header.crs.known());
+    expectCells(read.depths, 3, 4, kDepths);
+}
+
 // Elevations positive up are the usual convention and become depths; a file that holds
 // depths already is taken as it is.
 TEST(GdalRead, SignFollowsTheFilesConvention) {
@@ -401,6 +424,7 @@ TEST(GdalWrite, FailuresLeaveTheOldFileIntact) {
         std::string target;
         RasterWriteOptions options;
         const char* message;
+        const GridFileHeader* header = nullptr;  // the usual one when null
     };
     RasterWriteOptions collide;
     collide.noDataValue = 8.0;  // the elevation of a real cell
@@ -410,21 +434,26 @@ TEST(GdalWrite, FailuresLeaveTheOldFileIntact) {
     readOnly.format = "HDF5";
     RasterWriteOptions cannotHoldFloats;
     cannotHoldFloats.format = "JPEG";
+    GridFileHeader flat = header;
+    flat.dy = 0.0;
     const Case cases[] = {
         {"value equals no data", path, collide, "a value of the grid equals the no-data value"},
         {"unknown format", path, unknown, "GDAL knows no raster format \"NoSuchFormat\""},
         {"read-only format", path, readOnly, "GDAL reads the raster format \"HDF5\" but cannot write it"},
         {"format refuses floats", path, cannotHoldFloats, "Cannot write raster file"},
         {"no format by name", folder.file("kept.dat"), {}, "from its name: use a name ending .tif, .tiff or .nc"},
+        {"a step of zero", path, {}, "the grid's cell steps must be positive", &flat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string message;
+        testing::internal::CaptureStderr();
         try {
-            writeRasterFile(c.target, depths, header, c.options);
+            writeRasterFile(c.target, depths, c.header ? *c.header : header, c.options);
         } catch (const RasterFileError& e) {
             message = e.what();
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(fixtures::readText(path), "the user's previous file");
         int entries = 0;
