@@ -31,47 +31,47 @@ TempFolder::~TempFolder() {
     fs::remove_all(dir, ec);
 }
 
-void makeRaster(const std::string& path, const RasterSpec& spec) {
+void makeRaster(const std::string& path, const RasterFixture& raster) {
     GDALAllRegister();
-    const int bandCount = static_cast<int>(spec.bands.size());
+    const int bandCount = static_cast<int>(raster.bands.size());
     GDALDatasetH memory =
-        GDALCreate(GDALGetDriverByName("MEM"), "", spec.cols, spec.rows, bandCount, spec.type, nullptr);
+        GDALCreate(GDALGetDriverByName("MEM"), "", raster.cols, raster.rows, bandCount, raster.type, nullptr);
     ASSERT_NE(memory, nullptr);
     for (int b = 0; b < bandCount; ++b) {
         GDALRasterBandH band = GDALGetRasterBand(memory, b + 1);
-        std::vector<double> values = spec.bands[static_cast<std::size_t>(b)];
-        ASSERT_EQ(values.size(), static_cast<std::size_t>(spec.cols) * static_cast<std::size_t>(spec.rows));
-        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, spec.cols, spec.rows, values.data(), spec.cols, spec.rows,
+        std::vector<double> values = raster.bands[static_cast<std::size_t>(b)];
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(raster.cols) * static_cast<std::size_t>(raster.rows));
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, raster.cols, raster.rows, values.data(), raster.cols, raster.rows,
                                GDT_Float64, 0, 0),
                   CE_None);
-        if (spec.noData) GDALSetRasterNoDataValue(band, *spec.noData);
-        if (spec.scale != 1.0) GDALSetRasterScale(band, spec.scale);
-        if (spec.offset != 0.0) GDALSetRasterOffset(band, spec.offset);
+        if (raster.noData) GDALSetRasterNoDataValue(band, *raster.noData);
+        if (raster.scale != 1.0) GDALSetRasterScale(band, raster.scale);
+        if (raster.offset != 0.0) GDALSetRasterOffset(band, raster.offset);
     }
-    if (spec.geotransform) {
-        std::array<double, 6> gt = *spec.geotransform;
+    if (raster.geotransform) {
+        std::array<double, 6> gt = *raster.geotransform;
         GDALSetGeoTransform(memory, gt.data());
     }
-    if (!spec.crs.empty()) {
+    if (!raster.crs.empty()) {
         OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-        ASSERT_EQ(OSRSetFromUserInput(srs, spec.crs.c_str()), OGRERR_NONE) << spec.crs;
+        ASSERT_EQ(OSRSetFromUserInput(srs, raster.crs.c_str()), OGRERR_NONE) << raster.crs;
         GDALSetSpatialRef(memory, srs);
         OSRRelease(srs);
     }
-    if (!spec.mask.empty()) {
+    if (!raster.mask.empty()) {
         ASSERT_EQ(GDALCreateDatasetMaskBand(memory, GMF_PER_DATASET), CE_None);
-        std::vector<unsigned char> mask = spec.mask;
-        ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(memory, 1)), GF_Write, 0, 0, spec.cols, spec.rows,
-                               mask.data(), spec.cols, spec.rows, GDT_Byte, 0, 0),
+        std::vector<unsigned char> mask = raster.mask;
+        ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(memory, 1)), GF_Write, 0, 0, raster.cols, raster.rows,
+                               mask.data(), raster.cols, raster.rows, GDT_Byte, 0, 0),
                   CE_None);
     }
     std::vector<const char*> options;
-    for (const std::string& o : spec.creationOptions) options.push_back(o.c_str());
+    for (const std::string& o : raster.creationOptions) options.push_back(o.c_str());
     options.push_back(nullptr);
-    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(spec.format.c_str()), path.c_str(), memory, FALSE,
+    GDALDatasetH out = GDALCreateCopy(GDALGetDriverByName(raster.format.c_str()), path.c_str(), memory, FALSE,
                                       const_cast<char**>(options.data()), nullptr, nullptr);
     GDALClose(memory);
-    ASSERT_NE(out, nullptr) << spec.format << ": " << CPLGetLastErrorMsg();
+    ASSERT_NE(out, nullptr) << raster.format << ": " << CPLGetLastErrorMsg();
     GDALClose(out);
 }
 

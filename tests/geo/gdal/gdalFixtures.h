@@ -20,7 +20,7 @@ struct TempFolder {
     std::string file(const std::string& name) const { return (dir / name).string(); }
 };
 
-struct RasterSpec {
+struct RasterFixture {
     std::string format = "GTiff";
     GDALDataType type = GDT_Float32;
     int cols = 0;
@@ -36,8 +36,8 @@ struct RasterSpec {
     std::vector<std::string> creationOptions;
 };
 
-// Writes the raster with GDAL's driver of spec.format; fails the test when GDAL fails.
-void makeRaster(const std::string& path, const RasterSpec& spec);
+// Writes the raster with GDAL's driver of raster.format; fails the test when GDAL fails.
+void makeRaster(const std::string& path, const RasterFixture& raster);
 
 // A grid as GMT writes one: NetCDF (COARDS) variables x, y and z, y from south to north,
 // positions at the cells' centres, NaN for no data. southFirst holds rows south first.

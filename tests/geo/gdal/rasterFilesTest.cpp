@@ -14,7 +14,7 @@
 #include "rasterFiles.h"
 
 using namespace geo;
-using fixtures::RasterSpec;
+using fixtures::RasterFixture;
 using fixtures::TempFolder;
 namespace fs = std::filesystem;
 
@@ -37,16 +37,16 @@ const std::vector<float> kDepths = {
     -9.0f, -10.0f, -11.0f, -12.25f,  //
 };
 
-RasterSpec utmSpec(const std::string& format = "GTiff") {
-    RasterSpec spec;
-    spec.format = format;
-    spec.cols = 4;
-    spec.rows = 3;
-    spec.bands = {kElevations};
-    spec.geotransform = {{500000.0, 25.0, 0.0, 5000075.0, 0.0, -25.0}};
-    spec.crs = "EPSG:32630";
-    spec.noData = kNoData;
-    return spec;
+RasterFixture utmRaster(const std::string& format = "GTiff") {
+    RasterFixture raster;
+    raster.format = format;
+    raster.cols = 4;
+    raster.rows = 3;
+    raster.bands = {kElevations};
+    raster.geotransform = {{500000.0, 25.0, 0.0, 5000075.0, 0.0, -25.0}};
+    raster.crs = "EPSG:32630";
+    raster.noData = kNoData;
+    return raster;
 }
 
 // Cell by cell, NaN equal to NaN, values bit for bit.
@@ -93,7 +93,7 @@ TEST(GdalRead, GeoTiffAndNetCdfGiveHeaderNoDataCrsAndDepths) {
     for (const Case& c : {Case{"GTiff", "survey.tif"}, Case{"netCDF", "survey.nc"}}) {
         SCOPED_TRACE(c.format);
         const std::string path = folder.file(c.name);
-        fixtures::makeRaster(path, utmSpec(c.format));
+        fixtures::makeRaster(path, utmRaster(c.format));
         const RasterFileContents read = readRasterFile(path);
         EXPECT_EQ(read.format, c.format);
         EXPECT_EQ(read.dataType, "Float32");
@@ -143,7 +143,7 @@ TEST(GdalRead, GmtStyleNetCdfGrid) {
 TEST(GdalRead, SignFollowsTheFilesConvention) {
     TempFolder folder;
     const std::string path = folder.file("depths.tif");
-    fixtures::makeRaster(path, utmSpec());
+    fixtures::makeRaster(path, utmRaster());
     RasterReadOptions depths;
     depths.fileHoldsDepths = true;
     const RasterFileContents read = readRasterFile(path, depths);
@@ -151,7 +151,7 @@ TEST(GdalRead, SignFollowsTheFilesConvention) {
     stored[2] = kNaN;
     expectCells(read.depths, 3, 4, stored);
     // A zero elevation is a zero depth, never "-0".
-    RasterSpec zero = utmSpec();
+    RasterFixture zero = utmRaster();
     zero.bands = {std::vector<double>(12, 0.0)};
     fixtures::makeRaster(path, zero);
     const RasterFileContents zeros = readRasterFile(path);
@@ -175,10 +175,10 @@ TEST(GdalRead, SouthUpAndEastToWestGridsAreTurned) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RasterSpec spec = utmSpec();
-        spec.geotransform = c.gt;
+        RasterFixture raster = utmRaster();
+        raster.geotransform = c.gt;
         const std::string path = folder.file(std::string(c.name) + ".tif");
-        fixtures::makeRaster(path, spec);
+        fixtures::makeRaster(path, raster);
         const RasterFileContents read = readRasterFile(path);
         EXPECT_NEAR(read.header.easting, 100.0, 1e-9);
         EXPECT_NEAR(read.header.northing, 200.0, 1e-9);
@@ -209,10 +209,10 @@ TEST(GdalRead, RotatedOrShearedGridsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RasterSpec spec = utmSpec();
-        spec.geotransform = c.gt;
+        RasterFixture raster = utmRaster();
+        raster.geotransform = c.gt;
         const std::string path = folder.file(std::string(c.name) + ".tif");
-        fixtures::makeRaster(path, spec);
+        fixtures::makeRaster(path, raster);
         if (c.refused) {
             const std::string message = errorOf([&] { readRasterFile(path); });
             EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << message;
@@ -226,7 +226,7 @@ TEST(GdalRead, RotatedOrShearedGridsAreRefused) {
 // Packed integers (scale and offset), an internal mask and a second band.
 TEST(GdalRead, PackedValuesMasksAndBands) {
     TempFolder folder;
-    RasterSpec packed = utmSpec();
+    RasterFixture packed = utmRaster();
     packed.type = GDT_Int16;
     packed.bands = {{-32768, 0, 1, 2, 100, 200, 300, 400, 32767, -1, -2, -3}};
     packed.noData = -32768;
@@ -241,7 +241,7 @@ TEST(GdalRead, PackedValuesMasksAndBands) {
         expected.push_back(raw == -32768 ? kNaN : static_cast<float>(0.0 - (raw * 0.01 - 100.0)));
     expectCells(read.depths, 3, 4, expected);
 
-    RasterSpec masked = utmSpec();
+    RasterFixture masked = utmRaster();
     masked.noData.reset();
     masked.bands.push_back(std::vector<double>(12, 3.0));
     masked.mask = {255, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255, 0};
@@ -268,10 +268,10 @@ TEST(GdalRead, PackedValuesMasksAndBands) {
 // without a choice the message lists them.
 TEST(GdalRead, NetCdfVariablesAreChosenByNameOrNumber) {
     TempFolder folder;
-    RasterSpec spec = utmSpec("netCDF");
-    spec.bands.push_back(std::vector<double>(12, 0.5));  // written as a second variable
+    RasterFixture raster = utmRaster("netCDF");
+    raster.bands.push_back(std::vector<double>(12, 0.5));  // written as a second variable
     const std::string path = folder.file("two.nc");
-    fixtures::makeRaster(path, spec);
+    fixtures::makeRaster(path, raster);
 
     const std::vector<SubdatasetEntry> entries = listSubdatasets(path);
     ASSERT_EQ(entries.size(), 2u);
@@ -296,7 +296,7 @@ TEST(GdalRead, NetCdfVariablesAreChosenByNameOrNumber) {
               "Raster file \"" + path + "\" holds no grid \"depth\"; its grids are: 1 Band1, 2 Band2");
     // A file of one variable opens as that grid, and a choice there is an error.
     const std::string one = folder.file("one.nc");
-    fixtures::makeRaster(one, utmSpec("netCDF"));
+    fixtures::makeRaster(one, utmRaster("netCDF"));
     EXPECT_TRUE(listSubdatasets(one).empty());
     EXPECT_NE(errorOf([&] { readRasterFile(one, wrong); }).find("holds one grid only"), std::string::npos);
 }
@@ -308,7 +308,7 @@ TEST(GdalRead, ErrorsNameTheFileOnOneLineAndGdalPrintsNothing) {
     const std::string missing = folder.file("missing.tif");
     const std::string text = folder.file("notes.tif");
     fixtures::writeText(text, "not a raster at all\n");
-    RasterSpec complex = utmSpec();
+    RasterFixture complex = utmRaster();
     complex.type = GDT_CFloat32;
     const std::string complexPath = folder.file("complex.tif");
     fixtures::makeRaster(complexPath, complex);
@@ -525,13 +525,13 @@ TEST(GdalFormats, SurferBagAndVrtRoundTrip) {
 TEST(GdalFormats, ReaderChoice) {
     TempFolder folder;
     const std::string tif = folder.file("a.tif");
-    fixtures::makeRaster(tif, utmSpec());
+    fixtures::makeRaster(tif, utmRaster());
     const std::string nc = folder.file("a.nc");
-    fixtures::makeRaster(nc, utmSpec("netCDF"));
+    fixtures::makeRaster(nc, utmRaster("netCDF"));
     const std::string asc = folder.file("a.asc");
-    fixtures::makeRaster(asc, utmSpec("AAIGrid"));
+    fixtures::makeRaster(asc, utmRaster("AAIGrid"));
     const std::string surferText = folder.file("a.grd");
-    fixtures::makeRaster(surferText, utmSpec("GSAG"));
+    fixtures::makeRaster(surferText, utmRaster("GSAG"));
     const std::string semicolons = folder.file("matrix.csv");
     fixtures::writeText(semicolons, "1;2;3\n4;5;6\n");
     const std::string commas = folder.file("matrix.txt");
@@ -568,9 +568,9 @@ TEST(GdalFormats, ReaderChoice) {
 TEST(GdalFormats, EsriGridWithItsPrj) {
     TempFolder folder;
     const std::string asc = folder.file("survey.asc");
-    RasterSpec spec = utmSpec("AAIGrid");
-    spec.crs = "EPSG:32633";
-    fixtures::makeRaster(asc, spec);
+    RasterFixture raster = utmRaster("AAIGrid");
+    raster.crs = "EPSG:32633";
+    fixtures::makeRaster(asc, raster);
     ASSERT_TRUE(fs::exists(folder.file("survey.prj")));
     EXPECT_EQ(rasterReaderFor(asc), RasterReader::text);
     const CoordinateSystem crs = coordinateSystemBeside(asc);
