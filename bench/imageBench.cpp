@@ -19,9 +19,9 @@
 
 #include "depthImage.h"
 #include "depthViews.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 #include "scriptedPrompt.h"
-#include "splashFormUnit.h"
+#include "splashWindow.h"
 #include "startup.h"
 
 namespace {
@@ -96,16 +96,16 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
         if (!load.bar) {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<geoui::TSplashForm*>(w)) load.bar = s->pbLoading;
+                if (auto* s = qobject_cast<geoui::SplashWindow*>(w)) load.bar = s->pbLoading;
         }
     });
     load.start();
     QElapsedTimer t;
     t.start();
-    geoui::TDepthforge program(prompt);
+    geoui::Editor program(prompt);
     const double loadMs = t.nsecsElapsed() / 1e6;
     load.stop();
-    geoui::TMainForm& w = program.mainForm();
+    geoui::MainWindow& w = program.mainForm();
     if (!prompt.calls.empty()) {
         std::fprintf(stderr, "the load reported: %s\n", qPrintable(prompt.calls.front().text));
         return 1;

@@ -2,20 +2,20 @@
 
 #include <QApplication>
 
-#include "about.h"
-#include "dataReductionForm.h"
-#include "fieldChooser.h"
-#include "importVectorFrm.h"
+#include "aboutDialog.h"
+#include "dataReductionDialog.h"
+#include "fieldChooserDialog.h"
+#include "vectorImportDialog.h"
 #include "importLocation.h"
-#include "mainForm.h"
-#include "optionsFormUnit.h"
-#include "splashFormUnit.h"
-#include "xyzChooser.h"
+#include "mainWindow.h"
+#include "optionsDialog.h"
+#include "splashWindow.h"
+#include "xyzFormatDialog.h"
 
 namespace geoui {
 
-TDepthforge::TDepthforge(Prompt& prompt) {
-    auto* splash = new TSplashForm();
+Editor::Editor(Prompt& prompt) {
+    auto* splash = new SplashWindow();
     splash_ = splash;
     splash->show();
     // Painted at once: the event loop does not run until the start-up grid is loaded.
@@ -26,28 +26,28 @@ TDepthforge::TDepthforge(Prompt& prompt) {
     // title ("About — Depthforge") where the dialogs have captions of their own.
     QApplication::setApplicationName(QStringLiteral("Depthforge"));
 
-    mainForm_ = std::make_unique<TMainForm>(prompt, header_, geo::importedLocation, splash);
-    TMainForm* main = mainForm_.get();
-    aboutBox = new TAboutBox(main);
-    importVectorForm = new TImportVectorForm(prompt, main, &main->location());
-    fieldChooser = new TchooseFieldForm(main);
-    xyzChooser = new TxyzChooserFrm(main);
-    dataReduction = new TDataReduction(prompt, main);
-    optionsForm = new TOptionsForm(geo::importedLocation, main);
+    mainForm_ = std::make_unique<MainWindow>(prompt, header_, geo::importedLocation, splash);
+    MainWindow* main = mainForm_.get();
+    aboutBox = new AboutDialog(main);
+    importVectorForm = new VectorImportDialog(prompt, main, &main->location());
+    fieldChooser = new FieldChooserDialog(main);
+    xyzChooser = new XyzFormatDialog(main);
+    dataReduction = new DataReductionDialog(prompt, main);
+    optionsForm = new OptionsDialog(geo::importedLocation, main);
     main->setDialogs(aboutBox, optionsForm, dataReduction);
     importVectorForm->setChoosers(fieldChooser, xyzChooser);
     main->setImportDialog(importVectorForm);
 }
 
-TDepthforge::~TDepthforge() {
+Editor::~Editor() {
     mainForm_.reset();
     // Freed with the first image; still here only when the window was never shown.
     delete splash_.data();
 }
 
-TSplashForm* TDepthforge::splashForm() const { return splash_; }
+SplashWindow* Editor::splashForm() const { return splash_; }
 
-void TDepthforge::show(bool maximized) {
+void Editor::show(bool maximized) {
     if (maximized)
         mainForm_->showMaximized();
     else

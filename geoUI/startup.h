@@ -11,40 +11,40 @@
 namespace geoui {
 
 class Prompt;
-class TAboutBox;
-class TDataReduction;
-class TImportVectorForm;
-class TMainForm;
-class TOptionsForm;
-class TSplashForm;
-class TchooseFieldForm;
-class TxyzChooserFrm;
+class AboutDialog;
+class DataReductionDialog;
+class VectorImportDialog;
+class MainWindow;
+class OptionsDialog;
+class SplashWindow;
+class FieldChooserDialog;
+class XyzFormatDialog;
 
-class TDepthforge {
+class Editor {
 public:
     // Needs the QApplication. Runs every start-up step up to the event loop.
-    explicit TDepthforge(Prompt& prompt);
-    ~TDepthforge();
+    explicit Editor(Prompt& prompt);
+    ~Editor();
 
     // Shows the main window (maximized unless asked otherwise); its first showing starts
     // the timer of the first image.
     void show(bool maximized = true);
 
-    TMainForm& mainForm() { return *mainForm_; }
+    MainWindow& mainForm() { return *mainForm_; }
     geo::RasterHeader& header() { return header_; }
-    TSplashForm* splashForm() const;
+    SplashWindow* splashForm() const;
 
-    TAboutBox* aboutBox = nullptr;
-    TImportVectorForm* importVectorForm = nullptr;
-    TchooseFieldForm* fieldChooser = nullptr;
-    TxyzChooserFrm* xyzChooser = nullptr;
-    TDataReduction* dataReduction = nullptr;
-    TOptionsForm* optionsForm = nullptr;
+    AboutDialog* aboutBox = nullptr;
+    VectorImportDialog* importVectorForm = nullptr;
+    FieldChooserDialog* fieldChooser = nullptr;
+    XyzFormatDialog* xyzChooser = nullptr;
+    DataReductionDialog* dataReduction = nullptr;
+    OptionsDialog* optionsForm = nullptr;
 
 private:
     geo::RasterHeader header_;
-    QPointer<TSplashForm> splash_;
-    std::unique_ptr<TMainForm> mainForm_;
+    QPointer<SplashWindow> splash_;
+    std::unique_ptr<MainWindow> mainForm_;
 };
 
 }  // namespace geoui

@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "about.h"
-#include "dataReductionForm.h"
-#include "fieldChooser.h"
+#include "aboutDialog.h"
+#include "dataReductionDialog.h"
+#include "fieldChooserDialog.h"
 #include "guiFixture.h"
 #include "importLocation.h"
-#include "mainForm.h"
-#include "optionsFormUnit.h"
-#include "xyzChooser.h"
+#include "mainWindow.h"
+#include "optionsDialog.h"
+#include "xyzFormatDialog.h"
 
 namespace geoui::test {
 namespace {
@@ -35,7 +35,7 @@ int execWith(QDialog& dialog, F inside) {
 
 TEST(SmallDialogs, DataReductionChecksTheFactor) {
     ScriptedPrompt prompt;
-    TDataReduction d(prompt);
+    DataReductionDialog d(prompt);
     EXPECT_EQ(d.windowTitle(), "Data reduction");
     EXPECT_EQ(d.edDecimateBy->text(), "2");
     struct Case {
@@ -66,7 +66,7 @@ TEST(SmallDialogs, DataReductionChecksTheFactor) {
 
 TEST(SmallDialogs, DataReductionArrowsStayWithinTheirRange) {
     ScriptedPrompt prompt;
-    TDataReduction d(prompt);
+    DataReductionDialog d(prompt);
     auto* up = d.UpDown1->findChild<QToolButton*>("up");
     auto* down = d.UpDown1->findChild<QToolButton*>("down");
     down->click();
@@ -85,7 +85,7 @@ TEST(SmallDialogs, DataReductionArrowsStayWithinTheirRange) {
 
 TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
     geo::ImportLocation location;
-    TOptionsForm d(location);
+    OptionsDialog d(location);
     location.setZoneFromText("31N");
     execWith(d, [&] {
         EXPECT_EQ(d.edUTMZ->text(), "31N") << "shows the zone in force";
@@ -116,7 +116,7 @@ TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
 }
 
 TEST(SmallDialogs, XyzChooserPreviewAndIgnoredRows) {
-    TxyzChooserFrm d;
+    XyzFormatDialog d;
     std::string text;
     for (int i = 0; i < 40; ++i) text += std::to_string(i) + ",1" + std::to_string(i) + ",2" + std::to_string(i) + "\r\n";
     d.inputText = "x,y,z\r\n" + text;
@@ -164,7 +164,7 @@ TEST(SmallDialogs, XyzChooserPreviewAndIgnoredRows) {
 }
 
 TEST(SmallDialogs, FieldChooserResults) {
-    TchooseFieldForm d;
+    FieldChooserDialog d;
     EXPECT_EQ(d.windowTitle(), "Choose database field containing height data");
     EXPECT_TRUE(d.lbNoNumericalFields->isHidden());
     EXPECT_EQ(execWith(d, [&] { d.btOK->click(); }), mrOk);
@@ -173,7 +173,7 @@ TEST(SmallDialogs, FieldChooserResults) {
 }
 
 TEST(SmallDialogs, AboutShowsTheProgramVersion) {
-    TAboutBox d;
+    AboutDialog d;
     execWith(d, [&] {
         EXPECT_EQ(d.lbVersion->text(), "Version 1.0");
         EXPECT_EQ(d.lbBuild->text(), "Build v1.0.0 build 1");
@@ -181,14 +181,14 @@ TEST(SmallDialogs, AboutShowsTheProgramVersion) {
         d.OKButton->click();
     });
     EXPECT_EQ(d.windowTitle(), "About");
-    TAboutBox broken(nullptr, "/no/such/program");
+    AboutDialog broken(nullptr, "/no/such/program");
     execWith(broken, [&] {
         EXPECT_TRUE(broken.lbVersion->text().startsWith("Version GetFileVersionInfo failed: (2) "));
     });
 }
 
 TEST_F(GuiTest, OptionsAndAboutFromTheMenus) {
-    TMainForm& w = start(false);
+    MainWindow& w = start(false);
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(program->optionsForm->isVisible());
         program->optionsForm->edUTMZ->setText("30U");

@@ -20,10 +20,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "dataReductionForm.h"
+#include "dataReductionDialog.h"
 #include "depthViews.h"
 #include "guiFixture.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 
 namespace geoui::test {
 namespace {
@@ -103,7 +103,7 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     const QString grid = work.filePath("out.csv");
     exportTo(grid);
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
-    const TFileDialogOptions& options = prompt.calls[0].options;
+    const FileDialogOptions& options = prompt.calls[0].options;
     EXPECT_EQ(options.filter, "CSV files|*.csv|All files|*.*|");
     EXPECT_EQ(options.defaultSuffix, "csv");
     EXPECT_TRUE(options.promptOverwrite);

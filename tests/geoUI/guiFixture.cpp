@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "mainForm.h"
-#include "splashFormUnit.h"
+#include "mainWindow.h"
+#include "splashWindow.h"
 
 namespace geoui::test {
 
@@ -26,11 +26,11 @@ void GuiTest::TearDown() {
     QDir::setCurrent(previousDir);
 }
 
-TMainForm& GuiTest::start(bool withStartupFile) {
+MainWindow& GuiTest::start(bool withStartupFile) {
     if (withStartupFile) {
         EXPECT_TRUE(QFile::copy(QStringLiteral(DF_SHARED_DATA_DIR "/GB-IRL.csv"), work.filePath("GB-IRL.csv")));
     }
-    program = std::make_unique<TDepthforge>(prompt);
+    program = std::make_unique<Editor>(prompt);
     return program->mainForm();
 }
 

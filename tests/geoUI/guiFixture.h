@@ -27,7 +27,7 @@ protected:
     void TearDown() override;
 
     // Starts the program; withStartupFile puts GB-IRL.csv into the working directory first.
-    TMainForm& start(bool withStartupFile = false);
+    MainWindow& start(bool withStartupFile = false);
     // Shows the main window and waits until the first image has been drawn.
     void showAndWaitForFirstImage();
     // A file of the working directory with the given text.
@@ -38,7 +38,7 @@ protected:
     QTemporaryDir work;
     QString previousDir;
     ScriptedPrompt prompt;
-    std::unique_ptr<TDepthforge> program;
+    std::unique_ptr<Editor> program;
 };
 
 // The program started without a start-up grid, its main window shown with its first
@@ -51,7 +51,7 @@ protected:
         showAndWaitForFirstImage();
         prompt.clear();
     }
-    TMainForm& w() { return program->mainForm(); }
+    MainWindow& w() { return program->mainForm(); }
 };
 
 // Runs act once the widget (a dialog about to be shown modally) is visible: the way to

@@ -17,7 +17,7 @@
 
 #include "depthViews.h"
 #include "guiFixture.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 
 namespace geoui::test {
 namespace {

@@ -13,8 +13,8 @@
 #include "depthViews.h"
 #include "errorLog.h"
 #include "guiFixture.h"
-#include "mainForm.h"
-#include "splashFormUnit.h"
+#include "mainWindow.h"
+#include "splashWindow.h"
 #include "numberText.h"
 
 namespace geoui::test {
@@ -33,7 +33,7 @@ QString newestLogText() {
 }
 
 TEST_F(GuiTest, StartsOnTheStartupGrid) {
-    TMainForm& w = start(true);
+    MainWindow& w = start(true);
     EXPECT_TRUE(prompt.calls.empty()) << prompt.errors().join(' ').toStdString();
     ASSERT_NE(program->splashForm(), nullptr) << "the splash stays until the first image";
     EXPECT_TRUE(w.isEnabled());
@@ -62,13 +62,13 @@ TEST_F(GuiTest, StartsOnTheStartupGrid) {
     EXPECT_FALSE(w.btSetToDepth->isEnabled());
 
     const QString log = newestLogText();
-    EXPECT_TRUE(log.contains("Enter TMainForm.FormCreate")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Leave TMainForm.FormCreate"));
+    EXPECT_TRUE(log.contains("Enter MainWindow.FormCreate")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Leave MainWindow.FormCreate"));
     EXPECT_TRUE(QString::fromStdString(errorLogPath()).contains("/Vantor Ltd/Logs/"));
 }
 
 TEST_F(GuiTest, StartsWithoutTheStartupFile) {
-    TMainForm& w = start(false);
+    MainWindow& w = start(false);
     ASSERT_EQ(prompt.calls.size(), 1u);
     EXPECT_EQ(prompt.calls[0].kind, ScriptedPrompt::Kind::error);
     EXPECT_TRUE(prompt.calls[0].text.contains("GB-IRL.csv")) << prompt.calls[0].text.toStdString();
@@ -93,7 +93,7 @@ TEST_F(GuiTest, LogFolderThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
     // A file where the data folder should be: no folder can be made below it.
     const QString blocker = writeFile("not-a-folder", "x");
     qputenv("XDG_DATA_HOME", blocker.toUtf8());
-    TMainForm& w = start(true);
+    MainWindow& w = start(true);
     qputenv("XDG_DATA_HOME", saved);
     const QStringList infos = prompt.informations();
     ASSERT_EQ(infos.size(), 2) << infos.join('|').toStdString();

@@ -1,4 +1,4 @@
-#include "splashFormUnit.h"
+#include "splashWindow.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 namespace geoui {
 
-TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("SplashForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     lbLoading = new QLabel(QStringLiteral("Loading CSV data"), this);

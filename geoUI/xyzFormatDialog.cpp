@@ -1,4 +1,4 @@
-#include "xyzChooser.h"
+#include "xyzFormatDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,29 +15,29 @@
 
 namespace geoui {
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(caption, parent) {
     auto* layout = new QGridLayout(this);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         b->setObjectName(QStringLiteral("item%1").arg(i));
         layout->addWidget(b, i / columns, i % columns);
-        connect(b, &QRadioButton::clicked, this, &TRadioGroup::clicked);
+        connect(b, &QRadioButton::clicked, this, &RadioGroup::clicked);
         items_ << b;
     }
 }
 
-int TRadioGroup::itemIndex() const {
+int RadioGroup::itemIndex() const {
     for (int i = 0; i < items_.size(); ++i)
         if (items_[i]->isChecked()) return i;
     return -1;
 }
 
-void TRadioGroup::setItemIndex(int index) {
+void RadioGroup::setItemIndex(int index) {
     if (index >= 0 && index < items_.size()) items_[index]->setChecked(true);
 }
 
-QRadioButton* TRadioGroup::item(int index) const { return items_.value(index); }
+QRadioButton* RadioGroup::item(int index) const { return items_.value(index); }
 
 namespace {
 
@@ -57,10 +57,10 @@ std::vector<std::string_view> textLines(std::string_view text) {
 
 }  // namespace
 
-TxyzChooserFrm::TxyzChooserFrm(QWidget* parent) : TModalForm(parent) {
+XyzFormatDialog::XyzFormatDialog(QWidget* parent) : ModalDialog(parent) {
     setObjectName(QStringLiteral("xyzChooserFrm"));
     setWindowTitle(QStringLiteral("xyz file format"));
-    rg = new TRadioGroup(QStringLiteral("Column order"),
+    rg = new RadioGroup(QStringLiteral("Column order"),
                          {QStringLiteral("Easting, northing, depth (xyz)"), QStringLiteral("Depth, easting, northing (zxy)")},
                          2, this);
     rg->setObjectName(QStringLiteral("rg"));
@@ -90,24 +90,24 @@ TxyzChooserFrm::TxyzChooserFrm(QWidget* parent) : TModalForm(parent) {
     layout->addWidget(sg, 1);
     layout->addLayout(buttons);
 
-    connect(rg, &TRadioGroup::clicked, this, [this] { rgClick(); });
+    connect(rg, &RadioGroup::clicked, this, [this] { rgClick(); });
     connect(sg, &QTableWidget::cellClicked, this, [this](int row, int column) { sgSelectCell(column, row); });
     connect(btOK, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     resize(561, 692);
 }
 
-void TxyzChooserFrm::showEvent(QShowEvent* event) {
+void XyzFormatDialog::showEvent(QShowEvent* event) {
     refreshPreview();
-    TModalForm::showEvent(event);
+    ModalDialog::showEvent(event);
 }
 
-void TxyzChooserFrm::rgClick() {
+void XyzFormatDialog::rgClick() {
     xyzOrder = rg->itemIndex() == 0;
     refreshPreview();
 }
 
-void TxyzChooserFrm::sgSelectCell(int ACol, int ARow) {
+void XyzFormatDialog::sgSelectCell(int ACol, int ARow) {
     if (ACol != 1 || ARow <= 0) return;
     if (ARow == ignoreRows)
         --ignoreRows;  // a second click on the last ignored row releases it
@@ -116,7 +116,7 @@ void TxyzChooserFrm::sgSelectCell(int ACol, int ARow) {
     refreshPreview();
 }
 
-void TxyzChooserFrm::refreshPreview() {
+void XyzFormatDialog::refreshPreview() {
     const std::vector<std::string_view> lines = textLines(inputText);
     const int dataRows = std::min<int>(15, static_cast<int>(lines.size()));
     sg->setRowCount(dataRows + 1);

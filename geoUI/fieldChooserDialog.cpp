@@ -1,4 +1,4 @@
-#include "fieldChooser.h"
+#include "fieldChooserDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 namespace geoui {
 
-TchooseFieldForm::TchooseFieldForm(QWidget* parent) : TModalForm(parent) {
+FieldChooserDialog::FieldChooserDialog(QWidget* parent) : ModalDialog(parent) {
     setObjectName(QStringLiteral("chooseFieldForm"));
     setWindowTitle(QStringLiteral("Choose database field containing height data"));
     lbFields = new QListWidget(this);

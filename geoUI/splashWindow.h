@@ -9,10 +9,10 @@ class QProgressBar;
 
 namespace geoui {
 
-class TSplashForm : public QWidget {
+class SplashWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TSplashForm(QWidget* parent = nullptr);
+    explicit SplashWindow(QWidget* parent = nullptr);
 
     QLabel* lbLoading;
     QProgressBar* pbLoading;

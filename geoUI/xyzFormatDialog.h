@@ -6,7 +6,7 @@
 
 #include <QGroupBox>
 
-#include "modalResult.h"
+#include "modalDialog.h"
 
 class QPushButton;
 class QRadioButton;
@@ -15,10 +15,10 @@ class QTableWidget;
 namespace geoui {
 
 // A captioned group of radio buttons laid out in columns; itemIndex is the checked one.
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent = nullptr);
+    RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent = nullptr);
     int itemIndex() const;
     void setItemIndex(int index);
     QRadioButton* item(int index) const;
@@ -30,12 +30,12 @@ private:
     QList<QRadioButton*> items_;
 };
 
-class TxyzChooserFrm : public TModalForm {
+class XyzFormatDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TxyzChooserFrm(QWidget* parent = nullptr);
+    explicit XyzFormatDialog(QWidget* parent = nullptr);
 
-    TRadioGroup* rg;
+    RadioGroup* rg;
     QTableWidget* sg;
     QPushButton* btOK;
     QPushButton* btCancel;

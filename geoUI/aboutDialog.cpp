@@ -1,4 +1,4 @@
-#include "about.h"
+#include "aboutDialog.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -12,7 +12,7 @@
 
 namespace geoui {
 
-TAboutBox::TAboutBox(QWidget* parent, QString programFile)
+AboutDialog::AboutDialog(QWidget* parent, QString programFile)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), programFile_(std::move(programFile)) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -58,7 +58,7 @@ TAboutBox::TAboutBox(QWidget* parent, QString programFile)
     resize(399, 373);
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
     const QString file = programFile_.isEmpty() ? QCoreApplication::applicationFilePath() : programFile_;
     lbVersion->setText(QStringLiteral("Version ") + QString::fromStdString(geo::fileVersionShortText(file.toStdString())));
     lbBuild->setText(QStringLiteral("Build ") + QString::fromStdString(geo::fileVersionText(file.toStdString())));

@@ -2,7 +2,7 @@
 // The Options dialog: the UTM zone, which takes effect as it is typed, and whether raster
 // positions are longitude/latitude degrees (then a loaded grid is re-gridded onto metres).
 
-#include "modalResult.h"
+#include "modalDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -15,10 +15,10 @@ class ImportLocation;
 
 namespace geoui {
 
-class TOptionsForm : public TModalForm {
+class OptionsDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TOptionsForm(geo::ImportLocation& location, QWidget* parent = nullptr);
+    explicit OptionsDialog(geo::ImportLocation& location, QWidget* parent = nullptr);
 
     QLabel* lbUTMZ;
     QLineEdit* edUTMZ;

@@ -1,4 +1,4 @@
-#include "mainForm.h"
+#include "mainWindow.h"
 
 #include <spdlog/spdlog.h>
 
@@ -39,10 +39,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "about.h"
+#include "aboutDialog.h"
 #include "command.h"
 #include "cursorReadout.h"
-#include "dataReductionForm.h"
+#include "dataReductionDialog.h"
 #include "depthImage.h"
 #include "depthViews.h"
 #include "errorLog.h"
@@ -50,13 +50,13 @@
 #include "gridExport.h"
 #include "rasterProbe.h"
 #include "helpWindow.h"
-#include "importVectorFrm.h"
+#include "vectorImportDialog.h"
 #include "importLocation.h"
-#include "optionsFormUnit.h"
+#include "optionsDialog.h"
 #include "prompt.h"
 #include "qtProgress.h"
 #include "rasterLoader.h"
-#include "splashFormUnit.h"
+#include "splashWindow.h"
 #include "numberText.h"
 #include "fileChecks.h"
 #include "programVersion.h"
@@ -144,25 +144,25 @@ int roundedRatio(double value, double of, double to) { return geo::safeRound(val
 // While a file is written the writer lets events run: the commands that replace or edit
 // the grid are disabled meanwhile (the writer works on its own copy of the values, but
 // shares the header record and the progress bar with a load or an import).
-class TFileWriting {
+class FileWriting {
 public:
-    explicit TFileWriting(TMainForm& form) : form_(&form) {
+    explicit FileWriting(MainWindow& form) : form_(&form) {
         ++form_->fileWrites_;
         form_->updateCommandStates();
     }
-    ~TFileWriting() {
+    ~FileWriting() {
         if (!form_) return;
         --form_->fileWrites_;
         form_->updateCommandStates();
     }
-    TFileWriting(const TFileWriting&) = delete;
-    TFileWriting& operator=(const TFileWriting&) = delete;
+    FileWriting(const FileWriting&) = delete;
+    FileWriting& operator=(const FileWriting&) = delete;
 
 private:
-    QPointer<TMainForm> form_;
+    QPointer<MainWindow> form_;
 };
 
-TMainForm::TMainForm(Prompt& prompt, geo::RasterHeader& header, geo::ImportLocation& location, TSplashForm* splash,
+MainWindow::MainWindow(Prompt& prompt, geo::RasterHeader& header, geo::ImportLocation& location, SplashWindow* splash,
                      QWidget* parent)
     : QMainWindow(parent), prompt_(prompt), header_(header), location_(location), splash_(splash) {
     millisecondTick = systemMillisecondTick;
@@ -174,21 +174,21 @@ TMainForm::TMainForm(Prompt& prompt, geo::RasterHeader& header, geo::ImportLocat
     formCreate();
 }
 
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
     for (QLabel* l : depthLabels) delete l;
     depthLabels.clear();
 }
 
-TSplashForm* TMainForm::splashForm() const { return splash_; }
-TAboutBox* TMainForm::aboutBox() const { return aboutBox_; }
-TOptionsForm* TMainForm::optionsForm() const { return optionsForm_; }
-TDataReduction* TMainForm::dataReduction() const { return dataReduction_; }
-THelpWindow* TMainForm::helpWindow() const { return helpWindow_; }
-TImportVectorForm* TMainForm::importVectorForm() const { return importVectorForm_; }
+SplashWindow* MainWindow::splashForm() const { return splash_; }
+AboutDialog* MainWindow::aboutBox() const { return aboutBox_; }
+OptionsDialog* MainWindow::optionsForm() const { return optionsForm_; }
+DataReductionDialog* MainWindow::dataReduction() const { return dataReduction_; }
+HelpWindow* MainWindow::helpWindow() const { return helpWindow_; }
+VectorImportDialog* MainWindow::importVectorForm() const { return importVectorForm_; }
 
-void TMainForm::setImportDialog(TImportVectorForm* importVector) { importVectorForm_ = importVector; }
+void MainWindow::setImportDialog(VectorImportDialog* importVector) { importVectorForm_ = importVector; }
 
-void TMainForm::setDialogs(TAboutBox* about, TOptionsForm* options, TDataReduction* dataReduction) {
+void MainWindow::setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction) {
     aboutBox_ = about;
     optionsForm_ = options;
     dataReduction_ = dataReduction;
@@ -197,7 +197,7 @@ void TMainForm::setDialogs(TAboutBox* about, TOptionsForm* options, TDataReducti
 // ---------------------------------------------------------------------------------------
 // Layout
 
-void TMainForm::buildLayout() {
+void MainWindow::buildLayout() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Workspace"));
     central->setAutoFillBackground(true);
@@ -368,11 +368,11 @@ void TMainForm::buildLayout() {
     spLeftFourth->setObjectName(QStringLiteral("spLeftFourth"));
 
     // Middle column.
-    pnMiddle = named<TMiddlePanel>("pnMiddle", spMain);
+    pnMiddle = named<PictureColumn>("pnMiddle", spMain);
     lbMousePosDepth = named<QLabel>("lbMousePosDepth", QStringLiteral(" "), pnMiddle);
-    imgDepths = named<TDepthImageView>("imgDepths", pnMiddle);
+    imgDepths = named<DepthImageView>("imgDepths", pnMiddle);
     imgDepths->hide();
-    PaintBox = named<TPaintBox>("PaintBox", pnMiddle);
+    PaintBox = named<PictureOverlay>("PaintBox", pnMiddle);
     PaintBox->hide();
     spMiddleVertical = named<QFrame>("spMiddleVertical", pnMiddle);
     spMiddleVertical->setAutoFillBackground(true);
@@ -382,7 +382,7 @@ void TMainForm::buildLayout() {
         spMiddleVertical->setPalette(black);
     }
     pnMiddleBottom = named<QWidget>("pnMiddleBottom", pnMiddle);
-    imgDepthScale = named<TScaleView>("imgDepthScale", pnMiddleBottom);
+    imgDepthScale = named<DepthScaleView>("imgDepthScale", pnMiddleBottom);
     imgDepthScale->setGeometry(6, 10, 501, 40);
     pnMiddle->setParts(lbMousePosDepth, imgDepths, PaintBox, spMiddleVertical, pnMiddleBottom);
 
@@ -434,17 +434,17 @@ void TMainForm::buildLayout() {
 
     connect(btOpenFile, &QPushButton::clicked, this, [this] { btOpenFileClick(); });
     connect(btResetRange, &QPushButton::clicked, this, [this] { btResetRangeClick(); });
-    connect(imgDepths, &TDepthImageView::mouseDown, this, [this](QMouseEvent* e) { imgDepthsMouseDown(e); });
-    connect(imgDepths, &TDepthImageView::mouseMove, this, [this](QMouseEvent* e) { imgDepthsMouseMove(e); });
-    connect(imgDepths, &TDepthImageView::mouseUp, this, [this](QMouseEvent* e) { imgDepthsMouseUp(e); });
-    connect(PaintBox, &TPaintBox::mouseDown, this, [this](QMouseEvent* e) { imgDepthsMouseDown(e); });
-    connect(PaintBox, &TPaintBox::mouseMove, this, [this](QMouseEvent* e) { imgDepthsMouseMove(e); });
-    connect(PaintBox, &TPaintBox::mouseUp, this, [this](QMouseEvent* e) { imgDepthsMouseUp(e); });
+    connect(imgDepths, &DepthImageView::mouseDown, this, [this](QMouseEvent* e) { imgDepthsMouseDown(e); });
+    connect(imgDepths, &DepthImageView::mouseMove, this, [this](QMouseEvent* e) { imgDepthsMouseMove(e); });
+    connect(imgDepths, &DepthImageView::mouseUp, this, [this](QMouseEvent* e) { imgDepthsMouseUp(e); });
+    connect(PaintBox, &PictureOverlay::mouseDown, this, [this](QMouseEvent* e) { imgDepthsMouseDown(e); });
+    connect(PaintBox, &PictureOverlay::mouseMove, this, [this](QMouseEvent* e) { imgDepthsMouseMove(e); });
+    connect(PaintBox, &PictureOverlay::mouseUp, this, [this](QMouseEvent* e) { imgDepthsMouseUp(e); });
     PaintBox->onPaint = [this](QPainter& p) { drawExportRange(p); };
     // The right button draws the edit region; no context menu may take its clicks.
     imgDepths->setContextMenuPolicy(Qt::PreventContextMenu);
     PaintBox->setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(imgDepths, &TDepthImageView::pictureStretched, this, [this] { paintEditRegion(); });
+    connect(imgDepths, &DepthImageView::pictureStretched, this, [this] { paintEditRegion(); });
 
     connect(btImportVector, &QPushButton::clicked, this, [this] { btImportVectorClick(); });
     connect(btExportSelection, &QPushButton::clicked, this, [this] { btExportSelectionClick(); });
@@ -458,7 +458,7 @@ void TMainForm::buildLayout() {
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
 }
 
-void TMainForm::buildMenus() {
+void MainWindow::buildMenus() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
 
@@ -516,11 +516,11 @@ void TMainForm::buildMenus() {
         QAction* a = puTranslate->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
     }
-    const std::pair<const char*, void (TMainForm::*)()> translations[] = {
-        {"btReverseZ", &TMainForm::btReverseZClick},
-        {"btReverseEW", &TMainForm::btReverseEWClick},
-        {"btReverseNS", &TMainForm::btReverseNSClick},
-        {"btRotateRight", &TMainForm::btRotateRightClick},
+    const std::pair<const char*, void (MainWindow::*)()> translations[] = {
+        {"btReverseZ", &MainWindow::btReverseZClick},
+        {"btReverseEW", &MainWindow::btReverseEWClick},
+        {"btReverseNS", &MainWindow::btReverseNSClick},
+        {"btRotateRight", &MainWindow::btRotateRightClick},
     };
     for (const auto& [name, handler] : translations) {
         QAction* a = puTranslate->findChild<QAction*>(QString::fromLatin1(name));
@@ -539,7 +539,7 @@ void TMainForm::buildMenus() {
 // ---------------------------------------------------------------------------------------
 // Creation and first showing
 
-void TMainForm::prepareLogFolders() {
+void MainWindow::prepareLogFolders() {
     namespace fs = std::filesystem;
     const std::string folder = geo::localAppDataFolder() + "/Vantor Ltd/";
     std::error_code ec;
@@ -561,9 +561,9 @@ void TMainForm::prepareLogFolders() {
     }
 }
 
-void TMainForm::formCreate() {
+void MainWindow::formCreate() {
     prepareLogFolders();
-    TLogScope scope("TMainForm.FormCreate");
+    LogScope scope("MainWindow.FormCreate");
     spdlog::info("Depthforge {}", geo::programVersion());
 
     // Both number readers take the user's decimal separator now.
@@ -576,13 +576,13 @@ void TMainForm::formCreate() {
 
     bool loaded = false;
     {
-        TEnableAgain disabled(this);
+        DisabledInScope disabled(this);
         loaded = runCommand(this, prompt_, "Loading the start-up grid", [this] {
             if (splash_) {
-                TQtProgress progress(splash_->pbLoading);
+                QtProgress progress(splash_->pbLoading);
                 loadRasterFile(QString::fromLatin1(kStartupFile), progress);
             } else {
-                TQtProgress progress(pbFileReadProgress);
+                QtProgress progress(pbFileReadProgress);
                 loadRasterFile(QString::fromLatin1(kStartupFile), progress);
             }
         });
@@ -592,7 +592,7 @@ void TMainForm::formCreate() {
     pnESRI->hide();
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
@@ -600,7 +600,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-void TMainForm::formShow() {
+void MainWindow::formShow() {
     if (importVectorForm_) {
         importVectorForm_->clLandStart = geo::clLandStart;
         importVectorForm_->clLandEnd = geo::clLandEnd;
@@ -614,28 +614,28 @@ void TMainForm::formShow() {
     QTimer::singleShot(0, this, [this] { preparePictureMemory(); });
 }
 
-void TMainForm::preparePictureMemory() {
+void MainWindow::preparePictureMemory() {
     const QSize size(grid.matrix.cols(), grid.matrix.rows());
     if (size.isEmpty() || bitmapBuffer_.size() == size) return;
     bitmapBuffer_ = newCellPicture(size.width(), size.height());
     if (!bitmapBuffer_.isNull()) bitmapBuffer_.fill(0u);
 }
 
-void TMainForm::tmStartupRedrawTimer() {
+void MainWindow::tmStartupRedrawTimer() {
     tmStartupRedraw->stop();
     runCommand(this, prompt_, "tmStartupRedrawTimer", [this] { spMoved(); });
     // The splash window never outlives the first image, even when it failed.
     releaseSplash();
 }
 
-void TMainForm::spMoved() {
+void MainWindow::spMoved() {
     runCommand(this, prompt_, "spMoved", [this] {
         imgDepths->clearPicture();
         regenerateImage(false, false, 0);
     });
 }
 
-void TMainForm::releaseSplash() {
+void MainWindow::releaseSplash() {
     if (!splash_) return;
     splash_->hide();
     delete splash_.data();
@@ -647,7 +647,7 @@ void TMainForm::releaseSplash() {
 // ---------------------------------------------------------------------------------------
 // Loading
 
-void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress) {
+void MainWindow::loadRasterFile(const QString& fileName, geo::Progress& progress) {
     const std::string path = localPath(fileName);
     if (!geo::isPlainTextFile(path)) {
         if (prompt_.confirm(this, QStringLiteral("File is probably not ascii, abort loading file?"))) return;
@@ -657,8 +657,8 @@ void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress)
     options.maxHeight = limitFromEdit(edMaxImportHeight);
     reFilePreview->show();
 
-    TQtProgress countProgress(pbFileReadProgress);
-    TPromptMessages messages(prompt_, this);
+    QtProgress countProgress(pbFileReadProgress);
+    PromptMessages messages(prompt_, this);
     spdlog::info("Loading raster file {}", path);
     const geo::RasterLoadResult result =
         geo::loadRasterFile(path, options, grid, header_, location_, countProgress, progress, messages);
@@ -673,7 +673,7 @@ void TMainForm::loadRasterFile(const QString& fileName, geo::Progress& progress)
     spdlog::info("Loaded {} rows x {} columns", grid.matrix.rows(), grid.matrix.cols());
 }
 
-void TMainForm::showHeaderPanel(int rows, int columns) {
+void MainWindow::showHeaderPanel(int rows, int columns) {
     pnESRI->show();
     lbNcols->setText(QStringLiteral("Rows:      ") + intText(rows));
     lbNRows->setText(QStringLiteral("Columns:   ") + intText(columns));
@@ -685,7 +685,7 @@ void TMainForm::showHeaderPanel(int rows, int columns) {
                         QStringLiteral(" m"));
 }
 
-void TMainForm::showPreview(const std::vector<geo::PreviewLine>& lines) {
+void MainWindow::showPreview(const std::vector<geo::PreviewLine>& lines) {
     reFilePreview->clear();
     QTextCursor cursor(reFilePreview->document());
     cursor.beginEditBlock();
@@ -707,9 +707,9 @@ void TMainForm::showPreview(const std::vector<geo::PreviewLine>& lines) {
     reFilePreview->moveCursor(QTextCursor::Start);
 }
 
-void TMainForm::resetExportRange() { exportRange = geo::resetExportRange(grid.matrix); }
+void MainWindow::resetExportRange() { exportRange = geo::resetExportRange(grid.matrix); }
 
-void TMainForm::showRangeFields() {
+void MainWindow::showRangeFields() {
     const int rows = grid.matrix.rows();
     lbFieldsPerLine->setText(rows == 0
                                  ? QStringLiteral("x fields: 0  ")
@@ -721,10 +721,10 @@ void TMainForm::showRangeFields() {
     edSuby1->setText(intText(exportRange.lastRow));
 }
 
-void TMainForm::btOpenFileClick() {
+void MainWindow::btOpenFileClick() {
     runCommand(this, prompt_, "btOpenFileClick", [this] {
         if (isWritingFile()) return;
-        TFileDialogOptions options;
+        FileDialogOptions options;
         options.caption = QStringLiteral("Open");
         options.directory = openDialogFolder;
         options.filter = QStringLiteral("All files|*.*|CSV files|*.csv");
@@ -732,9 +732,9 @@ void TMainForm::btOpenFileClick() {
         const QString file = prompt_.openFileName(this, options);
         if (file.isEmpty()) return;
         openDialogFolder = QFileInfo(file).absolutePath();
-        TEnableAgain button(btOpenFile);
-        TEnableAgain window(this);
-        TQtProgress progress(pbFileReadProgress);
+        DisabledInScope button(btOpenFile);
+        DisabledInScope window(this);
+        QtProgress progress(pbFileReadProgress);
         loadRasterFile(file, progress);
         showRangeFields();
         reFilePreview->show();
@@ -742,7 +742,7 @@ void TMainForm::btOpenFileClick() {
     });
 }
 
-void TMainForm::btResetRangeClick() {
+void MainWindow::btResetRangeClick() {
     resetExportRange();
     showRangeFields();
     PaintBox->update();
@@ -751,10 +751,10 @@ void TMainForm::btResetRangeClick() {
 // ---------------------------------------------------------------------------------------
 // The image
 
-void TMainForm::regenerateImage(bool drawRegion, bool fillRegion, int markSize) {
+void MainWindow::regenerateImage(bool drawRegion, bool fillRegion, int markSize) {
     drawnRegion_.active = false;
     QImage bitmap;
-    std::optional<TQtProgress> splashProgress;
+    std::optional<QtProgress> splashProgress;
     if (splash_) {
         splash_->lbLoading->setText(QStringLiteral("Generating image"));
         splash_->pbLoading->show();
@@ -788,7 +788,7 @@ void TMainForm::regenerateImage(bool drawRegion, bool fillRegion, int markSize) 
     PaintBox->update();
 }
 
-void TMainForm::showScale(float maximum, float minimum) {
+void MainWindow::showScale(float maximum, float minimum) {
     const geo::DepthScale scale =
         geo::renderDepthScale(maximum, minimum, imgDepthScale->width(), imgDepthScale->height(), geo::DepthColours{});
     const QImage view(reinterpret_cast<const uchar*>(scale.pixels.data()), scale.width, scale.height,
@@ -807,19 +807,19 @@ void TMainForm::showScale(float maximum, float minimum) {
     }
 }
 
-void TMainForm::redrawImage() {
+void MainWindow::redrawImage() {
     regenerateImage(false, false, 0);
     imgDepths->show();
 }
 
-void TMainForm::showDepthBitmap(const QImage& bitmap) {
+void MainWindow::showDepthBitmap(const QImage& bitmap) {
     if (bitmap.width() == 0 || bitmap.height() == 0) return;
     imgDepths->clearPicture();
     pnMiddle->setPictureSize(bitmap.size());
     imgDepths->setBitmap(bitmap);
 }
 
-void TMainForm::showCursorReadout(int x, int y) {
+void MainWindow::showCursorReadout(int x, int y) {
     const auto text =
         geo::cursorReadoutText(x, y, imgDepths->width(), imgDepths->height(), grid.matrix, header_, location_);
     if (text) lbMousePosDepth->setText(q(*text));
@@ -828,7 +828,7 @@ void TMainForm::showCursorReadout(int x, int y) {
 // ---------------------------------------------------------------------------------------
 // Selection with the mouse
 
-geo::CellRange TMainForm::dragToGridRange(int x, int y, QPoint start) const {
+geo::CellRange MainWindow::dragToGridRange(int x, int y, QPoint start) const {
     const double W = imgDepths->width(), H = imgDepths->height();
     const double C = grid.matrix.cols(), R = grid.matrix.rows();
     geo::CellRange r;
@@ -839,7 +839,7 @@ geo::CellRange TMainForm::dragToGridRange(int x, int y, QPoint start) const {
     return r;
 }
 
-geo::CellPolygon TMainForm::editRegionToGrid() const {
+geo::CellPolygon MainWindow::editRegionToGrid() const {
     const double W = imgDepths->width(), H = imgDepths->height();
     const double C = grid.matrix.cols(), R = grid.matrix.rows();
     geo::CellPolygon cells;
@@ -848,19 +848,19 @@ geo::CellPolygon TMainForm::editRegionToGrid() const {
     return cells;
 }
 
-void TMainForm::setEditRegionRect(int x1, int y1, int x2, int y2) {
+void MainWindow::setEditRegionRect(int x1, int y1, int x2, int y2) {
     const int left = std::min(x1, x2), right = std::max(x1, x2);
     const int top = std::min(y1, y2), bottom = std::max(y1, y2);
     polygonPoints = {{left, top}, {left, bottom}, {right, bottom}, {right, top}, {left, top}};
 }
 
-void TMainForm::resetEditRegion() {
+void MainWindow::resetEditRegion() {
     setEditRegionRect(0, 0, imgDepths->width(), imgDepths->height());
     // A polygon being clicked is over: the next right click starts a new one.
     bMousePolygonPoints = false;
 }
 
-void TMainForm::imgDepthsMouseDown(QMouseEvent* event) {
+void MainWindow::imgDepthsMouseDown(QMouseEvent* event) {
     if (grid.matrix.rows() == 0) return;
     const QPoint p = event->position().toPoint();
     const Qt::MouseButton button = event->button();
@@ -896,7 +896,7 @@ void TMainForm::imgDepthsMouseDown(QMouseEvent* event) {
     });
 }
 
-void TMainForm::imgDepthsMouseMove(QMouseEvent* event) {
+void MainWindow::imgDepthsMouseMove(QMouseEvent* event) {
     if (grid.matrix.rows() == 0) return;
     const QPoint p = event->position().toPoint();
     runCommand(this, prompt_, "imgDepthsMouseMove", [&] {
@@ -916,7 +916,7 @@ void TMainForm::imgDepthsMouseMove(QMouseEvent* event) {
     });
 }
 
-void TMainForm::imgDepthsMouseUp(QMouseEvent* event) {
+void MainWindow::imgDepthsMouseUp(QMouseEvent* event) {
     if (grid.matrix.rows() == 0) return;
     const QPoint p = event->position().toPoint();
     const Qt::MouseButton button = event->button();
@@ -940,7 +940,7 @@ void TMainForm::imgDepthsMouseUp(QMouseEvent* event) {
     });
 }
 
-void TMainForm::drawExportRange(QPainter& painter) {
+void MainWindow::drawExportRange(QPainter& painter) {
     if (grid.matrix.rows() == 0) return;
     const int W = imgDepths->width(), H = imgDepths->height();
     const int C = grid.matrix.cols(), R = grid.matrix.rows();
@@ -961,7 +961,7 @@ void TMainForm::drawExportRange(QPainter& painter) {
     }
 }
 
-void TMainForm::drawEditRegion(int markSize, bool fill) {
+void MainWindow::drawEditRegion(int markSize, bool fill) {
     drawnRegion_.active = true;
     drawnRegion_.points = polygonPoints;
     drawnRegion_.fill = fill;
@@ -969,7 +969,7 @@ void TMainForm::drawEditRegion(int markSize, bool fill) {
     paintEditRegion();
 }
 
-void TMainForm::paintEditRegion() {
+void MainWindow::paintEditRegion() {
     if (!drawnRegion_.active) return;
     QImage& picture = imgDepths->picture();
     if (picture.isNull()) return;
@@ -988,7 +988,7 @@ void TMainForm::paintEditRegion() {
     imgDepths->update();
 }
 
-void TMainForm::drawVertexMarks(QPainter& painter, const geo::CellPolygon& points, int markSize) {
+void MainWindow::drawVertexMarks(QPainter& painter, const geo::CellPolygon& points, int markSize) {
     if (markSize <= 0) return;
     // Flat ends: each stroke stops short of its end pixel.
     painter.setPen(QPen(kOrange, 2, Qt::SolidLine, Qt::FlatCap));
@@ -998,7 +998,7 @@ void TMainForm::drawVertexMarks(QPainter& painter, const geo::CellPolygon& point
     }
 }
 
-void TMainForm::updateCommandStates() {
+void MainWindow::updateCommandStates() {
     const bool idle = fileWrites_ == 0;
     for (QWidget* w : {static_cast<QWidget*>(btOpenFile), static_cast<QWidget*>(btImportVector),
                        static_cast<QWidget*>(btExportSelection), static_cast<QWidget*>(btTranslate),
@@ -1014,21 +1014,21 @@ void TMainForm::updateCommandStates() {
 // ---------------------------------------------------------------------------------------
 // Terrain commands
 
-void TMainForm::btRaiseTerrainClick() {
+void MainWindow::btRaiseTerrainClick() {
     for (QAction* a : puAlterTerrain->actions()) a->setData(std::abs(a->data().toInt()));
     puAlterTerrain->popup(QCursor::pos());
 }
 
-void TMainForm::btLowerTerrainClick() {
+void MainWindow::btLowerTerrainClick() {
     for (QAction* a : puAlterTerrain->actions()) a->setData(-std::abs(a->data().toInt()));
     puAlterTerrain->popup(QCursor::pos());
 }
 
-void TMainForm::AlterTerrainClick(QAction* sender) {
+void MainWindow::AlterTerrainClick(QAction* sender) {
     if (sender) changeDepth(sender->data().toInt());
 }
 
-void TMainForm::changeDepth(double metres) {
+void MainWindow::changeDepth(double metres) {
     runCommand(this, prompt_, "changeDepth", [&] {
         if (isWritingFile() || grid.matrix.rows() == 0) return;
         grid.depthChange(metres, editRegionToGrid());
@@ -1036,7 +1036,7 @@ void TMainForm::changeDepth(double metres) {
     });
 }
 
-void TMainForm::btSetToDepthClick() {
+void MainWindow::btSetToDepthClick() {
     runCommand(this, prompt_, "btSetToDepthClick", [this] {
         if (isWritingFile() || grid.matrix.rows() == 0) return;
         const std::string text = edHeight->text().toStdString();
@@ -1049,7 +1049,7 @@ void TMainForm::btSetToDepthClick() {
     });
 }
 
-void TMainForm::btSelectAllTerrainClick() {
+void MainWindow::btSelectAllTerrainClick() {
     runCommand(this, prompt_, "btSelectAllTerrainClick", [this] {
         const int W = imgDepths->width(), H = imgDepths->height();
         polygonPoints = {{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}};
@@ -1058,7 +1058,7 @@ void TMainForm::btSelectAllTerrainClick() {
     });
 }
 
-void TMainForm::btResetTerrainClick() {
+void MainWindow::btResetTerrainClick() {
     runCommand(this, prompt_, "btResetTerrainClick", [this] {
         if (isWritingFile() || grid.matrix.rows() == 0) return;
         grid.resetEdits();
@@ -1066,9 +1066,9 @@ void TMainForm::btResetTerrainClick() {
     });
 }
 
-void TMainForm::btTranslateClick() { puTranslate->popup(QCursor::pos()); }
+void MainWindow::btTranslateClick() { puTranslate->popup(QCursor::pos()); }
 
-void TMainForm::btReverseZClick() {
+void MainWindow::btReverseZClick() {
     runCommand(this, prompt_, "btReverseZClick", [this] {
         if (isWritingFile() || grid.matrix.rows() == 0) return;
         geo::scaleBase(grid.matrix, -1);
@@ -1076,9 +1076,9 @@ void TMainForm::btReverseZClick() {
     });
 }
 
-void TMainForm::miReverseHeightsDepthsClick() { btReverseZClick(); }
+void MainWindow::miReverseHeightsDepthsClick() { btReverseZClick(); }
 
-void TMainForm::btReverseEWClick() {
+void MainWindow::btReverseEWClick() {
     runCommand(this, prompt_, "btReverseEWClick", [this] {
         if (isWritingFile() || grid.matrix.rows() == 0) return;
         grid.matrix = geo::mirrorBaseDiff(grid.matrix, 2);
@@ -1086,7 +1086,7 @@ void TMainForm::btReverseEWClick() {
     });
 }
 
-void TMainForm::btReverseNSClick() {
+void MainWindow::btReverseNSClick() {
     runCommand(this, prompt_, "btReverseNSClick", [this] {
         if (isWritingFile() || grid.matrix.rows() == 0) return;
         grid.matrix = geo::mirrorBaseDiff(grid.matrix, 1);
@@ -1094,7 +1094,7 @@ void TMainForm::btReverseNSClick() {
     });
 }
 
-void TMainForm::btRotateRightClick() {
+void MainWindow::btRotateRightClick() {
     runCommand(this, prompt_, "btRotateRightClick", [this] {
         if (isWritingFile() || grid.matrix.rows() == 0) return;
         grid.matrix = geo::rotateClockwise(grid.matrix);
@@ -1106,11 +1106,11 @@ void TMainForm::btRotateRightClick() {
 // ---------------------------------------------------------------------------------------
 // Export commands
 
-void TMainForm::btExportSelectionClick() { saveSelection(false); }
+void MainWindow::btExportSelectionClick() { saveSelection(false); }
 
-void TMainForm::meCreateXYZFileClick() { saveSelection(true); }
+void MainWindow::meCreateXYZFileClick() { saveSelection(true); }
 
-void TMainForm::saveSelection(bool writeXYZ) {
+void MainWindow::saveSelection(bool writeXYZ) {
     runCommand(this, prompt_, writeXYZ ? "meCreateXYZFileClick" : "btExportSelectionClick", [&] {
         if (isWritingFile()) return;
         geo::TExportFields fields;
@@ -1128,7 +1128,7 @@ void TMainForm::saveSelection(bool writeXYZ) {
         exportRange = geo::exportRangeFromFields(fields);
         PaintBox->update();
 
-        TFileDialogOptions options;
+        FileDialogOptions options;
         options.caption = QStringLiteral("Save As");
         options.filter = writeXYZ ? QStringLiteral("XYZ files|*.xyz|All files|*.*|")
                                   : QStringLiteral("CSV files|*.csv|All files|*.*|");
@@ -1139,8 +1139,8 @@ void TMainForm::saveSelection(bool writeXYZ) {
 
         std::string message;
         {
-            TFileWriting writing(*this);
-            TQtProgress progress(pbFileReadProgress);
+            FileWriting writing(*this);
+            QtProgress progress(pbFileReadProgress);
             spdlog::info("Writing {} as {}", file.toStdString(), writeXYZ ? "xyz" : "grid");
             message = geo::saveSelection(localPath(file), exportRange, writeXYZ, grid, header_, progress);
         }
@@ -1148,10 +1148,10 @@ void TMainForm::saveSelection(bool writeXYZ) {
     });
 }
 
-void TMainForm::meDecimateFileClick() {
+void MainWindow::meDecimateFileClick() {
     runCommand(this, prompt_, "meDecimateFileClick", [this] {
         if (isWritingFile() || grid.matrix.rows() == 0 || !dataReduction_) return;
-        TFileDialogOptions options;
+        FileDialogOptions options;
         options.caption = QStringLiteral("Save As");
         options.filter = QStringLiteral("CSV files|*.csv|All files|*.*|");
         options.defaultSuffix = QStringLiteral("csv");
@@ -1160,8 +1160,8 @@ void TMainForm::meDecimateFileClick() {
         const QString file = prompt_.saveFileName(this, options);
         if (file.isEmpty()) return;
         const int factor = geo::textToInt(dataReduction_->edDecimateBy->text().toStdString());
-        TFileWriting writing(*this);
-        TQtProgress progress(pbFileReadProgress);
+        FileWriting writing(*this);
+        QtProgress progress(pbFileReadProgress);
         spdlog::info("Writing {} reduced by {}", file.toStdString(), factor);
         geo::saveDecimated(localPath(file), factor, grid, header_, progress);
     });
@@ -1170,7 +1170,7 @@ void TMainForm::meDecimateFileClick() {
 // ---------------------------------------------------------------------------------------
 // Vector import
 
-void TMainForm::btImportVectorClick() {
+void MainWindow::btImportVectorClick() {
     runCommand(this, prompt_, "btImportVectorClick", [this] {
         if (isWritingFile() || !importVectorForm_) return;
         importVectorForm_->openDialogFolder = openDialogFolder;
@@ -1181,7 +1181,7 @@ void TMainForm::btImportVectorClick() {
         // set on screen, with its edits, stays as it was.
         geo::EditCellMatrix newGrid;
         geo::RasterHeader newHeader = header_;
-        TPromptMessages messages(prompt_, this);
+        PromptMessages messages(prompt_, this);
         if (!geo::takeOverImport(imported, newGrid, newHeader, messages)) return;
         grid.matrix = std::move(newGrid);
         header_ = newHeader;
@@ -1200,30 +1200,30 @@ void TMainForm::btImportVectorClick() {
 // ---------------------------------------------------------------------------------------
 // Menus
 
-void TMainForm::FileExit1Execute() { close(); }
+void MainWindow::FileExit1Execute() { close(); }
 
-void TMainForm::btOptionsClick() {
+void MainWindow::btOptionsClick() {
     runCommand(this, prompt_, "btOptionsClick", [this] {
         if (optionsForm_) optionsForm_->exec();
     });
 }
 
-void TMainForm::HelpAbout1Execute() {
+void MainWindow::HelpAbout1Execute() {
     runCommand(this, prompt_, "HelpAbout1Execute", [this] {
         if (aboutBox_) aboutBox_->exec();
     });
 }
 
-void TMainForm::HelpClick() {
+void MainWindow::HelpClick() {
     runCommand(this, prompt_, "HelpClick", [this] {
-        if (!helpWindow_) helpWindow_ = new THelpWindow(this);
+        if (!helpWindow_) helpWindow_ = new HelpWindow(this);
         if (!helpWindow_->showContents(helpFile))
             prompt_.information(this, QStringLiteral("The help file ") + QDir::toNativeSeparators(helpFile) +
                                           QStringLiteral(" was not found"));
     });
 }
 
-bool TMainForm::FormHelp() {
+bool MainWindow::FormHelp() {
     HelpClick();
     return true;
 }

@@ -8,11 +8,11 @@ class QPushButton;
 
 namespace geoui {
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     // programFile: the file whose version block is shown (the running program).
-    explicit TAboutBox(QWidget* parent = nullptr, QString programFile = {});
+    explicit AboutDialog(QWidget* parent = nullptr, QString programFile = {});
 
     QLabel* ProductName;
     QLabel* lbVersion;

@@ -1,4 +1,4 @@
-#include "optionsFormUnit.h"
+#include "optionsDialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 
 namespace geoui {
 
-TOptionsForm::TOptionsForm(geo::ImportLocation& location, QWidget* parent) : TModalForm(parent), location_(location) {
+OptionsDialog::OptionsDialog(geo::ImportLocation& location, QWidget* parent) : ModalDialog(parent), location_(location) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));
     lbUTMZ = new QLabel(QStringLiteral("UTM zone"), this);
@@ -39,22 +39,22 @@ TOptionsForm::TOptionsForm(geo::ImportLocation& location, QWidget* parent) : TMo
     resize(242, 120);
 }
 
-void TOptionsForm::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
     updateFromCode = true;
     showZone();
     cbDegrees->setChecked(location_.positionsInDegrees);
     updateFromCode = false;
-    TModalForm::showEvent(event);
+    ModalDialog::showEvent(event);
 }
 
-void TOptionsForm::showZone() { edUTMZ->setText(QString::fromStdString(location_.zoneText())); }
+void OptionsDialog::showZone() { edUTMZ->setText(QString::fromStdString(location_.zoneText())); }
 
-void TOptionsForm::edUTMZChange() {
+void OptionsDialog::edUTMZChange() {
     if (updateFromCode) return;
     location_.setZoneFromText(edUTMZ->text().toStdString());
 }
 
-void TOptionsForm::cbDegreesClick() {
+void OptionsDialog::cbDegreesClick() {
     if (updateFromCode) return;
     location_.positionsInDegrees = cbDegrees->isChecked();
 }

@@ -1,4 +1,4 @@
-#include "dataReductionForm.h"
+#include "dataReductionDialog.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@
 
 namespace geoui {
 
-TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent)
+UpDownArrows::UpDownArrows(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent)
     : QWidget(parent), associate_(associate), minimum_(minimum), maximum_(maximum), position_(position) {
     up_ = new QToolButton(this);
     up_->setArrowType(Qt::UpArrow);
@@ -39,7 +39,7 @@ TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, int position, Q
     associate_->setText(QString::number(position_));
 }
 
-void TUpDown::stepBy(int delta) {
+void UpDownArrows::stepBy(int delta) {
     const std::string text = associate_->text().toStdString();
     if (geo::isWholeNumber(text)) {
         const double typed = geo::textToFloat(text);
@@ -49,7 +49,7 @@ void TUpDown::stepBy(int delta) {
     associate_->setText(QString::number(position_));
 }
 
-TDataReduction::TDataReduction(Prompt& prompt, QWidget* parent) : TModalForm(parent), prompt_(prompt) {
+DataReductionDialog::DataReductionDialog(Prompt& prompt, QWidget* parent) : ModalDialog(parent), prompt_(prompt) {
     setObjectName(QStringLiteral("DataReduction"));
     setWindowTitle(QStringLiteral("Data reduction"));
     Label1 = new QLabel(QStringLiteral("Create a reduced (decimated) version of the current data"), this);
@@ -60,7 +60,7 @@ TDataReduction::TDataReduction(Prompt& prompt, QWidget* parent) : TModalForm(par
     edDecimateBy->setObjectName(QStringLiteral("edDecimateBy"));
     edDecimateBy->setFixedWidth(49);
     lbDecimateBy->setBuddy(edDecimateBy);
-    UpDown1 = new TUpDown(edDecimateBy, 2, 10000, 2, this);
+    UpDown1 = new UpDownArrows(edDecimateBy, 2, 10000, 2, this);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     edDecimateBy->installEventFilter(this);
     btOK = new QPushButton(QStringLiteral("OK"), this);
@@ -92,7 +92,7 @@ TDataReduction::TDataReduction(Prompt& prompt, QWidget* parent) : TModalForm(par
     resize(349, 185);
 }
 
-bool TDataReduction::eventFilter(QObject* watched, QEvent* event) {
+bool DataReductionDialog::eventFilter(QObject* watched, QEvent* event) {
     // The arrow keys in the edit work the up-down arrows.
     if (watched == edDecimateBy && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -101,10 +101,10 @@ bool TDataReduction::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return TModalForm::eventFilter(watched, event);
+    return ModalDialog::eventFilter(watched, event);
 }
 
-void TDataReduction::btOKClick() {
+void DataReductionDialog::btOKClick() {
     runCommand(this, prompt_, "btOKClick", [this] {
         const std::string text = edDecimateBy->text().toStdString();
         if (geo::isWholeNumber(text)) {

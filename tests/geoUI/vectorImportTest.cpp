@@ -21,11 +21,11 @@
 #include "depthImage.h"
 #include "depthViews.h"
 #include "rasterHeader.h"
-#include "fieldChooser.h"
+#include "fieldChooserDialog.h"
 #include "guiFixture.h"
-#include "importVectorFrm.h"
-#include "mainForm.h"
-#include "xyzChooser.h"
+#include "vectorImportDialog.h"
+#include "mainWindow.h"
+#include "xyzFormatDialog.h"
 
 namespace geoui::test {
 namespace {
@@ -84,11 +84,11 @@ bool sameGrid(const geo::FloatMatrix& a, const geo::FloatMatrix& b) {
     return true;
 }
 
-class ImportVectorTest : public ShownWindowTest {
+class VectorImportTest : public ShownWindowTest {
 protected:
-    TImportVectorForm& d() { return *program->importVectorForm; }
-    TxyzChooserFrm& xyz() { return *program->xyzChooser; }
-    TchooseFieldForm& chooser() { return *program->fieldChooser; }
+    VectorImportDialog& d() { return *program->importVectorForm; }
+    XyzFormatDialog& xyz() { return *program->xyzChooser; }
+    FieldChooserDialog& chooser() { return *program->fieldChooser; }
 
     // Open .xyz file with path; the format dialog ignores the header line, in the column
     // order asked for, unless cancelled.
@@ -123,7 +123,7 @@ protected:
     }
 };
 
-TEST_F(ImportVectorTest, ControlsAndStartingState) {
+TEST_F(VectorImportTest, ControlsAndStartingState) {
     d().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d()));
     EXPECT_EQ(d().windowTitle(), "Import vector file");
@@ -162,7 +162,7 @@ TEST_F(ImportVectorTest, ControlsAndStartingState) {
     EXPECT_TRUE(d().pb->picture().isNull()) << "grey";
 }
 
-TEST_F(ImportVectorTest, TargetLengthIsCheckedBeforeAnyFile) {
+TEST_F(VectorImportTest, TargetLengthIsCheckedBeforeAnyFile) {
     d().show();
     struct Case {
         const char* text;
@@ -189,7 +189,7 @@ TEST_F(ImportVectorTest, TargetLengthIsCheckedBeforeAnyFile) {
     }
 }
 
-TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
+TEST_F(VectorImportTest, XyzImportInEitherColumnOrder) {
     d().show();
     d().edNXY->setText("8");
     struct Case {
@@ -229,7 +229,7 @@ TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
     EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 262)) << "fitted to the box's width: 700 * 3 / 8";
 }
 
-TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
+TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
     d().show();
     d().edNXY->setText("20");
     const QString numeric = work.filePath("contours");
@@ -298,7 +298,7 @@ TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
     EXPECT_TRUE(sameGrid(d().DEM, fromField));
 }
 
-TEST_F(ImportVectorTest, CancellingKeepsThePreviousGrid) {
+TEST_F(VectorImportTest, CancellingKeepsThePreviousGrid) {
     d().show();
     d().edNXY->setText("8");
     openXyz(writeFile("corners.xyz", kCornersXyz));
@@ -348,7 +348,7 @@ TEST_F(ImportVectorTest, CancellingKeepsThePreviousGrid) {
     EXPECT_FALSE(sameGrid(d().DEM, kept));
 }
 
-TEST_F(ImportVectorTest, ProgressTimerShowsTheMeshing) {
+TEST_F(VectorImportTest, ProgressTimerShowsTheMeshing) {
     d().iProgress.i = 500;
     d().iMeshTotal.i = 2000;
     d().ttMeshProgressTimer();
@@ -360,7 +360,7 @@ TEST_F(ImportVectorTest, ProgressTimerShowsTheMeshing) {
     EXPECT_EQ(d().lbInfo->text(), "Meshing point 500 of 2000") << "nothing before the meshing";
 }
 
-TEST_F(ImportVectorTest, ReverseHeightsAndThePreview) {
+TEST_F(VectorImportTest, ReverseHeightsAndThePreview) {
     d().show();
     QTest::mouseClick(d().btFlipZ, Qt::LeftButton);
     EXPECT_TRUE(d().pb->picture().isNull()) << "no grid: the grey box only";
@@ -393,7 +393,7 @@ TEST_F(ImportVectorTest, ReverseHeightsAndThePreview) {
     EXPECT_EQ(d().pb->picture(), picture);
 }
 
-TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
+TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();
     w().openDialogFolder = QStringLiteral("/start/here");
@@ -468,7 +468,7 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
 
 // Enter presses the default button "Import vector file"; a button with the focus takes
 // Enter itself.
-TEST_F(ImportVectorTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
+TEST_F(VectorImportTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
     bool opened = false;
     whenVisible(&d(), [&] {
         opened = true;
@@ -489,7 +489,7 @@ TEST_F(ImportVectorTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
     EXPECT_FALSE(d().isVisible());
 }
 
-TEST_F(ImportVectorTest, ClosingTheDialogCancelsARunningImport) {
+TEST_F(VectorImportTest, ClosingTheDialogCancelsARunningImport) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();
     const geo::EditCellMatrix before = w().grid.matrix;

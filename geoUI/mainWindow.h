@@ -45,18 +45,18 @@ class ImportLocation;
 namespace geoui {
 
 class Prompt;
-class TAboutBox;
-class TDataReduction;
-class TDepthImageView;
-class THelpWindow;
-class TImportVectorForm;
-class TMiddlePanel;
-class TOptionsForm;
-class TPaintBox;
-class TScaleView;
-class TSplashForm;
+class AboutDialog;
+class DataReductionDialog;
+class DepthImageView;
+class HelpWindow;
+class VectorImportDialog;
+class PictureColumn;
+class OptionsDialog;
+class PictureOverlay;
+class DepthScaleView;
+class SplashWindow;
 
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window and runs its creation steps: log folder and error log, the user's
@@ -64,14 +64,14 @@ public:
     // directory, loaded with the splash window's progress while the window is disabled.
     // The header record and the import location are the program's own, shared by all
     // windows; the splash window (may be null) is freed by the first image.
-    TMainForm(Prompt& prompt, geo::RasterHeader& header, geo::ImportLocation& location, TSplashForm* splash,
+    MainWindow(Prompt& prompt, geo::RasterHeader& header, geo::ImportLocation& location, SplashWindow* splash,
               QWidget* parent = nullptr);
-    ~TMainForm() override;
+    ~MainWindow() override;
 
     // The dialogs of the window's commands, created after the window.
-    void setDialogs(TAboutBox* about, TOptionsForm* options, TDataReduction* dataReduction);
+    void setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction);
     // The vector import dialog; its first showing of this window gives it the ramp colours.
-    void setImportDialog(TImportVectorForm* importVector);
+    void setImportDialog(VectorImportDialog* importVector);
 
     // --- State ------------------------------------------------------------------------
     geo::EditableGrid grid;
@@ -142,13 +142,13 @@ public:
     QProgressBar* pbFileReadProgress;
 
     // --- Middle column ----------------------------------------------------------------
-    TMiddlePanel* pnMiddle;
+    PictureColumn* pnMiddle;
     QLabel* lbMousePosDepth;
-    TDepthImageView* imgDepths;
-    TPaintBox* PaintBox;
+    DepthImageView* imgDepths;
+    PictureOverlay* PaintBox;
     QFrame* spMiddleVertical;
     QWidget* pnMiddleBottom;
-    TScaleView* imgDepthScale;
+    DepthScaleView* imgDepthScale;
 
     // --- Right column -----------------------------------------------------------------
     QFrame* pnRight;
@@ -230,15 +230,15 @@ public:
     void meDecimateFileClick();
     void btImportVectorClick();
 
-    TSplashForm* splashForm() const;
+    SplashWindow* splashForm() const;
     Prompt& prompt() { return prompt_; }
     geo::RasterHeader& header() { return header_; }
     geo::ImportLocation& location() { return location_; }
-    TAboutBox* aboutBox() const;
-    TOptionsForm* optionsForm() const;
-    TDataReduction* dataReduction() const;
-    THelpWindow* helpWindow() const;
-    TImportVectorForm* importVectorForm() const;
+    AboutDialog* aboutBox() const;
+    OptionsDialog* optionsForm() const;
+    DataReductionDialog* dataReduction() const;
+    HelpWindow* helpWindow() const;
+    VectorImportDialog* importVectorForm() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -265,20 +265,20 @@ private:
     // Enables the commands that replace or edit the grid unless a file is being written,
     // and Set depth, Reset and the depth edit only while an edit region is drawn.
     void updateCommandStates();
-    friend class TFileWriting;
+    friend class FileWriting;
 
     Prompt& prompt_;
     geo::RasterHeader& header_;
     geo::ImportLocation& location_;
-    QPointer<TSplashForm> splash_;
-    QPointer<TAboutBox> aboutBox_;
-    QPointer<TOptionsForm> optionsForm_;
-    QPointer<TDataReduction> dataReduction_;
-    QPointer<THelpWindow> helpWindow_;
-    QPointer<TImportVectorForm> importVectorForm_;
+    QPointer<SplashWindow> splash_;
+    QPointer<AboutDialog> aboutBox_;
+    QPointer<OptionsDialog> optionsForm_;
+    QPointer<DataReductionDialog> dataReduction_;
+    QPointer<HelpWindow> helpWindow_;
+    QPointer<VectorImportDialog> importVectorForm_;
     // The edit region as last drawn into the picture: drawn again when the picture is
     // stretched anew to another size, until the next regeneration.
-    struct TDrawnRegion {
+    struct DrawnRegion {
         bool active = false;
         geo::CellPolygon points;
         bool fill = false;

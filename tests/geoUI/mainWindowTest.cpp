@@ -20,7 +20,7 @@
 #include "guiFixture.h"
 #include "helpWindow.h"
 #include "importLocation.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 
 namespace geoui::test {
 namespace {
@@ -50,17 +50,17 @@ std::string esriGrid() {
     return s.str();
 }
 
-class MainFormTest : public GuiTest {
+class MainWindowTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
         start(false);
         prompt.clear();
     }
-    TMainForm& w() { return program->mainForm(); }
+    MainWindow& w() { return program->mainForm(); }
 };
 
-TEST_F(MainFormTest, LoadsAnEsriGrid) {
+TEST_F(MainWindowTest, LoadsAnEsriGrid) {
     openRaster(writeFile("grid.asc", esriGrid()));
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     const auto opens = prompt.calls.front();
@@ -98,7 +98,7 @@ TEST_F(MainFormTest, LoadsAnEsriGrid) {
     EXPECT_TRUE(w().pbFileReadProgress->isHidden());
 }
 
-TEST_F(MainFormTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
+TEST_F(MainWindowTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
     // 20000 is beyond the import depth: no data. Max 100, min -20.
     openRaster(writeFile("grid.csv", "50;100;-10;-20\n0;20000;50;100\n5;5;5;5\n"));
     ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
@@ -134,7 +134,7 @@ TEST_F(MainFormTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
     EXPECT_EQ(scale.pixel(500, 0), qRgb(0, 80, 0));
 }
 
-TEST_F(MainFormTest, FailedOrRefusedLoadsKeepTheDataSet) {
+TEST_F(MainWindowTest, FailedOrRefusedLoadsKeepTheDataSet) {
     openRaster(writeFile("good.csv", "1,2,3\n4,5,6\n"));
     const geo::EditCellMatrix before = w().grid.matrix;
     const QString binary = writeFile("binary.csv", std::string("1,2\nq\0,4\n", 9));
@@ -169,7 +169,7 @@ TEST_F(MainFormTest, FailedOrRefusedLoadsKeepTheDataSet) {
     EXPECT_TRUE(prompt.errors()[0].contains("x7y")) << "the error names the text";
 }
 
-TEST_F(MainFormTest, ZeroSizedFileIsReported) {
+TEST_F(MainWindowTest, ZeroSizedFileIsReported) {
     openRaster(writeFile("empty.csv", ""));
     EXPECT_EQ(prompt.informations(),
               QStringList({"There was a problem loading the file, one or both dimensions are zero length",
@@ -178,7 +178,7 @@ TEST_F(MainFormTest, ZeroSizedFileIsReported) {
     EXPECT_EQ(w().edSuby1->text(), "-1");
 }
 
-TEST_F(MainFormTest, ReadOutFollowsThePointer) {
+TEST_F(MainWindowTest, ReadOutFollowsThePointer) {
     showAndWaitForFirstImage();
     std::ostringstream s;
     for (int r = 0; r < 100; ++r) {
@@ -201,19 +201,19 @@ TEST_F(MainFormTest, ReadOutFollowsThePointer) {
     EXPECT_EQ(w().lbMousePosDepth->text(), "Depth at cursor: 7 m");
 }
 
-TEST_F(MainFormTest, TallGridIsFittedAboveTheScale) {
+TEST_F(MainWindowTest, TallGridIsFittedAboveTheScale) {
     showAndWaitForFirstImage();
     std::ostringstream s;
     for (int r = 0; r < 400; ++r) s << "1,2\n";
     openRaster(writeFile("tall.csv", s.str()));
     w().pnMiddle->resize(400, 600);
-    const int room = 600 - TMiddlePanel::kReadoutHeight - 1 - TMiddlePanel::kBottomMinimumHeight;
+    const int room = 600 - PictureColumn::kReadoutHeight - 1 - PictureColumn::kBottomMinimumHeight;
     EXPECT_EQ(w().imgDepths->height(), room);
     EXPECT_EQ(w().imgDepths->width(), roundHalfEven(2.0 * room / 400));
-    EXPECT_GE(w().pnMiddleBottom->height(), TMiddlePanel::kBottomMinimumHeight);
+    EXPECT_GE(w().pnMiddleBottom->height(), PictureColumn::kBottomMinimumHeight);
 }
 
-TEST_F(MainFormTest, ReleasingAColumnSplitterRegeneratesThePicture) {
+TEST_F(MainWindowTest, ReleasingAColumnSplitterRegeneratesThePicture) {
     showAndWaitForFirstImage();
     openRaster(writeFile("grid.csv", "1,2\n3,4\n"));
     const int before = w().imgDepths->width();
@@ -228,7 +228,7 @@ TEST_F(MainFormTest, ReleasingAColumnSplitterRegeneratesThePicture) {
     EXPECT_EQ(w().imgDepths->height(), w().imgDepths->width());
 }
 
-TEST_F(MainFormTest, ControlsHaveTheirNamesCaptionsAndStates) {
+TEST_F(MainWindowTest, ControlsHaveTheirNamesCaptionsAndStates) {
     struct Case {
         const char* name;
         const char* caption;
@@ -322,7 +322,7 @@ TEST_F(MainFormTest, ControlsHaveTheirNamesCaptionsAndStates) {
                                       "Rotate clockwise"}));
 }
 
-TEST_F(MainFormTest, ResetRangeAndOpenShortcut) {
+TEST_F(MainWindowTest, ResetRangeAndOpenShortcut) {
     openRaster(writeFile("grid.csv", "1,2,3\n4,5,6\n"));
     w().edSubx1->setText("1");
     w().edSuby0->setText("1");
@@ -338,7 +338,7 @@ TEST_F(MainFormTest, ResetRangeAndOpenShortcut) {
     EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 3 ");
 }
 
-TEST_F(MainFormTest, HelpOpensOurHelpWindowAtItsContents) {
+TEST_F(MainWindowTest, HelpOpensOurHelpWindowAtItsContents) {
     w().helpFile = QStringLiteral(DF_HELP_FILE);
     w().miHelp->trigger();
     ASSERT_NE(w().helpWindow(), nullptr);

@@ -2,7 +2,7 @@
 // The field chooser: which numeric attribute field holds the contours' heights, or heights
 // from the shape points (result 8). The vector import fills the list and reads the answer.
 
-#include "modalResult.h"
+#include "modalDialog.h"
 
 class QLabel;
 class QListWidget;
@@ -10,10 +10,10 @@ class QPushButton;
 
 namespace geoui {
 
-class TchooseFieldForm : public TModalForm {
+class FieldChooserDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TchooseFieldForm(QWidget* parent = nullptr);
+    explicit FieldChooserDialog(QWidget* parent = nullptr);
 
     QListWidget* lbFields;
     QLabel* lbNoNumericalFields;
