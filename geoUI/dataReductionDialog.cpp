@@ -118,4 +118,6 @@ void DataReductionDialog::btOKClick() {
     });
 }
 
+int DataReductionDialog::factor() const { return geo::textToInt(edDecimateBy->text().toStdString()); }
+
 }  // namespace geoui

@@ -43,6 +43,9 @@ public:
     QPushButton* btCancel;
 
     void btOKClick();
+    // The factor as typed; OK accepts only a whole number above 1 (a conversion error
+    // otherwise).
+    int factor() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,13 +5,13 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <string>
 
 #include "progress.h"
 
 class QLabel;
 class QProgressBar;
-class QTimer;
 
 namespace geoui {
 

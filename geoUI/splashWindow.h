@@ -14,8 +14,13 @@ class SplashWindow : public QWidget {
 public:
     explicit SplashWindow(QWidget* parent = nullptr);
 
-    QLabel* lbLoading;
-    QProgressBar* pbLoading;
+    // The bar of the step shown now; the line above it says which step it is.
+    QProgressBar* progressBar() const { return progressBar_; }
+    void setStep(const QString& text);
+
+private:
+    QLabel* stepLabel_;          // lbLoading
+    QProgressBar* progressBar_;  // pbLoading
 };
 
 }  // namespace geoui

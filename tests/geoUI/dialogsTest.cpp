@@ -188,20 +188,20 @@ TEST(SmallDialogs, AboutShowsTheProgramVersion) {
 }
 
 TEST_F(GuiTest, OptionsAndAboutFromTheMenus) {
-    MainWindow& w = start(false);
+    start(false);
     QTimer::singleShot(0, [&] {
-        EXPECT_TRUE(program->optionsForm->isVisible());
-        program->optionsForm->edUTMZ->setText("30U");
-        program->optionsForm->btOK->click();
+        EXPECT_TRUE(program->optionsDialog()->isVisible());
+        program->optionsDialog()->edUTMZ->setText("30U");
+        program->optionsDialog()->btOK->click();
     });
-    w.miOptions->trigger();
+    find<QAction>("miOptions")->trigger();
     EXPECT_EQ(geo::importedLocation.zoneText(), "30U");
     geo::importedLocation.setZoneFromText("");
     QTimer::singleShot(0, [&] {
-        EXPECT_TRUE(program->aboutBox->isVisible());
-        program->aboutBox->OKButton->click();
+        EXPECT_TRUE(program->aboutDialog()->isVisible());
+        program->aboutDialog()->OKButton->click();
     });
-    w.HelpAbout1->trigger();
+    find<QAction>("HelpAbout1")->trigger();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "guiFixture.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QSplitterHandle>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -9,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "mainWindow.h"
 #include "splashWindow.h"
@@ -31,13 +35,13 @@ MainWindow& GuiTest::start(bool withStartupFile) {
         EXPECT_TRUE(QFile::copy(QStringLiteral(DF_SHARED_DATA_DIR "/GB-IRL.csv"), work.filePath("GB-IRL.csv")));
     }
     program = std::make_unique<Editor>(prompt);
-    return program->mainForm();
+    return program->mainWindow();
 }
 
 void GuiTest::showAndWaitForFirstImage() {
     program->show(false);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->mainForm()));
-    QTRY_VERIFY_WITH_TIMEOUT(program->splashForm() == nullptr, 5000);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->mainWindow()));
+    QTRY_VERIFY_WITH_TIMEOUT(program->splashWindow() == nullptr, 5000);
 }
 
 QString GuiTest::writeFile(const QString& name, const std::string& text) {
@@ -50,7 +54,20 @@ QString GuiTest::writeFile(const QString& name, const std::string& text) {
 
 void GuiTest::openRaster(const QString& path) {
     prompt.fileAnswers.push_back(path);
-    program->mainForm().btOpenFile->click();
+    find<QPushButton>("btOpenFile")->click();
+}
+
+std::vector<QLabel*> GuiTest::scaleLabels() {
+    QList<QLabel*> labels = find<QWidget>("pnMiddleBottom")->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    std::sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) { return a->x() < b->x(); });
+    return {labels.begin(), labels.end()};
+}
+
+void GuiTest::dragSplitter(QSplitterHandle* handle, int dx) {
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(dx, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
 void whenVisible(QWidget* widget, std::function<void()> act) {

@@ -9,17 +9,32 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QMenuBar;
+class QSplitterHandle;
 class QWidget;
 
+#include "mainWindow.h"
 #include "scriptedPrompt.h"
 #include "startup.h"
 
 namespace geoui::test {
+
+// The child of parent (a window, a dialog) with that objectName; a test without it fails.
+template <class T = QWidget>
+T* findIn(QObject* parent, const char* name) {
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+        ADD_FAILURE() << "no " << name;
+        throw std::runtime_error(std::string("no control ") + name);
+    }
+    return found;
+}
 
 class GuiTest : public ::testing::Test {
 protected:
@@ -28,6 +43,16 @@ protected:
 
     // Starts the program; withStartupFile puts GB-IRL.csv into the working directory first.
     MainWindow& start(bool withStartupFile = false);
+    MainWindow& w() { return program->mainWindow(); }
+    // A control of the main window by its objectName.
+    template <class T = QWidget>
+    T* find(const char* name) {
+        return findIn<T>(&program->mainWindow(), name);
+    }
+    // The depth scale's labels, left to right.
+    std::vector<QLabel*> scaleLabels();
+    // Drags a splitter's handle by dx pixels and lets it go.
+    void dragSplitter(QSplitterHandle* handle, int dx);
     // Shows the main window and waits until the first image has been drawn.
     void showAndWaitForFirstImage();
     // A file of the working directory with the given text.
@@ -51,7 +76,6 @@ protected:
         showAndWaitForFirstImage();
         prompt.clear();
     }
-    MainWindow& w() { return program->mainForm(); }
 };
 
 // Runs act once the widget (a dialog about to be shown modally) is visible: the way to
@@ -61,12 +85,5 @@ void whenVisible(QWidget* widget, std::function<void()> act);
 void clickMenuItem(QMenu* menu, QAction* item);
 // Opens a menu of the menu bar with a click and clicks one of its items.
 void chooseFromMenuBar(QMenuBar* bar, QMenu* menu, QAction* item);
-
-template <class T>
-T* child(QObject* parent, const char* name) {
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << "no " << name;
-    return w;
-}
 
 }  // namespace geoui::test

@@ -86,9 +86,9 @@ bool sameGrid(const geo::FloatMatrix& a, const geo::FloatMatrix& b) {
 
 class VectorImportTest : public ShownWindowTest {
 protected:
-    VectorImportDialog& d() { return *program->importVectorForm; }
-    XyzFormatDialog& xyz() { return *program->xyzChooser; }
-    FieldChooserDialog& chooser() { return *program->fieldChooser; }
+    VectorImportDialog& d() { return *program->vectorImportDialog(); }
+    XyzFormatDialog& xyz() { return *program->xyzFormatDialog(); }
+    FieldChooserDialog& chooser() { return *program->fieldChooserDialog(); }
 
     // Open .xyz file with path; the format dialog ignores the header line, in the column
     // order asked for, unless cancelled.
@@ -396,7 +396,7 @@ TEST_F(VectorImportTest, ReverseHeightsAndThePreview) {
 TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();
-    w().openDialogFolder = QStringLiteral("/start/here");
+    w().setOpenDialogFolder(QStringLiteral("/start/here"));
     const QString corners = writeFile("corners.xyz", kCornersXyz);
     geo::FloatMatrix imported;
     whenVisible(&d(), [&] {
@@ -405,15 +405,15 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
         imported = d().DEM;
         d().btOK->click();
     });
-    QTest::mouseClick(w().btImportVector, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(prompt.calls[0].options.directory, "/start/here") << "the dialog starts where the window's does";
-    EXPECT_EQ(w().openDialogFolder, work.path()) << "and the window then starts where the dialog ended";
+    EXPECT_EQ(w().openDialogFolder(), work.path()) << "and the window then starts where the dialog ended";
 
     ASSERT_EQ(imported.rows(), 3);
-    EXPECT_TRUE(sameGrid(geo::flattenBaseDiff(w().grid.matrix), imported));
-    EXPECT_EQ(w().grid.matrix.at(0, 0).diff, 0.0f);
-    const geo::RasterHeader& h = w().header();
+    EXPECT_TRUE(sameGrid(geo::flattenBaseDiff(w().dataSet().grid.matrix), imported));
+    EXPECT_EQ(w().dataSet().grid.matrix.at(0, 0).diff, 0.0f);
+    const geo::RasterHeader& h = w().dataSet().header;
     EXPECT_EQ(h.ncols, 8);
     EXPECT_EQ(h.nrows, 3);
     EXPECT_EQ(h.easting, 1000.0f);
@@ -423,22 +423,22 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(h.cellvalue, 1.0f);
     EXPECT_EQ(h.nodataText, "-3e+038");
     EXPECT_TRUE(h.isEsri);
-    EXPECT_EQ(QStringList({w().edSubx0->text(), w().edSubx1->text(), w().edSuby0->text(), w().edSuby1->text()}),
+    EXPECT_EQ(QStringList({find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(), find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()}),
               QStringList({"0", "7", "0", "2"}));
-    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 8 ");
-    EXPECT_EQ(w().imgDepths->bitmap().size(), QSize(8, 3)) << "redrawn";
-    const int W = w().imgDepths->width(), H = w().imgDepths->height();
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{0, 0}, {0, H}, {W, H}, {W, 0}, {0, 0}})) << "the whole image";
-    EXPECT_TRUE(w().reFilePreview->isHidden());
+    EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 8 ");
+    EXPECT_EQ(find<DepthImageView>("imgDepths")->bitmap().size(), QSize(8, 3)) << "redrawn";
+    const int W = find<DepthImageView>("imgDepths")->width(), H = find<DepthImageView>("imgDepths")->height();
+    EXPECT_EQ(w().selection().editRegion(), QPolygon({QPoint(0, 0), QPoint(0, H), QPoint(W, H), QPoint(W, 0), QPoint(0, 0)})) << "the whole image";
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
-    EXPECT_FALSE(w().pnESRI->isHidden());
-    EXPECT_EQ(w().lbNcols->text(), "Rows:      3");
-    EXPECT_EQ(w().lbNRows->text(), "Columns:   8");
-    EXPECT_EQ(w().lbEasting->text(), "Easting:  1000 m");
-    EXPECT_EQ(w().lbCellsize->text(), "Cell size: 0.5 m");
+    EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
+    EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      3");
+    EXPECT_EQ(find<QLabel>("lbNRows")->text(), "Columns:   8");
+    EXPECT_EQ(find<QLabel>("lbEasting")->text(), "Easting:  1000 m");
+    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 0.5 m");
 
     // Cancel, OK without a grid, or an import without data: the data set stays.
-    const geo::EditCellMatrix before = w().grid.matrix;
+    const geo::EditCellMatrix before = w().dataSet().grid.matrix;
     const QString flat = writeFile("flat.xyz", "x,y,z\n0,0,0\n4,0,0\n0,2,0\n4,2,0\n");
     struct Case {
         const char* name;
@@ -458,10 +458,10 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     for (const auto& c : cases) {
         prompt.clear();
         whenVisible(&d(), c.inDialog);
-        QTest::mouseClick(w().btImportVector, Qt::LeftButton);
-        EXPECT_EQ(w().grid.matrix, before) << c.name;
+        QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
+        EXPECT_EQ(w().dataSet().grid.matrix, before) << c.name;
         EXPECT_EQ(prompt.informations(), c.messages) << c.name;
-        EXPECT_EQ(w().header().ncols, 8) << c.name;
+        EXPECT_EQ(w().dataSet().header.ncols, 8) << c.name;
         EXPECT_FALSE(d().isVisible()) << c.name;
     }
 }
@@ -474,16 +474,16 @@ TEST_F(VectorImportTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
         opened = true;
         d().btCancel->click();
     });
-    w().edSubx0->setFocus();
-    QTest::keyClick(w().edSubx0, Qt::Key_Return);
+    find<QLineEdit>("edSubx0")->setFocus();
+    QTest::keyClick(find<QLineEdit>("edSubx0"), Qt::Key_Return);
     EXPECT_TRUE(opened);
 
     prompt.clear();
     // The offscreen platform leaves the closed dialog active; a desktop gives it back.
     QApplication::setActiveWindow(&w());
-    w().btOpenFile->setFocus();
+    find<QPushButton>("btOpenFile")->setFocus();
     prompt.fileAnswers.push_back(QString());  // the open dialog cancelled
-    QTest::keyClick(w().btOpenFile, Qt::Key_Return);
+    QTest::keyClick(find<QPushButton>("btOpenFile"), Qt::Key_Return);
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(prompt.calls[0].kind, ScriptedPrompt::Kind::openFile);
     EXPECT_FALSE(d().isVisible());
@@ -492,7 +492,7 @@ TEST_F(VectorImportTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
 TEST_F(VectorImportTest, ClosingTheDialogCancelsARunningImport) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();
-    const geo::EditCellMatrix before = w().grid.matrix;
+    const geo::EditCellMatrix before = w().dataSet().grid.matrix;
     std::ostringstream cloud;
     cloud << "x,y,z\n";
     for (int i = 0; i < 3000; ++i) cloud << (i * 7919) % 1000 << "," << (i * 104729) % 997 << "," << i % 50 << "\n";
@@ -514,10 +514,10 @@ TEST_F(VectorImportTest, ClosingTheDialogCancelsARunningImport) {
         EXPECT_FALSE(d().isVisible());
         EXPECT_EQ(d().DEM.rows(), 0) << "stopped at its next checkpoint";
     });
-    QTest::mouseClick(w().btImportVector, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
     EXPECT_TRUE(importReturned);
     EXPECT_FALSE(d().importing());
-    EXPECT_EQ(w().grid.matrix, before);
+    EXPECT_EQ(w().dataSet().grid.matrix, before);
     EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
 }
 
