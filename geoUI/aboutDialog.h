@@ -14,18 +14,14 @@ public:
     // programFile: the file whose version block is shown (the running program).
     explicit AboutDialog(QWidget* parent = nullptr, QString programFile = {});
 
-    QLabel* ProductName;
-    QLabel* lbVersion;
-    QLabel* Copyright;
-    QLabel* Comments;
-    QLabel* lbBuild;
-    QPushButton* OKButton;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QString programFile_;
+    QLabel* versionLabel_;   // lbVersion
+    QLabel* buildLabel_;     // lbBuild
+    QPushButton* okButton_;  // OKButton
 };
 
 }  // namespace geoui

@@ -52,61 +52,61 @@ void UpDownArrows::stepBy(int delta) {
 DataReductionDialog::DataReductionDialog(Prompt& prompt, QWidget* parent) : ModalDialog(parent), prompt_(prompt) {
     setObjectName(QStringLiteral("DataReduction"));
     setWindowTitle(QStringLiteral("Data reduction"));
-    Label1 = new QLabel(QStringLiteral("Create a reduced (decimated) version of the current data"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    lbDecimateBy = new QLabel(QStringLiteral("Decimate by"), this);
-    lbDecimateBy->setObjectName(QStringLiteral("lbDecimateBy"));
-    edDecimateBy = new QLineEdit(this);
-    edDecimateBy->setObjectName(QStringLiteral("edDecimateBy"));
-    edDecimateBy->setFixedWidth(49);
-    lbDecimateBy->setBuddy(edDecimateBy);
-    UpDown1 = new UpDownArrows(edDecimateBy, 2, 10000, 2, this);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    edDecimateBy->installEventFilter(this);
-    btOK = new QPushButton(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
+    auto* caption = new QLabel(QStringLiteral("Create a reduced (decimated) version of the current data"), this);
+    caption->setObjectName(QStringLiteral("Label1"));
+    auto* factorLabel = new QLabel(QStringLiteral("Decimate by"), this);
+    factorLabel->setObjectName(QStringLiteral("lbDecimateBy"));
+    factorEdit_ = new QLineEdit(this);
+    factorEdit_->setObjectName(QStringLiteral("edDecimateBy"));
+    factorEdit_->setFixedWidth(49);
+    factorLabel->setBuddy(factorEdit_);
+    arrows_ = new UpDownArrows(factorEdit_, 2, 10000, 2, this);
+    arrows_->setObjectName(QStringLiteral("UpDown1"));
+    factorEdit_->installEventFilter(this);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("btOK"));
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("btCancel"));
 
     auto* factor = new QHBoxLayout;
     factor->addStretch(1);
-    factor->addWidget(lbDecimateBy);
-    factor->addWidget(edDecimateBy);
-    factor->addWidget(UpDown1);
+    factor->addWidget(factorLabel);
+    factor->addWidget(factorEdit_);
+    factor->addWidget(arrows_);
     factor->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 16, 12);
-    layout->addWidget(Label1);
+    layout->addWidget(caption);
     layout->addStretch(1);
     layout->addLayout(factor);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(okButton, &QPushButton::clicked, this, [this] { checkAndAccept(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     resize(349, 185);
 }
 
 bool DataReductionDialog::eventFilter(QObject* watched, QEvent* event) {
     // The arrow keys in the edit work the up-down arrows.
-    if (watched == edDecimateBy && event->type() == QEvent::KeyPress) {
+    if (watched == factorEdit_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            runCommand(this, prompt_, "UpDown1", [&] { UpDown1->stepBy(key == Qt::Key_Up ? 1 : -1); });
+            runCommand(this, prompt_, "UpDown1", [&] { arrows_->stepBy(key == Qt::Key_Up ? 1 : -1); });
             return true;
         }
     }
     return ModalDialog::eventFilter(watched, event);
 }
 
-void DataReductionDialog::btOKClick() {
+void DataReductionDialog::checkAndAccept() {
     runCommand(this, prompt_, "btOKClick", [this] {
-        const std::string text = edDecimateBy->text().toStdString();
+        const std::string text = factorEdit_->text().toStdString();
         if (geo::isWholeNumber(text)) {
             if (geo::textToInt(text) > 1)
                 done(mrOk);
@@ -118,6 +118,6 @@ void DataReductionDialog::btOKClick() {
     });
 }
 
-int DataReductionDialog::factor() const { return geo::textToInt(edDecimateBy->text().toStdString()); }
+int DataReductionDialog::factor() const { return geo::textToInt(factorEdit_->text().toStdString()); }
 
 }  // namespace geoui

@@ -5,9 +5,7 @@
 
 #include "modalDialog.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace geoui {
@@ -35,14 +33,6 @@ class DataReductionDialog : public ModalDialog {
 public:
     explicit DataReductionDialog(Prompt& prompt, QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLabel* lbDecimateBy;
-    QLineEdit* edDecimateBy;
-    UpDownArrows* UpDown1;
-    QPushButton* btOK;
-    QPushButton* btCancel;
-
-    void btOKClick();
     // The factor as typed; OK accepts only a whole number above 1 (a conversion error
     // otherwise).
     int factor() const;
@@ -51,7 +41,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void checkAndAccept();
+
     Prompt& prompt_;
+    QLineEdit* factorEdit_;  // edDecimateBy
+    UpDownArrows* arrows_;   // UpDown1
 };
 
 }  // namespace geoui

@@ -5,9 +5,7 @@
 #include "modalDialog.h"
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace geo {
 class ImportLocation;
@@ -20,22 +18,17 @@ class OptionsDialog : public ModalDialog {
 public:
     explicit OptionsDialog(geo::ImportLocation& location, QWidget* parent = nullptr);
 
-    QLabel* lbUTMZ;
-    QLineEdit* edUTMZ;
-    QCheckBox* cbDegrees;
-    QPushButton* btOK;
-
-    void edUTMZChange();
-    void cbDegreesClick();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showZone();
+    void zoneTyped();
+    void degreesToggled();
 
     geo::ImportLocation& location_;
-    bool updateFromCode = false;
+    QLineEdit* zoneEdit_;           // edUTMZ
+    QCheckBox* degreesCheck_;       // cbDegrees
+    bool showingLocation_ = false;  // the controls are being set from the location
 };
 
 }  // namespace geoui

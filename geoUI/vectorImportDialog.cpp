@@ -341,15 +341,15 @@ void VectorImportDialog::btOpenXYZClick() {
             return;
         }
         if (!xyzChooser_) return;
-        xyzChooser_->inputText = geo::firstLinesOfFile(path, 15);
+        xyzChooser_->setFileStart(geo::firstLinesOfFile(path, 15));
         if (xyzChooser_->exec() == mrCancel) return;
         run.clearExtents();
-        spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows,
-                     xyzChooser_->xyzOrder ? "xyz" : "zxy", targetLength);
+        spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows(),
+                     xyzChooser_->xyzOrder() ? "xyz" : "zxy", targetLength);
         geo::Extents extents;
         PromptMessages messages(prompt_, this);
         const geo::DoubleMatrix grid =
-            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows, xyzChooser_->xyzOrder, 1, extents,
+            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows(), xyzChooser_->xyzOrder(), 1, extents,
                               cancelImport, iProgress, iMeshTotal, run.progress(), messages);
         if (cancelImport.b) {
             spdlog::info("Vector import cancelled");
@@ -376,18 +376,15 @@ void VectorImportDialog::showImport(const geo::DoubleMatrix& grid, const geo::Ex
 int VectorImportDialog::chooseHeightField(const QString& baseName) {
     if (!fieldChooser_) return -1;
     FieldChooserDialog& chooser = *fieldChooser_;
-    chooser.lbFields->clear();
     const std::string base = localPath(baseName);
     const std::vector<std::string> names = geo::ShapefileReader::fieldSummaries(base);
     const std::vector<int> numeric = geo::ShapefileReader::numericFieldIndices(base);
-    chooser.lbNoNumericalFields->setVisible(numeric.empty());
-    for (int k : numeric) chooser.lbFields->addItem(q(names.at(static_cast<std::size_t>(k))));
-    if (!numeric.empty()) chooser.lbFields->setCurrentRow(0);
-    // Without a numeric field there is nothing OK could choose.
-    chooser.btOK->setEnabled(!numeric.empty());
+    QStringList numericNames;
+    for (int k : numeric) numericNames << q(names.at(static_cast<std::size_t>(k)));
+    chooser.showFields(numericNames);
     const int result = chooser.exec();
     if (result == mrOk) {
-        const int row = chooser.lbFields->currentRow();
+        const int row = chooser.chosenRow();
         if (row < 0 || row >= static_cast<int>(numeric.size())) return -1;
         return numeric[static_cast<std::size_t>(row)];
     }

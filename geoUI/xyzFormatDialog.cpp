@@ -60,40 +60,40 @@ std::vector<std::string_view> textLines(std::string_view text) {
 XyzFormatDialog::XyzFormatDialog(QWidget* parent) : ModalDialog(parent) {
     setObjectName(QStringLiteral("xyzChooserFrm"));
     setWindowTitle(QStringLiteral("xyz file format"));
-    rg = new RadioGroup(QStringLiteral("Column order"),
-                         {QStringLiteral("Easting, northing, depth (xyz)"), QStringLiteral("Depth, easting, northing (zxy)")},
-                         2, this);
-    rg->setObjectName(QStringLiteral("rg"));
-    rg->setItemIndex(0);
-    sg = new QTableWidget(this);
-    sg->setObjectName(QStringLiteral("sg"));
-    sg->setColumnCount(5);
-    sg->horizontalHeader()->hide();
-    sg->verticalHeader()->hide();
-    sg->horizontalHeader()->setDefaultSectionSize(100);
-    sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sg->setSelectionMode(QAbstractItemView::SingleSelection);
-    btOK = new QPushButton(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
+    columnOrder_ = new RadioGroup(
+        QStringLiteral("Column order"),
+        {QStringLiteral("Easting, northing, depth (xyz)"), QStringLiteral("Depth, easting, northing (zxy)")}, 2, this);
+    columnOrder_->setObjectName(QStringLiteral("rg"));
+    columnOrder_->setItemIndex(0);
+    linesTable_ = new QTableWidget(this);
+    linesTable_->setObjectName(QStringLiteral("sg"));
+    linesTable_->setColumnCount(5);
+    linesTable_->horizontalHeader()->hide();
+    linesTable_->verticalHeader()->hide();
+    linesTable_->horizontalHeader()->setDefaultSectionSize(100);
+    linesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    linesTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("btOK"));
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("btCancel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 8, 32, 16);
-    layout->addWidget(rg);
+    layout->addWidget(columnOrder_);
     layout->addSpacing(12);
-    layout->addWidget(sg, 1);
+    layout->addWidget(linesTable_, 1);
     layout->addLayout(buttons);
 
-    connect(rg, &RadioGroup::clicked, this, [this] { rgClick(); });
-    connect(sg, &QTableWidget::cellClicked, this, [this](int row, int column) { sgSelectCell(column, row); });
-    connect(btOK, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(columnOrder_, &RadioGroup::clicked, this, [this] { orderClicked(); });
+    connect(linesTable_, &QTableWidget::cellClicked, this, [this](int row, int column) { cellClicked(row, column); });
+    connect(okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     resize(561, 692);
 }
 
@@ -102,24 +102,24 @@ void XyzFormatDialog::showEvent(QShowEvent* event) {
     ModalDialog::showEvent(event);
 }
 
-void XyzFormatDialog::rgClick() {
-    xyzOrder = rg->itemIndex() == 0;
+void XyzFormatDialog::orderClicked() {
+    xyzOrder_ = columnOrder_->itemIndex() == 0;
     refreshPreview();
 }
 
-void XyzFormatDialog::sgSelectCell(int ACol, int ARow) {
-    if (ACol != 1 || ARow <= 0) return;
-    if (ARow == ignoreRows)
-        --ignoreRows;  // a second click on the last ignored row releases it
+void XyzFormatDialog::cellClicked(int row, int column) {
+    if (column != 1 || row <= 0) return;
+    if (row == ignoreRows_)
+        --ignoreRows_;  // a second click on the last ignored row releases it
     else
-        ignoreRows = ARow;
+        ignoreRows_ = row;
     refreshPreview();
 }
 
 void XyzFormatDialog::refreshPreview() {
-    const std::vector<std::string_view> lines = textLines(inputText);
+    const std::vector<std::string_view> lines = textLines(fileStart_);
     const int dataRows = std::min<int>(15, static_cast<int>(lines.size()));
-    sg->setRowCount(dataRows + 1);
+    linesTable_->setRowCount(dataRows + 1);
     const QColor fixedBackground = palette().color(QPalette::Button);
     const QColor ignoredText(128, 128, 128);
 
@@ -131,20 +131,23 @@ void XyzFormatDialog::refreshPreview() {
             item->setBackground(fixedBackground);
         } else {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            if (column > 1 && row <= ignoreRows) item->setForeground(ignoredText);
+            if (column > 1 && row <= ignoreRows_) item->setForeground(ignoredText);
         }
-        sg->setItem(row, column, item);
+        linesTable_->setItem(row, column, item);
     };
 
     const QStringList header =
-        xyzOrder ? QStringList{"Row", "Ignore", "x", "y", "z"} : QStringList{"Row", "Ignore", "z", "x", "y"};
+        xyzOrder_ ? QStringList{"Row", "Ignore", "x", "y", "z"} : QStringList{"Row", "Ignore", "z", "x", "y"};
     for (int c = 0; c < 5; ++c) setCell(0, c, header[c]);
     for (int r = 1; r <= dataRows; ++r) {
         const std::vector<std::string> fields = geo::splitFields(lines[static_cast<std::size_t>(r - 1)], ',');
         setCell(r, 0, QString::number(r));
-        setCell(r, 1, r - 1 < ignoreRows ? QStringLiteral("y") : QString());
+        setCell(r, 1, r - 1 < ignoreRows_ ? QStringLiteral("y") : QString());
         for (int k = 0; k < 3; ++k)
-            setCell(r, k + 2, k < static_cast<int>(fields.size()) ? QString::fromLatin1(fields[k].data(), static_cast<qsizetype>(fields[k].size())) : QString());
+            setCell(r, k + 2,
+                    k < static_cast<int>(fields.size())
+                        ? QString::fromLatin1(fields[k].data(), static_cast<qsizetype>(fields[k].size()))
+                        : QString());
     }
 }
 

@@ -3,12 +3,12 @@
 // them, the column order, and how many leading lines to ignore (click the Ignore column).
 
 #include <string>
+#include <utility>
 
 #include <QGroupBox>
 
 #include "modalDialog.h"
 
-class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
@@ -35,21 +35,29 @@ class XyzFormatDialog : public ModalDialog {
 public:
     explicit XyzFormatDialog(QWidget* parent = nullptr);
 
-    RadioGroup* rg;
-    QTableWidget* sg;
-    QPushButton* btOK;
-    QPushButton* btCancel;
-
-    std::string inputText;    // the first lines of the chosen file, set before showing
-    int ignoreRows = 0;       // leading lines to skip; kept between showings
-    bool xyzOrder = true;     // easting, northing, depth; false: depth, easting, northing
-
-    void refreshPreview();
-    void rgClick();
-    void sgSelectCell(int ACol, int ARow);
+    // The first lines of the chosen file, set before showing.
+    void setFileStart(std::string text) { fileStart_ = std::move(text); }
+    const std::string& fileStart() const { return fileStart_; }
+    // Leading lines to skip; kept between showings.
+    int ignoreRows() const { return ignoreRows_; }
+    // Easting, northing, depth; false: depth, easting, northing. Kept between showings.
+    bool xyzOrder() const { return xyzOrder_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshPreview();
+    void orderClicked();
+    // A click on the Ignore column ignores the lines down to the one clicked; a second
+    // click on the last one ignored releases it.
+    void cellClicked(int row, int column);
+
+    RadioGroup* columnOrder_;   // rg
+    QTableWidget* linesTable_;  // sg
+    std::string fileStart_;
+    int ignoreRows_ = 0;
+    bool xyzOrder_ = true;
 };
 
 }  // namespace geoui

@@ -89,18 +89,20 @@ protected:
     VectorImportDialog& d() { return *program->vectorImportDialog(); }
     XyzFormatDialog& xyz() { return *program->xyzFormatDialog(); }
     FieldChooserDialog& chooser() { return *program->fieldChooserDialog(); }
+    QListWidget* fields() { return findIn<QListWidget>(&chooser(), "lbFields"); }
 
     // Open .xyz file with path; the format dialog ignores the header line, in the column
     // order asked for, unless cancelled.
     void openXyz(const QString& path, bool zxy = false, bool cancelFormat = false) {
         prompt.fileAnswers.push_back(path);
         whenVisible(&xyz(), [this, zxy, cancelFormat] {
-            if (xyz().ignoreRows == 0) {
-                const QRect cell = xyz().sg->visualItemRect(xyz().sg->item(1, 1));
-                QTest::mouseClick(xyz().sg->viewport(), Qt::LeftButton, {}, cell.center());
+            if (xyz().ignoreRows() == 0) {
+                auto* lines = findIn<QTableWidget>(&xyz(), "sg");
+                const QRect cell = lines->visualItemRect(lines->item(1, 1));
+                QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, cell.center());
             }
-            xyz().rg->item(zxy ? 1 : 0)->click();
-            (cancelFormat ? xyz().btCancel : xyz().btOK)->click();
+            findIn<RadioGroup>(&xyz(), "rg")->item(zxy ? 1 : 0)->click();
+            findIn<QPushButton>(&xyz(), cancelFormat ? "btCancel" : "btOK")->click();
         });
         QTest::mouseClick(d().btOpenXYZ, Qt::LeftButton);
     }
@@ -205,7 +207,7 @@ TEST_F(VectorImportTest, XyzImportInEitherColumnOrder) {
         ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
         EXPECT_EQ(prompt.calls[0].options.filter, "XYZ files|*.xyz|All files|*.*");
         EXPECT_EQ(prompt.calls[0].options.filterIndex, 1);
-        EXPECT_EQ(xyz().inputText.substr(0, 7), std::string(c.text).substr(0, 5) + "\r\n") << "its first lines";
+        EXPECT_EQ(xyz().fileStart().substr(0, 7), std::string(c.text).substr(0, 5) + "\r\n") << "its first lines";
         EXPECT_EQ(d().openDialogFolder, work.path());
         expectIdle();
         EXPECT_EQ(d().focusWidget(), d().btOK) << "Enter now takes the grid, it does not cancel";
@@ -241,11 +243,11 @@ TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
     QStringList listed;
     bool warned = true;
     openShp(numeric + ".shp", [&] {
-        for (int i = 0; i < chooser().lbFields->count(); ++i) listed << chooser().lbFields->item(i)->text();
-        warned = chooser().lbNoNumericalFields->isVisible();
-        EXPECT_EQ(chooser().lbFields->currentRow(), 0) << "the first line is selected";
-        chooser().lbFields->setCurrentRow(1);
-        chooser().btOK->click();
+        for (int i = 0; i < fields()->count(); ++i) listed << fields()->item(i)->text();
+        warned = findIn<QLabel>(&chooser(), "lbNoNumericalFields")->isVisible();
+        EXPECT_EQ(fields()->currentRow(), 0) << "the first line is selected";
+        fields()->setCurrentRow(1);
+        findIn<QPushButton>(&chooser(), "btOK")->click();
     });
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(prompt.calls[0].options.filter, "SHP files|*.shp|All files|*.*");
@@ -268,10 +270,10 @@ TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
     prompt.clear();
     bool okEnabled = true;
     openShp(plain + ".shp", [&] {
-        warned = chooser().lbNoNumericalFields->isVisible();
-        okEnabled = chooser().btOK->isEnabled();
-        EXPECT_EQ(chooser().lbFields->count(), 0);
-        chooser().btGetZFromPoints->click();
+        warned = findIn<QLabel>(&chooser(), "lbNoNumericalFields")->isVisible();
+        okEnabled = findIn<QPushButton>(&chooser(), "btOK")->isEnabled();
+        EXPECT_EQ(fields()->count(), 0);
+        findIn<QPushButton>(&chooser(), "btGetZFromPoints")->click();
     });
     EXPECT_TRUE(warned);
     EXPECT_FALSE(okEnabled) << "nothing to choose";
@@ -279,8 +281,8 @@ TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
 
     // The next table with numeric fields shows no warning; Cancel stops the import.
     openShp(numeric + ".shp", [&] {
-        warned = chooser().lbNoNumericalFields->isVisible();
-        chooser().btCancel->click();
+        warned = findIn<QLabel>(&chooser(), "lbNoNumericalFields")->isVisible();
+        findIn<QPushButton>(&chooser(), "btCancel")->click();
     });
     EXPECT_FALSE(warned);
     EXPECT_TRUE(sameGrid(d().DEM, fromField));
@@ -423,12 +425,15 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(h.cellvalue, 1.0f);
     EXPECT_EQ(h.nodataText, "-3e+038");
     EXPECT_TRUE(h.isEsri);
-    EXPECT_EQ(QStringList({find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(), find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()}),
+    EXPECT_EQ(QStringList({find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(),
+                           find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()}),
               QStringList({"0", "7", "0", "2"}));
     EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 8 ");
     EXPECT_EQ(find<DepthImageView>("imgDepths")->bitmap().size(), QSize(8, 3)) << "redrawn";
     const int W = find<DepthImageView>("imgDepths")->width(), H = find<DepthImageView>("imgDepths")->height();
-    EXPECT_EQ(w().selection().editRegion(), QPolygon({QPoint(0, 0), QPoint(0, H), QPoint(W, H), QPoint(W, 0), QPoint(0, 0)})) << "the whole image";
+    EXPECT_EQ(w().selection().editRegion(),
+              QPolygon({QPoint(0, 0), QPoint(0, H), QPoint(W, H), QPoint(W, 0), QPoint(0, 0)}))
+        << "the whole image";
     EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
     EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
