@@ -54,7 +54,8 @@ void MainWindow::connectControls() {
     connect(ui.openRasterButton, &QPushButton::clicked, c, [c] { c->openRaster(); });
     connect(ui.importVectorButton, &QPushButton::clicked, c, [c] { c->importVector(); });
     connect(ui.resetRangeButton, &QPushButton::clicked, c, [c] { c->resetRange(); });
-    connect(ui.exportButton, &QPushButton::clicked, c, [c] { c->exportRange(false); });
+    connect(ui.exportButton, &QPushButton::clicked, c,
+            [c] { c->exportSelection(MainWindowCommands::ExportForm::grid); });
     connect(ui.translateButton, &QPushButton::clicked, c, [c] { c->showTranslateMenu(); });
     connect(ui.raiseButton, &QPushButton::clicked, c, [c] { c->showRaiseMenu(); });
     connect(ui.lowerButton, &QPushButton::clicked, c, [c] { c->showLowerMenu(); });
@@ -64,7 +65,7 @@ void MainWindow::connectControls() {
 
     connect(ui.openRasterAction, &QAction::triggered, c, [c] { c->openRaster(); });
     connect(ui.exitAction, &QAction::triggered, this, [this] { close(); });
-    connect(ui.saveXyzAction, &QAction::triggered, c, [c] { c->exportRange(true); });
+    connect(ui.saveXyzAction, &QAction::triggered, c, [c] { c->exportSelection(MainWindowCommands::ExportForm::xyz); });
     connect(ui.saveReducedAction, &QAction::triggered, c, [c] { c->saveReduced(); });
     connect(ui.reverseHeightsAction, &QAction::triggered, c, [c] { c->reverseHeights(); });
     connect(ui.optionsAction, &QAction::triggered, c, [c] { c->showOptions(); });

@@ -15,10 +15,11 @@
 
 #include "aboutDialog.h"
 #include "dataReductionDialog.h"
-#include "depthViews.h"
 #include "dataSet.h"
 #include "dataSetPanels.h"
 #include "depthPicture.h"
+#include "depthViews.h"
+#include "fileChecks.h"
 #include "gridExport.h"
 #include "helpWindow.h"
 #include "mainWindowWidgets.h"
@@ -29,7 +30,6 @@
 #include "rasterLoader.h"
 #include "vectorImport.h"
 #include "vectorImportDialog.h"
-#include "fileChecks.h"
 
 namespace geoui {
 
@@ -215,7 +215,8 @@ void MainWindowCommands::importVector() {
 // ---------------------------------------------------------------------------------------
 // Export
 
-void MainWindowCommands::exportRange(bool asXyz) {
+void MainWindowCommands::exportSelection(ExportForm form) {
+    const bool asXyz = form == ExportForm::xyz;
     run(asXyz ? "meCreateXYZFileClick" : "btExportSelectionClick", Needs::noFileBeingWritten, [&] {
         const geo::TExportFields fields = panels_.exportFields();
         if (const std::string message = geo::validateExport(data_.grid.matrix, fields); !message.empty()) {

@@ -38,16 +38,6 @@ struct MainWindowWidgets;
 class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
-    // What a command needs before it may run.
-    enum class Needs {
-        nothing,
-        // Commands that read the data set's header or replace the grid wait while a file
-        // is written: the writer lets events run and shares the header and the bar.
-        noFileBeingWritten,
-        // ... and those that edit the grid need one.
-        gridAndNoFileBeingWritten,
-    };
-
     MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, DataSet& data,
                        SelectionController& selection, DepthPicturePresenter& picture, DataSetPanels& panels);
 
@@ -61,11 +51,6 @@ public:
     void setOpenDialogFolder(const QString& folder) { openDialogFolder_ = folder; }
     const QString& openDialogFolder() const { return openDialogFolder_; }
     HelpWindow* helpWindow() const;
-
-    // Runs body as the command `name` (the log's name for it) when `needs` is met.
-    // Returns false when it failed (the error has been shown), true otherwise.
-    template <class Body>
-    bool run(const char* name, Needs needs, Body&& body);
 
     // Enables the commands that replace or edit the grid unless a file is being written,
     // and Set depth, Reset and the depth edit only while an edit region is drawn.
@@ -83,7 +68,9 @@ public:
     // --- Commands, as the controls call them -------------------------------------------
     void openRaster();
     void importVector();
-    void exportRange(bool asXyz);
+    // The range as typed, checked, written as a grid or as xyz points.
+    enum class ExportForm { grid, xyz };
+    void exportSelection(ExportForm form);
     void saveReduced();
     void resetRange();
     // Raise and Lower pop the amounts up, positive or negative; picking one changes the
@@ -106,6 +93,20 @@ public:
 
 private:
     friend class FileWriting;
+    // What a command needs before it may run.
+    enum class Needs {
+        nothing,
+        // Commands that read the data set's header or replace the grid wait while a file
+        // is written: the writer lets events run and shares the header and the bar.
+        noFileBeingWritten,
+        // ... and those that edit the grid need one.
+        gridAndNoFileBeingWritten,
+    };
+
+    // Runs body as the command `name` (the log's name for it) when `needs` is met.
+    // Returns false when it failed (the error has been shown), true otherwise.
+    template <class Body>
+    bool run(const char* name, Needs needs, Body&& body);
     bool isWritingFile() const { return fileWrites_ > 0; }
     bool meets(Needs needs) const;
     void mirror(const char* name, int mode);
