@@ -121,9 +121,9 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     EXPECT_EQ(readAll(xyz), "0,0,1.2\r\n1,0,n\r\n2,0,3\r\n0,-1,4\r\n1,-1,5.6\r\n2,-1,-6");
 
     // The typed range is written, whatever the frame shows; the frame follows it.
-    QTest::mousePress(find<PictureOverlay>("PaintBox"), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(40, 30));
-    QTest::mouseRelease(find<PictureOverlay>("PaintBox"), Qt::LeftButton, {}, QPoint(40, 30));
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(overlay(), QPoint(40, 30));
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, QPoint(40, 30));
     setRange("1", "2", "0", "1");
     // Edits are written: every cell raised by 1.
     QTest::mouseClick(find<QPushButton>("btSelectAllTerrain"), Qt::LeftButton);
@@ -244,7 +244,7 @@ TEST_F(ExportCommandsTest, GridCommandsWaitWhileAFileIsWritten) {
         EXPECT_EQ(w().dataSet().grid.matrix, before);
         // The rest of the window stays usable: the read-out follows the pointer.
         find<QLabel>("lbMousePosDepth")->setText(" ");
-        QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(5, 5));
+        QTest::mouseMove(overlay(), QPoint(5, 5));
         EXPECT_NE(find<QLabel>("lbMousePosDepth")->text(), " ");
     });
     const QString out = work.filePath("big.csv");

@@ -12,8 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
-
 #include "mainWindow.h"
 #include "splashWindow.h"
 
@@ -58,9 +56,12 @@ void GuiTest::openRaster(const QString& path) {
 }
 
 std::vector<QLabel*> GuiTest::scaleLabels() {
-    QList<QLabel*> labels = find<QWidget>("pnMiddleBottom")->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    std::sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) { return a->x() < b->x(); });
-    return {labels.begin(), labels.end()};
+    std::vector<QLabel*> labels;
+    for (int i = 0;; ++i) {
+        auto* label = w().findChild<QLabel*>(QStringLiteral("depthLabel%1").arg(i));
+        if (!label) return labels;
+        labels.push_back(label);
+    }
 }
 
 void GuiTest::dragSplitter(QSplitterHandle* handle, int dx) {

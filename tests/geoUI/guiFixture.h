@@ -19,6 +19,7 @@ class QMenuBar;
 class QSplitterHandle;
 class QWidget;
 
+#include "depthViews.h"
 #include "mainWindow.h"
 #include "scriptedPrompt.h"
 #include "startup.h"
@@ -49,7 +50,10 @@ protected:
     T* find(const char* name) {
         return findIn<T>(&program->mainWindow(), name);
     }
-    // The depth scale's labels, left to right.
+    // The two controls the mouse tests work on most: imgDepths and PaintBox over it.
+    DepthImageView* depthImage() { return find<DepthImageView>("imgDepths"); }
+    PictureOverlay* overlay() { return find<PictureOverlay>("PaintBox"); }
+    // The depth scale's labels, depthLabel0 (left) onwards.
     std::vector<QLabel*> scaleLabels();
     // Drags a splitter's handle by dx pixels and lets it go.
     void dragSplitter(QSplitterHandle* handle, int dx);

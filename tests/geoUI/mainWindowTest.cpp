@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, LoadsAnEsriGrid) {
     EXPECT_FALSE(find<QTextEdit>("reFilePreview")->isHidden());
 
     // Redrawn at once, and the command gave back every control it took.
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->bitmap().size(), QSize(200, 100));
+    EXPECT_EQ(depthImage()->bitmap().size(), QSize(200, 100));
     EXPECT_TRUE(w().isEnabled());
     EXPECT_TRUE(find<QPushButton>("btOpenFile")->isEnabled());
     EXPECT_TRUE(find<QProgressBar>("pbFileReadProgress")->isHidden());
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
     EXPECT_EQ(lines[0].colour, QColor(0, 0, 0));
     EXPECT_EQ(lines[1].colour, QColor(128, 128, 128));
 
-    const QImage& img = find<DepthImageView>("imgDepths")->bitmap();
+    const QImage& img = depthImage()->bitmap();
     ASSERT_EQ(img.size(), QSize(4, 3));
     struct Case {
         int x, y;
@@ -190,15 +190,15 @@ TEST_F(MainWindowTest, ReadOutFollowsThePointer) {
     openRaster(writeFile("wide.csv", s.str()));
     // A 200 x 100 grid in a 400-pixel-wide column is drawn 200 pixels high.
     find<PictureColumn>("pnMiddle")->resize(400, 700);
-    ASSERT_EQ(find<DepthImageView>("imgDepths")->size(), QSize(400, 200));
-    EXPECT_EQ(find<PictureOverlay>("PaintBox")->geometry(), find<DepthImageView>("imgDepths")->geometry());
+    ASSERT_EQ(depthImage()->size(), QSize(400, 200));
+    EXPECT_EQ(overlay()->geometry(), depthImage()->geometry());
 
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(398, 198));
+    QTest::mouseMove(overlay(), QPoint(398, 198));
     QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Height at cursor: 3.2 m"));
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(10, 10));
+    QTest::mouseMove(overlay(), QPoint(10, 10));
     QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Depth at cursor: 7 m"));
     // Column 199.5 rounds to 200, outside the grid: the line stays.
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(399, 199));
+    QTest::mouseMove(overlay(), QPoint(399, 199));
     QTest::qWait(50);
     EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), "Depth at cursor: 7 m");
 }
@@ -210,20 +210,20 @@ TEST_F(MainWindowTest, TallGridIsFittedAboveTheScale) {
     openRaster(writeFile("tall.csv", s.str()));
     find<PictureColumn>("pnMiddle")->resize(400, 600);
     const int room = 600 - PictureColumn::kReadoutHeight - 1 - PictureColumn::kBottomMinimumHeight;
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->height(), room);
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->width(), roundHalfEven(2.0 * room / 400));
+    EXPECT_EQ(depthImage()->height(), room);
+    EXPECT_EQ(depthImage()->width(), roundHalfEven(2.0 * room / 400));
     EXPECT_GE(find<QWidget>("pnMiddleBottom")->height(), PictureColumn::kBottomMinimumHeight);
 }
 
 TEST_F(MainWindowTest, ReleasingAColumnSplitterRegeneratesThePicture) {
     showAndWaitForFirstImage();
     openRaster(writeFile("grid.csv", "1,2\n3,4\n"));
-    const int before = find<DepthImageView>("imgDepths")->width();
-    find<DepthImageView>("imgDepths")->clearPicture();
+    const int before = depthImage()->width();
+    depthImage()->clearPicture();
     dragSplitter(find<QSplitterHandle>("spLeft"), 60);
-    QTRY_VERIFY(find<DepthImageView>("imgDepths")->hasPicture());
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->width(), before - 60);
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->height(), find<DepthImageView>("imgDepths")->width());
+    QTRY_VERIFY(depthImage()->hasPicture());
+    EXPECT_EQ(depthImage()->width(), before - 60);
+    EXPECT_EQ(depthImage()->height(), depthImage()->width());
 }
 
 TEST_F(MainWindowTest, ControlsHaveTheirNamesCaptionsAndStates) {

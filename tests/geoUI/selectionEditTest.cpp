@@ -52,23 +52,23 @@ protected:
         // Through the window's size, so that the layout keeps it.
         w().resize(w().width() + 400 - find<PictureColumn>("pnMiddle")->width(), 900);
         ASSERT_TRUE(QTest::qWaitFor([this] { return find<PictureColumn>("pnMiddle")->width() == 400; }, 2000));
-        ASSERT_EQ(find<DepthImageView>("imgDepths")->width(), 400);
+        ASSERT_EQ(depthImage()->width(), 400);
     }
     void leftDrag(QPoint from, QPoint to) {
-        QTest::mousePress(find<PictureOverlay>("PaintBox"), Qt::LeftButton, {}, from);
-        QTest::mouseMove(find<PictureOverlay>("PaintBox"), to);
-        QTest::mouseRelease(find<PictureOverlay>("PaintBox"), Qt::LeftButton, {}, to);
+        QTest::mousePress(overlay(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(overlay(), to);
+        QTest::mouseRelease(overlay(), Qt::LeftButton, {}, to);
     }
     void rightClick(std::uint32_t at, QPoint p) {
         now = at;
-        QTest::mouseClick(find<PictureOverlay>("PaintBox"), Qt::RightButton, {}, p);
+        QTest::mouseClick(overlay(), Qt::RightButton, {}, p);
     }
     QStringList rangeEdits() {
         return {find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(),
                 find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()};
     }
     float value(int row, int column) { return w().dataSet().grid.matrix.at(row, column).val(); }
-    QRgb picturePixel(int x, int y) { return find<DepthImageView>("imgDepths")->picture().pixel(x, y); }
+    QRgb picturePixel(int x, int y) { return depthImage()->picture().pixel(x, y); }
     // Picks an amount from the Raise or Lower pop-up menu.
     void alterTerrain(QPushButton* button, int metres) {
         QTest::mouseClick(button, Qt::LeftButton);
@@ -114,11 +114,11 @@ TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWay
 
     // During the drag only the frame moves; the edits follow at the release.
     find<QPushButton>("btResetRange")->click();
-    QTest::mousePress(find<PictureOverlay>("PaintBox"), Qt::LeftButton, {}, QPoint(60, 60));
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(260, 160));
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, QPoint(60, 60));
+    QTest::mouseMove(overlay(), QPoint(260, 160));
     EXPECT_EQ(w().exportRange(), (geo::CellRange{1, 5, 1, 3}));
     EXPECT_EQ(rangeEdits(), QStringList({"0", "7", "0", "3"}));
-    QTest::mouseRelease(find<PictureOverlay>("PaintBox"), Qt::LeftButton, {}, QPoint(260, 160));
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, QPoint(260, 160));
     EXPECT_EQ(rangeEdits(), QStringList({"1", "5", "1", "3"}));
 }
 
@@ -130,7 +130,7 @@ TEST_F(SelectionEditTest, YellowFrameOnTheOverlay) {
     ASSERT_EQ(w().exportRange(), (geo::CellRange{1, 4, 0, 3}));
     QApplication::processEvents();
     // The frame runs from x = 400 * 1 / 4 to x = 400 * 4 / 4, y = 0 to 240 * 3 / 2 (beyond).
-    const QImage shown = find<PictureColumn>("pnMiddle")->grab(find<DepthImageView>("imgDepths")->geometry()).toImage();
+    const QImage shown = find<PictureColumn>("pnMiddle")->grab(depthImage()->geometry()).toImage();
     auto yellow = [&](int x, int y) { return shown.pixel(x, y) == qRgb(255, 255, 0); };
     EXPECT_TRUE(yellow(100, 120));
     EXPECT_TRUE(yellow(101, 120)) << "3 pixels wide";
@@ -184,7 +184,7 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     // A left press empties the region, but its drawing stays until the next redraw.
     rightClick(now + 5000, {100, 40});
     rightClick(now + 600, {300, 40});
-    QTest::mouseClick(find<PictureOverlay>("PaintBox"), Qt::LeftButton, {}, QPoint(200, 100));
+    QTest::mouseClick(overlay(), Qt::LeftButton, {}, QPoint(200, 100));
     EXPECT_TRUE(region().empty());
     EXPECT_TRUE(isOrange(picturePixel(102, 40)));
     dragSplitter(find<QSplitterHandle>("spRight"), -20);
@@ -196,17 +196,16 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
     load(numberedGrid(4, 8));
     // Beyond 3 pixels both ways: the dragged rectangle, filled.
     now = 100000;
-    QTest::mousePress(find<PictureOverlay>("PaintBox"), Qt::RightButton, {}, QPoint(60, 60));
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(160, 110));
+    QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseMove(overlay(), QPoint(160, 110));
     {
         // While dragging, the overlay shows the rectangle.
-        const QImage shown =
-            find<PictureColumn>("pnMiddle")->grab(find<DepthImageView>("imgDepths")->geometry()).toImage();
+        const QImage shown = find<PictureColumn>("pnMiddle")->grab(depthImage()->geometry()).toImage();
         int dashes = 0;
         for (int x = 65; x < 155; ++x) dashes += isOrange(shown.pixel(x, 110));
         EXPECT_GT(dashes, 10);
     }
-    QTest::mouseRelease(find<PictureOverlay>("PaintBox"), Qt::RightButton, {}, QPoint(160, 110));
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(160, 110));
     EXPECT_EQ(region(), pixels({{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
     EXPECT_FALSE(w().selection().isClickingPolygon());
     int orange = 0;
@@ -223,9 +222,9 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
 
     // A right drag along one axis only adds the vertex of its press.
     now += 5000;
-    QTest::mousePress(find<PictureOverlay>("PaintBox"), Qt::RightButton, {}, QPoint(60, 60));
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(160, 62));
-    QTest::mouseRelease(find<PictureOverlay>("PaintBox"), Qt::RightButton, {}, QPoint(160, 62));
+    QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseMove(overlay(), QPoint(160, 62));
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(160, 62));
     EXPECT_EQ(region(), pixels({{60, 60}}));
     EXPECT_TRUE(w().selection().isClickingPolygon());
 }
@@ -246,10 +245,10 @@ TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
         return true;
     };
     const std::vector<float> loaded = values();
-    auto pixel = [&](int x, int y) { return find<DepthImageView>("imgDepths")->bitmap().pixel(x, y); };
+    auto pixel = [&](int x, int y) { return depthImage()->bitmap().pixel(x, y); };
 
     QTest::mouseClick(find<QPushButton>("btSelectAllTerrain"), Qt::LeftButton);
-    const int W = find<DepthImageView>("imgDepths")->width(), H = find<DepthImageView>("imgDepths")->height();
+    const int W = depthImage()->width(), H = depthImage()->height();
     EXPECT_EQ(region(), pixels({{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}));
     EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled());
 
@@ -293,9 +292,9 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
     const QStringList range = {"1", "3", "1", "2"};
     ASSERT_EQ(rangeEdits(), range);
     now = 100000;
-    QTest::mousePress(find<PictureOverlay>("PaintBox"), Qt::RightButton, {}, QPoint(2, 2));
-    QTest::mouseMove(find<PictureOverlay>("PaintBox"), QPoint(60, 60));
-    QTest::mouseRelease(find<PictureOverlay>("PaintBox"), Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(2, 2));
+    QTest::mouseMove(overlay(), QPoint(60, 60));
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(60, 60));
     alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);  // the region holds cell (0, 0) only
     ASSERT_EQ(value(0, 0), -9.0f);
     ASSERT_EQ(value(0, 1), 2.0f);
@@ -312,13 +311,13 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
         {"btRotateRight", 5, 3, 4, 0},
     };
     for (const auto& s : steps) {
-        const QImage before = find<DepthImageView>("imgDepths")->bitmap().copy();
+        const QImage before = depthImage()->bitmap().copy();
         translate(s.item);
         ASSERT_EQ(w().dataSet().grid.matrix.rows(), s.rows) << s.item;
         ASSERT_EQ(w().dataSet().grid.matrix.cols(), s.cols) << s.item;
         EXPECT_EQ(w().dataSet().grid.matrix.at(s.editedRow, s.editedCol), (geo::EditCell{1, -10})) << s.item;
         EXPECT_EQ(region(), drawnRegion) << "the region keeps its place on screen";
-        const QImage after = find<DepthImageView>("imgDepths")->bitmap();
+        const QImage after = depthImage()->bitmap();
         ASSERT_EQ(after.size(), QSize(s.cols, s.rows)) << "redrawn";
         if (std::string(s.item) == "btReverseEW") {
             for (int x = 0; x < 5; ++x) EXPECT_EQ(after.pixel(x, 1), before.pixel(4 - x, 1));

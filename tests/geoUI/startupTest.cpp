@@ -49,14 +49,14 @@ TEST_F(GuiTest, StartsOnTheStartupGrid) {
     EXPECT_TRUE(scaleLabels().empty()) << "no image before the window is shown";
 
     showAndWaitForFirstImage();
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->bitmap().size(), QSize(168, 168));
-    EXPECT_TRUE(find<DepthImageView>("imgDepths")->hasPicture());
-    EXPECT_TRUE(find<DepthImageView>("imgDepths")->isVisible());
-    EXPECT_TRUE(find<PictureOverlay>("PaintBox")->isVisible());
-    EXPECT_EQ(find<PictureOverlay>("PaintBox")->geometry(), find<DepthImageView>("imgDepths")->geometry());
+    EXPECT_EQ(depthImage()->bitmap().size(), QSize(168, 168));
+    EXPECT_TRUE(depthImage()->hasPicture());
+    EXPECT_TRUE(depthImage()->isVisible());
+    EXPECT_TRUE(overlay()->isVisible());
+    EXPECT_EQ(overlay()->geometry(), depthImage()->geometry());
     // Full width of the middle column, square cells.
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->width(), find<PictureColumn>("pnMiddle")->width());
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->height(), find<DepthImageView>("imgDepths")->width());
+    EXPECT_EQ(depthImage()->width(), find<PictureColumn>("pnMiddle")->width());
+    EXPECT_EQ(depthImage()->height(), depthImage()->width());
     // Depths 4592 m down to heights of 916 m.
     EXPECT_EQ(labelTexts(scaleLabels()), QStringList({"4592 m", "3490 m", "2389 m", "1287 m", "186 m", "916 m"}));
     EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled());
@@ -78,7 +78,7 @@ TEST_F(GuiTest, StartsWithoutTheStartupFile) {
 
     showAndWaitForFirstImage();
     EXPECT_EQ(prompt.calls.size(), 1u) << "the error is shown once";
-    EXPECT_FALSE(find<DepthImageView>("imgDepths")->hasPicture());
+    EXPECT_FALSE(depthImage()->hasPicture());
     EXPECT_TRUE(scaleLabels().empty());
     EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), " ");
     // The raised error was logged with its stack.

@@ -429,8 +429,8 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
                            find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()}),
               QStringList({"0", "7", "0", "2"}));
     EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 8 ");
-    EXPECT_EQ(find<DepthImageView>("imgDepths")->bitmap().size(), QSize(8, 3)) << "redrawn";
-    const int W = find<DepthImageView>("imgDepths")->width(), H = find<DepthImageView>("imgDepths")->height();
+    EXPECT_EQ(depthImage()->bitmap().size(), QSize(8, 3)) << "redrawn";
+    const int W = depthImage()->width(), H = depthImage()->height();
     EXPECT_EQ(w().selection().editRegion(),
               QPolygon({QPoint(0, 0), QPoint(0, H), QPoint(W, H), QPoint(W, 0), QPoint(0, 0)}))
         << "the whole image";
