@@ -19,9 +19,9 @@
 
 #include "depthImage.h"
 #include "depthViews.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 #include "scriptedPrompt.h"
-#include "splashFormUnit.h"
+#include "splashWindow.h"
 #include "startup.h"
 
 namespace {
@@ -96,28 +96,29 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
         if (!load.bar) {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<geoui::TSplashForm*>(w)) load.bar = s->pbLoading;
+                if (auto* s = qobject_cast<geoui::SplashWindow*>(w)) load.bar = s->progressBar();
         }
     });
     load.start();
     QElapsedTimer t;
     t.start();
-    geoui::TDepthforge program(prompt);
+    geoui::Editor program(prompt);
     const double loadMs = t.nsecsElapsed() / 1e6;
     load.stop();
-    geoui::TMainForm& w = program.mainForm();
+    geoui::MainWindow& w = program.mainWindow();
     if (!prompt.calls.empty()) {
         std::fprintf(stderr, "the load reported: %s\n", qPrintable(prompt.calls.front().text));
         return 1;
     }
-    const int rows = w.grid.matrix.rows(), cols = w.grid.matrix.cols();
+    const geo::EditCellMatrix& matrix = w.dataSet().grid.matrix;
+    const int rows = matrix.rows(), cols = matrix.cols();
     std::printf("Grid %d x %d opened at start-up in %.0f ms\n", rows, cols, loadMs);
-    std::printf("  event loop ran %d times, longest gap %lld ms; splash progress showed %zu positions\n",
-                load.turns, static_cast<long long>(load.longest), load.positions.size());
+    std::printf("  event loop ran %d times, longest gap %lld ms; splash progress showed %zu positions\n", load.turns,
+                static_cast<long long>(load.longest), load.positions.size());
 
     // The first image, as the start-up timer draws it, in the shown window.
     program.show(false);
-    w.tmStartupRedraw->stop();
+    w.findChild<QTimer*>(QStringLiteral("tmStartupRedraw"))->stop();
     // The window paints itself first, as it does in the 200 ms before the timer fires.
     QElapsedTimer settle;
     settle.start();
@@ -125,21 +126,22 @@ int main(int argc, char** argv) {
     LoopWatch image;
     image.start();
     t.restart();
-    w.tmStartupRedrawTimer();
+    w.drawFirstImage();
     const double firstImageMs = t.nsecsElapsed() / 1e6;
     image.stop();
-    if (!w.imgDepths->hasPicture()) {
+    if (!w.findChild<geoui::DepthImageView*>(QStringLiteral("imgDepths"))->hasPicture()) {
         std::fprintf(stderr, "no first image\n");
         return 1;
     }
 
     // One plain pass over the cells writing a pixel each: into a new picture, as a first
     // image must, and into one already in memory.
-    const geo::EditCell* cells = w.grid.matrix.data();
-    const std::size_t n = w.grid.matrix.size();
+    const geo::EditCell* cells = matrix.data();
+    const std::size_t n = matrix.size();
     auto plainPass = [&](std::uint32_t* out) {
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = 0xFF000000u | (static_cast<std::uint32_t>(static_cast<std::int32_t>(cells[i].base + cells[i].diff)) & 0xFFu);
+            out[i] = 0xFF000000u |
+                     (static_cast<std::uint32_t>(static_cast<std::int32_t>(cells[i].base + cells[i].diff)) & 0xFFu);
     };
     const double plainFreshMs = bestMs(3, [&] {
         QImage fresh = geoui::newCellPicture(cols, rows);
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
     auto* out = reinterpret_cast<std::uint32_t*>(plain.bits());
     const double plainMs = bestMs(3, [&] { plainPass(out); });
     const double colourMs =
-        bestMs(3, [&] { geo::renderDepthImage(w.grid.matrix, geo::DepthColours{}, [&](int, int) { return out; }); });
+        bestMs(3, [&] { geo::renderDepthImage(matrix, geo::DepthColours{}, [&](int, int) { return out; }); });
     const double redrawMs = bestMs(3, [&] { w.redrawImage(); });
 
     std::printf("First image %.0f ms (event loop ran %d times, longest gap %lld ms)\n", firstImageMs, image.turns,

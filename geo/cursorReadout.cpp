@@ -9,14 +9,6 @@
 
 namespace geo {
 
-std::optional<CellIndex> cellUnderPixel(int x, int y, int imageWidth, int imageHeight, int rows, int columns) {
-    // A zero-sized image divides to infinity or NaN; safeRound's fallback lands outside.
-    const int column = safeRound(static_cast<double>(x) / imageWidth * columns, -1);
-    const int row = safeRound(static_cast<double>(y) / imageHeight * rows, -1);
-    if (!inRange(row, 0, rows - 1) || !inRange(column, 0, columns - 1)) return std::nullopt;
-    return CellIndex{column, row};
-}
-
 std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
                                              const RasterHeader& header, const ImportLocation& location) {
     const auto cell = cellUnderPixel(x, y, imageWidth, imageHeight, grid.rows(), grid.cols());

@@ -19,7 +19,7 @@ void reportCommandError(QWidget* parent, Prompt& prompt, const char* command) {
     prompt.error(parent, text);
 }
 
-void TPromptMessages::information(const std::string& text) {
+void PromptMessages::information(const std::string& text) {
     spdlog::info("Message: {}", text);
     prompt_.information(parent_, QString::fromStdString(text));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The one catch of a window command: an error that ends the command is logged and shown
 // in the standard error report, and the window stays usable. Controls the command
-// disables are re-enabled by TEnableAgain guards inside the command, on every way out.
+// disables are re-enabled by DisabledInScope guards inside the command, on every way out.
 
 #include <QPointer>
 #include <QWidget>
@@ -28,25 +28,25 @@ bool runCommand(QWidget* parent, Prompt& prompt, const char* command, Body&& bod
 }
 
 // Disables a widget now and enables it again when the scope ends.
-class TEnableAgain {
+class DisabledInScope {
 public:
-    explicit TEnableAgain(QWidget* w) : w_(w) {
+    explicit DisabledInScope(QWidget* w) : w_(w) {
         if (w_) w_->setEnabled(false);
     }
-    ~TEnableAgain() {
+    ~DisabledInScope() {
         if (w_) w_->setEnabled(true);
     }
-    TEnableAgain(const TEnableAgain&) = delete;
-    TEnableAgain& operator=(const TEnableAgain&) = delete;
+    DisabledInScope(const DisabledInScope&) = delete;
+    DisabledInScope& operator=(const DisabledInScope&) = delete;
 
 private:
     QPointer<QWidget> w_;
 };
 
 // The core's messages shown as information boxes.
-class TPromptMessages : public geo::Messages {
+class PromptMessages : public geo::Messages {
 public:
-    TPromptMessages(Prompt& prompt, QWidget* parent) : prompt_(prompt), parent_(parent) {}
+    PromptMessages(Prompt& prompt, QWidget* parent) : prompt_(prompt), parent_(parent) {}
     void information(const std::string& text) override;
 
 private:

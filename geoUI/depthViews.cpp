@@ -30,12 +30,12 @@ QImage newCellPicture(int width, int height) {
                   [](void* p) { std::free(p); }, data);
 }
 
-TDepthImageView::TDepthImageView(QWidget* parent) : QWidget(parent) {
+DepthImageView::DepthImageView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void TDepthImageView::setBitmap(QImage cells) {
+void DepthImageView::setBitmap(QImage cells) {
     cells_ = std::move(cells);
     stretch();
     update();
@@ -69,7 +69,7 @@ QImage stretchNearest(const QImage& cells, QSize size) {
 
 }  // namespace
 
-void TDepthImageView::stretch() {
+void DepthImageView::stretch() {
     if (cells_.isNull() || width() <= 0 || height() <= 0) {
         picture_ = QImage();
         return;
@@ -83,46 +83,46 @@ void TDepthImageView::stretch() {
     emit pictureStretched();
 }
 
-void TDepthImageView::resizeEvent(QResizeEvent* event) {
+void DepthImageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!cells_.isNull()) stretch();
 }
 
-void TDepthImageView::paintEvent(QPaintEvent*) {
+void DepthImageView::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter p(this);
     p.drawImage(QPointF(0, 0), picture_);
 }
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
+PictureOverlay::PictureOverlay(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
 }
 
-void TPaintBox::paintEvent(QPaintEvent*) {
+void PictureOverlay::paintEvent(QPaintEvent*) {
     if (!onPaint) return;
     QPainter p(this);
     onPaint(p);
 }
 
-TScaleView::TScaleView(QWidget* parent) : QWidget(parent) {}
+DepthScaleView::DepthScaleView(QWidget* parent) : QWidget(parent) {}
 
-void TScaleView::setScale(QImage scale) {
+void DepthScaleView::setScale(QImage scale) {
     scale_ = std::move(scale);
     update();
 }
 
-void TScaleView::paintEvent(QPaintEvent*) {
+void DepthScaleView::paintEvent(QPaintEvent*) {
     if (scale_.isNull()) return;
     QPainter p(this);
     p.drawImage(QPoint(0, 0), scale_);
 }
 
-TMiddlePanel::TMiddlePanel(QWidget* parent) : QWidget(parent) {}
+PictureColumn::PictureColumn(QWidget* parent) : QWidget(parent) {}
 
-void TMiddlePanel::setParts(QLabel* readout, TDepthImageView* image, TPaintBox* overlay, QWidget* line,
+void PictureColumn::setParts(QLabel* readout, DepthImageView* image, PictureOverlay* overlay, QWidget* line,
                             QWidget* bottom) {
     readout_ = readout;
     image_ = image;
@@ -132,17 +132,17 @@ void TMiddlePanel::setParts(QLabel* readout, TDepthImageView* image, TPaintBox* 
     relayout();
 }
 
-void TMiddlePanel::setPictureSize(QSize cells) {
+void PictureColumn::setPictureSize(QSize cells) {
     cells_ = cells;
     relayout();
 }
 
-void TMiddlePanel::resizeEvent(QResizeEvent* event) {
+void PictureColumn::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout();
 }
 
-void TMiddlePanel::relayout() {
+void PictureColumn::relayout() {
     if (!readout_) return;
     const int w = width();
     int y = 0;

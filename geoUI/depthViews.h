@@ -14,10 +14,10 @@ class QPainter;
 namespace geoui {
 
 // imgDepths. Mouse events are passed on as signals with the pointer in image pixels.
-class TDepthImageView : public QWidget {
+class DepthImageView : public QWidget {
     Q_OBJECT
 public:
-    explicit TDepthImageView(QWidget* parent = nullptr);
+    explicit DepthImageView(QWidget* parent = nullptr);
 
     // The picture of one pixel per cell; stretched over the whole widget now and after
     // every resize. A null image clears the picture.
@@ -56,10 +56,10 @@ private:
 
 // PaintBox: transparent, lies over the image with the same coordinates; what it shows is
 // drawn by its onPaint hook.
-class TPaintBox : public QWidget {
+class PictureOverlay : public QWidget {
     Q_OBJECT
 public:
-    explicit TPaintBox(QWidget* parent = nullptr);
+    explicit PictureOverlay(QWidget* parent = nullptr);
     std::function<void(QPainter&)> onPaint;
 
 signals:
@@ -75,10 +75,10 @@ protected:
 };
 
 // imgDepthScale: shows the scale picture at its own size.
-class TScaleView : public QWidget {
+class DepthScaleView : public QWidget {
     Q_OBJECT
 public:
-    explicit TScaleView(QWidget* parent = nullptr);
+    explicit DepthScaleView(QWidget* parent = nullptr);
     void setScale(QImage scale);
     const QImage& scale() const { return scale_; }
 
@@ -92,11 +92,11 @@ private:
 // pnMiddle: stacks the read-out line, the image (full width, height from the picture's
 // aspect; a picture too tall for the column is fitted to the height left above the scale
 // panel), the 1-pixel line and the scale panel, which takes the rest.
-class TMiddlePanel : public QWidget {
+class PictureColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit TMiddlePanel(QWidget* parent = nullptr);
-    void setParts(QLabel* readout, TDepthImageView* image, TPaintBox* overlay, QWidget* line, QWidget* bottom);
+    explicit PictureColumn(QWidget* parent = nullptr);
+    void setParts(QLabel* readout, DepthImageView* image, PictureOverlay* overlay, QWidget* line, QWidget* bottom);
 
     // Sets the picture's size in cells (0 x 0: none) and lays the column out again.
     void setPictureSize(QSize cells);
@@ -110,8 +110,8 @@ protected:
 
 private:
     QLabel* readout_ = nullptr;
-    TDepthImageView* image_ = nullptr;
-    TPaintBox* overlay_ = nullptr;
+    DepthImageView* image_ = nullptr;
+    PictureOverlay* overlay_ = nullptr;
     QWidget* line_ = nullptr;
     QWidget* bottom_ = nullptr;
     QSize cells_;

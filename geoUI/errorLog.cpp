@@ -141,8 +141,8 @@ std::string errorLogPath() {
     return gLogPath;
 }
 
-TLogScope::TLogScope(const char* name) : name_(name) { spdlog::trace("Enter {}", name_); }
-TLogScope::~TLogScope() { spdlog::trace("Leave {}", name_); }
+LogScope::LogScope(const char* name) : name_(name) { spdlog::trace("Enter {}", name_); }
+LogScope::~LogScope() { spdlog::trace("Leave {}", name_); }
 
 namespace detail {
 

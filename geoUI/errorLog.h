@@ -26,12 +26,12 @@ void stopErrorLog();
 std::string errorLogPath();
 
 // Records the entry of a routine now and its exit when the scope ends.
-class TLogScope {
+class LogScope {
 public:
-    explicit TLogScope(const char* name);
-    ~TLogScope();
-    TLogScope(const TLogScope&) = delete;
-    TLogScope& operator=(const TLogScope&) = delete;
+    explicit LogScope(const char* name);
+    ~LogScope();
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
 
 private:
     const char* name_;

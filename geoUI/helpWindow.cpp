@@ -7,7 +7,7 @@
 
 namespace geoui {
 
-THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Depthforge help"));
     browser_ = new QTextBrowser(this);
@@ -19,7 +19,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(760, 820);
 }
 
-bool THelpWindow::showContents(const QString& helpFile) {
+bool HelpWindow::showContents(const QString& helpFile) {
     const QFileInfo info(helpFile);
     if (!info.isFile()) return false;
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());

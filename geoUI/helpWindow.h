@@ -7,10 +7,10 @@ class QTextBrowser;
 
 namespace geoui {
 
-class THelpWindow : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit THelpWindow(QWidget* parent = nullptr);
+    explicit HelpWindow(QWidget* parent = nullptr);
     // Shows the file at its contents ("#contents"); false when the file does not exist.
     bool showContents(const QString& helpFile);
     QTextBrowser* browser() const { return browser_; }

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     geoui::QtPrompt prompt;
-    geoui::TDepthforge program(prompt);
+    geoui::Editor program(prompt);
     program.show();
     return app.exec();
 }

@@ -19,7 +19,7 @@ QString selectedFilterOf(const QString& qtFilter, int index) {
     return parts.isEmpty() ? QString() : parts.first();
 }
 
-QString runFileDialog(QWidget* parent, const TFileDialogOptions& options, bool save) {
+QString runFileDialog(QWidget* parent, const FileDialogOptions& options, bool save) {
     QFileDialog dialog(parent, options.caption, options.directory);
     const QString filter = qtFileFilter(options.filter);
     dialog.setNameFilter(filter);
@@ -79,11 +79,11 @@ bool QtPrompt::confirm(QWidget* parent, const QString& text) {
            QMessageBox::Yes;
 }
 
-QString QtPrompt::openFileName(QWidget* parent, const TFileDialogOptions& options) {
+QString QtPrompt::openFileName(QWidget* parent, const FileDialogOptions& options) {
     return runFileDialog(parent, options, false);
 }
 
-QString QtPrompt::saveFileName(QWidget* parent, const TFileDialogOptions& options) {
+QString QtPrompt::saveFileName(QWidget* parent, const FileDialogOptions& options) {
     return runFileDialog(parent, options, true);
 }
 

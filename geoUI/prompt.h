@@ -11,7 +11,7 @@ namespace geoui {
 
 // A file dialog's settings. The filter is written as pairs "Description|patterns|...",
 // for example "All files|*.*|CSV files|*.csv"; filterIndex counts its pairs from 1.
-struct TFileDialogOptions {
+struct FileDialogOptions {
     QString caption;
     QString directory;
     QString filter;
@@ -30,9 +30,9 @@ public:
     // A Yes / No question; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
     // The chosen existing file, or empty when cancelled.
-    virtual QString openFileName(QWidget* parent, const TFileDialogOptions& options) = 0;
+    virtual QString openFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     // The chosen file to write (in an existing folder), or empty when cancelled.
-    virtual QString saveFileName(QWidget* parent, const TFileDialogOptions& options) = 0;
+    virtual QString saveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
 };
 
 // The real dialogs.
@@ -41,8 +41,8 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
-    QString openFileName(QWidget* parent, const TFileDialogOptions& options) override;
-    QString saveFileName(QWidget* parent, const TFileDialogOptions& options) override;
+    QString openFileName(QWidget* parent, const FileDialogOptions& options) override;
+    QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
 };
 
 // "All files|*.*|CSV files|*.csv" as Qt writes it: "All files (*);;CSV files (*.csv)"

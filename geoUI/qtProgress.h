@@ -5,17 +5,17 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <string>
 
 #include "progress.h"
 
 class QLabel;
 class QProgressBar;
-class QTimer;
 
 namespace geoui {
 
-class TQtProgress : public geo::Progress {
+class QtProgress : public geo::Progress {
 public:
     enum class Pace {
         // Pending events run at a checkpoint when 15 ms have passed since they last ran,
@@ -27,7 +27,7 @@ public:
         everyCheckpoint,
     };
 
-    explicit TQtProgress(QProgressBar* bar, QLabel* label = nullptr, Pace pace = Pace::throttled);
+    explicit QtProgress(QProgressBar* bar, QLabel* label = nullptr, Pace pace = Pace::throttled);
 
     void setColour(geo::Colour colour) override;
     void setMaximum(int maximum) override;

@@ -16,7 +16,7 @@ bool ScriptedPrompt::confirm(QWidget*, const QString& text) {
     return answer;
 }
 
-QString ScriptedPrompt::openFileName(QWidget*, const TFileDialogOptions& options) {
+QString ScriptedPrompt::openFileName(QWidget*, const FileDialogOptions& options) {
     calls.push_back({Kind::openFile, options.caption, options});
     if (fileAnswers.empty()) throw std::logic_error("No scripted file for the open dialog");
     QString answer = fileAnswers.front();
@@ -24,7 +24,7 @@ QString ScriptedPrompt::openFileName(QWidget*, const TFileDialogOptions& options
     return answer;
 }
 
-QString ScriptedPrompt::saveFileName(QWidget*, const TFileDialogOptions& options) {
+QString ScriptedPrompt::saveFileName(QWidget*, const FileDialogOptions& options) {
     calls.push_back({Kind::saveFile, options.caption, options});
     if (fileAnswers.empty()) throw std::logic_error("No scripted file for the save dialog");
     QString answer = fileAnswers.front();

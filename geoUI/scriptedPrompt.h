@@ -18,7 +18,7 @@ public:
     struct Call {
         Kind kind;
         QString text;                // message, question, or the dialog's caption
-        TFileDialogOptions options;  // file dialogs only
+        FileDialogOptions options;  // file dialogs only
     };
 
     // Answers, used in order.
@@ -30,8 +30,8 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
-    QString openFileName(QWidget* parent, const TFileDialogOptions& options) override;
-    QString saveFileName(QWidget* parent, const TFileDialogOptions& options) override;
+    QString openFileName(QWidget* parent, const FileDialogOptions& options) override;
+    QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
 
     // The texts of the calls of one kind, in order.
     QStringList texts(Kind kind) const;

@@ -1,21 +1,82 @@
 #include "startup.h"
 
-#include <QApplication>
+#include <spdlog/spdlog.h>
 
-#include "about.h"
-#include "dataReductionForm.h"
-#include "fieldChooser.h"
-#include "importVectorFrm.h"
-#include "importLocation.h"
-#include "mainForm.h"
-#include "optionsFormUnit.h"
-#include "splashFormUnit.h"
-#include "xyzChooser.h"
+#include <QApplication>
+#include <QLocale>
+#include <QProgressBar>
+
+#include <filesystem>
+#include <system_error>
+
+#include "aboutDialog.h"
+#include "dataReductionDialog.h"
+#include "errorLog.h"
+#include "fieldChooserDialog.h"
+#include "fileChecks.h"
+#include "mainWindow.h"
+#include "numberText.h"
+#include "optionsDialog.h"
+#include "programVersion.h"
+#include "prompt.h"
+#include "qtProgress.h"
+#include "splashWindow.h"
+#include "vectorImportDialog.h"
+#include "xyzFormatDialog.h"
 
 namespace geoui {
 
-TDepthforge::TDepthforge(Prompt& prompt) {
-    auto* splash = new TSplashForm();
+namespace {
+
+QString intText(std::int64_t n) { return QString::fromStdString(geo::intToText(n)); }
+
+// The log folder "<local app data>/Vantor Ltd/Logs/" (each failure to make a folder is
+// reported, start-up goes on), and the error log in it.
+void startLogging(Prompt& prompt, QWidget* parent) {
+    namespace fs = std::filesystem;
+    const std::string folder = geo::localAppDataFolder() + "/Vantor Ltd/";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && !fs::create_directories(folder, ec)) {
+        prompt.information(parent, QStringLiteral("Temp directory add failed with error : ") + intText(ec.value()));
+    }
+    const std::string logs = folder + "Logs/";
+    if (!fs::is_directory(logs, ec) && !fs::create_directories(logs, ec)) {
+        prompt.information(parent, QStringLiteral("Logs directory create at ") + QString::fromStdString(logs) +
+                                       QStringLiteral(" failed. Error logging will not function and may cause "
+                                                      "further unhandled errors. Error : ") +
+                                       intText(ec.value()));
+        return;
+    }
+    try {
+        startErrorLog(logs);
+    } catch (const std::exception& e) {
+        spdlog::error("The error log could not be started in {}: {}", logs, e.what());
+    }
+}
+
+// Both number readers take the user's decimal separator from now on.
+void useSystemNumberFormat() {
+    const QString point = QLocale::system().decimalPoint();
+    geo::setUserDecimalSeparator(point.size() == 1 && point[0].unicode() < 128 ? point[0].toLatin1() : '.');
+    geo::textToFloat("0.0", true);
+    geo::isNumeric("0.0", true);
+}
+
+// The main window's creation steps.
+void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash) {
+    startLogging(prompt, &window);
+    LogScope scope("Main window creation");
+    spdlog::info("Depthforge {}", geo::programVersion());
+    useSystemNumberFormat();
+    window.setHelpFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Vantor help.html"));
+    QtProgress progress(splash.progressBar());
+    window.loadStartupGrid(QString::fromLatin1(kStartupFile), progress);
+}
+
+}  // namespace
+
+Editor::Editor(Prompt& prompt) {
+    auto* splash = new SplashWindow();
     splash_ = splash;
     splash->show();
     // Painted at once: the event loop does not run until the start-up grid is loaded.
@@ -26,32 +87,34 @@ TDepthforge::TDepthforge(Prompt& prompt) {
     // title ("About — Depthforge") where the dialogs have captions of their own.
     QApplication::setApplicationName(QStringLiteral("Depthforge"));
 
-    mainForm_ = std::make_unique<TMainForm>(prompt, header_, geo::importedLocation, splash);
-    TMainForm* main = mainForm_.get();
-    aboutBox = new TAboutBox(main);
-    importVectorForm = new TImportVectorForm(prompt, main, &main->location());
-    fieldChooser = new TchooseFieldForm(main);
-    xyzChooser = new TxyzChooserFrm(main);
-    dataReduction = new TDataReduction(prompt, main);
-    optionsForm = new TOptionsForm(geo::importedLocation, main);
-    main->setDialogs(aboutBox, optionsForm, dataReduction);
-    importVectorForm->setChoosers(fieldChooser, xyzChooser);
-    main->setImportDialog(importVectorForm);
+    mainWindow_ = std::make_unique<MainWindow>(prompt, splash);
+    MainWindow* main = mainWindow_.get();
+    prepareMainWindow(*main, prompt, *splash);
+
+    geo::ImportLocation& location = main->dataSet().location;
+    about_ = new AboutDialog(main);
+    vectorImport_ = new VectorImportDialog(prompt, main, &location);
+    fieldChooser_ = new FieldChooserDialog(main);
+    xyzFormat_ = new XyzFormatDialog(main);
+    dataReduction_ = new DataReductionDialog(prompt, main);
+    options_ = new OptionsDialog(location, main);
+    vectorImport_->setChoosers(fieldChooser_, xyzFormat_);
+    main->setDialogs(about_, options_, dataReduction_, vectorImport_);
 }
 
-TDepthforge::~TDepthforge() {
-    mainForm_.reset();
-    // Freed with the first image; still here only when the window was never shown.
+Editor::~Editor() {
+    mainWindow_.reset();
+    // Freed with the first picture; still here only when the window was never shown.
     delete splash_.data();
 }
 
-TSplashForm* TDepthforge::splashForm() const { return splash_; }
+SplashWindow* Editor::splashWindow() const { return splash_; }
 
-void TDepthforge::show(bool maximized) {
+void Editor::show(bool maximized) {
     if (maximized)
-        mainForm_->showMaximized();
+        mainWindow_->showMaximized();
     else
-        mainForm_->show();
+        mainWindow_->show();
 }
 
 }  // namespace geoui

@@ -1,50 +1,54 @@
 #pragma once
-// The program's start-up: the splash window, the application title, the main window with
-// its start-up grid, then the dialogs, in that order. Owns the raster header record of the
-// run; the import location is the program's one importedLocation.
+// The editor's start-up, in the order the user sees it: the splash window, the
+// application title, the main window and its creation steps (error log, the user's number
+// format, the help file, the start-up grid loaded with the splash window's progress),
+// then the dialogs. The first picture follows the main window's first showing.
 
 #include <QPointer>
 #include <memory>
 
-#include "rasterHeader.h"
-
 namespace geoui {
 
+class AboutDialog;
+class DataReductionDialog;
+class FieldChooserDialog;
+class MainWindow;
+class OptionsDialog;
 class Prompt;
-class TAboutBox;
-class TDataReduction;
-class TImportVectorForm;
-class TMainForm;
-class TOptionsForm;
-class TSplashForm;
-class TchooseFieldForm;
-class TxyzChooserFrm;
+class SplashWindow;
+class VectorImportDialog;
+class XyzFormatDialog;
 
-class TDepthforge {
+class Editor {
 public:
     // Needs the QApplication. Runs every start-up step up to the event loop.
-    explicit TDepthforge(Prompt& prompt);
-    ~TDepthforge();
+    explicit Editor(Prompt& prompt);
+    ~Editor();
 
     // Shows the main window (maximized unless asked otherwise); its first showing starts
-    // the timer of the first image.
+    // the timer of the first picture.
     void show(bool maximized = true);
 
-    TMainForm& mainForm() { return *mainForm_; }
-    geo::RasterHeader& header() { return header_; }
-    TSplashForm* splashForm() const;
-
-    TAboutBox* aboutBox = nullptr;
-    TImportVectorForm* importVectorForm = nullptr;
-    TchooseFieldForm* fieldChooser = nullptr;
-    TxyzChooserFrm* xyzChooser = nullptr;
-    TDataReduction* dataReduction = nullptr;
-    TOptionsForm* optionsForm = nullptr;
+    MainWindow& mainWindow() { return *mainWindow_; }
+    // Until the first picture frees it.
+    SplashWindow* splashWindow() const;
+    AboutDialog* aboutDialog() const { return about_; }
+    VectorImportDialog* vectorImportDialog() const { return vectorImport_; }
+    FieldChooserDialog* fieldChooserDialog() const { return fieldChooser_; }
+    XyzFormatDialog* xyzFormatDialog() const { return xyzFormat_; }
+    DataReductionDialog* dataReductionDialog() const { return dataReduction_; }
+    OptionsDialog* optionsDialog() const { return options_; }
 
 private:
-    geo::RasterHeader header_;
-    QPointer<TSplashForm> splash_;
-    std::unique_ptr<TMainForm> mainForm_;
+    QPointer<SplashWindow> splash_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    // Children of the main window.
+    AboutDialog* about_ = nullptr;
+    VectorImportDialog* vectorImport_ = nullptr;
+    FieldChooserDialog* fieldChooser_ = nullptr;
+    XyzFormatDialog* xyzFormat_ = nullptr;
+    DataReductionDialog* dataReduction_ = nullptr;
+    OptionsDialog* options_ = nullptr;
 };
 
 }  // namespace geoui

@@ -20,10 +20,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "dataReductionForm.h"
+#include "dataReductionDialog.h"
 #include "depthViews.h"
 #include "guiFixture.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 
 namespace geoui::test {
 namespace {
@@ -46,24 +46,24 @@ protected:
         prompt.clear();
     }
     void setRange(const char* x0, const char* x1, const char* y0, const char* y1) {
-        w().edSubx0->setText(x0);
-        w().edSubx1->setText(x1);
-        w().edSuby0->setText(y0);
-        w().edSuby1->setText(y1);
+        find<QLineEdit>("edSubx0")->setText(x0);
+        find<QLineEdit>("edSubx1")->setText(x1);
+        find<QLineEdit>("edSuby0")->setText(y0);
+        find<QLineEdit>("edSuby1")->setText(y1);
     }
     // Export current selection, answering the save dialog with path.
     void exportTo(const QString& path) {
         prompt.fileAnswers.push_back(path);
-        QTest::mouseClick(w().btExportSelection, Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>("btExportSelection"), Qt::LeftButton);
     }
     QStringList saveDialogs() const { return prompt.texts(ScriptedPrompt::Kind::saveFile); }
 };
 
 TEST_F(ExportCommandsTest, ChecksRunInOrderAndStopTheExport) {
-    QTest::mouseClick(w().btExportSelection, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("btExportSelection"), Qt::LeftButton);
     EXPECT_EQ(prompt.informations(), QStringList{"Not data available for export"});
     prompt.clear();
-    chooseFromMenuBar(w().MainMenu1, w().Tools1, w().meCreateXYZFile);
+    chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("meCreateXYZFile"));
     EXPECT_EQ(prompt.informations(), QStringList{"Not data available for export"});
 
     load(kSmallGrid);
@@ -89,10 +89,10 @@ TEST_F(ExportCommandsTest, ChecksRunInOrderAndStopTheExport) {
     };
     for (const auto& c : cases) {
         prompt.clear();
-        w().edMaxImportDepth->setText(c.depth);
-        w().edMaxImportHeight->setText(c.height);
+        find<QLineEdit>("edMaxImportDepth")->setText(c.depth);
+        find<QLineEdit>("edMaxImportHeight")->setText(c.height);
         setRange(c.x0, c.x1, c.y0, c.y1);
-        QTest::mouseClick(w().btExportSelection, Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>("btExportSelection"), Qt::LeftButton);
         EXPECT_EQ(prompt.informations(), QStringList{c.message}) << c.message;
         EXPECT_TRUE(saveDialogs().isEmpty()) << "no file is asked for";
     }
@@ -103,34 +103,35 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     const QString grid = work.filePath("out.csv");
     exportTo(grid);
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
-    const TFileDialogOptions& options = prompt.calls[0].options;
+    const FileDialogOptions& options = prompt.calls[0].options;
     EXPECT_EQ(options.filter, "CSV files|*.csv|All files|*.*|");
     EXPECT_EQ(options.defaultSuffix, "csv");
     EXPECT_TRUE(options.promptOverwrite);
     EXPECT_EQ(readAll(grid), "1.2;n;3\r\n4;5.6;-6");
-    EXPECT_TRUE(w().btExportSelection->isEnabled());
-    EXPECT_TRUE(w().pbFileReadProgress->isHidden());
+    EXPECT_TRUE(find<QPushButton>("btExportSelection")->isEnabled());
+    EXPECT_TRUE(find<QProgressBar>("pbFileReadProgress")->isHidden());
 
     prompt.clear();
     const QString xyz = work.filePath("out.xyz");
     prompt.fileAnswers.push_back(xyz);
-    chooseFromMenuBar(w().MainMenu1, w().Tools1, w().meCreateXYZFile);
+    chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("meCreateXYZFile"));
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(prompt.calls[0].options.filter, "XYZ files|*.xyz|All files|*.*|");
     EXPECT_EQ(prompt.calls[0].options.defaultSuffix, "xyz");
     EXPECT_EQ(readAll(xyz), "0,0,1.2\r\n1,0,n\r\n2,0,3\r\n0,-1,4\r\n1,-1,5.6\r\n2,-1,-6");
 
     // The typed range is written, whatever the frame shows; the frame follows it.
-    QTest::mousePress(w().PaintBox, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseMove(w().PaintBox, QPoint(40, 30));
-    QTest::mouseRelease(w().PaintBox, Qt::LeftButton, {}, QPoint(40, 30));
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(overlay(), QPoint(40, 30));
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, QPoint(40, 30));
     setRange("1", "2", "0", "1");
     // Edits are written: every cell raised by 1.
-    QTest::mouseClick(w().btSelectAllTerrain, Qt::LeftButton);
-    w().changeDepth(1);
+    QTest::mouseClick(find<QPushButton>("btSelectAllTerrain"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("btRaiseTerrain"), Qt::LeftButton);
+    clickMenuItem(find<QMenu>("puAlterTerrain"), find<QAction>("miAlter1"));
     exportTo(grid);
     EXPECT_EQ(readAll(grid), "n;2\r\n4.6;-7");
-    EXPECT_EQ(w().exportRange, (geo::CellRange{1, 2, 0, 1}));
+    EXPECT_EQ(w().exportRange(), (geo::CellRange{1, 2, 0, 1}));
 }
 
 TEST_F(ExportCommandsTest, FileChecksKeepTheOldFile) {
@@ -169,7 +170,7 @@ TEST_F(ExportCommandsTest, FileChecksKeepTheOldFile) {
         if (!c.path.isEmpty()) {
             EXPECT_EQ(readAll(c.path), c.text) << c.name;
         }
-        EXPECT_TRUE(w().btExportSelection->isEnabled()) << c.name;
+        EXPECT_TRUE(find<QPushButton>("btExportSelection")->isEnabled()) << c.name;
     }
     ::close(lockFd);
     QFile::setPermissions(work.filePath("readonly"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -178,15 +179,16 @@ TEST_F(ExportCommandsTest, FileChecksKeepTheOldFile) {
 TEST_F(ExportCommandsTest, SavesAReducedVersion) {
     auto decimate = [&](const QString& path, const char* factor, bool ok) {
         prompt.fileAnswers.push_back(path);
-        whenVisible(program->dataReduction, [&, factor, ok] {
-            program->dataReduction->edDecimateBy->setText(factor);
-            (ok ? program->dataReduction->btOK : program->dataReduction->btCancel)->click();
+        DataReductionDialog* dialog = program->dataReductionDialog();
+        whenVisible(dialog, [=] {
+            findIn<QLineEdit>(dialog, "edDecimateBy")->setText(factor);
+            findIn<QPushButton>(dialog, ok ? "btOK" : "btCancel")->click();
         });
-        chooseFromMenuBar(w().MainMenu1, w().Tools1, w().meDecimateFile);
+        chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("meDecimateFile"));
     };
     std::ostringstream bare;
-    for (int r = 0; r < 7; ++r) bare << r * 10 << ";" << r * 10 + 1 << ";" << r * 10 + 2 << ";" << r * 10 + 3 << ";"
-                                     << r * 10 + 4 << "\n";
+    for (int r = 0; r < 7; ++r)
+        bare << r * 10 << ";" << r * 10 + 1 << ";" << r * 10 + 2 << ";" << r * 10 + 3 << ";" << r * 10 + 4 << "\n";
     load(bare.str());
     const QString out = work.filePath("reduced.csv");
     decimate(out, "2", false);
@@ -211,46 +213,51 @@ TEST_F(ExportCommandsTest, SavesAReducedVersion) {
     EXPECT_EQ(readAll(out),
               "ncols        2\r\nnrows        3\r\nxllcorner    1000\r\nyllcorner    2010\r\ncellsize     20\r\n"
               "NODATA_value -3e+038\r\n5.5 7.5\r\n25.5 27.5\r\n45.5 47.5");
-    EXPECT_EQ(w().header().cellsize, 10.0f) << "the data set's own header is unchanged";
+    EXPECT_EQ(w().dataSet().header.cellsize, 10.0f) << "the data set's own header is unchanged";
 }
 
 TEST_F(ExportCommandsTest, GridCommandsWaitWhileAFileIsWritten) {
     std::ostringstream s;
     for (int r = 0; r < 120; ++r) s << r << ";" << r + 1 << "\n";
     load(s.str());
-    const geo::EditCellMatrix before = w().grid.matrix;
-    QTest::mouseClick(w().btSelectAllTerrain, Qt::LeftButton);
+    const geo::EditCellMatrix before = w().dataSet().grid.matrix;
+    QTest::mouseClick(find<QPushButton>("btSelectAllTerrain"), Qt::LeftButton);
 
     bool ranDuringWrite = false;
     QTimer::singleShot(0, &w(), [&] {
         ranDuringWrite = true;
-        for (QWidget* b : {static_cast<QWidget*>(w().btOpenFile), static_cast<QWidget*>(w().btImportVector),
-                           static_cast<QWidget*>(w().btExportSelection), static_cast<QWidget*>(w().btRaiseTerrain),
-                           static_cast<QWidget*>(w().btLowerTerrain), static_cast<QWidget*>(w().btSetToDepth),
-                           static_cast<QWidget*>(w().btResetTerrain), static_cast<QWidget*>(w().btTranslate)})
+        for (QWidget* b : {static_cast<QWidget*>(find<QPushButton>("btOpenFile")),
+                           static_cast<QWidget*>(find<QPushButton>("btImportVector")),
+                           static_cast<QWidget*>(find<QPushButton>("btExportSelection")),
+                           static_cast<QWidget*>(find<QPushButton>("btRaiseTerrain")),
+                           static_cast<QWidget*>(find<QPushButton>("btLowerTerrain")),
+                           static_cast<QWidget*>(find<QPushButton>("btSetToDepth")),
+                           static_cast<QWidget*>(find<QPushButton>("btResetTerrain")),
+                           static_cast<QWidget*>(find<QPushButton>("btTranslate"))})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-        for (QAction* a : {w().FileOpen1, w().meCreateXYZFile, w().meDecimateFile, w().miReverseHeightsDepths})
+        for (QAction* a : {find<QAction>("FileOpen1"), find<QAction>("meCreateXYZFile"),
+                           find<QAction>("meDecimateFile"), find<QAction>("miReverseHeightsDepths")})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-        // Reached anyway (a menu opened before, a handler called directly): refused.
-        w().btReverseEWClick();
-        w().btRotateRightClick();
-        w().changeDepth(5);
-        w().btReverseZClick();
-        EXPECT_EQ(w().grid.matrix, before);
+        // Reached anyway (the pop-up menus' items stay enabled): refused.
+        for (const char* item : {"btReverseEW", "btReverseNS", "btRotateRight", "btReverseZ", "miAlter10"})
+            find<QAction>(item)->trigger();
+        EXPECT_EQ(w().dataSet().grid.matrix, before);
         // The rest of the window stays usable: the read-out follows the pointer.
-        w().lbMousePosDepth->setText(" ");
-        QTest::mouseMove(w().PaintBox, QPoint(5, 5));
-        EXPECT_NE(w().lbMousePosDepth->text(), " ");
+        find<QLabel>("lbMousePosDepth")->setText(" ");
+        QTest::mouseMove(overlay(), QPoint(5, 5));
+        EXPECT_NE(find<QLabel>("lbMousePosDepth")->text(), " ");
     });
     const QString out = work.filePath("big.csv");
     exportTo(out);
     EXPECT_TRUE(ranDuringWrite) << "the writer lets events run";
     EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     EXPECT_TRUE(readAll(out).startsWith("0;1\r\n1;2\r\n"));
-    for (QWidget* b : {static_cast<QWidget*>(w().btOpenFile), static_cast<QWidget*>(w().btExportSelection),
-                       static_cast<QWidget*>(w().btSetToDepth), static_cast<QWidget*>(w().btTranslate)})
+    for (QWidget* b : {static_cast<QWidget*>(find<QPushButton>("btOpenFile")),
+                       static_cast<QWidget*>(find<QPushButton>("btExportSelection")),
+                       static_cast<QWidget*>(find<QPushButton>("btSetToDepth")),
+                       static_cast<QWidget*>(find<QPushButton>("btTranslate"))})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(w().miReverseHeightsDepths->isEnabled());
+    EXPECT_TRUE(find<QAction>("miReverseHeightsDepths")->isEnabled());
 }
 
 TEST_F(ExportCommandsTest, RangeChangedDuringAWriteDoesNotReachTheFile) {
@@ -265,14 +272,14 @@ TEST_F(ExportCommandsTest, RangeChangedDuringAWriteDoesNotReachTheFile) {
         bool reset = false;
         QTimer::singleShot(0, &w(), [&] {
             reset = true;
-            QTest::mouseClick(w().btResetRange, Qt::LeftButton);
+            QTest::mouseClick(find<QPushButton>("btResetRange"), Qt::LeftButton);
         });
         const QString out = work.filePath(xyz ? "part.xyz" : "part.csv");
         prompt.fileAnswers.push_back(out);
         if (xyz)
-            chooseFromMenuBar(w().MainMenu1, w().Tools1, w().meCreateXYZFile);
+            chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("meCreateXYZFile"));
         else
-            QTest::mouseClick(w().btExportSelection, Qt::LeftButton);
+            QTest::mouseClick(find<QPushButton>("btExportSelection"), Qt::LeftButton);
         EXPECT_TRUE(reset) << "the writer lets events run";
         EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
         const QStringList lines = readAll(out).split("\r\n");

@@ -1,6 +1,8 @@
 #include "guiFixture.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QSplitterHandle>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -10,8 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "mainForm.h"
-#include "splashFormUnit.h"
+#include "mainWindow.h"
+#include "splashWindow.h"
 
 namespace geoui::test {
 
@@ -26,18 +28,18 @@ void GuiTest::TearDown() {
     QDir::setCurrent(previousDir);
 }
 
-TMainForm& GuiTest::start(bool withStartupFile) {
+MainWindow& GuiTest::start(bool withStartupFile) {
     if (withStartupFile) {
         EXPECT_TRUE(QFile::copy(QStringLiteral(DF_SHARED_DATA_DIR "/GB-IRL.csv"), work.filePath("GB-IRL.csv")));
     }
-    program = std::make_unique<TDepthforge>(prompt);
-    return program->mainForm();
+    program = std::make_unique<Editor>(prompt);
+    return program->mainWindow();
 }
 
 void GuiTest::showAndWaitForFirstImage() {
     program->show(false);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->mainForm()));
-    QTRY_VERIFY_WITH_TIMEOUT(program->splashForm() == nullptr, 5000);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->mainWindow()));
+    QTRY_VERIFY_WITH_TIMEOUT(program->splashWindow() == nullptr, 5000);
 }
 
 QString GuiTest::writeFile(const QString& name, const std::string& text) {
@@ -50,7 +52,23 @@ QString GuiTest::writeFile(const QString& name, const std::string& text) {
 
 void GuiTest::openRaster(const QString& path) {
     prompt.fileAnswers.push_back(path);
-    program->mainForm().btOpenFile->click();
+    find<QPushButton>("btOpenFile")->click();
+}
+
+std::vector<QLabel*> GuiTest::scaleLabels() {
+    std::vector<QLabel*> labels;
+    for (int i = 0;; ++i) {
+        auto* label = w().findChild<QLabel*>(QStringLiteral("depthLabel%1").arg(i));
+        if (!label) return labels;
+        labels.push_back(label);
+    }
+}
+
+void GuiTest::dragSplitter(QSplitterHandle* handle, int dx) {
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(dx, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
 void whenVisible(QWidget* widget, std::function<void()> act) {

@@ -9,17 +9,33 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QMenuBar;
+class QSplitterHandle;
 class QWidget;
 
+#include "depthViews.h"
+#include "mainWindow.h"
 #include "scriptedPrompt.h"
 #include "startup.h"
 
 namespace geoui::test {
+
+// The child of parent (a window, a dialog) with that objectName; a test without it fails.
+template <class T = QWidget>
+T* findIn(QObject* parent, const char* name) {
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+        ADD_FAILURE() << "no " << name;
+        throw std::runtime_error(std::string("no control ") + name);
+    }
+    return found;
+}
 
 class GuiTest : public ::testing::Test {
 protected:
@@ -27,7 +43,20 @@ protected:
     void TearDown() override;
 
     // Starts the program; withStartupFile puts GB-IRL.csv into the working directory first.
-    TMainForm& start(bool withStartupFile = false);
+    MainWindow& start(bool withStartupFile = false);
+    MainWindow& w() { return program->mainWindow(); }
+    // A control of the main window by its objectName.
+    template <class T = QWidget>
+    T* find(const char* name) {
+        return findIn<T>(&program->mainWindow(), name);
+    }
+    // The two controls the mouse tests work on most: imgDepths and PaintBox over it.
+    DepthImageView* depthImage() { return find<DepthImageView>("imgDepths"); }
+    PictureOverlay* overlay() { return find<PictureOverlay>("PaintBox"); }
+    // The depth scale's labels, depthLabel0 (left) onwards.
+    std::vector<QLabel*> scaleLabels();
+    // Drags a splitter's handle by dx pixels and lets it go.
+    void dragSplitter(QSplitterHandle* handle, int dx);
     // Shows the main window and waits until the first image has been drawn.
     void showAndWaitForFirstImage();
     // A file of the working directory with the given text.
@@ -38,7 +67,7 @@ protected:
     QTemporaryDir work;
     QString previousDir;
     ScriptedPrompt prompt;
-    std::unique_ptr<TDepthforge> program;
+    std::unique_ptr<Editor> program;
 };
 
 // The program started without a start-up grid, its main window shown with its first
@@ -51,7 +80,6 @@ protected:
         showAndWaitForFirstImage();
         prompt.clear();
     }
-    TMainForm& w() { return program->mainForm(); }
 };
 
 // Runs act once the widget (a dialog about to be shown modally) is visible: the way to
@@ -61,12 +89,5 @@ void whenVisible(QWidget* widget, std::function<void()> act);
 void clickMenuItem(QMenu* menu, QAction* item);
 // Opens a menu of the menu bar with a click and clicks one of its items.
 void chooseFromMenuBar(QMenuBar* bar, QMenu* menu, QAction* item);
-
-template <class T>
-T* child(QObject* parent, const char* name) {
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << "no " << name;
-    return w;
-}
 
 }  // namespace geoui::test

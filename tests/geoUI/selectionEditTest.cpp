@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitterHandle>
 #include <QTest>
 
 #include <cmath>
@@ -17,7 +18,7 @@
 
 #include "depthViews.h"
 #include "guiFixture.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 
 namespace geoui::test {
 namespace {
@@ -32,13 +33,15 @@ std::string numberedGrid(int rows, int cols) {
     return s.str();
 }
 
+QPolygon pixels(std::initializer_list<QPoint> points) { return QPolygon(QList<QPoint>(points)); }
+
 bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
 
 class SelectionEditTest : public ShownWindowTest {
 protected:
     void SetUp() override {
         ShownWindowTest::SetUp();
-        w().millisecondTick = [this] { return now; };
+        w().setMillisecondClock([this] { return now; });
     }
 
     // Loads the text as a bare matrix and shows it 400 pixels wide.
@@ -47,33 +50,38 @@ protected:
         ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
         prompt.clear();
         // Through the window's size, so that the layout keeps it.
-        w().resize(w().width() + 400 - w().pnMiddle->width(), 900);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return w().pnMiddle->width() == 400; }, 2000));
-        ASSERT_EQ(w().imgDepths->width(), 400);
+        w().resize(w().width() + 400 - find<PictureColumn>("pnMiddle")->width(), 900);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return find<PictureColumn>("pnMiddle")->width() == 400; }, 2000));
+        ASSERT_EQ(depthImage()->width(), 400);
     }
     void leftDrag(QPoint from, QPoint to) {
-        QTest::mousePress(w().PaintBox, Qt::LeftButton, {}, from);
-        QTest::mouseMove(w().PaintBox, to);
-        QTest::mouseRelease(w().PaintBox, Qt::LeftButton, {}, to);
+        QTest::mousePress(overlay(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(overlay(), to);
+        QTest::mouseRelease(overlay(), Qt::LeftButton, {}, to);
     }
     void rightClick(std::uint32_t at, QPoint p) {
         now = at;
-        QTest::mouseClick(w().PaintBox, Qt::RightButton, {}, p);
+        QTest::mouseClick(overlay(), Qt::RightButton, {}, p);
     }
     QStringList rangeEdits() {
-        return {w().edSubx0->text(), w().edSubx1->text(), w().edSuby0->text(), w().edSuby1->text()};
+        return {find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(),
+                find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()};
     }
-    float value(int row, int column) { return w().grid.matrix.at(row, column).val(); }
-    QRgb picturePixel(int x, int y) { return w().imgDepths->picture().pixel(x, y); }
+    float value(int row, int column) { return w().dataSet().grid.matrix.at(row, column).val(); }
+    QRgb picturePixel(int x, int y) { return depthImage()->picture().pixel(x, y); }
     // Picks an amount from the Raise or Lower pop-up menu.
     void alterTerrain(QPushButton* button, int metres) {
         QTest::mouseClick(button, Qt::LeftButton);
-        clickMenuItem(w().puAlterTerrain, w().puAlterTerrain->findChild<QAction*>(QStringLiteral("miAlter%1").arg(metres)));
+        clickMenuItem(find<QMenu>("puAlterTerrain"),
+                      find<QMenu>("puAlterTerrain")->findChild<QAction*>(QStringLiteral("miAlter%1").arg(metres)));
     }
     void translate(const char* item) {
-        QTest::mouseClick(w().btTranslate, Qt::LeftButton);
-        clickMenuItem(w().puTranslate, w().puTranslate->findChild<QAction*>(item));
+        QTest::mouseClick(find<QPushButton>("btTranslate"), Qt::LeftButton);
+        clickMenuItem(find<QMenu>("puTranslate"), find<QMenu>("puTranslate")->findChild<QAction*>(item));
     }
+
+    // The edit region in view pixels.
+    const QPolygon& region() { return w().selection().editRegion(); }
 
     std::uint32_t now = 100000;
 };
@@ -94,35 +102,35 @@ TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWay
         {"to the last pixel", {1, 1}, {399, 199}, {"0", "8", "0", "4"}},  // (0, 0) means the middle to QTest
     };
     for (const auto& c : cases) {
-        w().btResetRange->click();
+        find<QPushButton>("btResetRange")->click();
         const QStringList whole = rangeEdits();
         leftDrag(c.from, c.to);
         EXPECT_EQ(rangeEdits(), c.range.isEmpty() ? whole : c.range) << c.name;
-        EXPECT_EQ(w().myMouseBtn, geo::TMyMouseBtn::kNone) << c.name;
+        EXPECT_FALSE(w().selection().isDragging()) << c.name;
     }
     // A drag onto the last pixel reaches one column past the grid: the export says so.
-    w().btExportSelection->click();
+    find<QPushButton>("btExportSelection")->click();
     EXPECT_EQ(prompt.informations(), QStringList{"Check x data subset range"});
 
     // During the drag only the frame moves; the edits follow at the release.
-    w().btResetRange->click();
-    QTest::mousePress(w().PaintBox, Qt::LeftButton, {}, QPoint(60, 60));
-    QTest::mouseMove(w().PaintBox, QPoint(260, 160));
-    EXPECT_EQ(w().exportRange, (geo::CellRange{1, 5, 1, 3}));
+    find<QPushButton>("btResetRange")->click();
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, QPoint(60, 60));
+    QTest::mouseMove(overlay(), QPoint(260, 160));
+    EXPECT_EQ(w().exportRange(), (geo::CellRange{1, 5, 1, 3}));
     EXPECT_EQ(rangeEdits(), QStringList({"0", "7", "0", "3"}));
-    QTest::mouseRelease(w().PaintBox, Qt::LeftButton, {}, QPoint(260, 160));
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, QPoint(260, 160));
     EXPECT_EQ(rangeEdits(), QStringList({"1", "5", "1", "3"}));
 }
 
 TEST_F(SelectionEditTest, YellowFrameOnTheOverlay) {
     load(numberedGrid(3, 5));  // 400 x 240 pixels
-    w().edSubx0->setText("1");
-    w().edSubx1->setText("3");
+    find<QLineEdit>("edSubx0")->setText("1");
+    find<QLineEdit>("edSubx1")->setText("3");
     leftDrag({110, 10}, {290, 230});  // columns 1.375 .. 3.625 -> 1 .. 4; rows 0 .. 3
-    ASSERT_EQ(w().exportRange, (geo::CellRange{1, 4, 0, 3}));
+    ASSERT_EQ(w().exportRange(), (geo::CellRange{1, 4, 0, 3}));
     QApplication::processEvents();
     // The frame runs from x = 400 * 1 / 4 to x = 400 * 4 / 4, y = 0 to 240 * 3 / 2 (beyond).
-    const QImage shown = w().pnMiddle->grab(w().imgDepths->geometry()).toImage();
+    const QImage shown = find<PictureColumn>("pnMiddle")->grab(depthImage()->geometry()).toImage();
     auto yellow = [&](int x, int y) { return shown.pixel(x, y) == qRgb(255, 255, 0); };
     EXPECT_TRUE(yellow(100, 120));
     EXPECT_TRUE(yellow(101, 120)) << "3 pixels wide";
@@ -138,25 +146,25 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     rightClick(t0, {100, 40});
     rightClick(t0 + 600, {300, 40});
     rightClick(t0 + 1200, {300, 160});
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{100, 40}, {300, 40}, {300, 160}}));
-    EXPECT_TRUE(w().bMousePolygonPoints);
-    EXPECT_TRUE(w().btSetToDepth->isEnabled()) << "usable once the region is drawn";
-    EXPECT_TRUE(w().btResetTerrain->isEnabled());
+    EXPECT_EQ(region(), pixels({{100, 40}, {300, 40}, {300, 160}}));
+    EXPECT_TRUE(w().selection().isClickingPolygon());
+    EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled()) << "usable once the region is drawn";
+    EXPECT_TRUE(find<QPushButton>("btResetTerrain")->isEnabled());
     // 3-pixel marks on the vertices, a dotted open outline, no fill yet.
     EXPECT_TRUE(isOrange(picturePixel(100 + 2, 40)));
     EXPECT_TRUE(isOrange(picturePixel(100, 40 - 2)));
     EXPECT_FALSE(isOrange(picturePixel(280, 60)));
 
     rightClick(t0 + 1300, {10, 190});  // within half a second: closes the ring
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{100, 40}, {300, 40}, {300, 160}, {100, 40}}));
-    EXPECT_FALSE(w().bMousePolygonPoints);
+    EXPECT_EQ(region(), pixels({{100, 40}, {300, 40}, {300, 160}, {100, 40}}));
+    EXPECT_FALSE(w().selection().isClickingPolygon());
     int orange = 0, other = 0;
     for (int x = 270; x < 290; ++x) (isOrange(picturePixel(x, 60)) ? orange : other)++;
     EXPECT_GT(orange, 0) << "hatched inside";
     EXPECT_GT(other, 0) << "hatched, not filled";
 
     rightClick(t0 + 2000, {50, 50});
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{50, 50}})) << "a new polygon";
+    EXPECT_EQ(region(), pixels({{50, 50}})) << "a new polygon";
 
     // The tick wraps: the difference is taken as an unsigned 32-bit number.
     struct Wrap {
@@ -165,47 +173,46 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     } wraps[] = {{0xFFFFFF00u, 0x000000EFu, true}, {0xFFFFFF00u, 0x000000F4u, false}, {0xFFFFFE00u, 0xFFFFFFF3u, true}};
     for (const auto& c : wraps) {
         rightClick(c.first - 5000, {20, 20});  // a fresh polygon, long after the last click
-        w().btSelectAllTerrain->click();
+        find<QPushButton>("btSelectAllTerrain")->click();
         rightClick(c.first, {20, 20});
         rightClick(c.second, {200, 20});
-        const geo::CellPolygon expected =
-            c.closes ? geo::CellPolygon{{20, 20}, {20, 20}} : geo::CellPolygon{{20, 20}, {200, 20}};
-        EXPECT_EQ(w().polygonPoints, expected) << std::hex << c.first << " " << c.second;
-        EXPECT_EQ(w().bMousePolygonPoints, !c.closes) << std::hex << c.first << " " << c.second;
+        const QPolygon expected = c.closes ? pixels({{20, 20}, {20, 20}}) : pixels({{20, 20}, {200, 20}});
+        EXPECT_EQ(region(), expected) << std::hex << c.first << " " << c.second;
+        EXPECT_EQ(w().selection().isClickingPolygon(), !c.closes) << std::hex << c.first << " " << c.second;
     }
 
     // A left press empties the region, but its drawing stays until the next redraw.
     rightClick(now + 5000, {100, 40});
     rightClick(now + 600, {300, 40});
-    QTest::mouseClick(w().PaintBox, Qt::LeftButton, {}, QPoint(200, 100));
-    EXPECT_TRUE(w().polygonPoints.empty());
+    QTest::mouseClick(overlay(), Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_TRUE(region().empty());
     EXPECT_TRUE(isOrange(picturePixel(102, 40)));
-    w().spMoved();
+    dragSplitter(find<QSplitterHandle>("spRight"), -20);
     EXPECT_FALSE(isOrange(picturePixel(102, 40)));
-    EXPECT_FALSE(w().btSetToDepth->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled());
 }
 
 TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
     load(numberedGrid(4, 8));
     // Beyond 3 pixels both ways: the dragged rectangle, filled.
     now = 100000;
-    QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
-    QTest::mouseMove(w().PaintBox, QPoint(160, 110));
+    QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseMove(overlay(), QPoint(160, 110));
     {
         // While dragging, the overlay shows the rectangle.
-        const QImage shown = w().pnMiddle->grab(w().imgDepths->geometry()).toImage();
+        const QImage shown = find<PictureColumn>("pnMiddle")->grab(depthImage()->geometry()).toImage();
         int dashes = 0;
         for (int x = 65; x < 155; ++x) dashes += isOrange(shown.pixel(x, 110));
         EXPECT_GT(dashes, 10);
     }
-    QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(160, 110));
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
-    EXPECT_FALSE(w().bMousePolygonPoints);
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(160, 110));
+    EXPECT_EQ(region(), pixels({{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
+    EXPECT_FALSE(w().selection().isClickingPolygon());
     int orange = 0;
     for (int x = 70; x < 150; ++x) orange += isOrange(picturePixel(x, 85));
     EXPECT_GT(orange, 0);
     // Cells (1..2, 1) lie inside: columns round(60/50) .. round(160/50) - 1, rows 1 .. round(110/50) - 1.
-    alterTerrain(w().btRaiseTerrain, 10);
+    alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 8; ++c) {
             const float loaded = 10.0f * r + c + 1;
@@ -215,11 +222,11 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
 
     // A right drag along one axis only adds the vertex of its press.
     now += 5000;
-    QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
-    QTest::mouseMove(w().PaintBox, QPoint(160, 62));
-    QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(160, 62));
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{60, 60}}));
-    EXPECT_TRUE(w().bMousePolygonPoints);
+    QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseMove(overlay(), QPoint(160, 62));
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(160, 62));
+    EXPECT_EQ(region(), pixels({{60, 60}}));
+    EXPECT_TRUE(w().selection().isClickingPolygon());
 }
 
 TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
@@ -238,42 +245,42 @@ TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
         return true;
     };
     const std::vector<float> loaded = values();
-    auto pixel = [&](int x, int y) { return w().imgDepths->bitmap().pixel(x, y); };
+    auto pixel = [&](int x, int y) { return depthImage()->bitmap().pixel(x, y); };
 
-    QTest::mouseClick(w().btSelectAllTerrain, Qt::LeftButton);
-    const int W = w().imgDepths->width(), H = w().imgDepths->height();
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}));
-    EXPECT_TRUE(w().btSetToDepth->isEnabled());
+    QTest::mouseClick(find<QPushButton>("btSelectAllTerrain"), Qt::LeftButton);
+    const int W = depthImage()->width(), H = depthImage()->height();
+    EXPECT_EQ(region(), pixels({{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}));
+    EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled());
 
-    alterTerrain(w().btRaiseTerrain, 10);
-    alterTerrain(w().btRaiseTerrain, 10);
+    alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);
+    alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);
     EXPECT_TRUE(same(values(), {0, 10, nan, 20, 30, 40}));
     EXPECT_EQ(pixel(0, 0), qRgb(0, 200, 0)) << "redrawn: 0 is now land at height 0";
     EXPECT_EQ(pixel(2, 0), qRgb(128, 128, 128));
 
-    QTest::mouseClick(w().btResetTerrain, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("btResetTerrain"), Qt::LeftButton);
     EXPECT_TRUE(same(values(), loaded)) << "every cell reads its loaded value again";
-    alterTerrain(w().btLowerTerrain, 1);
+    alterTerrain(find<QPushButton>("btLowerTerrain"), 1);
     EXPECT_TRUE(same(values(), {21, 31, nan, 41, 51, 61}));
-    alterTerrain(w().btRaiseTerrain, 100);
+    alterTerrain(find<QPushButton>("btRaiseTerrain"), 100);
     EXPECT_TRUE(same(values(), {-79, -69, nan, -59, -49, -39})) << "Raise after Lower raises again";
 
-    w().edHeight->setText("7");
-    QTest::mouseClick(w().btSetToDepth, Qt::LeftButton);
+    find<QLineEdit>("edHeight")->setText("7");
+    QTest::mouseClick(find<QPushButton>("btSetToDepth"), Qt::LeftButton);
     EXPECT_TRUE(same(values(), {7, 7, nan, 7, 7, 7}));
     EXPECT_EQ(pixel(1, 1), qRgb(0, 0, 50)) << "redrawn: the one depth is the greatest";
-    w().edHeight->setText("abc");
-    QTest::mouseClick(w().btSetToDepth, Qt::LeftButton);
+    find<QLineEdit>("edHeight")->setText("abc");
+    QTest::mouseClick(find<QPushButton>("btSetToDepth"), Qt::LeftButton);
     EXPECT_EQ(prompt.informations(), QStringList{"Enter a valid depth in the box"});
     EXPECT_TRUE(same(values(), {7, 7, nan, 7, 7, 7}));
 
     // Reversing heights and depths negates the loaded values and keeps the edits.
-    QTest::mouseClick(w().btResetTerrain, Qt::LeftButton);
-    alterTerrain(w().btRaiseTerrain, 10);
-    chooseFromMenuBar(w().MainMenu1, w().Tools1, w().miReverseHeightsDepths);
+    QTest::mouseClick(find<QPushButton>("btResetTerrain"), Qt::LeftButton);
+    alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);
+    chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("miReverseHeightsDepths"));
     EXPECT_EQ(value(0, 0), -30.0f);
-    EXPECT_EQ(w().grid.matrix.at(0, 0), (geo::EditCell{-20, -10}));
-    EXPECT_FALSE(w().btSetToDepth->isEnabled()) << "a plain redraw";
+    EXPECT_EQ(w().dataSet().grid.matrix.at(0, 0), (geo::EditCell{-20, -10}));
+    EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled()) << "a plain redraw";
     translate("btReverseZ");
     EXPECT_EQ(value(0, 0), 10.0f);
 }
@@ -285,14 +292,14 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
     const QStringList range = {"1", "3", "1", "2"};
     ASSERT_EQ(rangeEdits(), range);
     now = 100000;
-    QTest::mousePress(w().PaintBox, Qt::RightButton, {}, QPoint(2, 2));
-    QTest::mouseMove(w().PaintBox, QPoint(60, 60));
-    QTest::mouseRelease(w().PaintBox, Qt::RightButton, {}, QPoint(60, 60));
-    alterTerrain(w().btRaiseTerrain, 10);  // the region holds cell (0, 0) only
+    QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(2, 2));
+    QTest::mouseMove(overlay(), QPoint(60, 60));
+    QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(60, 60));
+    alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);  // the region holds cell (0, 0) only
     ASSERT_EQ(value(0, 0), -9.0f);
     ASSERT_EQ(value(0, 1), 2.0f);
-    const geo::CellPolygon region = w().polygonPoints;
-    ASSERT_FALSE(region.empty());
+    const QPolygon drawnRegion = region();
+    ASSERT_FALSE(drawnRegion.empty());
 
     struct Step {
         const char* item;
@@ -304,13 +311,13 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
         {"btRotateRight", 5, 3, 4, 0},
     };
     for (const auto& s : steps) {
-        const QImage before = w().imgDepths->bitmap().copy();
+        const QImage before = depthImage()->bitmap().copy();
         translate(s.item);
-        ASSERT_EQ(w().grid.matrix.rows(), s.rows) << s.item;
-        ASSERT_EQ(w().grid.matrix.cols(), s.cols) << s.item;
-        EXPECT_EQ(w().grid.matrix.at(s.editedRow, s.editedCol), (geo::EditCell{1, -10})) << s.item;
-        EXPECT_EQ(w().polygonPoints, region) << "the region keeps its place on screen";
-        const QImage after = w().imgDepths->bitmap();
+        ASSERT_EQ(w().dataSet().grid.matrix.rows(), s.rows) << s.item;
+        ASSERT_EQ(w().dataSet().grid.matrix.cols(), s.cols) << s.item;
+        EXPECT_EQ(w().dataSet().grid.matrix.at(s.editedRow, s.editedCol), (geo::EditCell{1, -10})) << s.item;
+        EXPECT_EQ(region(), drawnRegion) << "the region keeps its place on screen";
+        const QImage after = depthImage()->bitmap();
         ASSERT_EQ(after.size(), QSize(s.cols, s.rows)) << "redrawn";
         if (std::string(s.item) == "btReverseEW") {
             for (int x = 0; x < 5; ++x) EXPECT_EQ(after.pixel(x, 1), before.pixel(4 - x, 1));
@@ -318,7 +325,7 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
         }
     }
     EXPECT_EQ(rangeEdits(), QStringList({"0", "2", "0", "4"})) << "rotation resets the range";
-    EXPECT_EQ(w().exportRange, (geo::CellRange{0, 2, 0, 4}));
+    EXPECT_EQ(w().exportRange(), (geo::CellRange{0, 2, 0, 4}));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "depthViews.h"
 #include "errorLog.h"
 #include "guiFixture.h"
-#include "mainForm.h"
-#include "splashFormUnit.h"
+#include "mainWindow.h"
+#include "splashWindow.h"
 #include "numberText.h"
 
 namespace geoui::test {
@@ -33,54 +33,54 @@ QString newestLogText() {
 }
 
 TEST_F(GuiTest, StartsOnTheStartupGrid) {
-    TMainForm& w = start(true);
+    MainWindow& w = start(true);
     EXPECT_TRUE(prompt.calls.empty()) << prompt.errors().join(' ').toStdString();
-    ASSERT_NE(program->splashForm(), nullptr) << "the splash stays until the first image";
+    ASSERT_NE(program->splashWindow(), nullptr) << "the splash stays until the first image";
     EXPECT_TRUE(w.isEnabled());
-    EXPECT_EQ(w.lbFieldsPerLine->text(), "x fields: 168 ");
-    EXPECT_EQ(w.lbTotLines->text(), "y lines: 168 ");
-    EXPECT_EQ(w.edSubx0->text(), "0");
-    EXPECT_EQ(w.edSubx1->text(), "167");
-    EXPECT_EQ(w.edSuby0->text(), "0");
-    EXPECT_EQ(w.edSuby1->text(), "167");
-    EXPECT_TRUE(w.pnESRI->isHidden()) << "a bare matrix has no header panel";
-    EXPECT_EQ(w.reFilePreview->document()->blockCount(), 50);
-    EXPECT_TRUE(w.reFilePreview->document()->firstBlock().text().startsWith("1210,1217,1222"));
-    EXPECT_TRUE(w.depthLabels.empty()) << "no image before the window is shown";
+    EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 168 ");
+    EXPECT_EQ(find<QLabel>("lbTotLines")->text(), "y lines: 168 ");
+    EXPECT_EQ(find<QLineEdit>("edSubx0")->text(), "0");
+    EXPECT_EQ(find<QLineEdit>("edSubx1")->text(), "167");
+    EXPECT_EQ(find<QLineEdit>("edSuby0")->text(), "0");
+    EXPECT_EQ(find<QLineEdit>("edSuby1")->text(), "167");
+    EXPECT_TRUE(find<QFrame>("pnESRI")->isHidden()) << "a bare matrix has no header panel";
+    EXPECT_EQ(find<QTextEdit>("reFilePreview")->document()->blockCount(), 50);
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->document()->firstBlock().text().startsWith("1210,1217,1222"));
+    EXPECT_TRUE(scaleLabels().empty()) << "no image before the window is shown";
 
     showAndWaitForFirstImage();
-    EXPECT_EQ(w.imgDepths->bitmap().size(), QSize(168, 168));
-    EXPECT_TRUE(w.imgDepths->hasPicture());
-    EXPECT_TRUE(w.imgDepths->isVisible());
-    EXPECT_TRUE(w.PaintBox->isVisible());
-    EXPECT_EQ(w.PaintBox->geometry(), w.imgDepths->geometry());
+    EXPECT_EQ(depthImage()->bitmap().size(), QSize(168, 168));
+    EXPECT_TRUE(depthImage()->hasPicture());
+    EXPECT_TRUE(depthImage()->isVisible());
+    EXPECT_TRUE(overlay()->isVisible());
+    EXPECT_EQ(overlay()->geometry(), depthImage()->geometry());
     // Full width of the middle column, square cells.
-    EXPECT_EQ(w.imgDepths->width(), w.pnMiddle->width());
-    EXPECT_EQ(w.imgDepths->height(), w.imgDepths->width());
+    EXPECT_EQ(depthImage()->width(), find<PictureColumn>("pnMiddle")->width());
+    EXPECT_EQ(depthImage()->height(), depthImage()->width());
     // Depths 4592 m down to heights of 916 m.
-    EXPECT_EQ(labelTexts(w.depthLabels), QStringList({"4592 m", "3490 m", "2389 m", "1287 m", "186 m", "916 m"}));
-    EXPECT_FALSE(w.btSetToDepth->isEnabled());
+    EXPECT_EQ(labelTexts(scaleLabels()), QStringList({"4592 m", "3490 m", "2389 m", "1287 m", "186 m", "916 m"}));
+    EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled());
 
     const QString log = newestLogText();
-    EXPECT_TRUE(log.contains("Enter TMainForm.FormCreate")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Leave TMainForm.FormCreate"));
+    EXPECT_TRUE(log.contains("Enter Main window creation")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Leave Main window creation"));
     EXPECT_TRUE(QString::fromStdString(errorLogPath()).contains("/Vantor Ltd/Logs/"));
 }
 
 TEST_F(GuiTest, StartsWithoutTheStartupFile) {
-    TMainForm& w = start(false);
+    MainWindow& w = start(false);
     ASSERT_EQ(prompt.calls.size(), 1u);
     EXPECT_EQ(prompt.calls[0].kind, ScriptedPrompt::Kind::error);
     EXPECT_TRUE(prompt.calls[0].text.contains("GB-IRL.csv")) << prompt.calls[0].text.toStdString();
     EXPECT_TRUE(w.isEnabled());
-    EXPECT_FALSE(w.pnESRI->isHidden()) << "the failed load ends the creation before the panel is hidden";
-    EXPECT_EQ(w.grid.matrix.rows(), 0);
+    EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden()) << "the failed load ends the creation before the panel is hidden";
+    EXPECT_EQ(w.dataSet().grid.matrix.rows(), 0);
 
     showAndWaitForFirstImage();
     EXPECT_EQ(prompt.calls.size(), 1u) << "the error is shown once";
-    EXPECT_FALSE(w.imgDepths->hasPicture());
-    EXPECT_TRUE(w.depthLabels.empty());
-    EXPECT_EQ(w.lbMousePosDepth->text(), " ");
+    EXPECT_FALSE(depthImage()->hasPicture());
+    EXPECT_TRUE(scaleLabels().empty());
+    EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), " ");
     // The raised error was logged with its stack.
     const QString log = newestLogText();
     EXPECT_TRUE(log.contains("Exception raised: std::system_error")) << log.toStdString();
@@ -93,15 +93,16 @@ TEST_F(GuiTest, LogFolderThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
     // A file where the data folder should be: no folder can be made below it.
     const QString blocker = writeFile("not-a-folder", "x");
     qputenv("XDG_DATA_HOME", blocker.toUtf8());
-    TMainForm& w = start(true);
+    MainWindow& w = start(true);
     qputenv("XDG_DATA_HOME", saved);
     const QStringList infos = prompt.informations();
     ASSERT_EQ(infos.size(), 2) << infos.join('|').toStdString();
     EXPECT_EQ(infos[0], "Temp directory add failed with error : " + QString::number(ENOTDIR));
-    EXPECT_TRUE(infos[1].startsWith("Logs directory create at " + blocker + "/Vantor Ltd/Logs/ failed. Error "
+    EXPECT_TRUE(infos[1].startsWith("Logs directory create at " + blocker +
+                                    "/Vantor Ltd/Logs/ failed. Error "
                                     "logging will not function and may cause further unhandled errors. Error : "))
         << infos[1].toStdString();
-    EXPECT_EQ(w.grid.matrix.rows(), 168);
+    EXPECT_EQ(w.dataSet().grid.matrix.rows(), 168);
 }
 
 }  // namespace

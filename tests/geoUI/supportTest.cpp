@@ -44,7 +44,7 @@ struct EventTurns {
 
 TEST(QtProgress, ThrottledCheckpointsRunEventsOnlyAtStepBoundariesOrAfterThePeriod) {
     QProgressBar bar;
-    TQtProgress progress(&bar);
+    QtProgress progress(&bar);
     progress.setEventPeriodMs(60'000);  // no period passes during the test
     EventTurns events;
     events.post();
@@ -64,7 +64,7 @@ TEST(QtProgress, ThrottledCheckpointsRunEventsOnlyAtStepBoundariesOrAfterThePeri
     EXPECT_GT(events.turns, afterFirst) << "a step boundary runs events at once";
     EXPECT_EQ(bar.value(), 99);
 
-    TQtProgress every(&bar, nullptr, TQtProgress::Pace::everyCheckpoint);
+    QtProgress every(&bar, nullptr, QtProgress::Pace::everyCheckpoint);
     every.setEventPeriodMs(60'000);
     const int before = events.turns;
     for (int i = 0; i < 3; ++i) every.yield();
@@ -74,7 +74,7 @@ TEST(QtProgress, ThrottledCheckpointsRunEventsOnlyAtStepBoundariesOrAfterThePeri
 TEST(QtProgress, StepWrapsAndRangeFollowsTheMaximum) {
     QProgressBar bar;
     bar.hide();
-    TQtProgress progress(&bar);
+    QtProgress progress(&bar);
     progress.setMaximum(50);
     progress.setStep(20);
     progress.stepIt();
@@ -122,7 +122,7 @@ TEST(ErrorLog, RaisedErrorsAreRecordedWithTheirStack) {
     } catch (const std::exception&) {
     }
     {
-        TLogScope scope("SomeCommand");
+        LogScope scope("SomeCommand");
     }
     stopErrorLog();
     QFile f(QString::fromStdString(file));
@@ -178,7 +178,7 @@ TEST(FileDialogs, SaveAsksAgainForAFolderThatDoesNotExist) {
         }
     });
     driver.start(20);
-    TFileDialogOptions options;
+    FileDialogOptions options;
     options.caption = QStringLiteral("Save As");
     options.filter = QStringLiteral("CSV files|*.csv|All files|*.*|");
     options.defaultSuffix = QStringLiteral("csv");

@@ -16,7 +16,7 @@
 
 #include "baseTypes.h"
 #include "rasterHeader.h"
-#include "modalResult.h"
+#include "modalDialog.h"
 #include "progress.h"
 #include "vectorImport.h"
 
@@ -33,16 +33,16 @@ class ImportLocation;
 namespace geoui {
 
 class Prompt;
-class TQtProgress;
-class TchooseFieldForm;
-class TxyzChooserFrm;
+class QtProgress;
+class FieldChooserDialog;
+class XyzFormatDialog;
 
 // pb: the preview. Grey, with the picture (one pixel per cell) stretched into the box at
 // its top-left corner, keeping its aspect; painted again whenever it is uncovered.
-class TPreviewBox : public QWidget {
+class ImportPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewBox(QWidget* parent = nullptr);
+    explicit ImportPreview(QWidget* parent = nullptr);
     void setPicture(QImage picture);
     const QImage& picture() const { return picture_; }
     // Where the picture goes in a box of the widget's size: the box's width for a picture
@@ -56,15 +56,15 @@ private:
     QImage picture_;
 };
 
-class TImportVectorForm : public TModalForm {
+class VectorImportDialog : public ModalDialog {
     Q_OBJECT
 public:
     // The import location is the program's one, shared with the main window.
-    explicit TImportVectorForm(Prompt& prompt, QWidget* parent = nullptr, geo::ImportLocation* location = nullptr);
-    ~TImportVectorForm() override;
+    explicit VectorImportDialog(Prompt& prompt, QWidget* parent = nullptr, geo::ImportLocation* location = nullptr);
+    ~VectorImportDialog() override;
 
     // The field chooser and the xyz format dialog, created after this dialog.
-    void setChoosers(TchooseFieldForm* fieldChooser, TxyzChooserFrm* xyzChooser);
+    void setChoosers(FieldChooserDialog* fieldChooser, XyzFormatDialog* xyzChooser);
 
     QPushButton* btOpenSHP;
     QPushButton* btOpenXYZ;
@@ -76,7 +76,7 @@ public:
     QPushButton* btCancelImport;
     QPushButton* btOK;
     QPushButton* btCancel;
-    TPreviewBox* pb;
+    ImportPreview* pb;
     QLabel* lbExtents;
     QTimer* ttMeshProgress;
 
@@ -119,7 +119,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend class TImportRun;
+    friend class ImportRun;
     // The end of both open commands: extents line, georeference, north-up depths
     // (re-gridded onto UTM metres when the location says so), preview.
     void showImport(const geo::DoubleMatrix& grid, const geo::Extents& extents, int targetLength);
@@ -130,10 +130,10 @@ private:
 
     Prompt& prompt_;
     geo::ImportLocation& location_;
-    TchooseFieldForm* fieldChooser_ = nullptr;
-    TxyzChooserFrm* xyzChooser_ = nullptr;
+    FieldChooserDialog* fieldChooser_ = nullptr;
+    XyzFormatDialog* xyzChooser_ = nullptr;
     bool importing_ = false;
-    TQtProgress* progress_ = nullptr;  // the running import's progress display
+    QtProgress* progress_ = nullptr;  // the running import's progress display
     bool regridded_ = false;           // the DEM was re-gridded onto UTM metres
     geo::RasterHeader regriddedHeader_;
 };

@@ -1,4 +1,4 @@
-#include "dataReductionForm.h"
+#include "dataReductionDialog.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@
 
 namespace geoui {
 
-TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent)
+UpDownArrows::UpDownArrows(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent)
     : QWidget(parent), associate_(associate), minimum_(minimum), maximum_(maximum), position_(position) {
     up_ = new QToolButton(this);
     up_->setArrowType(Qt::UpArrow);
@@ -39,7 +39,7 @@ TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, int position, Q
     associate_->setText(QString::number(position_));
 }
 
-void TUpDown::stepBy(int delta) {
+void UpDownArrows::stepBy(int delta) {
     const std::string text = associate_->text().toStdString();
     if (geo::isWholeNumber(text)) {
         const double typed = geo::textToFloat(text);
@@ -49,64 +49,64 @@ void TUpDown::stepBy(int delta) {
     associate_->setText(QString::number(position_));
 }
 
-TDataReduction::TDataReduction(Prompt& prompt, QWidget* parent) : TModalForm(parent), prompt_(prompt) {
+DataReductionDialog::DataReductionDialog(Prompt& prompt, QWidget* parent) : ModalDialog(parent), prompt_(prompt) {
     setObjectName(QStringLiteral("DataReduction"));
     setWindowTitle(QStringLiteral("Data reduction"));
-    Label1 = new QLabel(QStringLiteral("Create a reduced (decimated) version of the current data"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    lbDecimateBy = new QLabel(QStringLiteral("Decimate by"), this);
-    lbDecimateBy->setObjectName(QStringLiteral("lbDecimateBy"));
-    edDecimateBy = new QLineEdit(this);
-    edDecimateBy->setObjectName(QStringLiteral("edDecimateBy"));
-    edDecimateBy->setFixedWidth(49);
-    lbDecimateBy->setBuddy(edDecimateBy);
-    UpDown1 = new TUpDown(edDecimateBy, 2, 10000, 2, this);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    edDecimateBy->installEventFilter(this);
-    btOK = new QPushButton(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
+    auto* caption = new QLabel(QStringLiteral("Create a reduced (decimated) version of the current data"), this);
+    caption->setObjectName(QStringLiteral("Label1"));
+    auto* factorLabel = new QLabel(QStringLiteral("Decimate by"), this);
+    factorLabel->setObjectName(QStringLiteral("lbDecimateBy"));
+    factorEdit_ = new QLineEdit(this);
+    factorEdit_->setObjectName(QStringLiteral("edDecimateBy"));
+    factorEdit_->setFixedWidth(49);
+    factorLabel->setBuddy(factorEdit_);
+    arrows_ = new UpDownArrows(factorEdit_, 2, 10000, 2, this);
+    arrows_->setObjectName(QStringLiteral("UpDown1"));
+    factorEdit_->installEventFilter(this);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("btOK"));
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("btCancel"));
 
     auto* factor = new QHBoxLayout;
     factor->addStretch(1);
-    factor->addWidget(lbDecimateBy);
-    factor->addWidget(edDecimateBy);
-    factor->addWidget(UpDown1);
+    factor->addWidget(factorLabel);
+    factor->addWidget(factorEdit_);
+    factor->addWidget(arrows_);
     factor->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 16, 12);
-    layout->addWidget(Label1);
+    layout->addWidget(caption);
     layout->addStretch(1);
     layout->addLayout(factor);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(okButton, &QPushButton::clicked, this, [this] { checkAndAccept(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     resize(349, 185);
 }
 
-bool TDataReduction::eventFilter(QObject* watched, QEvent* event) {
+bool DataReductionDialog::eventFilter(QObject* watched, QEvent* event) {
     // The arrow keys in the edit work the up-down arrows.
-    if (watched == edDecimateBy && event->type() == QEvent::KeyPress) {
+    if (watched == factorEdit_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            runCommand(this, prompt_, "UpDown1", [&] { UpDown1->stepBy(key == Qt::Key_Up ? 1 : -1); });
+            runCommand(this, prompt_, "UpDown1", [&] { arrows_->stepBy(key == Qt::Key_Up ? 1 : -1); });
             return true;
         }
     }
-    return TModalForm::eventFilter(watched, event);
+    return ModalDialog::eventFilter(watched, event);
 }
 
-void TDataReduction::btOKClick() {
+void DataReductionDialog::checkAndAccept() {
     runCommand(this, prompt_, "btOKClick", [this] {
-        const std::string text = edDecimateBy->text().toStdString();
+        const std::string text = factorEdit_->text().toStdString();
         if (geo::isWholeNumber(text)) {
             if (geo::textToInt(text) > 1)
                 done(mrOk);
@@ -117,5 +117,7 @@ void TDataReduction::btOKClick() {
         }
     });
 }
+
+int DataReductionDialog::factor() const { return geo::textToInt(factorEdit_->text().toStdString()); }
 
 }  // namespace geoui

@@ -8,24 +8,20 @@ class QPushButton;
 
 namespace geoui {
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     // programFile: the file whose version block is shown (the running program).
-    explicit TAboutBox(QWidget* parent = nullptr, QString programFile = {});
-
-    QLabel* ProductName;
-    QLabel* lbVersion;
-    QLabel* Copyright;
-    QLabel* Comments;
-    QLabel* lbBuild;
-    QPushButton* OKButton;
+    explicit AboutDialog(QWidget* parent = nullptr, QString programFile = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QString programFile_;
+    QLabel* versionLabel_;   // lbVersion
+    QLabel* buildLabel_;     // lbBuild
+    QPushButton* okButton_;  // OKButton
 };
 
 }  // namespace geoui

@@ -11,7 +11,7 @@ inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 inline constexpr int mrHeightsFromPoints = 8;  // the field chooser's "Get height data from points"
 
-class TModalForm : public QDialog {
+class ModalDialog : public QDialog {
     Q_OBJECT
 public:
     using QDialog::QDialog;

@@ -1,4 +1,4 @@
-#include "about.h"
+#include "aboutDialog.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -12,7 +12,7 @@
 
 namespace geoui {
 
-TAboutBox::TAboutBox(QWidget* parent, QString programFile)
+AboutDialog::AboutDialog(QWidget* parent, QString programFile)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), programFile_(std::move(programFile)) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -30,39 +30,40 @@ TAboutBox::TAboutBox(QWidget* parent, QString programFile)
         l->setObjectName(QString::fromLatin1(name));
         return l;
     };
-    ProductName = makeLabel("ProductName", QStringLiteral("Depthforge"));
-    QFont big = ProductName->font();
+    auto* productName = makeLabel("ProductName", QStringLiteral("Depthforge"));
+    QFont big = productName->font();
     big.setPixelSize(16);
     big.setBold(true);
-    ProductName->setFont(big);
-    lbVersion = makeLabel("lbVersion", QString());
-    Copyright = makeLabel("Copyright", QStringLiteral("\u00A9 Vantor Ltd"));
-    Comments = makeLabel("Comments", QString());
-    Comments->setWordWrap(true);
-    lbBuild = makeLabel("lbBuild", QString());
+    productName->setFont(big);
+    versionLabel_ = makeLabel("lbVersion", QString());
+    auto* copyright = makeLabel("Copyright", QStringLiteral("\u00A9 Vantor Ltd"));
+    auto* comments = makeLabel("Comments", QString());
+    comments->setWordWrap(true);
+    buildLabel_ = makeLabel("lbBuild", QString());
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(16, 16, 16, 16);
     pl->setSpacing(12);
-    for (QLabel* l : {ProductName, lbVersion, Copyright, Comments, lbBuild}) pl->addWidget(l);
+    for (QLabel* l : {productName, versionLabel_, copyright, comments, buildLabel_}) pl->addWidget(l);
     pl->addStretch(1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("OKButton"));
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, [this] { done(1); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(panel, 1);
-    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    layout->addWidget(okButton_, 0, Qt::AlignHCenter);
     resize(399, 373);
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
     const QString file = programFile_.isEmpty() ? QCoreApplication::applicationFilePath() : programFile_;
-    lbVersion->setText(QStringLiteral("Version ") + QString::fromStdString(geo::fileVersionShortText(file.toStdString())));
-    lbBuild->setText(QStringLiteral("Build ") + QString::fromStdString(geo::fileVersionText(file.toStdString())));
-    OKButton->setFocus();
+    versionLabel_->setText(QStringLiteral("Version ") +
+                           QString::fromStdString(geo::fileVersionShortText(file.toStdString())));
+    buildLabel_->setText(QStringLiteral("Build ") + QString::fromStdString(geo::fileVersionText(file.toStdString())));
+    okButton_->setFocus();
     QDialog::showEvent(event);
 }
 

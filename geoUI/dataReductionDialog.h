@@ -3,11 +3,9 @@
 
 #include <QWidget>
 
-#include "modalResult.h"
+#include "modalDialog.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace geoui {
@@ -16,10 +14,10 @@ class Prompt;
 
 // Up and down arrows attached to an edit: each click moves the edit's whole number by one
 // within minimum..maximum (a text that is not a whole number starts from the position).
-class TUpDown : public QWidget {
+class UpDownArrows : public QWidget {
     Q_OBJECT
 public:
-    TUpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent = nullptr);
+    UpDownArrows(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent = nullptr);
     int position() const { return position_; }
     void stepBy(int delta);
 
@@ -30,25 +28,24 @@ private:
     QToolButton* down_;
 };
 
-class TDataReduction : public TModalForm {
+class DataReductionDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TDataReduction(Prompt& prompt, QWidget* parent = nullptr);
+    explicit DataReductionDialog(Prompt& prompt, QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLabel* lbDecimateBy;
-    QLineEdit* edDecimateBy;
-    TUpDown* UpDown1;
-    QPushButton* btOK;
-    QPushButton* btCancel;
-
-    void btOKClick();
+    // The factor as typed; OK accepts only a whole number above 1 (a conversion error
+    // otherwise).
+    int factor() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void checkAndAccept();
+
     Prompt& prompt_;
+    QLineEdit* factorEdit_;  // edDecimateBy
+    UpDownArrows* arrows_;   // UpDown1
 };
 
 }  // namespace geoui

@@ -21,11 +21,11 @@
 #include "depthImage.h"
 #include "depthViews.h"
 #include "rasterHeader.h"
-#include "fieldChooser.h"
+#include "fieldChooserDialog.h"
 #include "guiFixture.h"
-#include "importVectorFrm.h"
-#include "mainForm.h"
-#include "xyzChooser.h"
+#include "vectorImportDialog.h"
+#include "mainWindow.h"
+#include "xyzFormatDialog.h"
 
 namespace geoui::test {
 namespace {
@@ -84,23 +84,25 @@ bool sameGrid(const geo::FloatMatrix& a, const geo::FloatMatrix& b) {
     return true;
 }
 
-class ImportVectorTest : public ShownWindowTest {
+class VectorImportTest : public ShownWindowTest {
 protected:
-    TImportVectorForm& d() { return *program->importVectorForm; }
-    TxyzChooserFrm& xyz() { return *program->xyzChooser; }
-    TchooseFieldForm& chooser() { return *program->fieldChooser; }
+    VectorImportDialog& d() { return *program->vectorImportDialog(); }
+    XyzFormatDialog& xyz() { return *program->xyzFormatDialog(); }
+    FieldChooserDialog& chooser() { return *program->fieldChooserDialog(); }
+    QListWidget* fields() { return findIn<QListWidget>(&chooser(), "lbFields"); }
 
     // Open .xyz file with path; the format dialog ignores the header line, in the column
     // order asked for, unless cancelled.
     void openXyz(const QString& path, bool zxy = false, bool cancelFormat = false) {
         prompt.fileAnswers.push_back(path);
         whenVisible(&xyz(), [this, zxy, cancelFormat] {
-            if (xyz().ignoreRows == 0) {
-                const QRect cell = xyz().sg->visualItemRect(xyz().sg->item(1, 1));
-                QTest::mouseClick(xyz().sg->viewport(), Qt::LeftButton, {}, cell.center());
+            if (xyz().ignoreRows() == 0) {
+                auto* lines = findIn<QTableWidget>(&xyz(), "sg");
+                const QRect cell = lines->visualItemRect(lines->item(1, 1));
+                QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, cell.center());
             }
-            xyz().rg->item(zxy ? 1 : 0)->click();
-            (cancelFormat ? xyz().btCancel : xyz().btOK)->click();
+            findIn<RadioGroup>(&xyz(), "rg")->item(zxy ? 1 : 0)->click();
+            findIn<QPushButton>(&xyz(), cancelFormat ? "btCancel" : "btOK")->click();
         });
         QTest::mouseClick(d().btOpenXYZ, Qt::LeftButton);
     }
@@ -123,7 +125,7 @@ protected:
     }
 };
 
-TEST_F(ImportVectorTest, ControlsAndStartingState) {
+TEST_F(VectorImportTest, ControlsAndStartingState) {
     d().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d()));
     EXPECT_EQ(d().windowTitle(), "Import vector file");
@@ -162,7 +164,7 @@ TEST_F(ImportVectorTest, ControlsAndStartingState) {
     EXPECT_TRUE(d().pb->picture().isNull()) << "grey";
 }
 
-TEST_F(ImportVectorTest, TargetLengthIsCheckedBeforeAnyFile) {
+TEST_F(VectorImportTest, TargetLengthIsCheckedBeforeAnyFile) {
     d().show();
     struct Case {
         const char* text;
@@ -189,7 +191,7 @@ TEST_F(ImportVectorTest, TargetLengthIsCheckedBeforeAnyFile) {
     }
 }
 
-TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
+TEST_F(VectorImportTest, XyzImportInEitherColumnOrder) {
     d().show();
     d().edNXY->setText("8");
     struct Case {
@@ -205,7 +207,7 @@ TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
         ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
         EXPECT_EQ(prompt.calls[0].options.filter, "XYZ files|*.xyz|All files|*.*");
         EXPECT_EQ(prompt.calls[0].options.filterIndex, 1);
-        EXPECT_EQ(xyz().inputText.substr(0, 7), std::string(c.text).substr(0, 5) + "\r\n") << "its first lines";
+        EXPECT_EQ(xyz().fileStart().substr(0, 7), std::string(c.text).substr(0, 5) + "\r\n") << "its first lines";
         EXPECT_EQ(d().openDialogFolder, work.path());
         expectIdle();
         EXPECT_EQ(d().focusWidget(), d().btOK) << "Enter now takes the grid, it does not cancel";
@@ -229,7 +231,7 @@ TEST_F(ImportVectorTest, XyzImportInEitherColumnOrder) {
     EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 262)) << "fitted to the box's width: 700 * 3 / 8";
 }
 
-TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
+TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
     d().show();
     d().edNXY->setText("20");
     const QString numeric = work.filePath("contours");
@@ -241,11 +243,11 @@ TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
     QStringList listed;
     bool warned = true;
     openShp(numeric + ".shp", [&] {
-        for (int i = 0; i < chooser().lbFields->count(); ++i) listed << chooser().lbFields->item(i)->text();
-        warned = chooser().lbNoNumericalFields->isVisible();
-        EXPECT_EQ(chooser().lbFields->currentRow(), 0) << "the first line is selected";
-        chooser().lbFields->setCurrentRow(1);
-        chooser().btOK->click();
+        for (int i = 0; i < fields()->count(); ++i) listed << fields()->item(i)->text();
+        warned = findIn<QLabel>(&chooser(), "lbNoNumericalFields")->isVisible();
+        EXPECT_EQ(fields()->currentRow(), 0) << "the first line is selected";
+        fields()->setCurrentRow(1);
+        findIn<QPushButton>(&chooser(), "btOK")->click();
     });
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(prompt.calls[0].options.filter, "SHP files|*.shp|All files|*.*");
@@ -268,10 +270,10 @@ TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
     prompt.clear();
     bool okEnabled = true;
     openShp(plain + ".shp", [&] {
-        warned = chooser().lbNoNumericalFields->isVisible();
-        okEnabled = chooser().btOK->isEnabled();
-        EXPECT_EQ(chooser().lbFields->count(), 0);
-        chooser().btGetZFromPoints->click();
+        warned = findIn<QLabel>(&chooser(), "lbNoNumericalFields")->isVisible();
+        okEnabled = findIn<QPushButton>(&chooser(), "btOK")->isEnabled();
+        EXPECT_EQ(fields()->count(), 0);
+        findIn<QPushButton>(&chooser(), "btGetZFromPoints")->click();
     });
     EXPECT_TRUE(warned);
     EXPECT_FALSE(okEnabled) << "nothing to choose";
@@ -279,8 +281,8 @@ TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
 
     // The next table with numeric fields shows no warning; Cancel stops the import.
     openShp(numeric + ".shp", [&] {
-        warned = chooser().lbNoNumericalFields->isVisible();
-        chooser().btCancel->click();
+        warned = findIn<QLabel>(&chooser(), "lbNoNumericalFields")->isVisible();
+        findIn<QPushButton>(&chooser(), "btCancel")->click();
     });
     EXPECT_FALSE(warned);
     EXPECT_TRUE(sameGrid(d().DEM, fromField));
@@ -298,7 +300,7 @@ TEST_F(ImportVectorTest, ShapefileImportWithTheFieldChooser) {
     EXPECT_TRUE(sameGrid(d().DEM, fromField));
 }
 
-TEST_F(ImportVectorTest, CancellingKeepsThePreviousGrid) {
+TEST_F(VectorImportTest, CancellingKeepsThePreviousGrid) {
     d().show();
     d().edNXY->setText("8");
     openXyz(writeFile("corners.xyz", kCornersXyz));
@@ -348,7 +350,7 @@ TEST_F(ImportVectorTest, CancellingKeepsThePreviousGrid) {
     EXPECT_FALSE(sameGrid(d().DEM, kept));
 }
 
-TEST_F(ImportVectorTest, ProgressTimerShowsTheMeshing) {
+TEST_F(VectorImportTest, ProgressTimerShowsTheMeshing) {
     d().iProgress.i = 500;
     d().iMeshTotal.i = 2000;
     d().ttMeshProgressTimer();
@@ -360,7 +362,7 @@ TEST_F(ImportVectorTest, ProgressTimerShowsTheMeshing) {
     EXPECT_EQ(d().lbInfo->text(), "Meshing point 500 of 2000") << "nothing before the meshing";
 }
 
-TEST_F(ImportVectorTest, ReverseHeightsAndThePreview) {
+TEST_F(VectorImportTest, ReverseHeightsAndThePreview) {
     d().show();
     QTest::mouseClick(d().btFlipZ, Qt::LeftButton);
     EXPECT_TRUE(d().pb->picture().isNull()) << "no grid: the grey box only";
@@ -393,10 +395,10 @@ TEST_F(ImportVectorTest, ReverseHeightsAndThePreview) {
     EXPECT_EQ(d().pb->picture(), picture);
 }
 
-TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
+TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();
-    w().openDialogFolder = QStringLiteral("/start/here");
+    w().setOpenDialogFolder(QStringLiteral("/start/here"));
     const QString corners = writeFile("corners.xyz", kCornersXyz);
     geo::FloatMatrix imported;
     whenVisible(&d(), [&] {
@@ -405,15 +407,15 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
         imported = d().DEM;
         d().btOK->click();
     });
-    QTest::mouseClick(w().btImportVector, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(prompt.calls[0].options.directory, "/start/here") << "the dialog starts where the window's does";
-    EXPECT_EQ(w().openDialogFolder, work.path()) << "and the window then starts where the dialog ended";
+    EXPECT_EQ(w().openDialogFolder(), work.path()) << "and the window then starts where the dialog ended";
 
     ASSERT_EQ(imported.rows(), 3);
-    EXPECT_TRUE(sameGrid(geo::flattenBaseDiff(w().grid.matrix), imported));
-    EXPECT_EQ(w().grid.matrix.at(0, 0).diff, 0.0f);
-    const geo::RasterHeader& h = w().header();
+    EXPECT_TRUE(sameGrid(geo::flattenBaseDiff(w().dataSet().grid.matrix), imported));
+    EXPECT_EQ(w().dataSet().grid.matrix.at(0, 0).diff, 0.0f);
+    const geo::RasterHeader& h = w().dataSet().header;
     EXPECT_EQ(h.ncols, 8);
     EXPECT_EQ(h.nrows, 3);
     EXPECT_EQ(h.easting, 1000.0f);
@@ -423,22 +425,25 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(h.cellvalue, 1.0f);
     EXPECT_EQ(h.nodataText, "-3e+038");
     EXPECT_TRUE(h.isEsri);
-    EXPECT_EQ(QStringList({w().edSubx0->text(), w().edSubx1->text(), w().edSuby0->text(), w().edSuby1->text()}),
+    EXPECT_EQ(QStringList({find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(),
+                           find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()}),
               QStringList({"0", "7", "0", "2"}));
-    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 8 ");
-    EXPECT_EQ(w().imgDepths->bitmap().size(), QSize(8, 3)) << "redrawn";
-    const int W = w().imgDepths->width(), H = w().imgDepths->height();
-    EXPECT_EQ(w().polygonPoints, (geo::CellPolygon{{0, 0}, {0, H}, {W, H}, {W, 0}, {0, 0}})) << "the whole image";
-    EXPECT_TRUE(w().reFilePreview->isHidden());
+    EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 8 ");
+    EXPECT_EQ(depthImage()->bitmap().size(), QSize(8, 3)) << "redrawn";
+    const int W = depthImage()->width(), H = depthImage()->height();
+    EXPECT_EQ(w().selection().editRegion(),
+              QPolygon({QPoint(0, 0), QPoint(0, H), QPoint(W, H), QPoint(W, 0), QPoint(0, 0)}))
+        << "the whole image";
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
-    EXPECT_FALSE(w().pnESRI->isHidden());
-    EXPECT_EQ(w().lbNcols->text(), "Rows:      3");
-    EXPECT_EQ(w().lbNRows->text(), "Columns:   8");
-    EXPECT_EQ(w().lbEasting->text(), "Easting:  1000 m");
-    EXPECT_EQ(w().lbCellsize->text(), "Cell size: 0.5 m");
+    EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
+    EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      3");
+    EXPECT_EQ(find<QLabel>("lbNRows")->text(), "Columns:   8");
+    EXPECT_EQ(find<QLabel>("lbEasting")->text(), "Easting:  1000 m");
+    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 0.5 m");
 
     // Cancel, OK without a grid, or an import without data: the data set stays.
-    const geo::EditCellMatrix before = w().grid.matrix;
+    const geo::EditCellMatrix before = w().dataSet().grid.matrix;
     const QString flat = writeFile("flat.xyz", "x,y,z\n0,0,0\n4,0,0\n0,2,0\n4,2,0\n");
     struct Case {
         const char* name;
@@ -458,41 +463,41 @@ TEST_F(ImportVectorTest, MainWindowTakesTheGridOverOnOk) {
     for (const auto& c : cases) {
         prompt.clear();
         whenVisible(&d(), c.inDialog);
-        QTest::mouseClick(w().btImportVector, Qt::LeftButton);
-        EXPECT_EQ(w().grid.matrix, before) << c.name;
+        QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
+        EXPECT_EQ(w().dataSet().grid.matrix, before) << c.name;
         EXPECT_EQ(prompt.informations(), c.messages) << c.name;
-        EXPECT_EQ(w().header().ncols, 8) << c.name;
+        EXPECT_EQ(w().dataSet().header.ncols, 8) << c.name;
         EXPECT_FALSE(d().isVisible()) << c.name;
     }
 }
 
 // Enter presses the default button "Import vector file"; a button with the focus takes
 // Enter itself.
-TEST_F(ImportVectorTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
+TEST_F(VectorImportTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
     bool opened = false;
     whenVisible(&d(), [&] {
         opened = true;
         d().btCancel->click();
     });
-    w().edSubx0->setFocus();
-    QTest::keyClick(w().edSubx0, Qt::Key_Return);
+    find<QLineEdit>("edSubx0")->setFocus();
+    QTest::keyClick(find<QLineEdit>("edSubx0"), Qt::Key_Return);
     EXPECT_TRUE(opened);
 
     prompt.clear();
     // The offscreen platform leaves the closed dialog active; a desktop gives it back.
     QApplication::setActiveWindow(&w());
-    w().btOpenFile->setFocus();
+    find<QPushButton>("btOpenFile")->setFocus();
     prompt.fileAnswers.push_back(QString());  // the open dialog cancelled
-    QTest::keyClick(w().btOpenFile, Qt::Key_Return);
+    QTest::keyClick(find<QPushButton>("btOpenFile"), Qt::Key_Return);
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(prompt.calls[0].kind, ScriptedPrompt::Kind::openFile);
     EXPECT_FALSE(d().isVisible());
 }
 
-TEST_F(ImportVectorTest, ClosingTheDialogCancelsARunningImport) {
+TEST_F(VectorImportTest, ClosingTheDialogCancelsARunningImport) {
     openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
     prompt.clear();
-    const geo::EditCellMatrix before = w().grid.matrix;
+    const geo::EditCellMatrix before = w().dataSet().grid.matrix;
     std::ostringstream cloud;
     cloud << "x,y,z\n";
     for (int i = 0; i < 3000; ++i) cloud << (i * 7919) % 1000 << "," << (i * 104729) % 997 << "," << i % 50 << "\n";
@@ -514,10 +519,10 @@ TEST_F(ImportVectorTest, ClosingTheDialogCancelsARunningImport) {
         EXPECT_FALSE(d().isVisible());
         EXPECT_EQ(d().DEM.rows(), 0) << "stopped at its next checkpoint";
     });
-    QTest::mouseClick(w().btImportVector, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
     EXPECT_TRUE(importReturned);
     EXPECT_FALSE(d().importing());
-    EXPECT_EQ(w().grid.matrix, before);
+    EXPECT_EQ(w().dataSet().grid.matrix, before);
     EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
 }
 

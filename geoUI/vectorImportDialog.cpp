@@ -1,4 +1,4 @@
-#include "importVectorFrm.h"
+#include "vectorImportDialog.h"
 
 #include <spdlog/spdlog.h>
 
@@ -23,7 +23,7 @@
 
 #include "command.h"
 #include "depthImage.h"
-#include "fieldChooser.h"
+#include "fieldChooserDialog.h"
 #include "rasterProbe.h"
 #include "importLocation.h"
 #include "prompt.h"
@@ -31,7 +31,7 @@
 #include "shapefileReader.h"
 #include "rasterisation.h"
 #include "numberText.h"
-#include "xyzChooser.h"
+#include "xyzFormatDialog.h"
 
 namespace geoui {
 
@@ -60,21 +60,21 @@ QString withoutExtension(const QString& path) {
 // ---------------------------------------------------------------------------------------
 // The preview
 
-TPreviewBox::TPreviewBox(QWidget* parent) : QWidget(parent) {}
+ImportPreview::ImportPreview(QWidget* parent) : QWidget(parent) {}
 
-void TPreviewBox::setPicture(QImage picture) {
+void ImportPreview::setPicture(QImage picture) {
     picture_ = std::move(picture);
     update();
 }
 
-QRect TPreviewBox::pictureRect() const {
+QRect ImportPreview::pictureRect() const {
     if (picture_.isNull()) return {};
     const double w = picture_.width(), h = picture_.height();
     if (w > h) return QRect(0, 0, width(), geo::safeRound(height() * h / w, 0));
     return QRect(0, 0, geo::safeRound(width() * w / h, 0), height());
 }
 
-void TPreviewBox::paintEvent(QPaintEvent*) {
+void ImportPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(128, 128, 128));
     // Cells stay crisp squares: no smoothing.
@@ -85,9 +85,9 @@ void TPreviewBox::paintEvent(QPaintEvent*) {
 // One import, from the start of the progress display to its end on every way out: the
 // controls that must not act under a running import are disabled meanwhile.
 
-class TImportRun {
+class ImportRun {
 public:
-    explicit TImportRun(TImportVectorForm& form)
+    explicit ImportRun(VectorImportDialog& form)
         : form_(form), savedExtents_(form.lbExtents->text()), focus_(form.focusWidget()) {
         form_.importing_ = true;
         for (QWidget* w : guarded()) w->setEnabled(false);
@@ -97,11 +97,11 @@ public:
         form_.pbar->show();
         form_.btCancelImport->show();
         form_.cancelImport.b = false;
-        progress_ = std::make_unique<TQtProgress>(form_.pbar, form_.lbInfo);
+        progress_ = std::make_unique<QtProgress>(form_.pbar, form_.lbInfo);
         progress_->setTimer(form_.ttMeshProgress);
         form_.progress_ = progress_.get();
     }
-    ~TImportRun() {
+    ~ImportRun() {
         form_.progress_ = nullptr;
         form_.ttMeshProgress->stop();
         form_.lbInfo->hide();
@@ -118,8 +118,8 @@ public:
             focus_->setFocus();
         form_.importing_ = false;
     }
-    TImportRun(const TImportRun&) = delete;
-    TImportRun& operator=(const TImportRun&) = delete;
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
 
     geo::Progress& progress() { return *progress_; }
     void clearExtents() { form_.lbExtents->clear(); }
@@ -130,9 +130,9 @@ private:
         return {form_.btOpenSHP, form_.btOpenXYZ, form_.edNXY, form_.btFlipZ, form_.btOK};
     }
 
-    TImportVectorForm& form_;
+    VectorImportDialog& form_;
     QString savedExtents_;
-    std::unique_ptr<TQtProgress> progress_;
+    std::unique_ptr<QtProgress> progress_;
     QPointer<QWidget> focus_;
     bool finished_ = false;
 };
@@ -140,8 +140,8 @@ private:
 // ---------------------------------------------------------------------------------------
 // The dialog
 
-TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::ImportLocation* location)
-    : TModalForm(parent), prompt_(prompt), location_(location ? *location : geo::importedLocation) {
+VectorImportDialog::VectorImportDialog(Prompt& prompt, QWidget* parent, geo::ImportLocation* location)
+    : ModalDialog(parent), prompt_(prompt), location_(location ? *location : geo::importedLocation) {
     setObjectName(QStringLiteral("importVectorForm"));
     setWindowTitle(QStringLiteral("Import vector file"));
     QFont f(QStringLiteral("Tahoma"));
@@ -161,7 +161,7 @@ TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::Impor
     btOK = named<QPushButton>("btOK", QStringLiteral("OK"), this);
     btOK->setDefault(true);
     btCancel = named<QPushButton>("btCancel", QStringLiteral("Cancel"), this);
-    pb = named<TPreviewBox>("pb", this);
+    pb = named<ImportPreview>("pb", this);
     lbExtents = named<QLabel>("lbExtents", QStringLiteral("   "), this);
     ttMeshProgress = named<QTimer>("ttMeshProgress", this);
     ttMeshProgress->setInterval(1000);
@@ -237,28 +237,28 @@ TImportVectorForm::TImportVectorForm(Prompt& prompt, QWidget* parent, geo::Impor
     connect(ttMeshProgress, &QTimer::timeout, this, [this] { ttMeshProgressTimer(); });
 }
 
-TImportVectorForm::~TImportVectorForm() = default;
+VectorImportDialog::~VectorImportDialog() = default;
 
-void TImportVectorForm::setChoosers(TchooseFieldForm* fieldChooser, TxyzChooserFrm* xyzChooser) {
+void VectorImportDialog::setChoosers(FieldChooserDialog* fieldChooser, XyzFormatDialog* xyzChooser) {
     fieldChooser_ = fieldChooser;
     xyzChooser_ = xyzChooser;
 }
 
-void TImportVectorForm::showEvent(QShowEvent* event) {
-    TModalForm::showEvent(event);
+void VectorImportDialog::showEvent(QShowEvent* event) {
+    ModalDialog::showEvent(event);
     if (event->spontaneous()) return;
     DEM = {};
     regridded_ = false;
     drawPreview();
 }
 
-void TImportVectorForm::done(int result) {
+void VectorImportDialog::done(int result) {
     // The work stops at its next checkpoint; the dialog's grid stays as it was.
     if (importing_) cancelImport.b = true;
-    TModalForm::done(result);
+    ModalDialog::done(result);
 }
 
-geo::ImportedGrid TImportVectorForm::takeImported() {
+geo::ImportedGrid VectorImportDialog::takeImported() {
     geo::ImportedGrid g;
     g.DEM = std::move(DEM);
     DEM = {};
@@ -271,7 +271,7 @@ geo::ImportedGrid TImportVectorForm::takeImported() {
     return g;
 }
 
-bool TImportVectorForm::readTargetLength(int& targetLength) {
+bool VectorImportDialog::readTargetLength(int& targetLength) {
     const std::string text = edNXY->text().toStdString();
     if (!geo::isWholeNumber(text)) {
         prompt_.information(this, QStringLiteral("Integer value required for target x or y length"));
@@ -283,8 +283,8 @@ bool TImportVectorForm::readTargetLength(int& targetLength) {
     return true;
 }
 
-QString TImportVectorForm::chooseInputFile(const QString& filter) {
-    TFileDialogOptions options;
+QString VectorImportDialog::chooseInputFile(const QString& filter) {
+    FileDialogOptions options;
     options.caption = QStringLiteral("Open");
     options.directory = openDialogFolder;
     options.filter = filter;
@@ -295,12 +295,12 @@ QString TImportVectorForm::chooseInputFile(const QString& filter) {
     return file;
 }
 
-void TImportVectorForm::btOpenSHPClick() {
+void VectorImportDialog::btOpenSHPClick() {
     runCommand(this, prompt_, "btOpenSHPClick", [this] {
         if (importing_) return;
         int targetLength = 0;
         if (!readTargetLength(targetLength)) return;
-        TImportRun run(*this);
+        ImportRun run(*this);
         const QString file = chooseInputFile(QStringLiteral("SHP files|*.shp|All files|*.*"));
         if (file.isEmpty()) return;
         const QString baseName = withoutExtension(file);
@@ -314,7 +314,7 @@ void TImportVectorForm::btOpenSHPClick() {
         run.clearExtents();
         spdlog::info("Importing shapefile {} (field {}, target length {})", localPath(baseName), field, targetLength);
         geo::Extents extents;
-        TPromptMessages messages(prompt_, this);
+        PromptMessages messages(prompt_, this);
         const geo::DoubleMatrix grid =
             geo::shapefileToDEM(localPath(baseName), field, targetLength, field == -2, 1, extents, cancelImport,
                                 iProgress, iMeshTotal, run.progress(), messages);
@@ -327,12 +327,12 @@ void TImportVectorForm::btOpenSHPClick() {
     });
 }
 
-void TImportVectorForm::btOpenXYZClick() {
+void VectorImportDialog::btOpenXYZClick() {
     runCommand(this, prompt_, "btOpenXYZClick", [this] {
         if (importing_) return;
         int targetLength = 0;
         if (!readTargetLength(targetLength)) return;
-        TImportRun run(*this);
+        ImportRun run(*this);
         const QString file = chooseInputFile(QStringLiteral("XYZ files|*.xyz|All files|*.*"));
         if (file.isEmpty()) return;
         const std::string path = localPath(file);
@@ -341,15 +341,15 @@ void TImportVectorForm::btOpenXYZClick() {
             return;
         }
         if (!xyzChooser_) return;
-        xyzChooser_->inputText = geo::firstLinesOfFile(path, 15);
+        xyzChooser_->setFileStart(geo::firstLinesOfFile(path, 15));
         if (xyzChooser_->exec() == mrCancel) return;
         run.clearExtents();
-        spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows,
-                     xyzChooser_->xyzOrder ? "xyz" : "zxy", targetLength);
+        spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows(),
+                     xyzChooser_->xyzOrder() ? "xyz" : "zxy", targetLength);
         geo::Extents extents;
-        TPromptMessages messages(prompt_, this);
+        PromptMessages messages(prompt_, this);
         const geo::DoubleMatrix grid =
-            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows, xyzChooser_->xyzOrder, 1, extents,
+            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows(), xyzChooser_->xyzOrder(), 1, extents,
                               cancelImport, iProgress, iMeshTotal, run.progress(), messages);
         if (cancelImport.b) {
             spdlog::info("Vector import cancelled");
@@ -360,7 +360,7 @@ void TImportVectorForm::btOpenXYZClick() {
     });
 }
 
-void TImportVectorForm::showImport(const geo::DoubleMatrix& grid, const geo::Extents& extents, int targetLength) {
+void VectorImportDialog::showImport(const geo::DoubleMatrix& grid, const geo::Extents& extents, int targetLength) {
     geo::ImportedGrid imported = geo::finishImport(grid, extents, targetLength, location_);
     lbExtents->setText(q(imported.extentsText));
     easting = imported.georeference.easting;
@@ -373,21 +373,18 @@ void TImportVectorForm::showImport(const geo::DoubleMatrix& grid, const geo::Ext
     drawPreview();
 }
 
-int TImportVectorForm::chooseHeightField(const QString& baseName) {
+int VectorImportDialog::chooseHeightField(const QString& baseName) {
     if (!fieldChooser_) return -1;
-    TchooseFieldForm& chooser = *fieldChooser_;
-    chooser.lbFields->clear();
+    FieldChooserDialog& chooser = *fieldChooser_;
     const std::string base = localPath(baseName);
     const std::vector<std::string> names = geo::ShapefileReader::fieldSummaries(base);
     const std::vector<int> numeric = geo::ShapefileReader::numericFieldIndices(base);
-    chooser.lbNoNumericalFields->setVisible(numeric.empty());
-    for (int k : numeric) chooser.lbFields->addItem(q(names.at(static_cast<std::size_t>(k))));
-    if (!numeric.empty()) chooser.lbFields->setCurrentRow(0);
-    // Without a numeric field there is nothing OK could choose.
-    chooser.btOK->setEnabled(!numeric.empty());
+    QStringList numericNames;
+    for (int k : numeric) numericNames << q(names.at(static_cast<std::size_t>(k)));
+    chooser.showFields(numericNames);
     const int result = chooser.exec();
     if (result == mrOk) {
-        const int row = chooser.lbFields->currentRow();
+        const int row = chooser.chosenRow();
         if (row < 0 || row >= static_cast<int>(numeric.size())) return -1;
         return numeric[static_cast<std::size_t>(row)];
     }
@@ -395,15 +392,15 @@ int TImportVectorForm::chooseHeightField(const QString& baseName) {
     return -1;
 }
 
-void TImportVectorForm::btCancelImportClick() { cancelImport.b = true; }
+void VectorImportDialog::btCancelImportClick() { cancelImport.b = true; }
 
-void TImportVectorForm::btFlipZClick() {
+void VectorImportDialog::btFlipZClick() {
     if (importing_) return;
     geo::scaleMatrix(DEM, -1);
     drawPreview();
 }
 
-void TImportVectorForm::ttMeshProgressTimer() {
+void VectorImportDialog::ttMeshProgressTimer() {
     if (iProgress.i == 0 || iMeshTotal.i == 0) return;
     const int position = geo::safeRound(static_cast<double>(iProgress.i) * 1000 / iMeshTotal.i, 0);
     const QString text =
@@ -420,7 +417,7 @@ void TImportVectorForm::ttMeshProgressTimer() {
     lbInfo->setText(text);
 }
 
-void TImportVectorForm::drawPreview() {
+void VectorImportDialog::drawPreview() {
     QImage bitmap;
     if (DEM.rows() > 0 && DEM.cols() > 0) {
         const geo::DepthColours colours{clLandStart, clLandEnd, clWaterStart, clWaterEnd};

@@ -2,12 +2,10 @@
 // The Options dialog: the UTM zone, which takes effect as it is typed, and whether raster
 // positions are longitude/latitude degrees (then a loaded grid is re-gridded onto metres).
 
-#include "modalResult.h"
+#include "modalDialog.h"
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace geo {
 class ImportLocation;
@@ -15,27 +13,22 @@ class ImportLocation;
 
 namespace geoui {
 
-class TOptionsForm : public TModalForm {
+class OptionsDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit TOptionsForm(geo::ImportLocation& location, QWidget* parent = nullptr);
-
-    QLabel* lbUTMZ;
-    QLineEdit* edUTMZ;
-    QCheckBox* cbDegrees;
-    QPushButton* btOK;
-
-    void edUTMZChange();
-    void cbDegreesClick();
+    explicit OptionsDialog(geo::ImportLocation& location, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showZone();
+    void zoneTyped();
+    void degreesToggled();
 
     geo::ImportLocation& location_;
-    bool updateFromCode = false;
+    QLineEdit* zoneEdit_;           // edUTMZ
+    QCheckBox* degreesCheck_;       // cbDegrees
+    bool showingLocation_ = false;  // the controls are being set from the location
 };
 
 }  // namespace geoui

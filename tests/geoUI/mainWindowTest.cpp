@@ -20,7 +20,7 @@
 #include "guiFixture.h"
 #include "helpWindow.h"
 #include "importLocation.h"
-#include "mainForm.h"
+#include "mainWindow.h"
 
 namespace geoui::test {
 namespace {
@@ -50,17 +50,16 @@ std::string esriGrid() {
     return s.str();
 }
 
-class MainFormTest : public GuiTest {
+class MainWindowTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
         start(false);
         prompt.clear();
     }
-    TMainForm& w() { return program->mainForm(); }
 };
 
-TEST_F(MainFormTest, LoadsAnEsriGrid) {
+TEST_F(MainWindowTest, LoadsAnEsriGrid) {
     openRaster(writeFile("grid.asc", esriGrid()));
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     const auto opens = prompt.calls.front();
@@ -68,75 +67,77 @@ TEST_F(MainFormTest, LoadsAnEsriGrid) {
     EXPECT_EQ(opens.options.filter, "All files|*.*|CSV files|*.csv");
     EXPECT_EQ(opens.options.filterIndex, 1);
 
-    EXPECT_FALSE(w().pnESRI->isHidden());
-    EXPECT_EQ(w().lbNcols->text(), "Rows:      100");
-    EXPECT_EQ(w().lbNRows->text(), "Columns:   200");
-    EXPECT_EQ(w().lbEasting->text(), "Easting:  500001 m");
-    EXPECT_EQ(w().lbNorthing->text(), "Northing: 6000000 m");
-    EXPECT_EQ(w().lbCellsize->text(), "Cell size: 2.5 m");
-    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 200 ");
-    EXPECT_EQ(w().lbTotLines->text(), "y lines: 100 ");
-    EXPECT_EQ(w().edSubx0->text(), "0");
-    EXPECT_EQ(w().edSubx1->text(), "199");
-    EXPECT_EQ(w().edSuby0->text(), "0");
-    EXPECT_EQ(w().edSuby1->text(), "99");
+    EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
+    EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      100");
+    EXPECT_EQ(find<QLabel>("lbNRows")->text(), "Columns:   200");
+    EXPECT_EQ(find<QLabel>("lbEasting")->text(), "Easting:  500001 m");
+    EXPECT_EQ(find<QLabel>("lbNorthing")->text(), "Northing: 6000000 m");
+    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 2.5 m");
+    EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 200 ");
+    EXPECT_EQ(find<QLabel>("lbTotLines")->text(), "y lines: 100 ");
+    EXPECT_EQ(find<QLineEdit>("edSubx0")->text(), "0");
+    EXPECT_EQ(find<QLineEdit>("edSubx1")->text(), "199");
+    EXPECT_EQ(find<QLineEdit>("edSuby0")->text(), "0");
+    EXPECT_EQ(find<QLineEdit>("edSuby1")->text(), "99");
 
     // At most 50 lines: the six header lines red, then data lines black and grey in turn.
-    const auto lines = previewLines(w().reFilePreview);
+    const auto lines = previewLines(find<QTextEdit>("reFilePreview"));
     ASSERT_EQ(lines.size(), 50u);
     EXPECT_EQ(lines[0].text, "ncols 200");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const QColor expected = i < 6 ? QColor(255, 0, 0) : (i % 2 == 0 ? QColor(0, 0, 0) : QColor(128, 128, 128));
         EXPECT_EQ(lines[i].colour, expected) << "line " << i;
     }
-    EXPECT_FALSE(w().reFilePreview->isHidden());
+    EXPECT_FALSE(find<QTextEdit>("reFilePreview")->isHidden());
 
     // Redrawn at once, and the command gave back every control it took.
-    EXPECT_EQ(w().imgDepths->bitmap().size(), QSize(200, 100));
+    EXPECT_EQ(depthImage()->bitmap().size(), QSize(200, 100));
     EXPECT_TRUE(w().isEnabled());
-    EXPECT_TRUE(w().btOpenFile->isEnabled());
-    EXPECT_TRUE(w().pbFileReadProgress->isHidden());
+    EXPECT_TRUE(find<QPushButton>("btOpenFile")->isEnabled());
+    EXPECT_TRUE(find<QProgressBar>("pbFileReadProgress")->isHidden());
 }
 
-TEST_F(MainFormTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
+TEST_F(MainWindowTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
     // 20000 is beyond the import depth: no data. Max 100, min -20.
     openRaster(writeFile("grid.csv", "50;100;-10;-20\n0;20000;50;100\n5;5;5;5\n"));
     ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
-    EXPECT_TRUE(w().pnESRI->isHidden());
-    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 4 ");
-    EXPECT_EQ(w().lbTotLines->text(), "y lines: 3 ");
-    const auto lines = previewLines(w().reFilePreview);
+    EXPECT_TRUE(find<QFrame>("pnESRI")->isHidden());
+    EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 4 ");
+    EXPECT_EQ(find<QLabel>("lbTotLines")->text(), "y lines: 3 ");
+    const auto lines = previewLines(find<QTextEdit>("reFilePreview"));
     ASSERT_EQ(lines.size(), 2u) << "one line fewer than the grid has rows";
     EXPECT_EQ(lines[0].colour, QColor(0, 0, 0));
     EXPECT_EQ(lines[1].colour, QColor(128, 128, 128));
 
-    const QImage& img = w().imgDepths->bitmap();
+    const QImage& img = depthImage()->bitmap();
     ASSERT_EQ(img.size(), QSize(4, 3));
     struct Case {
         int x, y;
         QRgb colour;
     } cases[] = {
-        {0, 0, qRgb(25, 50, 152)}, {1, 0, qRgb(0, 0, 50)},    {2, 0, qRgb(0, 140, 0)},
-        {3, 0, qRgb(0, 80, 0)},    {0, 1, qRgb(0, 200, 0)},   {1, 1, qRgb(128, 128, 128)},
+        {0, 0, qRgb(25, 50, 152)}, {1, 0, qRgb(0, 0, 50)},  {2, 0, qRgb(0, 140, 0)},
+        {3, 0, qRgb(0, 80, 0)},    {0, 1, qRgb(0, 200, 0)}, {1, 1, qRgb(128, 128, 128)},
     };
     for (const auto& c : cases) EXPECT_EQ(img.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 
     QStringList texts;
-    for (const QLabel* l : w().depthLabels) {
+    const std::vector<QLabel*> labels = scaleLabels();
+    for (const QLabel* l : labels) {
         texts << l->text();
-        EXPECT_EQ(l->parentWidget(), w().pnMiddleBottom);
+        EXPECT_EQ(l->parentWidget(), find<QWidget>("pnMiddleBottom"));
         EXPECT_EQ(l->y(), 10 + 40 + 10);
     }
     EXPECT_EQ(texts, QStringList({"100 m", "76 m", "52 m", "28 m", "4 m", "20 m"}));
-    EXPECT_EQ(w().depthLabels[1]->x(), 6 + 100);
-    const QImage& scale = w().imgDepthScale->scale();
+    ASSERT_EQ(labels.size(), 6u);
+    EXPECT_EQ(labels[1]->x(), 6 + 100);
+    const QImage& scale = find<DepthScaleView>("imgDepthScale")->scale();
     EXPECT_EQ(scale.pixel(0, 0), qRgb(0, 0, 50));
     EXPECT_EQ(scale.pixel(500, 0), qRgb(0, 80, 0));
 }
 
-TEST_F(MainFormTest, FailedOrRefusedLoadsKeepTheDataSet) {
+TEST_F(MainWindowTest, FailedOrRefusedLoadsKeepTheDataSet) {
     openRaster(writeFile("good.csv", "1,2,3\n4,5,6\n"));
-    const geo::EditCellMatrix before = w().grid.matrix;
+    const geo::EditCellMatrix before = w().dataSet().grid.matrix;
     const QString binary = writeFile("binary.csv", std::string("1,2\nq\0,4\n", 9));
     struct Case {
         const char* name;
@@ -154,31 +155,32 @@ TEST_F(MainFormTest, FailedOrRefusedLoadsKeepTheDataSet) {
         prompt.confirmAnswers = c.answers;
         openRaster(c.path);
         EXPECT_EQ(!prompt.errors().isEmpty(), c.expectError) << c.name;
-        EXPECT_EQ(w().grid.matrix, before) << c.name;
-        EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 3 ") << c.name;
+        EXPECT_EQ(w().dataSet().grid.matrix, before) << c.name;
+        EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 3 ") << c.name;
         EXPECT_TRUE(w().isEnabled()) << c.name;
-        EXPECT_TRUE(w().btOpenFile->isEnabled()) << c.name;
+        EXPECT_TRUE(find<QPushButton>("btOpenFile")->isEnabled()) << c.name;
     }
     prompt.clear();
     prompt.confirmAnswers = {true};
     openRaster(binary);
-    ASSERT_EQ(prompt.texts(ScriptedPrompt::Kind::confirm), QStringList{"File is probably not ascii, abort loading file?"});
+    ASSERT_EQ(prompt.texts(ScriptedPrompt::Kind::confirm),
+              QStringList{"File is probably not ascii, abort loading file?"});
     prompt.clear();
     openRaster(writeFile("bad2.csv", "1,2\nx7y,2\n"));
     ASSERT_EQ(prompt.errors().size(), 1);
     EXPECT_TRUE(prompt.errors()[0].contains("x7y")) << "the error names the text";
 }
 
-TEST_F(MainFormTest, ZeroSizedFileIsReported) {
+TEST_F(MainWindowTest, ZeroSizedFileIsReported) {
     openRaster(writeFile("empty.csv", ""));
     EXPECT_EQ(prompt.informations(),
               QStringList({"There was a problem loading the file, one or both dimensions are zero length",
                            "File could not be parsed, check formatting"}));
-    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 0  ");
-    EXPECT_EQ(w().edSuby1->text(), "-1");
+    EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 0  ");
+    EXPECT_EQ(find<QLineEdit>("edSuby1")->text(), "-1");
 }
 
-TEST_F(MainFormTest, ReadOutFollowsThePointer) {
+TEST_F(MainWindowTest, ReadOutFollowsThePointer) {
     showAndWaitForFirstImage();
     std::ostringstream s;
     for (int r = 0; r < 100; ++r) {
@@ -187,48 +189,44 @@ TEST_F(MainFormTest, ReadOutFollowsThePointer) {
     }
     openRaster(writeFile("wide.csv", s.str()));
     // A 200 x 100 grid in a 400-pixel-wide column is drawn 200 pixels high.
-    w().pnMiddle->resize(400, 700);
-    ASSERT_EQ(w().imgDepths->size(), QSize(400, 200));
-    EXPECT_EQ(w().PaintBox->geometry(), w().imgDepths->geometry());
+    find<PictureColumn>("pnMiddle")->resize(400, 700);
+    ASSERT_EQ(depthImage()->size(), QSize(400, 200));
+    EXPECT_EQ(overlay()->geometry(), depthImage()->geometry());
 
-    QTest::mouseMove(w().PaintBox, QPoint(398, 198));
-    QTRY_COMPARE(w().lbMousePosDepth->text(), QString("Height at cursor: 3.2 m"));
-    QTest::mouseMove(w().PaintBox, QPoint(10, 10));
-    QTRY_COMPARE(w().lbMousePosDepth->text(), QString("Depth at cursor: 7 m"));
+    QTest::mouseMove(overlay(), QPoint(398, 198));
+    QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Height at cursor: 3.2 m"));
+    QTest::mouseMove(overlay(), QPoint(10, 10));
+    QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Depth at cursor: 7 m"));
     // Column 199.5 rounds to 200, outside the grid: the line stays.
-    QTest::mouseMove(w().PaintBox, QPoint(399, 199));
+    QTest::mouseMove(overlay(), QPoint(399, 199));
     QTest::qWait(50);
-    EXPECT_EQ(w().lbMousePosDepth->text(), "Depth at cursor: 7 m");
+    EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), "Depth at cursor: 7 m");
 }
 
-TEST_F(MainFormTest, TallGridIsFittedAboveTheScale) {
+TEST_F(MainWindowTest, TallGridIsFittedAboveTheScale) {
     showAndWaitForFirstImage();
     std::ostringstream s;
     for (int r = 0; r < 400; ++r) s << "1,2\n";
     openRaster(writeFile("tall.csv", s.str()));
-    w().pnMiddle->resize(400, 600);
-    const int room = 600 - TMiddlePanel::kReadoutHeight - 1 - TMiddlePanel::kBottomMinimumHeight;
-    EXPECT_EQ(w().imgDepths->height(), room);
-    EXPECT_EQ(w().imgDepths->width(), roundHalfEven(2.0 * room / 400));
-    EXPECT_GE(w().pnMiddleBottom->height(), TMiddlePanel::kBottomMinimumHeight);
+    find<PictureColumn>("pnMiddle")->resize(400, 600);
+    const int room = 600 - PictureColumn::kReadoutHeight - 1 - PictureColumn::kBottomMinimumHeight;
+    EXPECT_EQ(depthImage()->height(), room);
+    EXPECT_EQ(depthImage()->width(), roundHalfEven(2.0 * room / 400));
+    EXPECT_GE(find<QWidget>("pnMiddleBottom")->height(), PictureColumn::kBottomMinimumHeight);
 }
 
-TEST_F(MainFormTest, ReleasingAColumnSplitterRegeneratesThePicture) {
+TEST_F(MainWindowTest, ReleasingAColumnSplitterRegeneratesThePicture) {
     showAndWaitForFirstImage();
     openRaster(writeFile("grid.csv", "1,2\n3,4\n"));
-    const int before = w().imgDepths->width();
-    w().imgDepths->clearPicture();
-    QSplitterHandle* handle = w().spLeft;
-    const QPoint from = handle->rect().center();
-    QTest::mousePress(handle, Qt::LeftButton, {}, from);
-    QTest::mouseMove(handle, from + QPoint(60, 0));
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(60, 0));
-    QTRY_VERIFY(w().imgDepths->hasPicture());
-    EXPECT_EQ(w().imgDepths->width(), before - 60);
-    EXPECT_EQ(w().imgDepths->height(), w().imgDepths->width());
+    const int before = depthImage()->width();
+    depthImage()->clearPicture();
+    dragSplitter(find<QSplitterHandle>("spLeft"), 60);
+    QTRY_VERIFY(depthImage()->hasPicture());
+    EXPECT_EQ(depthImage()->width(), before - 60);
+    EXPECT_EQ(depthImage()->height(), depthImage()->width());
 }
 
-TEST_F(MainFormTest, ControlsHaveTheirNamesCaptionsAndStates) {
+TEST_F(MainWindowTest, ControlsHaveTheirNamesCaptionsAndStates) {
     struct Case {
         const char* name;
         const char* caption;
@@ -266,20 +264,24 @@ TEST_F(MainFormTest, ControlsHaveTheirNamesCaptionsAndStates) {
         EXPECT_EQ(text, c.caption) << c.name;
         EXPECT_EQ(wd->isEnabled(), c.enabled) << c.name;
     }
-    EXPECT_EQ(w().gbTerrain->title(), "Alter terrain height (click vertices or right drag to select orange region)");
-    EXPECT_TRUE(w().btImportVector->isDefault());
+    EXPECT_EQ(find<QGroupBox>("gbTerrain")->title(),
+              "Alter terrain height (click vertices or right drag to select orange region)");
+    EXPECT_TRUE(find<QPushButton>("btImportVector")->isDefault());
     EXPECT_EQ(w().windowTitle(), "Depthforge");
-    for (const char* name : {"pnLeft", "pnImport", "pnInfo", "pnExport", "pnEdit", "pnESRI", "lbNcols", "lbNRows",
-                             "lbCellsize", "lbEasting", "lbNorthing", "pbFileReadProgress", "pnMiddle", "imgDepths",
-                             "PaintBox", "spMiddleVertical", "pnMiddleBottom", "imgDepthScale", "pnRight",
-                             "reFilePreview", "imgYellow", "imgOrange", "spLeft", "spRight", "spLeftFirst",
-                             "spLeftSecond", "spLeftThird", "spLeftFourth", "edSubx0", "edSubx1", "edSuby0", "edSuby1",
-                             "lbFieldsPerLine", "lbTotLines"})
+    for (const char* name :
+         {"pnLeft",      "pnImport",      "pnInfo",          "pnExport",         "pnEdit",         "pnESRI",
+          "lbNcols",     "lbNRows",       "lbCellsize",      "lbEasting",        "lbNorthing",     "pbFileReadProgress",
+          "pnMiddle",    "imgDepths",     "PaintBox",        "spMiddleVertical", "pnMiddleBottom", "imgDepthScale",
+          "pnRight",     "reFilePreview", "imgYellow",       "imgOrange",        "spLeft",         "spRight",
+          "spLeftFirst", "spLeftSecond",  "spLeftThird",     "spLeftFourth",     "edSubx0",        "edSubx1",
+          "edSuby0",     "edSuby1",       "lbFieldsPerLine", "lbTotLines"})
         EXPECT_NE(w().findChild<QWidget*>(name), nullptr) << name;
-    EXPECT_TRUE(w().pbFileReadProgress->isHidden());
-    EXPECT_EQ(w().imgDepthScale->size(), QSize(501, 40));
+    EXPECT_TRUE(find<QProgressBar>("pbFileReadProgress")->isHidden());
+    EXPECT_EQ(find<DepthScaleView>("imgDepthScale")->size(), QSize(501, 40));
     // Digits only in the limit and range edits.
-    for (QLineEdit* e : {w().edMaxImportDepth, w().edMaxImportHeight, w().edSubx0, w().edSubx1, w().edSuby0, w().edSuby1}) {
+    for (QLineEdit* e :
+         {find<QLineEdit>("edMaxImportDepth"), find<QLineEdit>("edMaxImportHeight"), find<QLineEdit>("edSubx0"),
+          find<QLineEdit>("edSubx1"), find<QLineEdit>("edSuby0"), find<QLineEdit>("edSuby1")}) {
         e->clear();
         QTest::keyClicks(e, "1a.-2");
         EXPECT_EQ(e->text(), "12") << e->objectName().toStdString();
@@ -307,40 +309,40 @@ TEST_F(MainFormTest, ControlsHaveTheirNamesCaptionsAndStates) {
         EXPECT_EQ(a->shortcut(), m.shortcut) << m.name;
         EXPECT_EQ(a->statusTip(), m.hint) << m.name;
     }
-    EXPECT_EQ(w().FileOpen1->toolTip(), "Open");
-    EXPECT_EQ(w().FileExit1->toolTip(), "Exit");
-    EXPECT_EQ(w().File1->title(), "&File");
-    EXPECT_EQ(w().File1->menuAction()->statusTip(), "File related commands");
-    EXPECT_EQ(w().Tools1->title(), "&Tools");
-    EXPECT_EQ(w().Help1->title(), "&Help");
+    EXPECT_EQ(find<QAction>("FileOpen1")->toolTip(), "Open");
+    EXPECT_EQ(find<QAction>("FileExit1")->toolTip(), "Exit");
+    EXPECT_EQ(find<QMenu>("File1")->title(), "&File");
+    EXPECT_EQ(find<QMenu>("File1")->menuAction()->statusTip(), "File related commands");
+    EXPECT_EQ(find<QMenu>("Tools1")->title(), "&Tools");
+    EXPECT_EQ(find<QMenu>("Help1")->title(), "&Help");
     QStringList alter;
-    for (const QAction* a : w().puAlterTerrain->actions()) alter << a->text() + "=" + a->data().toString();
+    for (const QAction* a : find<QMenu>("puAlterTerrain")->actions()) alter << a->text() + "=" + a->data().toString();
     EXPECT_EQ(alter, QStringList({"1 m=1", "10 m=10", "100 m=100", "1000 m=1000"}));
     QStringList translate;
-    for (const QAction* a : w().puTranslate->actions()) translate << a->text();
+    for (const QAction* a : find<QMenu>("puTranslate")->actions()) translate << a->text();
     EXPECT_EQ(translate, QStringList({"Reverse heights and depths", "Reverse East and West", "Reverse North and South",
                                       "Rotate clockwise"}));
 }
 
-TEST_F(MainFormTest, ResetRangeAndOpenShortcut) {
+TEST_F(MainWindowTest, ResetRangeAndOpenShortcut) {
     openRaster(writeFile("grid.csv", "1,2,3\n4,5,6\n"));
-    w().edSubx1->setText("1");
-    w().edSuby0->setText("1");
-    w().btResetRange->click();
-    EXPECT_EQ(w().edSubx1->text(), "2");
-    EXPECT_EQ(w().edSuby0->text(), "0");
+    find<QLineEdit>("edSubx1")->setText("1");
+    find<QLineEdit>("edSuby0")->setText("1");
+    find<QPushButton>("btResetRange")->click();
+    EXPECT_EQ(find<QLineEdit>("edSubx1")->text(), "2");
+    EXPECT_EQ(find<QLineEdit>("edSuby0")->text(), "0");
 
     showAndWaitForFirstImage();
     prompt.clear();
     prompt.fileAnswers = {QString()};  // cancelled: nothing happens
     QTest::keyClick(&w(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(prompt.texts(ScriptedPrompt::Kind::openFile).size(), 1);
-    EXPECT_EQ(w().lbFieldsPerLine->text(), "x fields: 3 ");
+    EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 3 ");
 }
 
-TEST_F(MainFormTest, HelpOpensOurHelpWindowAtItsContents) {
-    w().helpFile = QStringLiteral(DF_HELP_FILE);
-    w().miHelp->trigger();
+TEST_F(MainWindowTest, HelpOpensOurHelpWindowAtItsContents) {
+    w().setHelpFile(QStringLiteral(DF_HELP_FILE));
+    find<QAction>("miHelp")->trigger();
     ASSERT_NE(w().helpWindow(), nullptr);
     EXPECT_TRUE(w().helpWindow()->isVisible());
     EXPECT_TRUE(w().helpWindow()->browser()->source().toString().endsWith("Vantor%20help.html") ||
@@ -348,8 +350,11 @@ TEST_F(MainFormTest, HelpOpensOurHelpWindowAtItsContents) {
     EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Loading a raster file"));
     EXPECT_TRUE(prompt.calls.empty());
 
-    w().helpFile = work.filePath("missing help.html");
-    EXPECT_TRUE(w().FormHelp());
+    // F1 asks for help too.
+    showAndWaitForFirstImage();
+    prompt.clear();
+    w().setHelpFile(work.filePath("missing help.html"));
+    QTest::keyClick(&w(), Qt::Key_F1);
     ASSERT_EQ(prompt.informations().size(), 1);
     EXPECT_TRUE(prompt.informations()[0].contains("missing help.html"));
 }

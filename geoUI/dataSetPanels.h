@@ -1,0 +1,44 @@
+#pragma once
+// The data set's read-outs around the picture: the grid's size and the export range's
+// four edits in the left column, the ESRI header panel below them, and the file preview
+// in the right column; and the import limits and range edits read back as typed.
+
+#include <vector>
+
+#include "baseTypes.h"
+#include "gridExport.h"
+#include "rasterProbe.h"
+
+namespace geo {
+class RasterHeader;
+}
+
+namespace geoui {
+
+struct MainWindowWidgets;
+
+class DataSetPanels {
+public:
+    explicit DataSetPanels(const MainWindowWidgets& widgets) : widgets_(widgets) {}
+
+    // "x fields: C " and "y lines: R " ("x fields: 0  " for a grid without rows), and the
+    // range's first and last column and row in the four range edits.
+    void showSizeAndRange(const geo::EditCellMatrix& grid, const geo::CellRange& range);
+    // The header panel with the header's position and cell size for a grid of rows x columns.
+    void showHeader(const geo::RasterHeader& header, int rows, int columns);
+    void hideHeader();
+    // The preview lines in their colours; a long line is cut at 2000 characters.
+    void showPreview(const std::vector<geo::PreviewLine>& lines);
+    void setPreviewVisible(bool visible);
+
+    // The import limits as typed, 12000 where an edit does not hold a number.
+    double maxImportDepth() const;
+    double maxImportHeight() const;
+    // The limits and the range as typed, for the export's checks.
+    geo::TExportFields exportFields() const;
+
+private:
+    const MainWindowWidgets& widgets_;
+};
+
+}  // namespace geoui

@@ -1,0 +1,106 @@
+#pragma once
+// The main window: owns the data set and assembles the pieces that show and change it.
+//
+//   mainWindowWidgets   the controls, built in one place (objectNames fixed)
+//   selectionController the mouse's export range and edit region
+//   depthPicture        the picture, its scale and read-out, and the overlays
+//   dataSetPanels       the size, range, header and preview read-outs
+//   mainWindowCommands  the commands, their one guard and their enabled states
+//
+// The window connects the controls to these pieces, passes mouse events on the picture
+// to the selection controller, and draws the first picture after its first showing. What
+// it shows is read from outside through the small read-only interface below; controls
+// are found by their objectName.
+
+#include <QMainWindow>
+#include <QString>
+
+#include "dataSet.h"
+#include "dataSetPanels.h"
+#include "depthPicture.h"
+#include "mainWindowCommands.h"
+#include "mainWindowWidgets.h"
+#include "selectionController.h"
+
+class QMouseEvent;
+
+namespace geo {
+class Progress;
+}
+
+namespace geoui {
+
+class AboutDialog;
+class DataReductionDialog;
+class HelpWindow;
+class OptionsDialog;
+class Prompt;
+class SplashWindow;
+class VectorImportDialog;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window with an empty data set. The splash window (may be null) shows the
+    // first picture's progress and is freed by it.
+    explicit MainWindow(Prompt& prompt, SplashWindow* splash = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The dialogs of the window's commands, created after the window. The vector import
+    // dialog gets the picture's ramp colours at the window's first showing.
+    void setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction,
+                    VectorImportDialog* vectorImport);
+
+    // Loads the start-up grid while the window is disabled, then hides the header panel.
+    // A failed load is reported and leaves the panel as it was; false then.
+    bool loadStartupGrid(const QString& fileName, geo::Progress& progress);
+
+    // The help file; where the open dialogs start (the folder of the file last opened).
+    void setHelpFile(const QString& file);
+    void setOpenDialogFolder(const QString& folder);
+    QString openDialogFolder() const;
+    // The clock of the right clicks' half-second rule (tests set their own).
+    void setMillisecondClock(SelectionController::MillisecondClock clock);
+
+    // --- What the window shows, read-only --------------------------------------------
+    const DataSet& dataSet() const { return data_; }
+    // The cells to export as the frame shows them (the range edits may differ until an
+    // export reads them).
+    const geo::CellRange& exportRange() const { return selection_.exportRange(); }
+    // The edit region and the state of the mouse's gestures.
+    const SelectionController& selection() const { return selection_; }
+    // The help window once Help has opened it.
+    HelpWindow* helpWindow() const;
+
+    // The first picture, as the start-up timer draws it: the picture cleared and drawn
+    // anew, the splash window freed. A plain redraw. (The benchmark times both.)
+    void drawFirstImage();
+    void redrawImage();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void connectControls();
+    void onFirstShow();
+    // Column splitter released: the picture cleared and drawn anew without edit region.
+    void redrawAfterColumnResize();
+    void pictureMousePress(QMouseEvent* event);
+    void pictureMouseMove(QMouseEvent* event);
+    void pictureMouseRelease(QMouseEvent* event);
+    void showSelectionUpdate(const SelectionController::Update& update);
+
+    Prompt& prompt_;
+    DataSet data_;
+    MainWindowWidgets widgets_;
+    SelectionController selection_;
+    DataSetPanels panels_;
+    DepthPicturePresenter picture_;
+    MainWindowCommands commands_;
+    bool shownOnce_ = false;
+};
+
+// The start-up grid, looked for in the working directory.
+inline constexpr const char* kStartupFile = "GB-IRL.csv";
+
+}  // namespace geoui

@@ -1,0 +1,374 @@
+#include "mainWindowCommands.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <cmath>
+
+#include "aboutDialog.h"
+#include "dataReductionDialog.h"
+#include "dataSet.h"
+#include "dataSetPanels.h"
+#include "depthPicture.h"
+#include "depthViews.h"
+#include "fileChecks.h"
+#include "gridExport.h"
+#include "helpWindow.h"
+#include "mainWindowWidgets.h"
+#include "numberText.h"
+#include "optionsDialog.h"
+#include "prompt.h"
+#include "qtProgress.h"
+#include "rasterLoader.h"
+#include "vectorImport.h"
+#include "vectorImportDialog.h"
+
+namespace geoui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A file name as the core opens it: the file system's own encoding.
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+FileDialogOptions saveDialog(const QString& filter, const QString& suffix) {
+    FileDialogOptions options;
+    options.caption = QStringLiteral("Save As");
+    options.filter = filter;
+    options.defaultSuffix = suffix;
+    options.promptOverwrite = true;
+    return options;
+}
+
+}  // namespace
+
+// While a file is written the writer lets events run: the commands that replace or edit
+// the grid are disabled meanwhile (the writer works on its own copy of the values, but
+// shares the header record and the progress bar with a load or an import).
+class FileWriting {
+public:
+    explicit FileWriting(MainWindowCommands& commands) : commands_(&commands) {
+        ++commands_->fileWrites_;
+        commands_->updateCommandStates();
+    }
+    ~FileWriting() {
+        if (!commands_) return;
+        --commands_->fileWrites_;
+        commands_->updateCommandStates();
+    }
+    FileWriting(const FileWriting&) = delete;
+    FileWriting& operator=(const FileWriting&) = delete;
+
+private:
+    QPointer<MainWindowCommands> commands_;
+};
+
+MainWindowCommands::MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, DataSet& data,
+                                       SelectionController& selection, DepthPicturePresenter& picture,
+                                       DataSetPanels& panels)
+    : window_(window),
+      widgets_(widgets),
+      prompt_(prompt),
+      data_(data),
+      selection_(selection),
+      picture_(picture),
+      panels_(panels) {}
+
+void MainWindowCommands::setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction,
+                                    VectorImportDialog* vectorImport) {
+    about_ = about;
+    options_ = options;
+    dataReduction_ = dataReduction;
+    vectorImport_ = vectorImport;
+}
+
+VectorImportDialog* MainWindowCommands::vectorImportDialog() const { return vectorImport_; }
+
+HelpWindow* MainWindowCommands::helpWindow() const { return helpWindow_; }
+
+bool MainWindowCommands::meets(Needs needs) const {
+    switch (needs) {
+        case Needs::nothing:
+            return true;
+        case Needs::noFileBeingWritten:
+            return !isWritingFile();
+        case Needs::gridAndNoFileBeingWritten:
+            return !isWritingFile() && data_.hasGrid();
+    }
+    return false;
+}
+
+void MainWindowCommands::updateCommandStates() {
+    const bool idle = !isWritingFile();
+    for (QWidget* w :
+         {static_cast<QWidget*>(widgets_.openRasterButton), static_cast<QWidget*>(widgets_.importVectorButton),
+          static_cast<QWidget*>(widgets_.exportButton), static_cast<QWidget*>(widgets_.translateButton),
+          static_cast<QWidget*>(widgets_.raiseButton), static_cast<QWidget*>(widgets_.lowerButton)})
+        w->setEnabled(idle);
+    for (QAction* a :
+         {widgets_.openRasterAction, widgets_.saveXyzAction, widgets_.saveReducedAction, widgets_.reverseHeightsAction})
+        a->setEnabled(idle);
+    // Set depth and Reset need a drawn edit region.
+    const bool regionDrawn = picture_.editRegionDrawn();
+    widgets_.setDepthButton->setEnabled(idle && regionDrawn);
+    widgets_.resetEditsButton->setEnabled(idle && regionDrawn);
+    widgets_.depthEdit->setEnabled(regionDrawn);
+}
+
+void MainWindowCommands::redrawPicture(std::optional<RegionStyle> region) {
+    picture_.redraw(region);
+    updateCommandStates();
+    picture_.raiseOverlay();
+}
+
+void MainWindowCommands::redrawImage() {
+    redrawPicture(std::nullopt);
+    widgets_.depthImage->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+void MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress) {
+    const std::string path = localPath(fileName);
+    if (!geo::isPlainTextFile(path)) {
+        if (prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?"))) return;
+    }
+    geo::RasterLoadOptions options;
+    options.maxDepth = panels_.maxImportDepth();
+    options.maxHeight = panels_.maxImportHeight();
+    panels_.setPreviewVisible(true);
+
+    QtProgress countProgress(widgets_.progressBar);
+    PromptMessages messages(prompt_, &window_);
+    spdlog::info("Loading raster file {}", path);
+    const geo::RasterLoadResult result =
+        geo::loadRasterFile(path, options, data_.grid, data_.header, data_.location, countProgress, progress, messages);
+
+    if (result.esri)
+        panels_.showHeader(data_.header, result.rows, result.columns);
+    else
+        panels_.hideHeader();
+    selection_.setExportRange(result.exportRange);
+    panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
+    panels_.showPreview(result.preview);
+    spdlog::info("Loaded {} rows x {} columns", data_.grid.matrix.rows(), data_.grid.matrix.cols());
+}
+
+void MainWindowCommands::openRaster() {
+    run("btOpenFileClick", Needs::noFileBeingWritten, [this] {
+        FileDialogOptions options;
+        options.caption = QStringLiteral("Open");
+        options.directory = openDialogFolder_;
+        options.filter = QStringLiteral("All files|*.*|CSV files|*.csv");
+        options.filterIndex = 1;
+        const QString file = prompt_.openFileName(&window_, options);
+        if (file.isEmpty()) return;
+        openDialogFolder_ = QFileInfo(file).absolutePath();
+        DisabledInScope button(widgets_.openRasterButton);
+        DisabledInScope window(&window_);
+        QtProgress progress(widgets_.progressBar);
+        loadRasterFile(file, progress);
+        panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
+        panels_.setPreviewVisible(true);
+        redrawImage();
+    });
+}
+
+void MainWindowCommands::importVector() {
+    run("btImportVectorClick", Needs::noFileBeingWritten, [this] {
+        if (!vectorImport_) return;
+        vectorImport_->openDialogFolder = openDialogFolder_;
+        if (vectorImport_->exec() != mrOk) return;
+        geo::ImportedGrid imported = vectorImport_->takeImported();
+        if (imported.DEM.rows() == 0) return;
+        // Taken over into copies first: an import without data is reported and the data
+        // set on screen, with its edits, stays as it was.
+        geo::EditCellMatrix newGrid;
+        geo::RasterHeader newHeader = data_.header;
+        PromptMessages messages(prompt_, &window_);
+        if (!geo::takeOverImport(imported, newGrid, newHeader, messages)) return;
+        data_.grid.matrix = std::move(newGrid);
+        data_.header = newHeader;
+        spdlog::info("Vector import taken over: {} rows x {} columns", data_.grid.matrix.rows(),
+                     data_.grid.matrix.cols());
+        panels_.setPreviewVisible(false);
+        // The header panel describes the data set on screen, not the last raster file.
+        panels_.showHeader(data_.header, data_.header.nrows, data_.header.ncols);
+        resetRange();
+        redrawImage();
+        // The whole picture, at the size it has now that the new grid is drawn.
+        selection_.resetEditRegion(picture_.viewSize());
+        openDialogFolder_ = vectorImport_->openDialogFolder;
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Export
+
+void MainWindowCommands::exportSelection(ExportForm form) {
+    const bool asXyz = form == ExportForm::xyz;
+    run(asXyz ? "meCreateXYZFileClick" : "btExportSelectionClick", Needs::noFileBeingWritten, [&] {
+        const geo::TExportFields fields = panels_.exportFields();
+        if (const std::string message = geo::validateExport(data_.grid.matrix, fields); !message.empty()) {
+            prompt_.information(&window_, q(message));
+            return;
+        }
+        // What the edits say is written, whatever was dragged; the frame shows it.
+        selection_.setExportRange(geo::exportRangeFromFields(fields));
+        picture_.updateOverlay();
+
+        const QString file = prompt_.saveFileName(
+            &window_, asXyz ? saveDialog(QStringLiteral("XYZ files|*.xyz|All files|*.*|"), QStringLiteral("xyz"))
+                            : saveDialog(QStringLiteral("CSV files|*.csv|All files|*.*|"), QStringLiteral("csv")));
+        if (file.isEmpty()) return;
+
+        std::string message;
+        {
+            FileWriting writing(*this);
+            QtProgress progress(widgets_.progressBar);
+            spdlog::info("Writing {} as {}", file.toStdString(), asXyz ? "xyz" : "grid");
+            message = geo::saveSelection(localPath(file), selection_.exportRange(), asXyz, data_.grid, data_.header,
+                                         progress);
+        }
+        if (!message.empty()) prompt_.information(&window_, q(message));
+    });
+}
+
+void MainWindowCommands::saveReduced() {
+    run("meDecimateFileClick", Needs::gridAndNoFileBeingWritten, [this] {
+        if (!dataReduction_) return;
+        if (dataReduction_->exec() != mrOk) return;
+        const QString file = prompt_.saveFileName(
+            &window_, saveDialog(QStringLiteral("CSV files|*.csv|All files|*.*|"), QStringLiteral("csv")));
+        if (file.isEmpty()) return;
+        const int factor = dataReduction_->factor();
+        FileWriting writing(*this);
+        QtProgress progress(widgets_.progressBar);
+        spdlog::info("Writing {} reduced by {}", file.toStdString(), factor);
+        geo::saveDecimated(localPath(file), factor, data_.grid, data_.header, progress);
+    });
+}
+
+void MainWindowCommands::resetRange() {
+    selection_.setExportRange(geo::resetExportRange(data_.grid.matrix));
+    panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
+    picture_.updateOverlay();
+}
+
+// ---------------------------------------------------------------------------------------
+// Terrain edits inside the edit region
+
+void MainWindowCommands::showRaiseMenu() {
+    for (QAction* a : widgets_.alterTerrainMenu->actions()) a->setData(std::abs(a->data().toInt()));
+    widgets_.alterTerrainMenu->popup(QCursor::pos());
+}
+
+void MainWindowCommands::showLowerMenu() {
+    for (QAction* a : widgets_.alterTerrainMenu->actions()) a->setData(-std::abs(a->data().toInt()));
+    widgets_.alterTerrainMenu->popup(QCursor::pos());
+}
+
+void MainWindowCommands::alterTerrain(QAction* amount) {
+    if (amount) changeDepth(amount->data().toInt());
+}
+
+void MainWindowCommands::changeDepth(double metres) {
+    run("changeDepth", Needs::gridAndNoFileBeingWritten, [&] {
+        data_.grid.depthChange(metres, selection_.editRegionInCells(picture_.mapping()));
+        redrawPicture(kRegionClosed);
+    });
+}
+
+void MainWindowCommands::setDepth() {
+    run("btSetToDepthClick", Needs::gridAndNoFileBeingWritten, [this] {
+        const std::string text = widgets_.depthEdit->text().toStdString();
+        if (!geo::isNumeric(text)) {
+            prompt_.information(&window_, QStringLiteral("Enter a valid depth in the box"));
+            return;
+        }
+        data_.grid.setToDepth(geo::textToFloat(text), selection_.editRegionInCells(picture_.mapping()));
+        redrawPicture(kRegionClosed);
+    });
+}
+
+void MainWindowCommands::selectAll() {
+    run("btSelectAllTerrainClick", Needs::nothing, [this] {
+        selection_.selectWholeView(picture_.viewSize());
+        redrawPicture(kRegionOutline);
+    });
+}
+
+void MainWindowCommands::resetEdits() {
+    run("btResetTerrainClick", Needs::gridAndNoFileBeingWritten, [this] {
+        data_.grid.resetEdits();
+        redrawPicture(kRegionClosed);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole-grid transforms: cells move with their edits; the edit region keeps its place on
+// screen.
+
+void MainWindowCommands::showTranslateMenu() { widgets_.translateMenu->popup(QCursor::pos()); }
+
+void MainWindowCommands::reverseHeights() {
+    run("btReverseZClick", Needs::gridAndNoFileBeingWritten, [this] {
+        geo::scaleBase(data_.grid.matrix, -1);
+        redrawImage();
+    });
+}
+
+void MainWindowCommands::mirror(const char* name, int mode) {
+    run(name, Needs::gridAndNoFileBeingWritten, [&] {
+        data_.grid.matrix = geo::mirrorBaseDiff(data_.grid.matrix, mode);
+        redrawImage();
+    });
+}
+
+void MainWindowCommands::mirrorEastWest() { mirror("btReverseEWClick", 2); }
+
+void MainWindowCommands::mirrorNorthSouth() { mirror("btReverseNSClick", 1); }
+
+void MainWindowCommands::rotateClockwise() {
+    run("btRotateRightClick", Needs::gridAndNoFileBeingWritten, [this] {
+        data_.grid.matrix = geo::rotateClockwise(data_.grid.matrix);
+        redrawImage();
+        resetRange();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Options, about, help
+
+void MainWindowCommands::showOptions() {
+    run("btOptionsClick", Needs::nothing, [this] {
+        if (options_) options_->exec();
+    });
+}
+
+void MainWindowCommands::showAbout() {
+    run("HelpAbout1Execute", Needs::nothing, [this] {
+        if (about_) about_->exec();
+    });
+}
+
+void MainWindowCommands::showHelp() {
+    run("HelpClick", Needs::nothing, [this] {
+        if (!helpWindow_) helpWindow_ = new HelpWindow(&window_);
+        if (!helpWindow_->showContents(helpFile_))
+            prompt_.information(&window_, QStringLiteral("The help file ") + QDir::toNativeSeparators(helpFile_) +
+                                              QStringLiteral(" was not found"));
+    });
+}
+
+}  // namespace geoui

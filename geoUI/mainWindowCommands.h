@@ -1,0 +1,138 @@
+#pragma once
+// The main window's commands: open a raster file, import a vector file, export the
+// range as a grid or as xyz points, save a reduced copy, the terrain edits inside the
+// edit region, the whole-grid transforms, the export range's reset, options, help and
+// about. Every change to the data set is applied here.
+//
+// Each command runs through run(): one catch that reports its error, and one guard that
+// refuses quietly what the command needs and does not have (no file being written, a
+// grid). updateCommandStates() is the one place that enables and disables the commands.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+#include "command.h"
+#include "selectionController.h"
+
+class QAction;
+
+namespace geo {
+class Progress;
+}
+
+namespace geoui {
+
+class AboutDialog;
+class DataReductionDialog;
+class DataSetPanels;
+class DepthPicturePresenter;
+class HelpWindow;
+class OptionsDialog;
+class Prompt;
+class VectorImportDialog;
+struct DataSet;
+struct MainWindowWidgets;
+
+class MainWindowCommands : public QObject {
+    Q_OBJECT
+public:
+    MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, DataSet& data,
+                       SelectionController& selection, DepthPicturePresenter& picture, DataSetPanels& panels);
+
+    // The dialogs of the commands, created after the window.
+    void setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction,
+                    VectorImportDialog* vectorImport);
+    VectorImportDialog* vectorImportDialog() const;
+
+    // "Vantor help.html" beside the program; where the open dialogs start.
+    void setHelpFile(const QString& file) { helpFile_ = file; }
+    void setOpenDialogFolder(const QString& folder) { openDialogFolder_ = folder; }
+    const QString& openDialogFolder() const { return openDialogFolder_; }
+    HelpWindow* helpWindow() const;
+
+    // Enables the commands that replace or edit the grid unless a file is being written,
+    // and Set depth, Reset and the depth edit only while an edit region is drawn.
+    void updateCommandStates();
+    // Redraws the picture (with the edit region in that style, or without) and brings the
+    // command states up to date.
+    void redrawPicture(std::optional<RegionStyle> region);
+    // A plain redraw, after which the picture is shown.
+    void redrawImage();
+
+    // Reads a raster text file into the data set (after the plain-text confirmation) and
+    // fills the header panel, the range edits and the preview; the picture is not redrawn.
+    void loadRasterFile(const QString& fileName, geo::Progress& progress);
+
+    // --- Commands, as the controls call them -------------------------------------------
+    void openRaster();
+    void importVector();
+    // The range as typed, checked, written as a grid or as xyz points.
+    enum class ExportForm { grid, xyz };
+    void exportSelection(ExportForm form);
+    void saveReduced();
+    void resetRange();
+    // Raise and Lower pop the amounts up, positive or negative; picking one changes the
+    // terrain inside the edit region by its metres.
+    void showRaiseMenu();
+    void showLowerMenu();
+    void alterTerrain(QAction* amount);
+    void changeDepth(double metres);
+    void setDepth();
+    void selectAll();
+    void resetEdits();
+    void showTranslateMenu();
+    void reverseHeights();
+    void mirrorEastWest();
+    void mirrorNorthSouth();
+    void rotateClockwise();
+    void showOptions();
+    void showAbout();
+    void showHelp();
+
+private:
+    friend class FileWriting;
+    // What a command needs before it may run.
+    enum class Needs {
+        nothing,
+        // Commands that read the data set's header or replace the grid wait while a file
+        // is written: the writer lets events run and shares the header and the bar.
+        noFileBeingWritten,
+        // ... and those that edit the grid need one.
+        gridAndNoFileBeingWritten,
+    };
+
+    // Runs body as the command `name` (the log's name for it) when `needs` is met.
+    // Returns false when it failed (the error has been shown), true otherwise.
+    template <class Body>
+    bool run(const char* name, Needs needs, Body&& body);
+    bool isWritingFile() const { return fileWrites_ > 0; }
+    bool meets(Needs needs) const;
+    void mirror(const char* name, int mode);
+
+    QWidget& window_;
+    const MainWindowWidgets& widgets_;
+    Prompt& prompt_;
+    DataSet& data_;
+    SelectionController& selection_;
+    DepthPicturePresenter& picture_;
+    DataSetPanels& panels_;
+    QPointer<AboutDialog> about_;
+    QPointer<OptionsDialog> options_;
+    QPointer<DataReductionDialog> dataReduction_;
+    QPointer<VectorImportDialog> vectorImport_;
+    QPointer<HelpWindow> helpWindow_;
+    QString helpFile_;
+    QString openDialogFolder_;
+    int fileWrites_ = 0;  // files being written (the writer lets events run)
+};
+
+template <class Body>
+bool MainWindowCommands::run(const char* name, Needs needs, Body&& body) {
+    return runCommand(&window_, prompt_, name, [&] {
+        if (meets(needs)) body();
+    });
+}
+
+}  // namespace geoui

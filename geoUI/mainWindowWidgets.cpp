@@ -1,0 +1,364 @@
+#include "mainWindowWidgets.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "depthViews.h"
+
+namespace geoui {
+
+namespace {
+
+template <class W, class... Args>
+W* named(const char* name, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QFrame* makePanel(const char* name, QWidget* parent) {
+    auto* p = named<QFrame>(name, parent);
+    p->setFrameShape(QFrame::StyledPanel);
+    return p;
+}
+
+QLineEdit* digitsEdit(const char* name, const QString& text, QWidget* parent) {
+    auto* e = named<QLineEdit>(name, text, parent);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    return e;
+}
+
+QAction* namedAction(QMenu* menu, const char* name, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+// The 40 x 40 sample pictures beside the selection captions.
+QPixmap yellowFramePicture() {
+    QPixmap pm(40, 40);
+    pm.fill(QColor(70, 110, 200));
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(255, 255, 0), 3));
+    p.drawRect(QRectF(6.5, 6.5, 27, 27));
+    return pm;
+}
+
+QPixmap orangeRegionPicture() {
+    QPixmap pm(40, 40);
+    pm.fill(QColor(70, 110, 200));
+    QPainter p(&pm);
+    const QColor orange(255, 165, 0);
+    QPainterPath path;
+    path.moveTo(6, 30);
+    path.lineTo(14, 6);
+    path.lineTo(34, 12);
+    path.lineTo(30, 34);
+    path.closeSubpath();
+    p.setBrush(QBrush(orange, Qt::FDiagPattern));
+    p.setPen(QPen(orange, 2));
+    p.drawPath(path);
+    return pm;
+}
+
+void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
+    auto* column = makePanel("pnLeft", parent);
+    column->setFrameShape(QFrame::NoFrame);
+    auto* sections = named<QSplitter>("spLeftSections", Qt::Vertical, column);
+    sections->setHandleWidth(3);
+    sections->setChildrenCollapsible(false);
+    sections->setStyleSheet(QStringLiteral("QSplitter#spLeftSections::handle { background: black; }"));
+    ui.progressBar = named<QProgressBar>("pbFileReadProgress", column);
+    ui.progressBar->setFixedHeight(23);
+    ui.progressBar->setTextVisible(false);
+    ui.progressBar->hide();
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(sections, 1);
+    columnLayout->addWidget(ui.progressBar);
+
+    // Import.
+    auto* importPanel = makePanel("pnImport", sections);
+    ui.openRasterButton = named<QPushButton>("btOpenFile", QStringLiteral("Import raster file"), importPanel);
+    ui.importVectorButton = named<QPushButton>("btImportVector", QStringLiteral("Import vector file"), importPanel);
+    ui.importVectorButton->setDefault(true);
+    {
+        auto* l = new QHBoxLayout(importPanel);
+        l->setContentsMargins(12, 8, 12, 8);
+        l->addWidget(ui.openRasterButton, 0, Qt::AlignTop);
+        l->addWidget(ui.importVectorButton, 0, Qt::AlignTop);
+    }
+
+    // Size and import limits.
+    auto* sizePanel = makePanel("pnInfo", sections);
+    ui.columnCountLabel = named<QLabel>("lbFieldsPerLine", QStringLiteral("x fields: "), sizePanel);
+    ui.rowCountLabel = named<QLabel>("lbTotLines", QStringLiteral("y lines: "), sizePanel);
+    auto* maxHeightLabel = named<QLabel>("lbMaxImportHeight", QStringLiteral("Max import height"), sizePanel);
+    ui.maxImportHeightEdit = digitsEdit("edMaxImportHeight", QStringLiteral("12000"), sizePanel);
+    auto* maxDepthLabel = named<QLabel>("lbMaxImportDepth", QStringLiteral("Max import depth"), sizePanel);
+    ui.maxImportDepthEdit = digitsEdit("edMaxImportDepth", QStringLiteral("12000"), sizePanel);
+    maxHeightLabel->setBuddy(ui.maxImportHeightEdit);
+    maxDepthLabel->setBuddy(ui.maxImportDepthEdit);
+    {
+        auto* l = new QGridLayout(sizePanel);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(ui.columnCountLabel, 0, 0);
+        l->addWidget(ui.rowCountLabel, 0, 1);
+        l->addWidget(maxHeightLabel, 1, 0);
+        l->addWidget(ui.maxImportHeightEdit, 1, 1);
+        l->addWidget(maxDepthLabel, 2, 0);
+        l->addWidget(ui.maxImportDepthEdit, 2, 1);
+        l->setRowStretch(3, 1);
+    }
+
+    // Export range.
+    auto* exportPanel = makePanel("pnExport", sections);
+    auto* exportCaption =
+        named<QLabel>("lbDataSubset",
+                      QStringLiteral("Data subset range for export (left drag to select yellow region)"), exportPanel);
+    exportCaption->setWordWrap(true);
+    auto* frameSample = named<QLabel>("imgYellow", exportPanel);
+    frameSample->setPixmap(yellowFramePicture());
+    frameSample->setFixedSize(40, 40);
+    auto* xLabel = named<QLabel>("lbX0", QStringLiteral("x:"), exportPanel);
+    ui.firstColumnEdit = digitsEdit("edSubx0", QStringLiteral("0"), exportPanel);
+    auto* xToLabel = named<QLabel>("lbXTo", QStringLiteral("to"), exportPanel);
+    ui.lastColumnEdit = digitsEdit("edSubx1", QStringLiteral("0"), exportPanel);
+    auto* yLabel = named<QLabel>("lbY0", QStringLiteral("y:"), exportPanel);
+    ui.firstRowEdit = digitsEdit("edSuby0", QStringLiteral("0"), exportPanel);
+    auto* yToLabel = named<QLabel>("lbYTo", QStringLiteral("to"), exportPanel);
+    ui.lastRowEdit = digitsEdit("edSuby1", QStringLiteral("0"), exportPanel);
+    ui.resetRangeButton = named<QPushButton>("btResetRange", QStringLiteral("Reset range"), exportPanel);
+    ui.exportButton = named<QPushButton>("btExportSelection", QStringLiteral("Export current selection"), exportPanel);
+    {
+        auto* l = new QGridLayout(exportPanel);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(exportCaption, 0, 0, 1, 4);
+        l->addWidget(frameSample, 0, 4, 2, 1, Qt::AlignRight | Qt::AlignTop);
+        l->addWidget(xLabel, 1, 0);
+        l->addWidget(ui.firstColumnEdit, 1, 1);
+        l->addWidget(xToLabel, 1, 2);
+        l->addWidget(ui.lastColumnEdit, 1, 3);
+        l->addWidget(yLabel, 2, 0);
+        l->addWidget(ui.firstRowEdit, 2, 1);
+        l->addWidget(yToLabel, 2, 2);
+        l->addWidget(ui.lastRowEdit, 2, 3);
+        l->addWidget(ui.resetRangeButton, 3, 0, 1, 2);
+        l->addWidget(ui.exportButton, 3, 2, 1, 3);
+        l->setColumnStretch(1, 1);
+        l->setColumnStretch(3, 1);
+        l->setRowStretch(4, 1);
+    }
+
+    // Terrain editing.
+    auto* editPanel = makePanel("pnEdit", sections);
+    ui.translateButton = named<QPushButton>("btTranslate", QStringLiteral("Translate"), editPanel);
+    auto* terrain = named<QGroupBox>(
+        "gbTerrain", QStringLiteral("Alter terrain height (click vertices or right drag to select orange region)"),
+        editPanel);
+    auto* regionSample = named<QLabel>("imgOrange", terrain);
+    regionSample->setPixmap(orangeRegionPicture());
+    regionSample->setFixedSize(40, 40);
+    ui.raiseButton = named<QPushButton>("btRaiseTerrain", QStringLiteral("Raise"), terrain);
+    ui.lowerButton = named<QPushButton>("btLowerTerrain", QStringLiteral("Lower"), terrain);
+    ui.selectAllButton = named<QPushButton>("btSelectAllTerrain", QStringLiteral("Select all"), terrain);
+    ui.resetEditsButton = named<QPushButton>("btResetTerrain", QStringLiteral("Reset"), terrain);
+    ui.setDepthButton = named<QPushButton>("btSetToDepth", QStringLiteral("Set depth:"), terrain);
+    ui.depthEdit = named<QLineEdit>("edHeight", QStringLiteral("0"), terrain);
+    // Usable only while an edit region is drawn.
+    ui.setDepthButton->setEnabled(false);
+    ui.resetEditsButton->setEnabled(false);
+    ui.depthEdit->setEnabled(false);
+    {
+        auto* g = new QGridLayout(terrain);
+        g->addWidget(regionSample, 0, 0, 2, 1, Qt::AlignTop);
+        g->addWidget(ui.raiseButton, 0, 1);
+        g->addWidget(ui.lowerButton, 0, 2);
+        g->addWidget(ui.selectAllButton, 1, 1);
+        g->addWidget(ui.resetEditsButton, 1, 2);
+        g->addWidget(ui.setDepthButton, 2, 1);
+        g->addWidget(ui.depthEdit, 2, 2);
+        auto* l = new QVBoxLayout(editPanel);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(ui.translateButton, 0, Qt::AlignLeft);
+        l->addWidget(terrain);
+        l->addStretch(1);
+    }
+
+    // The ESRI header.
+    ui.headerPanel = makePanel("pnESRI", sections);
+    ui.headerRowsLabel = named<QLabel>("lbNcols", ui.headerPanel);
+    ui.headerColumnsLabel = named<QLabel>("lbNRows", ui.headerPanel);
+    ui.cellSizeLabel = named<QLabel>("lbCellsize", ui.headerPanel);
+    ui.eastingLabel = named<QLabel>("lbEasting", ui.headerPanel);
+    ui.northingLabel = named<QLabel>("lbNorthing", ui.headerPanel);
+    {
+        auto* l = new QGridLayout(ui.headerPanel);
+        l->setContentsMargins(12, 6, 12, 6);
+        l->addWidget(ui.headerRowsLabel, 0, 0);
+        l->addWidget(ui.headerColumnsLabel, 1, 0);
+        l->addWidget(ui.cellSizeLabel, 2, 0);
+        l->addWidget(ui.eastingLabel, 0, 1);
+        l->addWidget(ui.northingLabel, 1, 1);
+        l->setRowStretch(3, 1);
+    }
+
+    for (int i = 0; i < sections->count(); ++i) sections->setStretchFactor(i, i == 4 ? 1 : 0);
+    sections->setSizes({70, 88, 154, 187, 300});
+    const char* handleNames[] = {"spLeftFirst", "spLeftSecond", "spLeftThird", "spLeftFourth"};
+    for (int i = 0; i < 4; ++i) sections->handle(i + 1)->setObjectName(QString::fromLatin1(handleNames[i]));
+}
+
+void buildMiddleColumn(MainWindowWidgets& ui, QWidget* parent) {
+    ui.pictureColumn = named<PictureColumn>("pnMiddle", parent);
+    ui.readoutLabel = named<QLabel>("lbMousePosDepth", QStringLiteral(" "), ui.pictureColumn);
+    ui.depthImage = named<DepthImageView>("imgDepths", ui.pictureColumn);
+    ui.depthImage->hide();
+    ui.overlay = named<PictureOverlay>("PaintBox", ui.pictureColumn);
+    ui.overlay->hide();
+    auto* line = named<QFrame>("spMiddleVertical", ui.pictureColumn);
+    line->setAutoFillBackground(true);
+    {
+        QPalette black = line->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        line->setPalette(black);
+    }
+    ui.scalePanel = named<QWidget>("pnMiddleBottom", ui.pictureColumn);
+    ui.depthScale = named<DepthScaleView>("imgDepthScale", ui.scalePanel);
+    ui.depthScale->setGeometry(6, 10, 501, 40);
+    ui.pictureColumn->setParts(ui.readoutLabel, ui.depthImage, ui.overlay, line, ui.scalePanel);
+    // The right button draws the edit region; no context menu may take its clicks.
+    ui.depthImage->setContextMenuPolicy(Qt::PreventContextMenu);
+    ui.overlay->setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void buildRightColumn(MainWindowWidgets& ui, QWidget* parent) {
+    auto* column = makePanel("pnRight", parent);
+    ui.filePreview = named<QTextEdit>("reFilePreview", column);
+    ui.filePreview->setReadOnly(true);
+    ui.filePreview->setLineWrapMode(QTextEdit::NoWrap);
+    ui.filePreview->setAcceptRichText(true);
+    QFont f = ui.filePreview->font();
+    f.setPixelSize(11);
+    ui.filePreview->setFont(f);
+    QPalette p = ui.filePreview->palette();
+    p.setColor(QPalette::Text, Qt::black);
+    ui.filePreview->setPalette(p);
+    auto* l = new QVBoxLayout(column);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(ui.filePreview);
+}
+
+void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
+    ui.menuBar = window.menuBar();
+    ui.menuBar->setObjectName(QStringLiteral("MainMenu1"));
+
+    ui.fileMenu = ui.menuBar->addMenu(QStringLiteral("&File"));
+    ui.fileMenu->setObjectName(QStringLiteral("File1"));
+    ui.fileMenu->menuAction()->setStatusTip(QStringLiteral("File related commands"));
+    ui.fileMenu->menuAction()->setToolTip(QStringLiteral("File related commands"));
+    ui.openRasterAction = namedAction(ui.fileMenu, "FileOpen1", QStringLiteral("&Open raster"));
+    ui.openRasterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    ui.openRasterAction->setToolTip(QStringLiteral("Open"));
+    ui.openRasterAction->setStatusTip(QStringLiteral("Open a raster file"));
+    ui.fileMenu->addSeparator();
+    ui.exitAction = namedAction(ui.fileMenu, "FileExit1", QStringLiteral("E&xit"));
+    ui.exitAction->setToolTip(QStringLiteral("Exit"));
+    ui.exitAction->setStatusTip(QStringLiteral("Exit application"));
+
+    ui.toolsMenu = ui.menuBar->addMenu(QStringLiteral("&Tools"));
+    ui.toolsMenu->setObjectName(QStringLiteral("Tools1"));
+    ui.saveXyzAction = namedAction(ui.toolsMenu, "meCreateXYZFile", QStringLiteral("Save &xyz file"));
+    ui.saveReducedAction =
+        namedAction(ui.toolsMenu, "meDecimateFile", QStringLiteral("Save &reduced version of current file"));
+    ui.reverseHeightsAction =
+        namedAction(ui.toolsMenu, "miReverseHeightsDepths", QStringLiteral("Reverse heights/depths"));
+    ui.optionsAction = namedAction(ui.toolsMenu, "miOptions", QStringLiteral("Options"));
+
+    ui.helpMenu = ui.menuBar->addMenu(QStringLiteral("&Help"));
+    ui.helpMenu->setObjectName(QStringLiteral("Help1"));
+    ui.aboutAction = namedAction(ui.helpMenu, "HelpAbout1", QStringLiteral("&About..."));
+    ui.helpAction = namedAction(ui.helpMenu, "miHelp", QStringLiteral("&Help"));
+    ui.helpAction->setToolTip(QStringLiteral("Help topics"));
+    ui.helpAction->setStatusTip(QStringLiteral("Help topics"));
+    for (QMenu* m : {ui.fileMenu, ui.toolsMenu, ui.helpMenu}) m->setToolTipsVisible(true);
+
+    ui.translateMenu = named<QMenu>("puTranslate", &window);
+    ui.reverseHeightsItem = namedAction(ui.translateMenu, "btReverseZ", QStringLiteral("Reverse heights and depths"));
+    ui.mirrorEastWestItem = namedAction(ui.translateMenu, "btReverseEW", QStringLiteral("Reverse East and West"));
+    ui.mirrorNorthSouthItem = namedAction(ui.translateMenu, "btReverseNS", QStringLiteral("Reverse North and South"));
+    ui.rotateClockwiseItem = namedAction(ui.translateMenu, "btRotateRight", QStringLiteral("Rotate clockwise"));
+
+    ui.alterTerrainMenu = named<QMenu>("puAlterTerrain", &window);
+    for (int metres : {1, 10, 100, 1000}) {
+        QAction* a = ui.alterTerrainMenu->addAction(QStringLiteral("%1 m").arg(metres));
+        a->setObjectName(QStringLiteral("miAlter%1").arg(metres));
+        a->setData(metres);
+    }
+}
+
+}  // namespace
+
+MainWindowWidgets buildMainWindowWidgets(QMainWindow& window) {
+    MainWindowWidgets ui;
+    auto* central = new QWidget(&window);
+    central->setObjectName(QStringLiteral("Workspace"));
+    central->setAutoFillBackground(true);
+    QPalette workspace = central->palette();
+    workspace.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));
+    central->setPalette(workspace);
+    window.setCentralWidget(central);
+
+    ui.columns = named<QSplitter>("spMain", Qt::Horizontal, central);
+    ui.columns->setHandleWidth(10);
+    ui.columns->setChildrenCollapsible(false);
+    // The picture is redrawn when a column splitter is released, not while it moves.
+    ui.columns->setOpaqueResize(false);
+    auto* centralLayout = new QHBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(ui.columns);
+
+    buildLeftColumn(ui, ui.columns);
+    buildMiddleColumn(ui, ui.columns);
+    buildRightColumn(ui, ui.columns);
+
+    ui.columns->setStretchFactor(0, 0);
+    ui.columns->setStretchFactor(1, 1);
+    ui.columns->setStretchFactor(2, 0);
+    ui.columns->setSizes({410, 1190 - 410 - 267 - 20, 267});
+    ui.leftColumnHandle = ui.columns->handle(1);
+    ui.rightColumnHandle = ui.columns->handle(2);
+    ui.leftColumnHandle->setObjectName(QStringLiteral("spLeft"));
+    ui.rightColumnHandle->setObjectName(QStringLiteral("spRight"));
+
+    ui.firstImageTimer = named<QTimer>("tmStartupRedraw", &window);
+    ui.firstImageTimer->setSingleShot(true);
+    ui.firstImageTimer->setInterval(200);
+
+    window.statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    buildMenus(ui, window);
+    return ui;
+}
+
+}  // namespace geoui

@@ -1,0 +1,105 @@
+#pragma once
+// The main window's controls, built in one place: the three columns, the menus and the
+// pop-up menus. Each member's comment gives the control's objectName, which is fixed
+// (tests and readers find controls by it); the member says what the control is. Nothing
+// here is connected to a command: the window wires the controls to its pieces.
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QSplitterHandle;
+class QTextEdit;
+class QTimer;
+class QWidget;
+
+namespace geoui {
+
+class DepthImageView;
+class DepthScaleView;
+class PictureColumn;
+class PictureOverlay;
+
+struct MainWindowWidgets {
+    // The three columns and the splitters between them; releasing one redraws the picture.
+    QSplitter* columns = nullptr;                  // spMain
+    QSplitterHandle* leftColumnHandle = nullptr;   // spLeft
+    QSplitterHandle* rightColumnHandle = nullptr;  // spRight
+
+    // Left column: import, size and import limits, export range, terrain editing, the
+    // ESRI header, and the progress bar of file work at the bottom.
+    QPushButton* openRasterButton = nullptr;    // btOpenFile
+    QPushButton* importVectorButton = nullptr;  // btImportVector, the default button
+    QLabel* columnCountLabel = nullptr;         // lbFieldsPerLine
+    QLabel* rowCountLabel = nullptr;            // lbTotLines
+    QLineEdit* maxImportHeightEdit = nullptr;   // edMaxImportHeight
+    QLineEdit* maxImportDepthEdit = nullptr;    // edMaxImportDepth
+    QLineEdit* firstColumnEdit = nullptr;       // edSubx0
+    QLineEdit* lastColumnEdit = nullptr;        // edSubx1
+    QLineEdit* firstRowEdit = nullptr;          // edSuby0 (the northern row)
+    QLineEdit* lastRowEdit = nullptr;           // edSuby1
+    QPushButton* resetRangeButton = nullptr;    // btResetRange
+    QPushButton* exportButton = nullptr;        // btExportSelection
+    QPushButton* translateButton = nullptr;     // btTranslate
+    QPushButton* raiseButton = nullptr;         // btRaiseTerrain
+    QPushButton* lowerButton = nullptr;         // btLowerTerrain
+    QPushButton* selectAllButton = nullptr;     // btSelectAllTerrain
+    QPushButton* resetEditsButton = nullptr;    // btResetTerrain
+    QPushButton* setDepthButton = nullptr;      // btSetToDepth
+    QLineEdit* depthEdit = nullptr;             // edHeight
+    QFrame* headerPanel = nullptr;              // pnESRI
+    QLabel* headerRowsLabel = nullptr;          // lbNcols (it shows the rows)
+    QLabel* headerColumnsLabel = nullptr;       // lbNRows (it shows the columns)
+    QLabel* cellSizeLabel = nullptr;            // lbCellsize
+    QLabel* eastingLabel = nullptr;             // lbEasting
+    QLabel* northingLabel = nullptr;            // lbNorthing
+    QProgressBar* progressBar = nullptr;        // pbFileReadProgress
+
+    // Middle column: the read-out line, the picture with its overlay, and the scale.
+    PictureColumn* pictureColumn = nullptr;  // pnMiddle
+    QLabel* readoutLabel = nullptr;          // lbMousePosDepth
+    DepthImageView* depthImage = nullptr;    // imgDepths
+    PictureOverlay* overlay = nullptr;       // PaintBox
+    QWidget* scalePanel = nullptr;           // pnMiddleBottom, also the scale labels' parent
+    DepthScaleView* depthScale = nullptr;    // imgDepthScale
+
+    // Right column.
+    QTextEdit* filePreview = nullptr;  // reFilePreview
+
+    // Menus.
+    QMenuBar* menuBar = nullptr;              // MainMenu1
+    QMenu* fileMenu = nullptr;                // File1
+    QMenu* toolsMenu = nullptr;               // Tools1
+    QMenu* helpMenu = nullptr;                // Help1
+    QAction* openRasterAction = nullptr;      // FileOpen1
+    QAction* exitAction = nullptr;            // FileExit1
+    QAction* saveXyzAction = nullptr;         // meCreateXYZFile
+    QAction* saveReducedAction = nullptr;     // meDecimateFile
+    QAction* reverseHeightsAction = nullptr;  // miReverseHeightsDepths
+    QAction* optionsAction = nullptr;         // miOptions
+    QAction* aboutAction = nullptr;           // HelpAbout1
+    QAction* helpAction = nullptr;            // miHelp
+
+    // Pop-up menus of the Translate, Raise and Lower buttons.
+    QMenu* translateMenu = nullptr;           // puTranslate
+    QAction* reverseHeightsItem = nullptr;    // btReverseZ
+    QAction* mirrorEastWestItem = nullptr;    // btReverseEW
+    QAction* mirrorNorthSouthItem = nullptr;  // btReverseNS
+    QAction* rotateClockwiseItem = nullptr;   // btRotateRight
+    QMenu* alterTerrainMenu = nullptr;        // puAlterTerrain: miAlter1 ... miAlter1000, data() the metres
+
+    // Draws the first image 200 ms after the window is first shown.
+    QTimer* firstImageTimer = nullptr;  // tmStartupRedraw
+};
+
+// Builds every control into the window: central widget, menu bar, pop-up menus, status
+// bar and the first-image timer, all owned by the window.
+MainWindowWidgets buildMainWindowWidgets(QMainWindow& window);
+
+}  // namespace geoui

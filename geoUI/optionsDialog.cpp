@@ -1,0 +1,61 @@
+#include "optionsDialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "importLocation.h"
+
+namespace geoui {
+
+OptionsDialog::OptionsDialog(geo::ImportLocation& location, QWidget* parent)
+    : ModalDialog(parent), location_(location) {
+    setObjectName(QStringLiteral("OptionsForm"));
+    setWindowTitle(QStringLiteral("Options"));
+    auto* zoneLabel = new QLabel(QStringLiteral("UTM zone"), this);
+    zoneLabel->setObjectName(QStringLiteral("lbUTMZ"));
+    zoneEdit_ = new QLineEdit(this);
+    zoneEdit_->setObjectName(QStringLiteral("edUTMZ"));
+    zoneEdit_->setMinimumWidth(121);
+    zoneLabel->setBuddy(zoneEdit_);
+    degreesCheck_ = new QCheckBox(QStringLiteral("Raster positions are longitude/latitude degrees"), this);
+    degreesCheck_->setObjectName(QStringLiteral("cbDegrees"));
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("btOK"));
+    okButton->setDefault(true);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(16, 20, 16, 12);
+    layout->addWidget(zoneLabel, 0, 0);
+    layout->addWidget(zoneEdit_, 0, 1);
+    layout->addWidget(degreesCheck_, 1, 0, 1, 2);
+    layout->addWidget(okButton, 2, 1, Qt::AlignRight);
+    layout->setRowStretch(3, 1);
+
+    connect(zoneEdit_, &QLineEdit::textChanged, this, [this] { zoneTyped(); });
+    connect(degreesCheck_, &QCheckBox::toggled, this, [this] { degreesToggled(); });
+    connect(okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
+    resize(242, 120);
+}
+
+void OptionsDialog::showEvent(QShowEvent* event) {
+    showingLocation_ = true;
+    zoneEdit_->setText(QString::fromStdString(location_.zoneText()));
+    degreesCheck_->setChecked(location_.positionsInDegrees);
+    showingLocation_ = false;
+    ModalDialog::showEvent(event);
+}
+
+void OptionsDialog::zoneTyped() {
+    if (showingLocation_) return;
+    location_.setZoneFromText(zoneEdit_->text().toStdString());
+}
+
+void OptionsDialog::degreesToggled() {
+    if (showingLocation_) return;
+    location_.positionsInDegrees = degreesCheck_->isChecked();
+}
+
+}  // namespace geoui
