@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "rasterProbe.h"
-#include "numberText.h"
 
 namespace cli {
 
@@ -19,42 +18,29 @@ void WarningPrinter::information(const std::string& text) {
 
 TerminalProgress::TerminalProgress(std::string label) : label_(std::move(label)), enabled_(::isatty(2) == 1) {}
 
-TerminalProgress::~TerminalProgress() { hide(); }
+TerminalProgress::~TerminalProgress() { end(); }
 
-void TerminalProgress::stepIt() { stepBy(step_); }
-
-void TerminalProgress::stepBy(int n) {
-    pos_ += n;
-    if (pos_ > max_) pos_ = 0;  // a bar past its end starts again: it shows activity
-}
-
-void TerminalProgress::show() {
+void TerminalProgress::report(std::int64_t done, std::int64_t total, std::string_view) {
+    if (!enabled_) return;
+    char line[64];
+    if (total > 0)
+        std::snprintf(line, sizeof line, "%3d%%", static_cast<int>(100.0 * static_cast<double>(done) / total));
+    else
+        std::snprintf(line, sizeof line, "%lld", static_cast<long long>(done));
     shown_ = true;
-    drawn_ = -1;
-    draw();
-}
-
-void TerminalProgress::hide() {
-    if (enabled_ && shown_) std::fputs("\r\033[K", stderr);
-    shown_ = false;
-}
-
-void TerminalProgress::yield() { draw(); }
-
-void TerminalProgress::draw() {
-    if (!enabled_ || !shown_) return;
-    const int percent = max_ > 0 ? static_cast<int>(100.0 * pos_ / max_) : 0;
-    if (percent == drawn_) return;
-    drawn_ = percent;
-    std::fprintf(stderr, "\r%s %3d%%", label_.c_str(), percent);
+    if (line == drawn_) return;
+    drawn_ = line;
+    std::fprintf(stderr, "\r%s %s\033[K", label_.c_str(), line);
     std::fflush(stderr);
 }
 
-double limitValue(const std::string& text, double fallback) {
-    return geo::isNumeric(text) ? geo::textToFloat(text) : fallback;
+void TerminalProgress::end() {
+    if (enabled_ && shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+    drawn_.clear();
 }
 
-std::string floatText(float v) {
+std::string floatText(float v, geo::NumberFormat format) {
     char buf[64];
     // Plain digits where the editor writes them (500000, not 5e+05); the shortest form
     // that reads back as v either way.
@@ -64,23 +50,23 @@ std::string floatText(float v) {
                          : std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, res.ptr);
     for (char& c : s)
-        if (c == '.') c = geo::userDecimalSeparator();
+        if (c == '.') c = format.decimalSeparator;
     return s;
 }
 
-void loadRaster(const RasterOptions& options, DataSet& data, WarningPrinter& warnings) {
+void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrinter& warnings) {
     if (!geo::isPlainTextFile(options.file) && !options.force)
         throw CommandError("File is probably not ascii (use --force to load it anyway)");
-    data.location.setZoneFromText(options.zone);
-    data.location.positionsInDegrees = options.degrees;
+    geo::ImportLocation& location = raster.data.location;
+    location.setZoneFromText(options.zone);
+    location.positionsInDegrees = options.degrees;
 
     geo::RasterLoadOptions load;
-    load.maxDepth = limitValue(options.maxDepth, 12000.0);
-    load.maxHeight = limitValue(options.maxHeight, 12000.0);
+    load.limits = geo::importLimitsFromText(options.maxDepth, options.maxHeight, options.numbers);
+    load.numbers = options.numbers;
     TerminalProgress counting("Counting lines");
     TerminalProgress filling("Loading");
-    data.load = geo::loadRasterFile(options.file, load, data.grid, data.header, data.location, counting, filling,
-                                    warnings);
+    raster.load = geo::loadRasterFile(options.file, load, raster.data, counting, filling, warnings);
 }
 
 }  // namespace cli

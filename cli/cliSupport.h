@@ -1,21 +1,23 @@
 #pragma once
 // What every depthforge-cli command shares: the raster load with its common options,
-// warnings and errors on standard error, progress on a terminal, numbers as text.
+// warnings on standard error, progress on a terminal, numbers as text.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "editableGrid.h"
-#include "rasterHeader.h"
-#include "importLocation.h"
+#include "dataSet.h"
 #include "messages.h"
+#include "numberText.h"
 #include "progress.h"
 #include "rasterLoader.h"
 
 namespace cli {
 
-// A failure of the command: printed as "error: TEXT", exit code 1.
+// A failure of the command that only the CLI knows (the core's failures are its own
+// exceptions): printed as "error: TEXT", exit code 1.
 struct CommandError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -28,6 +30,7 @@ struct RasterOptions {
     std::string zone;                 // as typed in the Options dialog; invalid: no zone
     bool degrees = false;             // header positions and steps are degrees
     bool force = false;               // load a file that does not look like plain text
+    geo::NumberFormat numbers;        // how numbers are read and written
 };
 
 // Prints each message as "warning: TEXT" when it arises and keeps it.
@@ -37,47 +40,34 @@ public:
     std::vector<std::string> texts;
 };
 
-// Progress as one line on standard error, only when that is a terminal.
+// Progress as one line on standard error, only when that is a terminal: the label and
+// the share done, or the count done while the total is not known.
 class TerminalProgress : public geo::Progress {
 public:
     explicit TerminalProgress(std::string label);
     ~TerminalProgress() override;
-    void setMaximum(int m) override { max_ = m; }
-    void setPosition(int p) override { pos_ = p; }
-    void setStep(int s) override { step_ = s; }
-    void stepIt() override;
-    void stepBy(int n) override;
-    void show() override;
-    void hide() override;
-    void yield() override;
+    void report(std::int64_t done, std::int64_t total, std::string_view text = {}) override;
+    void end() override;
 
 private:
-    void draw();
     std::string label_;
     bool enabled_ = false;
     bool shown_ = false;
-    int max_ = 100, pos_ = 0, step_ = 10, drawn_ = -1;
+    std::string drawn_;
 };
 
-// The data set of one command run: the grid, the program's header record and the
-// import location (the program's one instance).
-struct DataSet {
-    geo::EditableGrid grid;
-    geo::RasterHeader header;
-    geo::ImportLocation& location = geo::importedLocation;
+// A raster loaded by a command: the data set and what the load found.
+struct LoadedRaster {
+    geo::DataSet data;
     geo::RasterLoadResult load;
 };
 
 // The editor's "Import raster file" on the options: the plain-text test (an error
 // unless forced), the zone and degrees choice, then the load. Warnings are printed as
 // they arise and collected in `warnings`.
-void loadRaster(const RasterOptions& options, DataSet& data, WarningPrinter& warnings);
+void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrinter& warnings);
 
-// A number of the user's format read as the editor reads its limit edits: the value when
-// it is numeric, otherwise the fallback.
-double limitValue(const std::string& text, double fallback);
-
-// The shortest text that reads back as the same float, in the user's number format.
-std::string floatText(float v);
+// The shortest text that reads back as the same float, in the given number format.
+std::string floatText(float v, geo::NumberFormat format);
 
 }  // namespace cli

@@ -15,10 +15,14 @@ namespace {
 
 // Cubic and square metres for reading: to the millilitre and the square millimetre, so
 // that the float noise of the inputs does not show. The JSON keeps every digit.
-std::string measureText(double v) { return geo::floatToText(std::round(v * 1000) / 1000 + 0.0); }
+std::string measureText(double v, geo::NumberFormat format) {
+    return geo::floatToText(std::round(v * 1000) / 1000 + 0.0, format);
+}
 
-void printText(const geo::CutFillVolumes& v, const geo::RasterHeader& header, double cellArea) {
+void printText(const geo::CutFillVolumes& v, const geo::RasterHeader& header, double cellArea,
+               geo::NumberFormat f) {
     using geo::intToText;
+    auto measureText = [f](double value) { return cli::measureText(value, f); };
     std::cout << "Cut:        " << measureText(v.cut) << " m3 over " << measureText(v.cutArea) << " m2, "
               << intToText(v.cutCells) << " cells (the second grid deeper: material removed)\n";
     std::cout << "Fill:       " << measureText(v.fill) << " m3 over " << measureText(v.fillArea) << " m2, "
@@ -26,8 +30,8 @@ void printText(const geo::CutFillVolumes& v, const geo::RasterHeader& header, do
     std::cout << "Net:        " << measureText(v.net) << " m3 (cut - fill)\n";
     std::cout << "Cells:      " << intToText(v.comparedCells) << " compared, " << intToText(v.noDataCells)
               << " left out for no data\n";
-    std::cout << "Cell area:  " << geo::floatToText(cellArea) << " m2 (dx " << floatText(header.dx) << ", dy "
-              << floatText(header.dy) << ")\n";
+    std::cout << "Cell area:  " << geo::floatToText(cellArea, f) << " m2 (dx " << floatText(header.dx, f) << ", dy "
+              << floatText(header.dy, f) << ")\n";
 }
 
 void printJson(const geo::CutFillVolumes& v, double cellArea, const std::vector<std::string>& warnings) {
@@ -50,32 +54,30 @@ void printJson(const geo::CutFillVolumes& v, double cellArea, const std::vector<
 
 int runDiff(const DiffOptions& o) {
     WarningPrinter warnings;
-    DataSet first;
+    LoadedRaster first;
     loadRaster(o.raster, first, warnings);
-    DataSet second;
+    LoadedRaster second;
     RasterOptions secondOptions = o.raster;
     secondOptions.file = o.second;
     loadRaster(secondOptions, second, warnings);
 
-    const geo::EditCellMatrix& a = first.grid.matrix;
-    const geo::EditCellMatrix& b = second.grid.matrix;
-    geo::requireSameCells(a, first.header, b, second.header);
-    const double area = geo::cellArea(first.header);
+    const geo::EditCellMatrix& a = first.data.grid.matrix;
+    const geo::EditCellMatrix& b = second.data.grid.matrix;
+    geo::requireSameCells(a, first.data.header, b, second.data.header, o.raster.numbers);
+    const double area = geo::cellArea(first.data.header);
     const geo::CutFillVolumes v =
         o.hasRegion ? geo::cutFillVolumes(a, b, area, o.region) : geo::cutFillVolumes(a, b, area);
 
     // Written before anything is printed: a failed write leaves only its error.
     if (!o.out.empty()) {
-        geo::RasterHeader header = first.header;
+        geo::RasterHeader header = first.data.header;
         TerminalProgress writing("Writing");
-        if (const std::string message = geo::saveGrid(o.out, geo::differenceGrid(a, b), header, writing);
-            !message.empty())
-            throw CommandError(message);
+        geo::saveGrid(o.out, geo::differenceGrid(a, b), header, o.raster.numbers, writing);
     }
     if (o.json)
         printJson(v, area, warnings.texts);
     else
-        printText(v, first.header, area);
+        printText(v, first.data.header, area, o.raster.numbers);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gridEdits.h"
 #include "gridExport.h"
 #include "numberText.h"
 
@@ -56,12 +57,13 @@ Stats statsOf(const geo::EditCellMatrix& m) {
     return s;
 }
 
-void printJson(const DataSet& d, const Stats& s, const std::vector<std::string>& warnings) {
-    const geo::RasterHeader& h = d.header;
+void printJson(const LoadedRaster& d, const Stats& s, const std::vector<std::string>& warnings) {
+    const geo::RasterHeader& h = d.data.header;
+    const geo::EditCellMatrix& m = d.data.grid.matrix;
     nlohmann::ordered_json j;
     j["esri"] = d.load.esri;
-    j["header_rows"] = d.load.headerRows;
-    j["delimiter"] = std::string(1, d.load.delimiter);
+    j["header_rows"] = d.load.layout.headerRows;
+    j["delimiter"] = std::string(1, d.load.layout.delimiter);
     j["ncols"] = h.ncols;
     j["nrows"] = h.nrows;
     j["easting"] = jsonFloat(h.easting);
@@ -72,8 +74,8 @@ void printJson(const DataSet& d, const Stats& s, const std::vector<std::string>&
     j["cellvalue"] = jsonFloat(h.cellvalue);
     j["nodata_text"] = h.nodataText;
     j["nodata_value"] = jsonFloat(h.nodataValue);
-    j["rows"] = d.grid.matrix.rows();
-    j["cols"] = columns(d.grid.matrix);
+    j["rows"] = m.rows();
+    j["cols"] = columns(m);
     j["nodata_cells"] = s.noData;
     if (s.values > 0) {
         j["min"] = jsonFloat(s.min);
@@ -88,27 +90,30 @@ void printJson(const DataSet& d, const Stats& s, const std::vector<std::string>&
     std::cout << j.dump(2) << '\n';
 }
 
-void printText(const RasterOptions& o, const DataSet& d, const Stats& s) {
-    const geo::RasterHeader& h = d.header;
+void printText(const RasterOptions& o, const LoadedRaster& d, const Stats& s) {
+    const geo::RasterHeader& h = d.data.header;
+    const geo::EditCellMatrix& m = d.data.grid.matrix;
+    const geo::NumberFormat f = o.numbers;
     using geo::intToText;
     std::cout << "File:       " << o.file << '\n';
     if (d.load.esri)
-        std::cout << "Form:       ESRI ASCII grid, " << d.load.headerRows << " header lines\n";
+        std::cout << "Form:       ESRI ASCII grid, " << d.load.layout.headerRows << " header lines\n";
     else
-        std::cout << "Form:       delimited matrix, delimiter " << delimiterName(d.load.delimiter) << '\n';
-    std::cout << "Grid:       " << intToText(d.grid.matrix.rows()) << " rows, " << intToText(columns(d.grid.matrix))
-              << " columns, " << s.noData << " cells without data\n";
+        std::cout << "Form:       delimited matrix, delimiter " << delimiterName(d.load.layout.delimiter) << '\n';
+    std::cout << "Grid:       " << intToText(m.rows()) << " rows, " << intToText(columns(m)) << " columns, "
+              << s.noData << " cells without data\n";
     if (s.values > 0)
-        std::cout << "Values:     min " << floatText(s.min) << ", max " << floatText(s.max) << ", mean "
-                  << geo::floatToText(s.sum / static_cast<double>(s.values)) << '\n';
+        std::cout << "Values:     min " << floatText(s.min, f) << ", max " << floatText(s.max, f) << ", mean "
+                  << geo::floatToText(s.sum / static_cast<double>(s.values), f) << '\n';
     else
         std::cout << "Values:     none\n";
     std::cout << "Header:     ncols " << intToText(h.ncols) << ", nrows " << intToText(h.nrows) << ", cellvalue "
-              << floatText(h.cellvalue) << '\n';
-    std::cout << "Corner:     easting " << floatText(h.easting) << ", northing " << floatText(h.northing) << '\n';
-    std::cout << "Cell size:  " << floatText(h.cellsize) << " (dx " << floatText(h.dx) << ", dy " << floatText(h.dy)
-              << ")\n";
-    std::cout << "No data:    \"" << h.nodataText << "\", value " << floatText(h.nodataValue) << '\n';
+              << floatText(h.cellvalue, f) << '\n';
+    std::cout << "Corner:     easting " << floatText(h.easting, f) << ", northing " << floatText(h.northing, f)
+              << '\n';
+    std::cout << "Cell size:  " << floatText(h.cellsize, f) << " (dx " << floatText(h.dx, f) << ", dy "
+              << floatText(h.dy, f) << ")\n";
+    std::cout << "No data:    \"" << h.nodataText << "\", value " << floatText(h.nodataValue, f) << '\n';
 }
 
 std::vector<std::string> splitAt(const std::string& text, char c) {
@@ -122,57 +127,32 @@ std::vector<std::string> splitAt(const std::string& text, char c) {
     }
 }
 
-void apply(const GridOperation& op, const ExportOptions& o, geo::EditableGrid& grid) {
-    geo::EditCellMatrix& m = grid.matrix;
-    if (m.rows() == 0) return;  // the editor's commands need cells
-    // "Select all" covers the grid as it is when the command runs.
-    const geo::CellPolygon region =
-        o.hasRegion ? o.region : geo::CellPolygon{{0, 0}, {m.cols(), 0}, {m.cols(), m.rows()}, {0, m.rows()}};
-    switch (op.kind) {
-        case GridOperation::kRaise: grid.depthChange(op.value, region); break;
-        case GridOperation::kLower: grid.depthChange(-op.value, region); break;
-        case GridOperation::kSet: grid.setToDepth(op.value, region); break;
-        case GridOperation::kReset:
-            grid.resetEdits();
-            break;
-        case GridOperation::kNegate: geo::scaleBase(m, -1); break;
-        case GridOperation::kMirrorEW: m = geo::mirrorBaseDiff(m, 2); break;
-        case GridOperation::kMirrorNS: m = geo::mirrorBaseDiff(m, 1); break;
-        case GridOperation::kRotate: m = geo::rotateClockwise(m); break;
-    }
-}
-
 }  // namespace
 
-GridOperation parseOperation(const std::string& text) {
+geo::GridEdit parseOperation(const std::string& text, geo::NumberFormat format) {
     const std::size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     const bool hasValue = colon != std::string::npos;
     const std::string value = hasValue ? text.substr(colon + 1) : "";
-    GridOperation op;
-    struct Plain { const char* name; GridOperation::Kind kind; };
-    for (const Plain& p : {Plain{"reset", GridOperation::kReset}, Plain{"negate", GridOperation::kNegate},
-                           Plain{"mirror-ew", GridOperation::kMirrorEW}, Plain{"mirror-ns", GridOperation::kMirrorNS},
-                           Plain{"rotate", GridOperation::kRotate}}) {
+    struct Plain {
+        const char* name;
+        geo::GridEdit edit;
+    };
+    for (const Plain& p : {Plain{"reset", geo::ResetEdits{}}, Plain{"negate", geo::ReverseHeights{}},
+                           Plain{"mirror-ew", geo::Mirror{geo::MirrorAxis::eastWest}},
+                           Plain{"mirror-ns", geo::Mirror{geo::MirrorAxis::northSouth}},
+                           Plain{"rotate", geo::RotateClockwise{}}}) {
         if (name == p.name) {
             if (hasValue) throw std::invalid_argument("Operation '" + name + "' takes no value");
-            op.kind = p.kind;
-            return op;
+            return p.edit;
         }
     }
     if (name == "raise" || name == "lower") {
         if (!hasValue) throw std::invalid_argument("Operation '" + name + "' needs a value in metres: " + name + ":M");
-        op.kind = name == "raise" ? GridOperation::kRaise : GridOperation::kLower;
-        op.value = geo::textToFloat(value);
-        return op;
+        const double metres = geo::textToFloat(value, format);
+        return geo::ChangeHeight{name == "raise" ? metres : -metres, {}};
     }
-    if (name == "set") {
-        // The editor's answer to a depth box that does not hold a number.
-        if (!geo::isNumeric(value)) throw std::invalid_argument("Enter a valid depth in the box");
-        op.kind = GridOperation::kSet;
-        op.value = geo::textToFloat(value);
-        return op;
-    }
+    if (name == "set") return geo::SetDepth{geo::depthFromText(value, format), {}};
     throw std::invalid_argument("Unknown operation '" + text +
                                 "' (raise:M, lower:M, set:D, reset, negate, mirror-ew, mirror-ns, rotate)");
 }
@@ -203,10 +183,10 @@ bool splitRange(const std::string& text, ExportOptions& o) {
 }
 
 int runInfo(const InfoOptions& o) {
-    DataSet d;
+    LoadedRaster d;
     WarningPrinter warnings;
     loadRaster(o.raster, d, warnings);
-    const Stats s = statsOf(d.grid.matrix);
+    const Stats s = statsOf(d.data.grid.matrix);
     if (o.json)
         printJson(d, s, warnings.texts);
     else
@@ -215,45 +195,36 @@ int runInfo(const InfoOptions& o) {
 }
 
 int runExport(const ExportOptions& o) {
-    DataSet d;
+    LoadedRaster d;
     WarningPrinter warnings;
     loadRaster(o.raster, d, warnings);
-    for (const GridOperation& op : o.operations) apply(op, o, d.grid);
+    geo::EditableGrid& grid = d.data.grid;
+    // "Select all" covers the grid as it is when the edit runs: after a rotation, the
+    // rotated grid.
+    for (const geo::GridEdit& edit : o.operations)
+        geo::apply(geo::withRegion(edit, o.hasRegion ? o.region : geo::wholeGridRegion(grid.matrix)), grid);
 
-    geo::TExportFields fields;
-    fields.edMaxImportDepth = o.raster.maxDepth;
-    fields.edMaxImportHeight = o.raster.maxHeight;
-    if (o.hasRange) {
-        fields.edSubx0 = o.x0;
-        fields.edSubx1 = o.x1;
-        fields.edSuby0 = o.y0;
-        fields.edSuby1 = o.y1;
-    } else {
-        const geo::CellRange whole = geo::resetExportRange(d.grid.matrix);
-        fields.edSubx0 = geo::intToText(whole.firstColumn);
-        fields.edSubx1 = geo::intToText(whole.lastColumn);
-        fields.edSuby0 = geo::intToText(whole.firstRow);
-        fields.edSuby1 = geo::intToText(whole.lastRow);
-    }
-    if (const std::string message = geo::validateExport(d.grid.matrix, fields); !message.empty())
-        throw CommandError(message);
+    const geo::NumberFormat f = o.raster.numbers;
+    const geo::CellRange whole = geo::wholeGridRange(grid.matrix);
+    const std::string wholeTexts[] = {geo::intToText(whole.firstColumn), geo::intToText(whole.lastColumn),
+                                      geo::intToText(whole.firstRow), geo::intToText(whole.lastRow)};
+    const geo::CellRangeTexts typed = o.hasRange ? geo::CellRangeTexts{o.x0, o.x1, o.y0, o.y1}
+                                                 : geo::CellRangeTexts{wholeTexts[0], wholeTexts[1], wholeTexts[2],
+                                                                       wholeTexts[3]};
+    const geo::CellRange range =
+        geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight}, typed, f);
     TerminalProgress writing("Writing");
-    if (const std::string message =
-            geo::saveSelection(o.out, geo::exportRangeFromFields(fields), o.xyz, d.grid, d.header, writing);
-        !message.empty())
-        throw CommandError(message);
+    geo::saveSelection(o.out, range, o.xyz, grid, d.data.header, f, writing);
     return 0;
 }
 
 int runDecimate(const DecimateOptions& o) {
-    if (const std::string message = geo::checkDecimationFactor(o.factor); !message.empty())
-        throw CommandError(message);
-    const int factor = geo::textToInt(o.factor);
-    DataSet d;
+    const int factor = geo::decimationFactorFromText(o.factor, o.raster.numbers);
+    LoadedRaster d;
     WarningPrinter warnings;
     loadRaster(o.raster, d, warnings);
     TerminalProgress writing("Writing");
-    if (!geo::saveDecimated(o.out, factor, d.grid, d.header, writing))
+    if (!geo::saveDecimated(o.out, factor, d.data.grid, d.data.header, o.raster.numbers, writing))
         throw CommandError("The reduced grid has no cells, nothing was written");
     return 0;
 }

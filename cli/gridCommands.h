@@ -8,6 +8,7 @@
 
 #include "baseTypes.h"
 #include "cliSupport.h"
+#include "gridEdits.h"
 
 namespace cli {
 
@@ -16,16 +17,11 @@ struct InfoOptions {
     bool json = false;
 };
 
-// One editor command applied before an export, in the order given.
-struct GridOperation {
-    enum Kind { kRaise, kLower, kSet, kReset, kNegate, kMirrorEW, kMirrorNS, kRotate } kind = kReset;
-    double value = 0;
-};
-
-// "raise:M", "lower:M", "set:D", "reset", "negate", "mirror-ew", "mirror-ns", "rotate".
-// Throws std::invalid_argument (an unknown name, a missing or extra value) or the
-// conversion error of the number.
-GridOperation parseOperation(const std::string& text);
+// "raise:M", "lower:M", "set:D", "reset", "negate", "mirror-ew", "mirror-ns", "rotate" as
+// the editor's edit; raise, lower and set get their region when they are applied. Throws
+// std::invalid_argument (an unknown name, a missing or extra value), the conversion
+// error of the number, or the editor's refusal of a depth that is not a number.
+geo::GridEdit parseOperation(const std::string& text, geo::NumberFormat format);
 // "X,Y;X,Y;...": whole numbers, X the column, Y the row.
 geo::CellPolygon parseRegion(const std::string& text);
 
@@ -36,8 +32,8 @@ struct ExportOptions {
     bool hasRange = false;
     std::string x0, x1, y0, y1;   // the range edits as typed
     bool hasRegion = false;
-    geo::CellPolygon region;  // cells; default: the whole grid
-    std::vector<GridOperation> operations;
+    geo::CellPolygon region;  // cells; default: the whole grid as it is when an edit runs
+    std::vector<geo::GridEdit> operations;
 };
 
 // "X0:X1,Y0:Y1" into the four range texts; false when the text has another shape.

@@ -51,9 +51,8 @@ int usageError(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    geo::setUserDecimalSeparator(geo::decimalSeparatorFromEnvironment());
-    geo::isNumeric("0.0", true);
-    geo::textToFloat("0.0", true);
+    // Numbers are read and written in the user's regional format.
+    const geo::NumberFormat numbers = geo::numberFormatFromEnvironment();
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -153,9 +152,12 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
+    for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster}) raster->numbers = numbers;
+    grid.numbers = numbers;
+
     if (exportCmd->parsed()) {
         try {
-            for (const std::string& op : operations) exp.operations.push_back(cli::parseOperation(op));
+            for (const std::string& op : operations) exp.operations.push_back(cli::parseOperation(op, numbers));
             if (exportCmd->count("--region")) {
                 exp.region = cli::parseRegion(region);
                 exp.hasRegion = true;

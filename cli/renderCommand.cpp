@@ -72,17 +72,17 @@ Canvas scalePanel(const geo::RenderResult& range, int minWidth) {
 }  // namespace
 
 int runRender(const RenderOptions& o) {
-    DataSet d;
+    LoadedRaster d;
     WarningPrinter warnings;
     loadRaster(o.raster, d, warnings);
+    geo::EditCellMatrix& grid = d.data.grid.matrix;
 
     geo::PixelImage picture;
-    const geo::RenderResult result =
-        geo::renderDepthImage(d.grid.matrix, geo::DepthColours{}, geo::allocateInto(picture));
+    const geo::RenderResult result = geo::renderDepthImage(grid, geo::DepthColours{}, geo::allocateInto(picture));
     // The editor leaves its picture as it was here; a file needs something to show.
     if (result.outcome != geo::RenderOutcome::drawn)
         throw CommandError("The grid has no cells with data, nothing was written");
-    d.grid.matrix = geo::EditCellMatrix();  // the picture holds all that is written: free the grid first
+    grid = geo::EditCellMatrix();  // the picture holds all that is written: free the grid first
 
     const Canvas panel = o.scale ? scalePanel(result, picture.width) : Canvas(0, 0);
     const int width = std::max(picture.width, panel.width);
@@ -91,8 +91,6 @@ int runRender(const RenderOptions& o) {
     geo::AtomicFileWriter file(o.out);
     PngWriter png(file, width, height);
     TerminalProgress writing("Writing");
-    writing.setMaximum(height);
-    writing.show();
     // Rows of a picture narrower than the panel are filled out with background.
     std::vector<std::uint32_t> wide(width > picture.width ? static_cast<std::size_t>(width) : 0, kRenderBackground);
     for (int y = 0; y < picture.height; ++y) {
@@ -102,10 +100,7 @@ int runRender(const RenderOptions& o) {
             row = wide.data();
         }
         png.writeRow(row);
-        if (y % 256 == 0) {
-            writing.setPosition(y);
-            writing.yield();
-        }
+        if (y % 256 == 0) writing.report(y, height);
     }
     for (int y = 0; y < panel.height; ++y) png.writeRow(panel.row(y));
     png.finish();

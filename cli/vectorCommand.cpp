@@ -5,41 +5,18 @@
 #include <iostream>
 
 #include "cliSupport.h"
+#include "errors.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
 #include "rasterLoader.h"
 #include "shapefileReader.h"
 #include "numberText.h"
+#include "userMessages.h"
 #include "vectorImport.h"
 
 namespace cli {
 
 namespace {
-
-// Prints each message as a warning, one behind: when the import is abandoned after a
-// message (a field that is not a number), that message is the command's error instead.
-class ImportMessages : public geo::Messages {
-public:
-    ~ImportMessages() override { flush(); }
-    void information(const std::string& text) override {
-        flush();
-        pending_ = text;
-        hasPending_ = true;
-    }
-    void flush() {
-        if (hasPending_) std::cerr << "warning: " << pending_ << '\n';
-        hasPending_ = false;
-    }
-    std::string takeLast() {
-        const bool had = hasPending_;
-        hasPending_ = false;
-        return had ? pending_ : "The import was abandoned";
-    }
-
-private:
-    std::string pending_;
-    bool hasPending_ = false;
-};
 
 bool isShapefilePath(const std::string& path) {
     if (path.size() < 4) return false;
@@ -54,7 +31,7 @@ int chooseField(const std::string& baseName, const std::string& name) {
     if (name.empty()) {
         if (numeric.empty())
             // The editor's words; --z-from-points is the "from points" choice they point to.
-            throw CommandError("Database contains no numerical fields, getting height data from points may be possible");
+            throw CommandError(geo::kMsgNoNumericFields);
         return numeric.front();
     }
     const geo::AttributeTable table(baseName + ".dbf");
@@ -68,47 +45,36 @@ int chooseField(const std::string& baseName, const std::string& name) {
 }  // namespace
 
 int runGrid(const GridVectorOptions& o) {
-    if (!geo::isWholeNumber(o.target)) throw CommandError("Integer value required for target x or y length");
+    const geo::NumberFormat f = o.numbers;
+    if (!geo::isWholeNumber(o.target, f)) throw geo::Refusal(geo::kMsgTargetLengthNotWhole);
     const int target = geo::textToInt(o.target);
-    geo::importedLocation.setZoneFromText(o.zone);
-    geo::importedLocation.positionsInDegrees = o.degrees;
+    geo::DataSet data;
+    data.location.setZoneFromText(o.zone);
+    data.location.positionsInDegrees = o.degrees;
 
-    ImportMessages messages;
-    geo::TWrappedBool cancel;
-    geo::TWrappedInt meshed, meshTotal;
-    geo::Extents extents;
-    geo::DoubleMatrix raster;
+    WarningPrinter messages;
+    geo::ImportRaster raster;
     {
         TerminalProgress progress("Gridding");
         if (isShapefilePath(o.vector)) {
             const std::string base = o.vector.substr(0, o.vector.size() - 4);
-            if (!geo::shapefileTableExists(base)) throw CommandError(geo::msgShapefileTableNotFound(base));
+            if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
             const int field = o.zFromPoints ? -2 : chooseField(base, o.field);
-            raster = geo::shapefileToDEM(base, field, target, o.zFromPoints, 1, extents, cancel, meshed, meshTotal,
-                                         progress, messages);
+            raster = geo::shapefileToDEM(base, field, target, o.zFromPoints, progress, messages);
         } else {
-            if (!geo::isPlainTextFile(o.vector))
-                throw CommandError("Could not open, the file contains non-ascii characters");
-            raster = geo::xyzFileToDEM(o.vector, target, o.skipRows, !o.zxy, 1, extents, cancel, meshed, meshTotal,
-                                       progress, messages);
+            if (!geo::isPlainTextFile(o.vector)) throw geo::Refusal(geo::kMsgXyzNotText);
+            raster = geo::xyzFileToDEM(o.vector, target, o.skipRows, !o.zxy, f, progress, messages);
         }
     }
-    if (cancel.b) throw CommandError(messages.takeLast());
 
-    geo::ImportedGrid imported = geo::finishImport(raster, extents, target);
-    raster.clear();
-    if (o.flip) geo::scaleMatrix(imported.DEM, -1);
-    geo::EditableGrid grid;
-    geo::RasterHeader header;
+    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, f);
+    raster.heights.clear();
+    if (o.flip) geo::scaleMatrix(imported.depths, -1);
     // A grid without data is taken over and written all the same, with the editor's warning.
-    geo::takeOverImport(imported, grid.matrix, header, messages);
-    messages.flush();
+    geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
 
     TerminalProgress writing("Writing");
-    if (const std::string message =
-            geo::saveSelection(o.out, geo::resetExportRange(grid.matrix), o.xyz, grid, header, writing);
-        !message.empty())
-        throw CommandError(message);
+    geo::saveSelection(o.out, geo::wholeGridRange(data.grid.matrix), o.xyz, data.grid, data.header, f, writing);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "numberText.h"
+
 namespace cli {
 
 struct GridVectorOptions {
@@ -18,6 +20,7 @@ struct GridVectorOptions {
     std::string zone;            // UTM zone as typed in the Options dialog
     bool degrees = false;        // positions are longitude/latitude degrees: re-grid onto metres with a zone
     bool xyz = false;            // write xyz points instead of a grid
+    geo::NumberFormat numbers;   // how numbers are read and written
 };
 
 // Returns the exit code; failures throw to the one catch in main.

@@ -71,19 +71,19 @@ void tiledScatter(const Matrix<T>& src, Matrix<T>& dst, Map map) {
 }
 
 template <class T>
-Matrix<T> mirrored(const Matrix<T>& m, int mode) {
+Matrix<T> mirrored(const Matrix<T>& m, MirrorAxis axis) {
     Matrix<T> out(m.rows(), m.cols());
     const int rows = m.rows();
     const auto cols = static_cast<std::size_t>(m.cols());
     for (int r = 0; r < rows; ++r) {
         const T* in = m.data() + static_cast<std::size_t>(r) * cols;
-        if (mode == 1) {
-            std::copy(in, in + cols, out.data() + static_cast<std::size_t>(rows - 1 - r) * cols);
-        } else if (mode == 2) {
-            std::reverse_copy(in, in + cols, out.data() + static_cast<std::size_t>(r) * cols);
-        } else {
-            // No other mode is used; an unknown one moves nothing.
-            std::copy(in, in + cols, out.data() + static_cast<std::size_t>(r) * cols);
+        switch (axis) {
+            case MirrorAxis::northSouth:
+                std::copy(in, in + cols, out.data() + static_cast<std::size_t>(rows - 1 - r) * cols);
+                break;
+            case MirrorAxis::eastWest:
+                std::reverse_copy(in, in + cols, out.data() + static_cast<std::size_t>(r) * cols);
+                break;
         }
     }
     return out;
@@ -91,14 +91,12 @@ Matrix<T> mirrored(const Matrix<T>& m, int mode) {
 
 }  // namespace
 
-FloatMatrix matrixToSingle(const DoubleMatrix& m) {
+FloatMatrix toFloatMatrix(const DoubleMatrix& m) {
     FloatMatrix out(m.rows(), m.cols());
     std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(),
                    [](double v) { return static_cast<float>(v); });
     return out;
 }
-
-FloatMatrix copySingleMatrix(const FloatMatrix& m) { return m; }
 
 FloatMatrix transposeMatrix(const FloatMatrix& m) {
     // A matrix without rows has no first row to take a column count from: empty result.
@@ -108,9 +106,9 @@ FloatMatrix transposeMatrix(const FloatMatrix& m) {
     return out;
 }
 
-FloatMatrix mirrorMatrix(const FloatMatrix& m, int mode) { return mirrored(m, mode); }
+FloatMatrix mirrorMatrix(const FloatMatrix& m, MirrorAxis axis) { return mirrored(m, axis); }
 
-EditCellMatrix mirrorBaseDiff(const EditCellMatrix& m, int mode) { return mirrored(m, mode); }
+EditCellMatrix mirrorMatrix(const EditCellMatrix& m, MirrorAxis axis) { return mirrored(m, axis); }
 
 EditCellMatrix rotateClockwise(const EditCellMatrix& m) {
     if (m.rows() == 0) return {};
@@ -120,21 +118,28 @@ EditCellMatrix rotateClockwise(const EditCellMatrix& m) {
     return out;
 }
 
+EditCellMatrix rotateCounterClockwise(const EditCellMatrix& m) {
+    EditCellMatrix out(m.cols(), m.rows());
+    const int lastColumn = m.cols() - 1;
+    tiledScatter(m, out, [lastColumn](int i, int j) { return std::pair{lastColumn - j, i}; });
+    return out;
+}
+
 void scaleMatrix(FloatMatrix& m, double factor) {
     for (float& v : m.cells()) v = static_cast<float>(static_cast<double>(v) * factor);
 }
 
-void scaleBase(EditCellMatrix& m, double factor) {
+void scaleBaseValues(EditCellMatrix& m, double factor) {
     for (EditCell& c : m.cells()) c.base = static_cast<float>(static_cast<double>(c.base) * factor);
 }
 
-FloatMatrix flattenBaseDiff(const EditCellMatrix& m) {
+FloatMatrix editedValues(const EditCellMatrix& m) {
     FloatMatrix out(m.rows(), m.cols());
     std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](const EditCell& c) { return c.val(); });
     return out;
 }
 
-EditCellMatrix toBaseDiff(const FloatMatrix& m) {
+EditCellMatrix toEditCells(const FloatMatrix& m) {
     EditCellMatrix out(m.rows(), m.cols());
     std::transform(m.cells().begin(), m.cells().end(), out.cells().begin(), [](float v) { return EditCell{v, 0.0f}; });
     return out;

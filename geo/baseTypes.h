@@ -1,6 +1,6 @@
 #pragma once
 // Shared value types of the grid editor: matrices, the editable cell, points, contours,
-// extents and the small shared cells that long imports use for cancel and progress.
+// extents, and the routines over whole matrices.
 //
 // Grid conventions: row 0 is the northern row, column 0 the western column; values are
 // metres, positive below the water surface; NaN marks a cell without data.
@@ -201,33 +201,30 @@ using PointCloud = std::vector<Point3>;
 using WorkingGridCloud = std::vector<WorkingGridPoint>;
 using ContourList = std::vector<Contour>;
 
-// Cancel flag and progress counter shared by reference between a dialog and its long
-// import; plain values because both sides run on the one interface thread.
-struct TWrappedBool {
-    bool b = false;
+enum class MirrorAxis {
+    eastWest,    // east becomes west: the cells of each row reversed
+    northSouth,  // north becomes south: the rows reversed
 };
-struct TWrappedInt {
-    std::int32_t i = 0;
-};
-
-enum class TMyMouseBtn { kNone, kLeft, kRight, kLeftDrag, kRightDrag };
 
 // --- Whole-matrix routines (baseTypes.cpp) -------------------------------------------
 // Each makes one pass over the cells and sizes its result once; an empty input gives an
-// empty result. Mirror mode 1 reverses the rows (north becomes south), mode 2 the cells
-// within each row (east becomes west).
-FloatMatrix matrixToSingle(const DoubleMatrix& m);
-FloatMatrix copySingleMatrix(const FloatMatrix& m);
+// empty result.
+FloatMatrix toFloatMatrix(const DoubleMatrix& m);
 FloatMatrix transposeMatrix(const FloatMatrix& m);
-FloatMatrix mirrorMatrix(const FloatMatrix& m, int mode);
-EditCellMatrix mirrorBaseDiff(const EditCellMatrix& m, int mode);
+FloatMatrix mirrorMatrix(const FloatMatrix& m, MirrorAxis axis);
+EditCellMatrix mirrorMatrix(const EditCellMatrix& m, MirrorAxis axis);
 // Cell (j, R - 1 - i) of the result is cell (i, j) of m: the old northern row becomes the
 // eastern column.
 EditCellMatrix rotateClockwise(const EditCellMatrix& m);
-void scaleMatrix(FloatMatrix& m, double factor);   // in place, double arithmetic
-void scaleBase(EditCellMatrix& m, double factor);  // in place, base only
-FloatMatrix flattenBaseDiff(const EditCellMatrix& m);
-EditCellMatrix toBaseDiff(const FloatMatrix& m);
+// The inverse of rotateClockwise: cell (C - 1 - j, i) of the result is cell (i, j) of m.
+// A matrix of R rows and no columns gives one of no rows and R columns, and back.
+EditCellMatrix rotateCounterClockwise(const EditCellMatrix& m);
+void scaleMatrix(FloatMatrix& m, double factor);       // in place, double arithmetic
+void scaleBaseValues(EditCellMatrix& m, double factor);  // in place, base only
+// base + diff of every cell (EditCell::val).
+FloatMatrix editedValues(const EditCellMatrix& m);
+// Cells with these base values and no edits.
+EditCellMatrix toEditCells(const FloatMatrix& m);
 bool isAllNaNOrZero(const EditCellMatrix& m);  // base only; true when empty
 void fillMatrix(FloatMatrix& m, float value);
 // Block means of factor x factor cells, ignoring cells without data; rows and columns

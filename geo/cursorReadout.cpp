@@ -10,7 +10,8 @@
 namespace geo {
 
 std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
-                                             const RasterHeader& header, const ImportLocation& location) {
+                                             const RasterHeader& header, const ImportLocation& location,
+                                             NumberFormat format) {
     const auto cell = cellUnderPixel(x, y, imageWidth, imageHeight, grid.rows(), grid.cols());
     if (!cell) return std::nullopt;
     const int rows = grid.rows();
@@ -23,25 +24,25 @@ std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int i
         if (utm) {
             line = "x: " + intToText(safeRound(e, 0)) + " m  " + "y: " + intToText(safeRound(n, 0)) + " m" + "    ";
         } else {
-            line = "x: " + floatToTextOr(e, FloatFormat::fixed, 14, 4, "-") + "  " +
-                   "y: " + floatToTextOr(n, FloatFormat::fixed, 14, 4, "-") + "  " + "    ";
+            line = "x: " + floatToTextOr(e, FloatFormat::fixed, 14, 4, "-", format) + "  " +
+                   "y: " + floatToTextOr(n, FloatFormat::fixed, 14, 4, "-", format) + "  " + "    ";
         }
     }
     if (utm) {
         const EastNorth g = Utm::utmToLatLong(location.utmZone.value(), location.utmBand.value(), {e, n});
         const double latitude = g.northing;
         const double longitude = g.easting;
-        line += floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-") + (latitude >= 0 ? " N" : " S") +
-                "  " + floatToTextOr(std::fabs(longitude), FloatFormat::fixed, 14, 8, "-") +
+        line += floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-", format) + (latitude >= 0 ? " N" : " S") +
+                "  " + floatToTextOr(std::fabs(longitude), FloatFormat::fixed, 14, 8, "-", format) +
                 (longitude >= 0 ? " E" : " W") + "    ";
     }
     const double v = grid.at(cell->row, cell->column).val();
     if (std::isnan(v))
         line += "No depth data";
     else if (v > 0)
-        line += "Depth at cursor: " + floatToText(roundToTenth(v)) + " m";
+        line += "Depth at cursor: " + floatToText(roundToTenth(v), format) + " m";
     else
-        line += "Height at cursor: " + floatToText(roundToTenth(-v)) + " m";
+        line += "Height at cursor: " + floatToText(roundToTenth(-v), format) + " m";
     return line;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "baseTypes.h"
+#include "numberText.h"
 #include "pictureMapping.h"
 
 namespace geo {
@@ -16,8 +17,9 @@ class ImportLocation;
 // The whole line for image pixel (x, y), or empty when the pixel lies outside the grid
 // (the window then leaves its line unchanged). Positions come from the header (its
 // northing is the y of the southern row); with a zone set in the location they are shown
-// in whole metres followed by latitude and longitude.
+// in whole metres followed by latitude and longitude. Numbers in the given format.
 std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
-                                             const RasterHeader& header, const ImportLocation& location);
+                                             const RasterHeader& header, const ImportLocation& location,
+                                             NumberFormat format);
 
 }  // namespace geo

@@ -183,7 +183,7 @@ __attribute__((always_inline)) inline std::size_t colourLanes(const Cell* cells,
     using i = typename V::i;
     const f zero = V::splat(0.0f);
     const f nearLow = V::splat(1.0f / 4096), nearHigh = V::splat(1.0f - 1.0f / 4096);
-    const i grey = V::splat(static_cast<std::int32_t>(clNoData | opaquePixel));
+    const i grey = V::splat(static_cast<std::int32_t>(kNoDataColour | opaquePixel));
     const i opaque = V::splat(static_cast<std::int32_t>(opaquePixel));
     f from[3], slope[3], landFrom[3], landSlope[3];
     for (int k = 0; k < 3; ++k) {
@@ -294,11 +294,11 @@ void parallelValueRange(const Cell* cells, std::size_t n, unsigned threads, floa
 
 // Colours the rows in blocks that end at the progress checkpoints: block 0 is row 0 and
 // block k the rows after 20 (k - 1) up to 20 k, then the rows after the last checkpoint.
-// The threads take the blocks in order; the calling thread reports checkpoint k (position
-// 20 k, then yield) once blocks 0 to k are all done, so the bar shows the same positions,
-// in the same order and after the same rows, as one thread colouring row after row.
+// The threads take the blocks in order; the calling thread reports checkpoint k (row
+// 20 k) once blocks 0 to k are all done, so the bar shows the same positions, in the
+// same order and after the same rows, as one thread colouring row after row.
 template <class Cell>
-void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress* progress,
+void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress& progress,
                 unsigned threads) {
     const int rows = m.rows();
     const auto cols = static_cast<std::size_t>(m.cols());
@@ -319,10 +319,7 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
     if (threads <= 1) {
         for (int b = 0; b < blocks; ++b) {
             colourBlock(b);
-            if (progress && b < checkpoints) {
-                progress->setPosition(b * kEvery);
-                progress->yield();
-            }
+            if (b < checkpoints) progress.report(b * kEvery, rows);
         }
         return;
     }
@@ -332,10 +329,7 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
     int reported = 0;  // checkpoints reported so far
     auto report = [&] {
         while (reported < checkpoints && done[static_cast<std::size_t>(reported)].load(std::memory_order_acquire)) {
-            if (progress) {
-                progress->setPosition(reported * kEvery);
-                progress->yield();
-            }
+            progress.report(reported * kEvery, rows);
             ++reported;
         }
     };
@@ -356,7 +350,7 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
 
 template <class Cell>
 RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, const PixelAllocator& allocate,
-                         Progress* progress, unsigned threads) {
+                         Progress& progress, unsigned threads) {
     RenderResult result;
     if (m.rows() == 0) return result;
     threads = threadsFor(m.size(), threads);
@@ -374,10 +368,7 @@ RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, con
     const int cols = m.cols();
     std::uint32_t* pixels = allocate(cols, rows);
     const Ramp ramp(mx, mn, colours);
-    if (progress) {
-        progress->setMaximum(rows);
-        progress->setPosition(0);
-    }
+    ProgressScope scope(progress);
     colourRows(m, pixels, ramp, progress, std::min<unsigned>(threads, static_cast<unsigned>(rows)));
     return result;
 }
@@ -399,19 +390,19 @@ Colour rampColour(Colour fromColour, Colour toColour, double fraction) {
 }
 
 Colour depthColour(double v, double max, double min, const DepthColours& colours) {
-    if (std::isnan(v)) return clNoData;
+    if (std::isnan(v)) return kNoDataColour;
     if (v > 0.0) return rampColour(colours.waterStart, colours.waterEnd, v / max);
     if (min < 0.0) return rampColour(colours.landStart, colours.landEnd, v / min);
     return colours.landStart;
 }
 
 RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
-                              Progress* progress, unsigned threads) {
+                              Progress& progress, unsigned threads) {
     return renderCells(m, colours, allocate, progress, threads);
 }
 
 RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
-                              Progress* progress, unsigned threads) {
+                              Progress& progress, unsigned threads) {
     return renderCells(m, colours, allocate, progress, threads);
 }
 

@@ -19,23 +19,24 @@
 #include <vector>
 
 #include "baseTypes.h"
+#include "colour.h"
 #include "progress.h"
 
 namespace geo {
 
-inline constexpr Colour clLandStart = rgb(0, 200, 0);      // land at height 0
-inline constexpr Colour clLandEnd = rgb(0, 80, 0);         // land at the greatest height
-inline constexpr Colour clWaterStart = rgb(50, 100, 255);  // water at depth 0
-inline constexpr Colour clWaterEnd = rgb(0, 0, 50);        // water at the greatest depth
-inline constexpr Colour clNoData = rgb(128, 128, 128);
+inline constexpr Colour kLandStartColour = rgb(0, 200, 0);      // land at height 0
+inline constexpr Colour kLandEndColour = rgb(0, 80, 0);         // land at the greatest height
+inline constexpr Colour kWaterStartColour = rgb(50, 100, 255);  // water at depth 0
+inline constexpr Colour kWaterEndColour = rgb(0, 0, 50);        // water at the greatest depth
+inline constexpr Colour kNoDataColour = rgb(128, 128, 128);
 
 inline constexpr std::uint32_t opaquePixel = 0xFF000000u;
 
 struct DepthColours {
-    Colour landStart = clLandStart;
-    Colour landEnd = clLandEnd;
-    Colour waterStart = clWaterStart;
-    Colour waterEnd = clWaterEnd;
+    Colour landStart = kLandStartColour;
+    Colour landEnd = kLandEndColour;
+    Colour waterStart = kWaterStartColour;
+    Colour waterEnd = kWaterEndColour;
 };
 
 // The largest and smallest value, NaN cells ignored; NaN when there is no value at all
@@ -68,17 +69,16 @@ struct RenderResult {
 using PixelAllocator = std::function<std::uint32_t*(int width, int height)>;
 
 // Colours the grid (each cell's base + diff) into the pixels that `allocate` provides:
-// pixel (c, r) is cell (r, c), so north is up and west is left. With progress, after each
-// row that is a multiple of 20 (0 included): position := row, then a checkpoint
-// (maximum := rows first). Nothing is allocated or drawn for an empty grid or one without
-// data.
+// pixel (c, r) is cell (r, c), so north is up and west is left. After each row that is a
+// multiple of 20 (0 included) a checkpoint reports (row, rows). Nothing is allocated or
+// drawn, and nothing reported, for an empty grid or one without data.
 // A big grid is coloured by `threads` threads (0: one per processor, up to 4; small grids
 // one); `allocate` and every progress call run on the calling thread, at the same
 // checkpoints and in the same order as with one thread, and the pixels are the same.
 RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
-                              Progress* progress = nullptr, unsigned threads = 0);
+                              Progress& progress = noProgress(), unsigned threads = 0);
 RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
-                              Progress* progress = nullptr, unsigned threads = 0);
+                              Progress& progress = noProgress(), unsigned threads = 0);
 
 // A picture that owns its pixels.
 struct PixelImage {

@@ -26,18 +26,13 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct HideOnExit {
-    Progress& p;
-    ~HideOnExit() { p.hide(); }
-};
-
-std::string gigabytes(double bytes) {
+std::string gigabytes(double bytes, NumberFormat format) {
     const double gb = bytes / 1e9;
-    return floatToText(gb < 10 ? std::round(gb * 10) / 10 : std::round(gb)) + " GB";
+    return floatToText(gb < 10 ? std::round(gb * 10) / 10 : std::round(gb), format) + " GB";
 }
 
 // A header may claim any size; refuse what this computer cannot hold before allocating.
-void checkGridSize(int rows, int cols) {
+void checkGridSize(int rows, int cols, NumberFormat format) {
     if (rows < 0 || cols < 0)
         throw std::length_error("The grid size of " + intToText(rows) + " rows and " + intToText(cols) +
                                 " columns is not valid");
@@ -47,12 +42,13 @@ void checkGridSize(int rows, int cols) {
     const double physical = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0;
     if (physical > 0 && bytes > physical)
         throw std::length_error("A grid of " + intToText(rows) + " rows and " + intToText(cols) + " columns needs " +
-                                gigabytes(bytes) + " of memory, more than this computer has (" + gigabytes(physical) +
+                                gigabytes(bytes, format) + " of memory, more than this computer has (" +
+                                gigabytes(physical, format) +
                                 ")");
 }
 
-EditCellMatrix allocateGrid(int rows, int cols) {
-    checkGridSize(rows, cols);
+EditCellMatrix allocateGrid(int rows, int cols, NumberFormat format) {
+    checkGridSize(rows, cols, format);
     try {
         return EditCellMatrix(rows, cols);
     } catch (const std::bad_alloc&) {
@@ -70,6 +66,7 @@ struct CellRules {
     double cellvalue = 1;
     double maxDepth = 0;
     double maxHeight = 0;
+    NumberFormat format;
 
     // False when the field is neither a number nor a no-data token. A plain decimal comes
     // already read (plainValue).
@@ -80,7 +77,7 @@ struct CellRules {
             return true;
         }
         double v = plainValue;
-        if (!plain && (!tryTextToFloat(s, v) || !std::isfinite(v))) return false;
+        if (!plain && (!tryTextToFloat(s, format, v) || !std::isfinite(v))) return false;
         if (esri && bigNodata && std::fabs(v) > absNodata) {
             out = kNaN;
             return true;
@@ -91,9 +88,9 @@ struct CellRules {
     }
 };
 
-[[noreturn]] void throwNotANumber(const std::string& text) {
-    (void)textToFloat(text);  // throws the reader's own conversion error
-    throw ConvertError("'" + text + "' is not a valid floating point value");
+[[noreturn]] void throwNotANumber(const std::string& text, NumberFormat format) {
+    (void)textToFloat(text, format);  // throws the reader's own conversion error
+    throw ConvertError("'" + text + "' is not a valid floating point value", text);
 }
 
 // The outcome of parsing one stretch of the text.
@@ -257,17 +254,18 @@ private:
 };
 
 // allocateGrid, for a big grid on a helper thread while this one keeps the window
-// painting: the grid's memory is touched for the first time as it is allocated, which for
-// hundreds of megabytes took long enough to freeze the window.
-EditCellMatrix allocateGridYielding(int rows, int cols, Progress& progress) {
+// painting (reports of no rows filled yet): the grid's memory is touched for the first
+// time as it is allocated, which for hundreds of megabytes took long enough to freeze the
+// window.
+EditCellMatrix allocateGridReporting(int rows, int cols, NumberFormat format, Progress& progress) {
     constexpr double kHelperFromCells = 4 << 20;
-    if (static_cast<double>(rows) * static_cast<double>(cols) < kHelperFromCells) return allocateGrid(rows, cols);
+    if (static_cast<double>(rows) * static_cast<double>(cols) < kHelperFromCells) return allocateGrid(rows, cols, format);
     EditCellMatrix m;
     std::exception_ptr error;
     std::atomic<bool> done{false};
     std::thread helper([&] {
         try {
-            m = allocateGrid(rows, cols);
+            m = allocateGrid(rows, cols, format);
         } catch (...) {
             error = std::current_exception();
         }
@@ -278,7 +276,7 @@ EditCellMatrix allocateGridYielding(int rows, int cols, Progress& progress) {
         ~JoinOnExit() { t.join(); }
     } join{helper};
     while (!done.load(std::memory_order_acquire)) {
-        progress.yield();
+        progress.report(0, rows);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (error) std::rethrow_exception(error);
@@ -339,18 +337,13 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     };
 
     // The first stretch fills the grid directly and reports progress every 50 rows.
+    const int rows = m.rows();
     int j = 0, i = 0;
     auto direct = [&](std::size_t q, float v) {
         cells[q].base = v;
         if (++j == cols) {
             j = 0;
-            if (++i % 50 == 0) {
-                if (threads == 1)
-                    progress.stepIt();
-                else
-                    progress.setPosition(rowsDone(i));
-                progress.yield();
-            }
+            if (++i % 50 == 0) progress.report(threads == 1 ? i : rowsDone(i), rows);
         }
     };
 
@@ -388,12 +381,11 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     }
     // Keep the window painting while the other stretches finish.
     while (finished.load(std::memory_order_acquire) < threads - 1) {
-        progress.setPosition(rowsDone(i));
-        progress.yield();
+        progress.report(rowsDone(i), rows);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (std::thread& w : workers) w.join();
-    if (threads > 1) progress.setPosition(rowsDone(i));
+    if (threads > 1) progress.report(rowsDone(i), rows);
 
     FillSummary sum;
     std::size_t lines = 0;
@@ -405,7 +397,7 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
             sum.anyData = r.anyData;  // the first stretch stores inside the grid only
         else if (k < limit && stores[t].moveTo(cells + k, std::min(r.stored, limit - k)))
             sum.anyData = true;
-        if (r.failed && k + r.failedAt < limit) throwNotANumber(r.failedText);
+        if (r.failed && k + r.failedAt < limit) throwNotANumber(r.failedText, rules.format);
         if (r.ragged && !sum.ragged) {
             sum.ragged = true;
             sum.raggedLine = lines + r.raggedLine;
@@ -419,43 +411,39 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
 
 }  // namespace
 
-void EditableGrid::fillFromText(TextReader& sr, int dataLines, int fieldsPerLine, int headerRows, double maxImportDepth,
-                                double maxImportHeight, char delimiter, RasterHeader& rasterHeader, Progress& progress,
-                                Messages& messages, ImportLocation& location, const FillOptions& fill) {
+void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, const ImportLimits& limits,
+                                NumberFormat format, RasterHeader& header, ImportLocation& location,
+                                Progress& progress, Messages& messages, const FillOptions& fill) {
+    ProgressScope scope(progress);
     // Earlier passes (line counting) touched the whole text; let it go before the grid
     // takes its memory.
-    sr.releasePages(0, sr.text().size());
-    EditCellMatrix m = allocateGridYielding(dataLines, fieldsPerLine, progress);
+    text.releasePages(0, text.text().size());
+    EditCellMatrix m = allocateGridReporting(layout.rows, layout.columns, format, progress);
 
-    sr.rewind();
-    progress.setMaximum(dataLines);
-    progress.setColour(clBlue);
-    progress.setPosition(0);
-    progress.setStep(50);
-    progress.show();
-    HideOnExit guard{progress};
-
-    for (int h = 0; h < headerRows; ++h) sr.readLine();
+    text.rewind();
+    progress.report(0, layout.rows);
+    for (int h = 0; h < layout.headerRows; ++h) text.readLine();
 
     CellRules rules;
-    rules.esri = rasterHeader.isEsri;
-    rules.nodataText = rasterHeader.nodataText;
-    rules.absNodata = std::fabs(static_cast<double>(rasterHeader.nodataValue));
-    rules.bigNodata = rules.absNodata > 1000000.0;
-    rules.cellvalue = rasterHeader.cellvalue;
-    rules.maxDepth = maxImportDepth;
-    rules.maxHeight = maxImportHeight;
+    rules.esri = header.isEsri;
+    rules.nodataText = header.nodataText;
+    rules.absNodata = std::fabs(static_cast<double>(header.nodataValue));
+    rules.bigNodata = rules.absNodata > RasterHeader::kBigNodata;
+    rules.cellvalue = header.cellvalue;
+    rules.maxDepth = limits.maxDepth;
+    rules.maxHeight = limits.maxHeight;
+    rules.format = format;
     // Rows of a bare matrix are lines; an ESRI file may wrap a row over several lines.
-    const auto perLine = static_cast<std::size_t>(rasterHeader.isEsri ? 0 : std::max(fieldsPerLine, 0));
-    const FillSummary sum = fillGrid(sr, sr.position(), delimiter, rules, perLine, m, progress, fill);
+    const auto perLine = static_cast<std::size_t>(header.isEsri ? 0 : std::max(layout.columns, 0));
+    const FillSummary sum = fillGrid(text, text.position(), layout.delimiter, rules, perLine, m, progress, fill);
 
     // The fill takes the values as one stream whatever the file's shape; say when the
     // shape does not match, since values then sit in other cells than the file shows.
     const std::string size = intToText(m.rows()) + " rows and " + intToText(m.cols()) + " columns";
     if (sum.ragged)
-        messages.information("Line " + intToText(static_cast<std::int64_t>(headerRows + sum.raggedLine + 1)) + " has " +
-                             intToText(static_cast<std::int64_t>(sum.raggedFields)) +
-                             " values where the first data line has " + intToText(fieldsPerLine) +
+        messages.information("Line " + intToText(static_cast<std::int64_t>(layout.headerRows + sum.raggedLine + 1)) +
+                             " has " + intToText(static_cast<std::int64_t>(sum.raggedFields)) +
+                             " values where the first data line has " + intToText(layout.columns) +
                              ": the values fill the grid row after row as one stream");
     // A file without any value is reported by the not-parsed message alone.
     if (sum.fields > 0 && sum.fields < m.size())
@@ -469,20 +457,20 @@ void EditableGrid::fillFromText(TextReader& sr, int dataLines, int fieldsPerLine
     // answer as isAllNaNOrZero without another pass over the grid.
     if (!sum.anyData) messages.information(kMsgFileNotParsed);
 
-    RasterHeader header = rasterHeader;
-    ImportLocation loc = location;
-    if (header.isEsri && loc.hasZone() && loc.positionsInDegrees) {
-        loc.setCornerFromHeader(header);
+    RasterHeader newHeader = header;
+    ImportLocation newLocation = location;
+    if (newHeader.isEsri && newLocation.hasZone() && newLocation.positionsInDegrees) {
+        newLocation.setCornerFromHeader(newHeader);
         // One grid at a time besides the result: the flat copy replaces the cells.
-        FloatMatrix flat = flattenBaseDiff(m);
+        FloatMatrix flat = editedValues(m);
         m.clear();
-        const FloatMatrix reshaped = loc.regridOntoUtm(flat, header);
+        const FloatMatrix reshaped = newLocation.regridOntoUtm(flat, newHeader);
         flat.clear();
-        m = toBaseDiff(reshaped);
+        m = toEditCells(reshaped);
     }
     matrix = std::move(m);
-    rasterHeader = std::move(header);
-    location = std::move(loc);
+    header = std::move(newHeader);
+    location = std::move(newLocation);
 }
 
 float EditableGrid::valueAt(int i, int j) const { return matrix.at(j, i).val(); }
@@ -515,11 +503,13 @@ bool EditableGrid::pointInPolygon(const CellPolygon& v, int x, int y) {
     return inside;
 }
 
-std::vector<CellRun> EditableGrid::insideRuns(const CellPolygon& v, int rows, int columns) {
-    std::vector<CellRun> runs;
-    if (v.empty() || rows <= 0 || columns <= 0) return runs;
-    // Every crossing lies within the polygon's x range and every counted edge within its
-    // y range, so cells outside the bounding box are never inside.
+namespace {
+
+// The polygon's bounding box within a grid of rows x columns. Every crossing of the rule
+// lies within the polygon's x range and every counted edge within its y range, so cells
+// outside the box are never inside.
+std::optional<CellRange> boxWithin(const CellPolygon& v, int rows, int columns) {
+    if (v.empty() || rows <= 0 || columns <= 0) return std::nullopt;
     int minX = v[0].X, maxX = v[0].X, minY = v[0].Y, maxY = v[0].Y;
     for (const CellPoint& p : v) {
         minX = std::min(minX, p.X);
@@ -529,7 +519,22 @@ std::vector<CellRun> EditableGrid::insideRuns(const CellPolygon& v, int rows, in
     }
     const int x0 = std::max(minX, 0), x1 = std::min(maxX, columns - 1);
     const int y0 = std::max(minY, 0), y1 = std::min(maxY, rows - 1);
-    if (x0 > x1 || y0 > y1) return runs;
+    if (x0 > x1 || y0 > y1) return std::nullopt;
+    return CellRange{x0, x1, y0, y1};
+}
+
+}  // namespace
+
+std::optional<CellRange> EditableGrid::cellsAround(const CellPolygon& v) const {
+    return boxWithin(v, matrix.rows(), matrix.cols());
+}
+
+std::vector<CellRun> EditableGrid::insideRuns(const CellPolygon& v, int rows, int columns) {
+    std::vector<CellRun> runs;
+    const std::optional<CellRange> box = boxWithin(v, rows, columns);
+    if (!box) return runs;
+    const int x0 = box->firstColumn, x1 = box->lastColumn;
+    const int y0 = box->firstRow, y1 = box->lastRow;
 
     // Per row, the crossings of the rule sorted once. A whole x has passed crossing c when
     // c <= x, that is from ceil(c) on; cell x is inside when an odd number of crossings

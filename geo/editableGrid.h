@@ -3,13 +3,16 @@
 // user's edits, so that edits can be undone at once and never overwrite loaded data.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "baseTypes.h"
 #include "rasterHeader.h"
 #include "importLocation.h"
 #include "messages.h"
+#include "numberText.h"
 #include "progress.h"
+#include "userMessages.h"
 
 namespace geo {
 
@@ -23,7 +26,12 @@ struct CellRun {
     friend bool operator==(const CellRun&, const CellRun&) = default;
 };
 
-inline constexpr const char* kMsgFileNotParsed = "File could not be parsed, check formatting";
+// Values deeper than maxDepth or higher than maxHeight (below -maxHeight) are taken as
+// no data.
+struct ImportLimits {
+    double maxDepth = 12000.0;
+    double maxHeight = 12000.0;
+};
 
 // How the grid fill may share its parse between threads. The result is the same
 // whatever these say.
@@ -37,22 +45,22 @@ public:
     // Row 0 is the northern (first) data row, column 0 the western (first) field.
     EditCellMatrix matrix;
 
-    // Replaces matrix with the grid read from sr: rows x columns cells from the fields after
-    // the header lines, taken as one stream (a grid row may wrap over several lines and a
-    // short line continues on the next), cells the file does not reach stay 0, fields
-    // beyond the last row are dropped unread. With an ESRI header (rasterHeader.isEsri) the
-    // no-data tokens give NaN and every value is multiplied by cellvalue; a value deeper
-    // than maxImportDepth or higher than maxImportHeight becomes NaN. A grid holding
-    // only NaN or 0 is kept and reported with kMsgFileNotParsed. With an ESRI header, a
-    // zone set and the location's degrees choice, the location takes its corner and steps
-    // from the header and the grid is re-gridded onto metres, updating the header.
+    // Replaces matrix with the grid read from text: rows x columns cells from the fields
+    // after the header lines, taken as one stream (a grid row may wrap over several lines
+    // and a short line continues on the next), cells the file does not reach stay 0,
+    // fields beyond the last row are dropped unread. Numbers are read in the given format.
+    // With an ESRI header (header.isEsri) the no-data tokens give NaN and every value is
+    // multiplied by cellvalue; a value beyond the limits becomes NaN. A grid holding only
+    // NaN or 0 is kept and reported with kMsgFileNotParsed. With an ESRI header, a zone
+    // set and the location's degrees choice, the location takes its corner and steps from
+    // the header and the grid is re-gridded onto metres, updating the header.
     //
     // All or nothing: a field that is not a number (ConvertError naming it), a size that
     // cannot be held (std::length_error, before allocating) or a failed re-gridding leaves
-    // matrix, rasterHeader and location exactly as they were.
-    void fillFromText(TextReader& sr, int dataLines, int fieldsPerLine, int headerRows, double maxImportDepth,
-                      double maxImportHeight, char delimiter, RasterHeader& rasterHeader, Progress& progress,
-                      Messages& messages, ImportLocation& location = importedLocation, const FillOptions& fill = {});
+    // matrix, header and location exactly as they were.
+    void fillFromText(TextReader& text, const RasterLayout& layout, const ImportLimits& limits, NumberFormat format,
+                      RasterHeader& header, ImportLocation& location, Progress& progress, Messages& messages,
+                      const FillOptions& fill = {});
 
     // base + diff of the cell in column i and row j (column first); std::out_of_range
     // outside the grid.
@@ -66,6 +74,9 @@ public:
     void setToDepth(double val, const CellPolygon& points);
     // Undoes every edit.
     void resetEdits();
+    // The cells depthChange and setToDepth visit for the polygon: its bounding box within
+    // the grid; none for an empty polygon, a grid without cells or a box outside it.
+    std::optional<CellRange> cellsAround(const CellPolygon& points) const;
 
     // The crossing-number rule: cell (x, y) is inside when a ray towards +x crosses the
     // polygon's edges an odd number of times; an edge counts when it straddles y (lower

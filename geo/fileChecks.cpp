@@ -1,20 +1,9 @@
 #include "fileChecks.h"
 
-#include <fast_float/fast_float.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <langinfo.h>
-#include <locale.h>
-#include <vector>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -52,6 +41,14 @@ bool isFileInUse(const std::string& path) {
     }
     ::close(fd);
     return inUse;
+#endif
+}
+
+bool isWritableFolder(const std::string& path) {
+#ifdef _WIN32
+    return ::_access(path.c_str(), 2) == 0;
+#else
+    return ::access(path.c_str(), W_OK | X_OK) == 0;
 #endif
 }
 

@@ -9,6 +9,8 @@ namespace geo {
 // True when the existing file cannot be opened for reading and writing, or another
 // process holds a lock on it.
 bool isFileInUse(const std::string& path);
+// True when files can be made and removed in the folder.
+bool isWritableFolder(const std::string& path);
 // False for an empty name or one holding any of  " * / : < > ? \ |
 bool isValidFileName(std::string_view name);
 // The user's local application-data folder, without a trailing separator.

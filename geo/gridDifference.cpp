@@ -23,12 +23,12 @@ namespace {
 int columnsOf(const EditCellMatrix& m) { return m.rows() > 0 ? m.cols() : 0; }
 
 // A header float as the user wrote it: its shortest decimal text, in the user's format.
-std::string headerText(float v) {
+std::string headerText(float v, NumberFormat format) {
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     double d = v;
     std::from_chars(buf, res.ptr, d);
-    return floatToText(d);
+    return floatToText(d, format);
 }
 
 std::string sizeText(const EditCellMatrix& m) {
@@ -306,7 +306,8 @@ FloatMatrix differenceOf(const EditCellMatrix& like, const Difference& differenc
 }  // namespace
 
 std::string sameCellsMismatch(const EditCellMatrix& first, const RasterHeader& a, const EditCellMatrix& second,
-                              const RasterHeader& b) {
+                              const RasterHeader& b, NumberFormat format) {
+    auto headerText = [format](float v) { return geo::headerText(v, format); };
     if (std::string size = sizeMismatch(first, second); !size.empty()) return size;
     if (a.isEsri != b.isEsri)
         return std::string("The grids differ in position: the ") + (a.isEsri ? "first" : "second") +
@@ -325,8 +326,8 @@ std::string sameCellsMismatch(const EditCellMatrix& first, const RasterHeader& a
 }
 
 void requireSameCells(const EditCellMatrix& first, const RasterHeader& firstHeader, const EditCellMatrix& second,
-                      const RasterHeader& secondHeader) {
-    if (std::string message = sameCellsMismatch(first, firstHeader, second, secondHeader); !message.empty())
+                      const RasterHeader& secondHeader, NumberFormat format) {
+    if (std::string message = sameCellsMismatch(first, firstHeader, second, secondHeader, format); !message.empty())
         throw GridMismatch(message);
 }
 

@@ -10,19 +10,20 @@
 // cells' current values (base + diff, EditCell::val).
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "baseTypes.h"
+#include "errors.h"
+#include "numberText.h"
 
 namespace geo {
 
 class RasterHeader;
 
 // Two grids that do not lie on the same cells. The message names what differs.
-class GridMismatch : public std::runtime_error {
+class GridMismatch : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // "" when the grids lie on the same cells, otherwise the message naming the first of
@@ -32,11 +33,12 @@ public:
 // from text, so they need not be equal bit for bit: the cells must coincide to within a
 // hundredth of a cell at the corner and at the far edge (steps within a hundredth of a
 // step divided by the columns or rows), each widened by the spacing of floats at the value.
+// Numbers in the message in the given format.
 std::string sameCellsMismatch(const EditCellMatrix& first, const RasterHeader& firstHeader,
-                              const EditCellMatrix& second, const RasterHeader& secondHeader);
+                              const EditCellMatrix& second, const RasterHeader& secondHeader, NumberFormat format);
 // sameCellsMismatch as an exception: GridMismatch with its message.
 void requireSameCells(const EditCellMatrix& first, const RasterHeader& firstHeader, const EditCellMatrix& second,
-                      const RasterHeader& secondHeader);
+                      const RasterHeader& secondHeader, NumberFormat format);
 
 // The area of one cell: |dx| x |dy| of the header, in double. A bare matrix's header has
 // steps of 1, so its cells count 1 x 1.

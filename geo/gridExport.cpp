@@ -3,80 +3,76 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
-#include "gridWriter.h"
-#include "rasterProbe.h"
-#include "numberText.h"
+#include "errors.h"
 #include "fileChecks.h"
+#include "gridWriter.h"
 
 namespace geo {
 
-std::string validateExport(const EditCellMatrix& grid, const TExportFields& f) {
-    if (grid.rows() < 1) return kMsgNoDataForExport;
-    if (!isNumeric(f.edMaxImportDepth) || !isNumeric(f.edMaxImportHeight)) return kMsgCheckImportLimits;
-    if (!isWholeNumber(f.edSubx0) || !isWholeNumber(f.edSubx1)) return kMsgCheckXEntries;
-    if (!isWholeNumber(f.edSuby0) || !isWholeNumber(f.edSuby1)) return kMsgCheckYEntries;
-    const CellRange r = exportRangeFromFields(f);
-    if (r.firstColumn < 0 || r.lastColumn >= grid.cols()) return kMsgCheckXRange;
-    if (r.firstRow < 0 || r.lastRow >= grid.rows()) return kMsgCheckYRange;
-    if (r.firstColumn >= r.lastColumn) return kMsgCheckXOrder;
-    if (r.firstRow >= r.lastRow) return kMsgCheckYOrder;
-    return "";
-}
-
-CellRange exportRangeFromFields(const TExportFields& f) {
+CellRange exportRangeFromText(const EditCellMatrix& grid, const ImportLimitTexts& limits, const CellRangeTexts& range,
+                              NumberFormat format) {
+    if (grid.rows() < 1) throw Refusal(kMsgNoDataForExport);
+    if (!isNumeric(limits.maxDepth, format) || !isNumeric(limits.maxHeight, format))
+        throw Refusal(kMsgCheckImportLimits);
+    if (!isWholeNumber(range.firstColumn, format) || !isWholeNumber(range.lastColumn, format))
+        throw Refusal(kMsgCheckXEntries);
+    if (!isWholeNumber(range.firstRow, format) || !isWholeNumber(range.lastRow, format))
+        throw Refusal(kMsgCheckYEntries);
     CellRange r;
-    r.firstColumn = textToInt(f.edSubx0);
-    r.lastColumn = textToInt(f.edSubx1);
-    r.firstRow = textToInt(f.edSuby0);
-    r.lastRow = textToInt(f.edSuby1);
+    r.firstColumn = textToInt(range.firstColumn);
+    r.lastColumn = textToInt(range.lastColumn);
+    r.firstRow = textToInt(range.firstRow);
+    r.lastRow = textToInt(range.lastRow);
+    if (r.firstColumn < 0 || r.lastColumn >= grid.cols()) throw Refusal(kMsgCheckXRange);
+    if (r.firstRow < 0 || r.lastRow >= grid.rows()) throw Refusal(kMsgCheckYRange);
+    if (r.firstColumn >= r.lastColumn) throw Refusal(kMsgCheckXOrder);
+    if (r.firstRow >= r.lastRow) throw Refusal(kMsgCheckYOrder);
     return r;
 }
 
 namespace {
 
-// The checks on the chosen file: the message of the first that fails, "" when all pass.
-std::string checkOutputFile(const std::string& path) {
+// The checks on the chosen file: Refusal with the message of the first that fails.
+void checkOutputFile(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path p(path);
-    if (!isValidFileName(p.filename().string())) return kMsgInvalidFileName;
+    if (!isValidFileName(p.filename().string())) throw Refusal(kMsgInvalidFileName);
     std::error_code ec;
     // A folder is not a file in use: say what it is.
     if (fs::is_directory(p, ec))
         throw std::system_error(EISDIR, std::generic_category(), "Cannot write file \"" + path + "\"");
     if (fs::exists(p, ec)) {
-        if (isFileInUse(path)) return kMsgFileInUse;
+        if (isFileInUse(path)) throw Refusal(kMsgFileInUse);
         // The new file replaces the old one by a rename in its folder, which needs the
         // same right as deleting it.
         const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-        if (::access(dir.c_str(), W_OK | X_OK) != 0) return kMsgCannotWrite;
+        if (!isWritableFolder(dir.string())) throw Refusal(kMsgCannotWrite);
     }
-    return "";
 }
 
 }  // namespace
 
-std::string saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,
-                          RasterHeader& header, Progress& progress) {
-    if (std::string message = checkOutputFile(path); !message.empty()) return message;
-    writeGridRange(path, range, writeXYZ, progress, header, flattenBaseDiff(grid.matrix));
-    return "";
+void saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,
+                   RasterHeader& header, NumberFormat format, Progress& progress) {
+    checkOutputFile(path);
+    writeGridRange(path, range, writeXYZ, format, progress, header, editedValues(grid.matrix));
 }
 
-std::string saveGrid(const std::string& path, const FloatMatrix& data, RasterHeader& header, Progress& progress) {
-    if (data.rows() == 0 || data.cols() == 0) return kMsgNoDataForExport;
-    if (std::string message = checkOutputFile(path); !message.empty()) return message;
+void saveGrid(const std::string& path, const FloatMatrix& data, RasterHeader& header, NumberFormat format,
+              Progress& progress) {
+    if (data.rows() == 0 || data.cols() == 0) throw Refusal(kMsgNoDataForExport);
+    checkOutputFile(path);
     CellRange whole;
     whole.lastColumn = data.cols() - 1;
     whole.lastRow = data.rows() - 1;
-    writeGridRange(path, whole, false, progress, header, data);
-    return "";
+    writeGridRange(path, whole, false, format, progress, header, data);
 }
 
-std::string checkDecimationFactor(std::string_view text) {
-    if (!isWholeNumber(text)) return kMsgFactorNotANumber;
-    return textToInt(text) > 1 ? "" : kMsgFactorTooSmall;
+int decimationFactorFromText(std::string_view text, NumberFormat format) {
+    if (!isWholeNumber(text, format)) throw Refusal(kMsgFactorNotANumber);
+    const int factor = textToInt(text);
+    if (factor <= 1) throw Refusal(kMsgFactorTooSmall);
+    return factor;
 }
 
 RasterHeader decimatedHeader(const RasterHeader& header, int sourceRows, int reducedRows, int factor) {
@@ -91,9 +87,9 @@ RasterHeader decimatedHeader(const RasterHeader& header, int sourceRows, int red
 }
 
 bool saveDecimated(const std::string& path, int factor, const EditableGrid& grid, const RasterHeader& header,
-                   Progress& progress) {
+                   NumberFormat format, Progress& progress) {
     if (grid.matrix.rows() == 0) return false;
-    FloatMatrix reduced = decimateMatrix(flattenBaseDiff(grid.matrix), factor);
+    FloatMatrix reduced = decimateMatrix(editedValues(grid.matrix), factor);
     if (reduced.rows() == 0 || reduced.cols() == 0) return false;
     CellRange range;
     range.firstColumn = 0;
@@ -101,7 +97,7 @@ bool saveDecimated(const std::string& path, int factor, const EditableGrid& grid
     range.lastColumn = reduced.cols() - 1;
     range.firstRow = 0;
     RasterHeader h = decimatedHeader(header, grid.matrix.rows(), reduced.rows(), factor);
-    writeGridRange(path, range, false, progress, h, reduced);
+    writeGridRange(path, range, false, format, progress, h, reduced);
     return true;
 }
 

@@ -17,16 +17,6 @@ namespace geo {
 
 namespace {
 
-// Hides the bar on every way out of a routine that showed it.
-struct HideOnExit {
-    Progress& p;
-    ~HideOnExit() { p.hide(); }
-};
-
-}  // namespace
-
-namespace {
-
 constexpr std::string_view kLineBreak = "\r\n";
 
 // Position texts, one per column or row of the range: computed once, not per cell.
@@ -40,8 +30,8 @@ std::vector<std::string> positionTexts(int first, int last, F&& text) {
 
 }  // namespace
 
-void writeGridRange(const std::string& saveFileName, const CellRange& range, bool writeXYZ, Progress& progress,
-                    RasterHeader& rasterHeader, const FloatMatrix& data) {
+void writeGridRange(const std::string& saveFileName, const CellRange& range, bool writeXYZ, NumberFormat format,
+                    Progress& progress, RasterHeader& rasterHeader, const FloatMatrix& data) {
     if (data.rows() == 0) return;
     const int R = data.rows();
     const int C = data.cols();
@@ -51,12 +41,9 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
         (range.lastRow >= R || range.lastColumn >= C))
         throw std::out_of_range("Range check error: export range beyond the grid");
 
-    progress.setMaximum(range.lastRow - range.firstRow + 1);
-    progress.setColour(clBlue);
-    progress.setPosition(0);
-    progress.setStep(50);
-    progress.show();
-    HideOnExit guard{progress};
+    const int rowsToWrite = range.lastRow - range.firstRow + 1;
+    ProgressScope scope(progress);
+    progress.report(0, rowsToWrite);
 
     AtomicFileWriter out(saveFileName);
     const bool esri = rasterHeader.isEsri;
@@ -66,19 +53,16 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
     const double stepX = rasterHeader.dx, stepY = rasterHeader.dy;
     constexpr std::size_t kCellRoom = 40;  // one value as tenthToText writes it, with room to spare
     auto afterRow = [&](int r) {
-        if (r % 50 == 0) {
-            progress.stepIt();
-            progress.yield();
-        }
+        if (r % 50 == 0) progress.report(r - range.firstRow + 1, rowsToWrite);
     };
 
     if (writeXYZ) {
         const double easting = rasterHeader.easting, northing = rasterHeader.northing;
         const std::vector<std::string> xs = positionTexts(range.firstColumn, range.lastColumn, [&](int c) {
-            return esri ? floatToText(easting + c * stepX) : intToText(c);
+            return esri ? floatToText(easting + c * stepX, format) : intToText(c);
         });
         const std::vector<std::string> ys = positionTexts(range.firstRow, range.lastRow, [&](int r) {
-            return esri ? floatToText(northing + (R - 1 - r) * stepY) : intToText(-static_cast<std::int64_t>(r));
+            return esri ? floatToText(northing + (R - 1 - r) * stepY, format) : intToText(-static_cast<std::int64_t>(r));
         });
         bool first = true;
         for (int r = range.firstRow; r <= range.lastRow; ++r) {
@@ -103,7 +87,7 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
                 if (std::isnan(v))
                     *p++ = 'n';
                 else
-                    p += tenthToText(v, p);
+                    p += tenthToText(v, p, format);
                 out.advance(static_cast<std::size_t>(p - start));
             }
             afterRow(r);
@@ -119,13 +103,13 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
             std::string head;
             head += "ncols        " + intToText(range.lastColumn - range.firstColumn + 1) + "\r\n";
             head += "nrows        " + intToText(range.lastRow - range.firstRow + 1) + "\r\n";
-            head += "xllcorner    " + floatToText(rasterHeader.easting + range.firstColumn * stepX) + "\r\n";
-            head += "yllcorner    " + floatToText(rasterHeader.northing + (R - 1 - range.lastRow) * stepY) + "\r\n";
+            head += "xllcorner    " + floatToText(rasterHeader.easting + range.firstColumn * stepX, format) + "\r\n";
+            head += "yllcorner    " + floatToText(rasterHeader.northing + (R - 1 - range.lastRow) * stepY, format) + "\r\n";
             if (rasterHeader.dx == rasterHeader.dy) {
-                head += "cellsize     " + floatToText(stepX) + "\r\n";
+                head += "cellsize     " + floatToText(stepX, format) + "\r\n";
             } else {
-                head += "dx           " + floatToText(stepX) + "\r\n";
-                head += "dy           " + floatToText(stepY) + "\r\n";
+                head += "dx           " + floatToText(stepX, format) + "\r\n";
+                head += "dy           " + floatToText(stepY, format) + "\r\n";
             }
             head += "NODATA_value " + rasterHeader.nodataText + "\r\n";
             out.write(head);
@@ -143,7 +127,7 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
                     std::memcpy(p, noData.data(), noData.size());
                     p += noData.size();
                 } else {
-                    p += tenthToText(v, p);
+                    p += tenthToText(v, p, format);
                 }
                 out.advance(static_cast<std::size_t>(p - start));
             }

@@ -5,18 +5,20 @@
 #include <string>
 
 #include "baseTypes.h"
+#include "numberText.h"
 #include "progress.h"
 
 namespace geo {
 
 class RasterHeader;
 
-// Writes columns firstColumn..lastColumn of rows firstRow..lastRow (all included) of data: as xyz points
-// (x,y,value a line), or as a grid, the ESRI form with its six-line header when
-// rasterHeader.isEsri (values separated by blanks, no data "-3e+038"; this also resets the
-// record's no-data value and text to those), otherwise separated by ";" with "n" for
-// no data. Values are written rounded to tenths, in the user's number format; lines
-// are separated by CR LF with none after the last. Positions: with an ESRI header
+// Writes columns firstColumn..lastColumn of rows firstRow..lastRow (all included) of
+// data: as xyz points (x,y,value a line), or as a grid, the ESRI form with its six-line
+// header when header.isEsri (values separated by blanks, no data "-3e+038"; this also
+// resets the record's no-data value and text to those), otherwise separated by ";" with
+// "n" for no data. Values are written rounded to tenths, numbers in the given format;
+// lines are separated by CR LF with none after the last. Reports (rows written, rows)
+// every 50 rows. Positions: with an ESRI header
 // easting + c * dx and northing + (R - 1 - r) * dy (R rows of data; dx and dy are the
 // cell size for square cells), otherwise c and -r. The ESRI header gives "cellsize"
 // when dx equals dy, else "dx" and "dy" lines. The grid form leaves out rows and
@@ -25,7 +27,7 @@ class RasterHeader;
 // saveFileName and put in its place when complete: on failure (std::system_error)
 // an existing file stays as it was. A range below 0, or an xyz range beyond data,
 // throws std::out_of_range before anything is written.
-void writeGridRange(const std::string& saveFileName, const CellRange& range, bool writeXYZ, Progress& progress,
-                    RasterHeader& rasterHeader, const FloatMatrix& data);
+void writeGridRange(const std::string& saveFileName, const CellRange& range, bool writeXYZ, NumberFormat format,
+                    Progress& progress, RasterHeader& header, const FloatMatrix& data);
 
 }  // namespace geo

@@ -1,6 +1,7 @@
 #pragma once
 // The geographic setting of the data set: the UTM zone the user typed, and for a grid
-// given in degrees, its corner and steps. One instance for the whole program.
+// given in degrees, its corner and steps. The program holds one and passes it to what
+// reads or sets it.
 
 #include <string>
 #include <string_view>
@@ -50,8 +51,5 @@ public:
     // column (no easting step), both before anything is changed.
     FloatMatrix regridOntoUtm(const FloatMatrix& m, RasterHeader& rasterHeader) const;
 };
-
-// The program's one import location.
-inline ImportLocation importedLocation;
 
 }  // namespace geo

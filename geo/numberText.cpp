@@ -3,33 +3,20 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#ifndef _WIN32
 #include <langinfo.h>
 #include <locale.h>
-#include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #endif
 
 namespace geo {
 
 namespace {
-
-char gUserSeparator = '.';
-// Each number reader keeps its own flag, refreshed only when asked to.
-bool gIsNumericComma = false;
-bool gTextToFloatComma = false;
 
 bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -100,7 +87,11 @@ bool parseWithFlag(std::string_view t, bool commaFlag, double& value) {
 }
 
 [[noreturn]] void throwNotFloat(std::string_view s) {
-    throw ConvertError("'" + std::string(s) + "' is not a valid floating point value");
+    throw ConvertError("'" + std::string(s) + "' is not a valid floating point value", std::string(s));
+}
+
+[[noreturn]] void throwNotInteger(std::string_view s) {
+    throw ConvertError("'" + std::string(s) + "' is not a valid integer value", std::string(s));
 }
 
 // 15 (or `precision`) significant digits of |x| with their decimal exponent.
@@ -126,10 +117,9 @@ std::string nonFiniteText(double x) {
     return x < 0 ? "-INF" : "INF";
 }
 
-std::string generalText(double x, int precision) {
+std::string generalText(double x, int precision, char sep) {
     if (!std::isfinite(x)) return nonFiniteText(x);
     if (x == 0.0) return "0";
-    const char sep = gUserSeparator;
     Decimal d = toDecimal(x, precision);
     std::string out;
     if (x < 0) out.push_back('-');
@@ -170,9 +160,6 @@ bool inInt32(double v) { return std::isfinite(v) && v >= -2147483648.0 && v <= 2
 
 // --- The user's number format ---------------------------------------------------------
 
-void setUserDecimalSeparator(char separator) { gUserSeparator = separator; }
-char userDecimalSeparator() { return gUserSeparator; }
-
 char decimalSeparatorForLocaleName(std::string_view name) {
     if (name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.")) return '.';
 #ifndef _WIN32
@@ -200,12 +187,12 @@ char decimalSeparatorForLocaleName(std::string_view name) {
                                                                                                              : '.';
 }
 
-char decimalSeparatorFromEnvironment() {
+NumberFormat numberFormatFromEnvironment() {
     for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         const char* v = std::getenv(var);
-        if (v && *v) return decimalSeparatorForLocaleName(v);
+        if (v && *v) return {decimalSeparatorForLocaleName(v)};
     }
-    return '.';
+    return {};
 }
 
 // --- Number text ----------------------------------------------------------------------
@@ -217,30 +204,30 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-bool isNumeric(std::string_view s, bool refreshLocale) {
-    if (refreshLocale) gIsNumericComma = gUserSeparator == ',';
+bool isNumeric(std::string_view s, NumberFormat format) {
     std::string t(trimmed(s));
-    if (gIsNumericComma) {
+    if (format.readsComma()) {
         if (auto pos = t.find(','); pos != std::string::npos) t[pos] = '.';
     }
     return isDecimalNumber(t, '.');
 }
 
-bool isWholeNumber(std::string_view s) {
+bool isWholeNumber(std::string_view s, NumberFormat format) {
     const std::string_view t = trimmed(s);
-    if (!isNumeric(t, false)) return false;
+    if (!isNumeric(t, format)) return false;
     double v = 0.0;
-    if (!tryTextToFloat(t, v)) return false;
+    if (!tryTextToFloat(t, format, v)) return false;
     return v == std::trunc(v);
 }
 
-bool tryTextToFloat(std::string_view field, double& value) { return parseWithFlag(field, gTextToFloatComma, value); }
+bool tryTextToFloat(std::string_view field, NumberFormat format, double& value) {
+    return parseWithFlag(field, format.readsComma(), value);
+}
 
-double textToFloat(std::string_view s, bool refreshLocale) {
-    if (refreshLocale) gTextToFloatComma = gUserSeparator == ',';
+double textToFloat(std::string_view s, NumberFormat format) {
     const std::string_view t = trimmed(s);
     double v = 0.0;
-    if (!parseWithFlag(t, gTextToFloatComma, v) || !std::isfinite(v)) throwNotFloat(s);
+    if (!parseWithFlag(t, format.readsComma(), v) || !std::isfinite(v)) throwNotFloat(s);
     return v;
 }
 
@@ -252,26 +239,28 @@ std::int32_t textToInt(std::string_view s) {
         negative = digits[0] == '-';
         digits.remove_prefix(1);
     }
-    if (!allDigits(digits)) throw ConvertError("'" + std::string(s) + "' is not a valid integer value");
+    if (!allDigits(digits)) throwNotInteger(s);
     std::int64_t v = 0;
     for (char c : digits) {
         v = v * 10 + (c - '0');
-        if (v > 2147483648LL) throw ConvertError("'" + std::string(s) + "' is not a valid integer value");
+        if (v > 2147483648LL) throwNotInteger(s);
     }
     if (negative) v = -v;
-    if (v > 2147483647LL) throw ConvertError("'" + std::string(s) + "' is not a valid integer value");
+    if (v > 2147483647LL) throwNotInteger(s);
     return static_cast<std::int32_t>(v);
 }
 
-std::string floatToText(double x) { return generalText(x, 15); }
+std::string floatToText(double x, NumberFormat format) { return generalText(x, 15, format.decimalSeparator); }
 
-std::string floatToTextOr(double x, FloatFormat format, int precision, int digits, std::string_view whenNaN) {
+std::string floatToTextOr(double x, FloatFormat style, int precision, int digits, std::string_view whenNaN,
+                          NumberFormat format) {
+    const char sep = format.decimalSeparator;
     if (std::isnan(x)) return std::string(whenNaN);
-    if (format == FloatFormat::general || !std::isfinite(x)) return generalText(x, precision);
+    if (style == FloatFormat::general || !std::isfinite(x)) return generalText(x, precision, sep);
     if (x == 0.0) {
         std::string out = "0";
         if (digits > 0) {
-            out.push_back(gUserSeparator);
+            out.push_back(sep);
             out.append(static_cast<std::size_t>(digits), '0');
         }
         return out;
@@ -279,7 +268,7 @@ std::string floatToTextOr(double x, FloatFormat format, int precision, int digit
     // The value is first taken to `precision` significant digits, then shown with
     // exactly `digits` decimals; too many integer digits fall back to general form.
     Decimal d = toDecimal(x, precision);
-    if (d.exponent >= precision) return generalText(x, precision);
+    if (d.exponent >= precision) return generalText(x, precision, sep);
     // Round the significant digits to `digits` decimals.
     const int keep = d.exponent + 1 + digits;  // digits kept counted from the first one
     std::string sig = d.digits;
@@ -334,7 +323,7 @@ std::string floatToTextOr(double x, FloatFormat format, int precision, int digit
     if (x < 0 && !allZero) out.push_back('-');
     out += intPart;
     if (digits > 0) {
-        out.push_back(gUserSeparator);
+        out.push_back(sep);
         out += fracPart;
     }
     return out;
@@ -344,11 +333,11 @@ std::string intToText(std::int64_t n) { return std::to_string(n); }
 
 double roundToTenth(double x) { return std::nearbyint(x * 10.0) * 0.1; }
 
-std::size_t tenthToText(double x, char* out) {
+std::size_t tenthToText(double x, char* out, NumberFormat format) {
     const double n = std::nearbyint(x * 10.0);
     // n * 0.1 carries at most 15 significant digits here, so its 15-digit text is n/10.
     if (!(std::fabs(n) < 1e15)) {
-        const std::string s = floatToText(n * 0.1);
+        const std::string s = floatToText(n * 0.1, format);
         std::memcpy(out, s.data(), s.size());
         return s.size();
     }
@@ -375,7 +364,7 @@ std::size_t tenthToText(double x, char* out) {
         for (int i = len - 1; i >= 1; --i) *p++ = tmp[i];
     }
     if (tmp[0] != '0') {
-        *p++ = gUserSeparator;
+        *p++ = format.decimalSeparator;
         *p++ = tmp[0];
     }
     return static_cast<std::size_t>(p - out);

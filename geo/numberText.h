@@ -2,54 +2,55 @@
 // Number text in the user's regional format, safe float-to-integer conversions and text
 // search.
 //
-// The user's decimal separator is state the program is given (read from the locale at
-// start-up with setUserDecimalSeparator); the number readers take it only when called
-// with refreshLocale true, and keep their own cached flag otherwise.
+// The user's format is a value the program is given (read from the locale at start-up)
+// and passes to every reader and writer of number text; nothing here keeps state.
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "errors.h"
+
 namespace geo {
 
-// A text that is not a number where one is required. The message names the text.
-class ConvertError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // --- The user's number format -------------------------------------------------------
-void setUserDecimalSeparator(char separator);
-char userDecimalSeparator();
-// The decimal separator of the locale named by LC_ALL, LC_NUMERIC or LANG (the first set);
-// '.' for C/POSIX or when none is set. Locales that are not installed are judged by
-// their language and territory.
-char decimalSeparatorFromEnvironment();
+// How numbers are written, and read: with a comma separator, a number may be typed with
+// a comma or a point (one of them); with a point separator only with a point.
+struct NumberFormat {
+    char decimalSeparator = '.';
+    bool readsComma() const { return decimalSeparator == ','; }
+    friend bool operator==(const NumberFormat&, const NumberFormat&) = default;
+};
+// The format of the locale named by LC_ALL, LC_NUMERIC or LANG (the first set); a point
+// for C/POSIX or when none is set. Locales that are not installed are judged by their
+// language and territory.
+NumberFormat numberFormatFromEnvironment();
 char decimalSeparatorForLocaleName(std::string_view localeName);
 
 // --- Number text ---------------------------------------------------------------------
 // Leading and trailing blanks and control characters removed.
 std::string_view trimmed(std::string_view s);
 
-bool isNumeric(std::string_view s, bool refreshLocale = false);
-bool isWholeNumber(std::string_view s);
-double textToFloat(std::string_view s, bool refreshLocale = false);
+bool isNumeric(std::string_view s, NumberFormat format);
+bool isWholeNumber(std::string_view s, NumberFormat format);
+// ConvertError naming the text when it is not a finite number.
+double textToFloat(std::string_view s, NumberFormat format);
 std::int32_t textToInt(std::string_view s);
 
-// Status form of textToFloat for hot loops: the trimmed-free field must be a number as a
-// whole, read with the cached separator flag of textToFloat. Returns false otherwise.
-bool tryTextToFloat(std::string_view field, double& value);
+// Status form of textToFloat for hot loops: the field, not trimmed, must be a number as
+// a whole. Returns false otherwise.
+bool tryTextToFloat(std::string_view field, NumberFormat format, double& value);
 
-std::string floatToText(double x);
+std::string floatToText(double x, NumberFormat format);
 enum class FloatFormat { general, fixed };
-std::string floatToTextOr(double x, FloatFormat format, int precision, int digits, std::string_view whenNaN);
+std::string floatToTextOr(double x, FloatFormat style, int precision, int digits, std::string_view whenNaN,
+                          NumberFormat format);
 std::string intToText(std::int64_t n);
 double roundToTenth(double x);
 
 // floatToText(roundToTenth(x)) written into out (at least 32 chars); returns the length.
 // The fast form the grid writers use for every cell.
-std::size_t tenthToText(double x, char* out);
+std::size_t tenthToText(double x, char* out, NumberFormat format);
 
 // --- Safe conversion to integer: fallback for NaN, infinities and values outside the
 // 32-bit signed range. Rounding is to the nearest, halves to the even neighbour.

@@ -1,47 +1,32 @@
 #pragma once
-// Progress of long work, as one small object. The core reports at fixed checkpoints and
-// calls yield() there; the window's adapter lets pending events run (so Cancel buttons
-// and timers work), the CLI's draws a terminal line, and the default does nothing.
-// Cancel is not part of this object: it is the TWrappedBool cell the caller shares.
+// Progress of long work, as one small object. The core reports how far it is at fixed
+// checkpoints and asks there whether the user cancelled; the window's adapter puts the
+// reports on its bar and label (it chooses colours and when the bar shows) and lets
+// pending events run, the CLI's draws a terminal line, the default does nothing.
+//
+// Cancel is an answer, not a failure: a routine that finds cancelled() true at a
+// checkpoint returns (what it says it returns then) and leaves the caller's data as it was.
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace geo {
-
-// Colours are 32-bit values with red in the lowest byte, then green, then blue.
-using Colour = std::uint32_t;
-constexpr Colour rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<Colour>(r) | (static_cast<Colour>(g) << 8) | (static_cast<Colour>(b) << 16);
-}
-constexpr std::uint8_t redOf(Colour c) { return c & 0xFF; }
-constexpr std::uint8_t greenOf(Colour c) { return (c >> 8) & 0xFF; }
-constexpr std::uint8_t blueOf(Colour c) { return (c >> 16) & 0xFF; }
 
 class Progress {
 public:
     virtual ~Progress() = default;
 
-    // The progress bar.
-    virtual void setColour(Colour) {}
-    virtual void setMaximum(int) {}
-    virtual void setPosition(int) {}
-    virtual void setStep(int) {}
-    virtual void stepIt() {}        // one step of the set size; past the maximum it wraps to 0
-    virtual void stepBy(int) {}
-    virtual void show() {}
-    virtual void hide() {}
-
-    // The information line beside the bar (vector import).
-    virtual void setText(const std::string&) {}
-    virtual void showText() {}
-    virtual void hideText() {}
-
-    // The periodic progress timer of the vector import dialog.
-    virtual void setTimerEnabled(bool) {}
-
-    // A checkpoint: pending window events may run here.
-    virtual void yield() {}
+    // done of total units of the work (total 0: not known), and what is being done (empty:
+    // as last said). Each call is a checkpoint: the window lets pending events run here.
+    virtual void report(std::int64_t done, std::int64_t total, std::string_view text = {}) {
+        (void)done;
+        (void)total;
+        (void)text;
+    }
+    // The work reported on has ended, done or not.
+    virtual void end() {}
+    // True once the user asked to stop.
+    virtual bool cancelled() const { return false; }
 };
 
 // The do-nothing progress, for callers that want none.
@@ -49,5 +34,40 @@ inline Progress& noProgress() {
     static Progress none;
     return none;
 }
+
+// Ends a routine's reports on every way out of it.
+class ProgressScope {
+public:
+    explicit ProgressScope(Progress& progress) : progress_(progress) {}
+    ~ProgressScope() { progress_.end(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    Progress& progress_;
+};
+
+// A part of a larger work: the reports of the part, done of total, go to the parent as
+// the same share of the units from..to of the parent's total; texts and cancel pass
+// through, and the part's end is not the parent's. For example a load that counts lines
+// on the first tenth of one bar and fills the grid on the rest.
+class SubProgress : public Progress {
+public:
+    SubProgress(Progress& parent, std::int64_t from, std::int64_t to, std::int64_t parentTotal)
+        : parent_(parent), from_(from), to_(to), parentTotal_(parentTotal) {}
+
+    void report(std::int64_t done, std::int64_t total, std::string_view text = {}) override {
+        // A part of unknown size stays at its start.
+        const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+        const double clamped = share < 0 ? 0 : share > 1 ? 1 : share;
+        parent_.report(from_ + static_cast<std::int64_t>(clamped * static_cast<double>(to_ - from_)), parentTotal_,
+                       text);
+    }
+    bool cancelled() const override { return parent_.cancelled(); }
+
+private:
+    Progress& parent_;
+    std::int64_t from_, to_, parentTotal_;
+};
 
 }  // namespace geo

@@ -32,53 +32,53 @@ std::string_view valueOf(std::string_view line, std::string_view key) {
 
 }  // namespace
 
-bool RasterHeader::readHeader(TextReader& sr) {
+bool RasterHeader::readHeader(TextReader& text, NumberFormat format) {
     headerRows = 0;
-    sr.rewind();
+    text.rewind();
     clear();
     auto fail = [this] {
         headerRows = 0;
         return false;
     };
 
-    std::string_view line = sr.readLine();
-    if (!hasKey(line, "ncols") || !isNumeric(valueOf(line, "ncols"))) return fail();
+    std::string_view line = text.readLine();
+    if (!hasKey(line, "ncols") || !isNumeric(valueOf(line, "ncols"), format)) return fail();
     ncols = textToInt(valueOf(line, "ncols"));
     ++headerRows;
 
-    line = sr.readLine();
-    if (!hasKey(line, "nrows") || !isNumeric(valueOf(line, "nrows"))) return fail();
+    line = text.readLine();
+    if (!hasKey(line, "nrows") || !isNumeric(valueOf(line, "nrows"), format)) return fail();
     nrows = textToInt(valueOf(line, "nrows"));
     ++headerRows;
 
-    line = sr.readLine();
+    line = text.readLine();
     {
         const std::string_view key = hasKey(line, "xllcorner") ? "xllcorner" : "xllcenter";
-        if (!hasKey(line, key) || !isNumeric(valueOf(line, key))) return fail();
-        easting = static_cast<float>(textToFloat(valueOf(line, key)));
+        if (!hasKey(line, key) || !isNumeric(valueOf(line, key), format)) return fail();
+        easting = static_cast<float>(textToFloat(valueOf(line, key), format));
         ++headerRows;
     }
 
-    line = sr.readLine();
+    line = text.readLine();
     {
         const std::string_view key = hasKey(line, "yllcorner") ? "yllcorner" : "yllcenter";
-        if (!hasKey(line, key) || !isNumeric(valueOf(line, key))) return fail();
-        northing = static_cast<float>(textToFloat(valueOf(line, key)));
+        if (!hasKey(line, key) || !isNumeric(valueOf(line, key), format)) return fail();
+        northing = static_cast<float>(textToFloat(valueOf(line, key), format));
         ++headerRows;
     }
 
-    line = sr.readLine();
+    line = text.readLine();
     if (hasKey(line, "cellsize")) {
-        if (!isNumeric(valueOf(line, "cellsize"))) return fail();
-        cellsize = dx = dy = static_cast<float>(textToFloat(valueOf(line, "cellsize")));
+        if (!isNumeric(valueOf(line, "cellsize"), format)) return fail();
+        cellsize = dx = dy = static_cast<float>(textToFloat(valueOf(line, "cellsize"), format));
         ++headerRows;
     } else if (hasKey(line, "dx")) {
-        if (!isNumeric(valueOf(line, "dx"))) return fail();
-        dx = static_cast<float>(textToFloat(valueOf(line, "dx")));
+        if (!isNumeric(valueOf(line, "dx"), format)) return fail();
+        dx = static_cast<float>(textToFloat(valueOf(line, "dx"), format));
         ++headerRows;
-        line = sr.readLine();
-        if (!hasKey(line, "dy") || !isNumeric(valueOf(line, "dy"))) return fail();
-        dy = static_cast<float>(textToFloat(valueOf(line, "dy")));
+        line = text.readLine();
+        if (!hasKey(line, "dy") || !isNumeric(valueOf(line, "dy"), format)) return fail();
+        dy = static_cast<float>(textToFloat(valueOf(line, "dy"), format));
         ++headerRows;
         cellsize = static_cast<float>(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
     } else {
@@ -86,22 +86,22 @@ bool RasterHeader::readHeader(TextReader& sr) {
     }
 
     cellvalue = 1.0f;
-    line = sr.readLine();
+    line = text.readLine();
     if (hasKey(line, "cellvalue")) {
-        if (!isNumeric(valueOf(line, "cellvalue"))) return fail();
-        cellvalue = static_cast<float>(textToFloat(valueOf(line, "cellvalue")));
+        if (!isNumeric(valueOf(line, "cellvalue"), format)) return fail();
+        cellvalue = static_cast<float>(textToFloat(valueOf(line, "cellvalue"), format));
         ++headerRows;
-        line = sr.readLine();
+        line = text.readLine();
     }
 
     nodataValue = defaultNodata();
     nodataText = "-3e+038";
     if (hasKey(line, "NODATA_value")) {
         const std::string_view value = valueOf(line, "NODATA_value");
-        if (!isNumeric(value)) return fail();
+        if (!isNumeric(value, format)) return fail();
         nodataText = std::string(value);
-        nodataValue = static_cast<float>(textToFloat(value));
-        if (std::fabs(nodataValue) > 1000000.0f)
+        nodataValue = static_cast<float>(textToFloat(value, format));
+        if (std::fabs(nodataValue) > static_cast<float>(kBigNodata))
             nodataValue = static_cast<float>(static_cast<double>(nodataValue) * 0.9);
         ++headerRows;
     }

@@ -4,9 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "numberText.h"
+
 namespace geo {
 
 class TextReader;
+
+// How the values of a raster text are laid out, as its header or the probe found it.
+struct RasterLayout {
+    int rows = 0;        // grid rows: data lines of a bare matrix, nrows of an ESRI header
+    int columns = 0;     // fields per line, or ncols
+    int headerRows = 0;  // lines before the first value
+    char delimiter = ' ';
+};
 
 class RasterHeader {
 public:
@@ -26,14 +36,18 @@ public:
     bool isEsri = false;
 
     static float defaultNodata() { return static_cast<float>(-3e38); }
+    // A no-data value of more than this size stands for every value beyond it: the header
+    // keeps 90 % of it, and a load takes larger values as no data too.
+    static constexpr double kBigNodata = 1000000.0;
 
     // Every field to its initial value except easting and northing, which keep theirs.
     void clear();
 
-    // True when the reader begins with a valid ESRI header; then headerRows counts its
-    // lines and isEsri is set. Rewinds the reader first and leaves it where it stopped.
-    // An integer field that is not a whole number throws ConvertError.
-    bool readHeader(TextReader& sr);
+    // True when the reader begins with a valid ESRI header, its numbers in the given
+    // format; then headerRows counts its lines and isEsri is set. Rewinds the reader
+    // first and leaves it where it stopped. An integer field that is not a whole number
+    // throws ConvertError.
+    bool readHeader(TextReader& text, NumberFormat format);
 };
 
 }  // namespace geo

@@ -6,7 +6,7 @@
 
 namespace geo {
 
-CellRange resetExportRange(const EditCellMatrix& grid) {
+CellRange wholeGridRange(const EditCellMatrix& grid) {
     CellRange r;
     r.firstColumn = 0;
     r.firstRow = 0;
@@ -20,31 +20,38 @@ CellRange resetExportRange(const EditCellMatrix& grid) {
     return r;
 }
 
+ImportLimits importLimitsFromText(std::string_view maxDepth, std::string_view maxHeight, NumberFormat format) {
+    const ImportLimits defaults;
+    auto read = [format](std::string_view text, double fallback) {
+        return isNumeric(text, format) ? textToFloat(text, format) : fallback;
+    };
+    return {read(maxDepth, defaults.maxDepth), read(maxHeight, defaults.maxHeight)};
+}
+
 RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOptions& options, EditableGrid& grid,
                                 RasterHeader& header, ImportLocation& location, Progress& countProgress,
                                 Progress& fillProgress, Messages& messages) {
-    TextReader sr(fileName);
+    TextReader text(fileName);
     RasterLoadResult res;
     // The header is read into a copy: a load that fails keeps the data set's own.
     RasterHeader newHeader = header;
-    if (newHeader.readHeader(sr)) {
-        res.rows = newHeader.nrows;
-        res.columns = newHeader.ncols;
-        res.headerRows = newHeader.headerRows;
-        res.delimiter = ' ';
+    if (newHeader.readHeader(text, options.numbers)) {
+        res.layout.rows = newHeader.nrows;
+        res.layout.columns = newHeader.ncols;
+        res.layout.headerRows = newHeader.headerRows;
+        res.layout.delimiter = ' ';
         res.esri = true;
     } else {
-        scanMatrixLayout(sr, 0, countProgress, res.rows, res.columns, res.delimiter);
-        res.headerRows = 0;
+        res.layout = scanMatrixLayout(text, 0, countProgress);
     }
-    if (res.rows == 0 || res.columns == 0) messages.information(kMsgZeroDimension);
+    if (res.layout.rows == 0 || res.layout.columns == 0) messages.information(kMsgZeroDimension);
 
-    grid.fillFromText(sr, res.rows, res.columns, res.headerRows, options.maxDepth, options.maxHeight, res.delimiter,
-                      newHeader, fillProgress, messages, location, options.fill);
+    grid.fillFromText(text, res.layout, options.limits, options.numbers, newHeader, location, fillProgress, messages,
+                      options.fill);
     header = std::move(newHeader);
 
-    res.exportRange = resetExportRange(grid.matrix);
-    res.preview = previewLines(sr, res.exportRange, res.headerRows);
+    res.exportRange = wholeGridRange(grid.matrix);
+    res.preview = previewLines(text, res.exportRange, res.layout.headerRows);
     return res;
 }
 

@@ -14,16 +14,6 @@
 
 namespace geo {
 
-namespace {
-
-// Hides the bar on every way out of a routine that showed it.
-struct HideOnExit {
-    Progress& p;
-    ~HideOnExit() { p.hide(); }
-};
-
-}  // namespace
-
 bool isPlainTextFile(const std::string& filename) {
     TextReader sr(filename);
     const std::string_view text = sr.text();
@@ -79,62 +69,59 @@ std::string firstLinesOfFile(const std::string& filename, int n) {
     return out;
 }
 
-int countNonEmptyLines(TextReader& sr, Progress& progress) {
-    progress.setColour(clLime);
-    progress.setPosition(0);
-    progress.setMaximum(50);
-    progress.show();
-    HideOnExit guard{progress};
-    sr.rewind();
+int countNonEmptyLines(TextReader& text, Progress& progress) {
+    ProgressScope scope(progress);
+    progress.report(0, 0);
+    text.rewind();
     int count = 0;
     bool first = true;
     std::string_view line;
-    while (!sr.endOfStream()) {
-        if (!first && count % 100 == 0) {
-            progress.stepIt();
-            progress.yield();
-        }
+    while (!text.endOfStream()) {
+        if (!first && count % 100 == 0) progress.report(count, 0);
         first = false;
-        sr.readLine(line);
+        text.readLine(line);
         if (!line.empty()) ++count;
     }
     return count;
 }
 
-void scanMatrixLayout(TextReader& sr, int headerRows, Progress& progress, int& dataLines, int& fieldsPerLine,
-                      char& delimiter) {
-    dataLines = countNonEmptyLines(sr, progress) - headerRows;
-    sr.rewind();
+RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progress) {
+    RasterLayout layout;
+    layout.headerRows = headerRows;
+    layout.rows = countNonEmptyLines(text, progress) - headerRows;
+    text.rewind();
     std::string_view t;
-    for (int i = 0; i < headerRows + 1; ++i) t = sr.readLine();
+    for (int i = 0; i < headerRows + 1; ++i) t = text.readLine();
     if (headerRows < 0) t = {};
     t = trimmed(t);
 
-    delimiter = ',';
+    layout.delimiter = ',';
     int best = countOccurrences(",", t) + 1;
     for (char candidate : {';', ' ', '\t'}) {
         const int n = countOccurrences(std::string_view(&candidate, 1), t) + 1;
         if (n > best) {
             best = n;
-            delimiter = candidate;
+            layout.delimiter = candidate;
         }
     }
     // Counting delimiter characters one by one takes aligned columns ("1   2   3") for
     // many empty fields and wraps the values into the wrong rows: count real fields.
-    fieldsPerLine = t.empty() ? 1 : countFields(t, delimiter);
+    layout.columns = t.empty() ? 1 : countFields(t, layout.delimiter);
+    return layout;
 }
 
-std::vector<PreviewLine> previewLines(TextReader& sr, const CellRange& exportRange, int headerRows) {
-    sr.rewind();
+std::vector<PreviewLine> previewLines(TextReader& text, const CellRange& exportRange, int headerRows) {
+    text.rewind();
     std::vector<PreviewLine> lines;
     int n = exportRange.lastRow - exportRange.firstRow;
     if (n > 50) n = 50;
     if (n <= 0) return lines;
     lines.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const std::string_view line = sr.readLine();
-        const Colour colour = i < headerRows ? clPreviewHeader : (i % 2 == 0 ? clPreviewEven : clPreviewOdd);
-        lines.push_back({std::string(line), colour});
+        const std::string_view line = text.readLine();
+        using Kind = PreviewLine::Kind;
+        const Kind kind = i < headerRows ? Kind::header : (i % 2 == 0 ? Kind::evenData : Kind::oddData);
+        lines.push_back({std::string(line), kind});
     }
     return lines;
 }

@@ -116,9 +116,9 @@ bool onlyBlank(const char* p, const char* end) {
 
 // The field as a number, as isNumeric and textToFloat read it.
 enum class FieldRead { ok, notNumeric, outOfRange };
-FieldRead fieldValue(std::string_view field, double& v) {
-    if (tryTextToFloat(field, v) && std::isfinite(v)) return FieldRead::ok;
-    return isNumeric(field, false) ? FieldRead::outOfRange : FieldRead::notNumeric;
+FieldRead fieldValue(std::string_view field, NumberFormat format, double& v) {
+    if (tryTextToFloat(field, format, v) && std::isfinite(v)) return FieldRead::ok;
+    return isNumeric(field, format) ? FieldRead::outOfRange : FieldRead::notNumeric;
 }
 
 // The start of the line after the one at p (the line ends at CR, LF or CR LF), or end.
@@ -145,7 +145,8 @@ struct XyzStop {
 // stretch (from 0) and ends the reading (cancelled) when false. Returns the number of
 // lines read before the one reading stopped at, or all of them.
 template <class KeepGoing>
-std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, bool xyzColumns, PointCloud& cloud,
+std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, bool xyzColumns, NumberFormat format,
+                          PointCloud& cloud,
                           XyzStop& why, KeepGoing&& keepGoing) {
     std::string scratch;
     LineCutter cutter(p, stop);
@@ -165,7 +166,7 @@ std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, 
                                    scratch, [&](std::string_view f, bool plain, double value) {
                                        if (fields < 3 && bad < 0) {
                                            const FieldRead r =
-                                               plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, v[fields]);
+                                               plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, format, v[fields]);
                                            if (r != FieldRead::ok) {
                                                bad = fields;
                                                badRead = r;
@@ -256,18 +257,18 @@ inline std::int32_t ceilOrZero(double v) {
     return t < v ? t + 1 : t;
 }
 
-// Sets every node (i, j) of the triangle's bounding box with iFrom <= i < iTo that
+// Sets every node (i, j) of the triangle's bounding box with fromX <= i < toX that
 // T.containsPoint(i, j) accepts to T.heightAt(i, j), with the same arithmetic
 // arranged per row: on a row the edges that count cross at two abscissas, and exactly the
 // nodes from the left one (included) to the right one (excluded) are inside; the weights'
 // per-triangle terms are computed once. The half-open rule keeps the right and upper
 // boundary (x = NX, y = NY among them) out; the clamp to the matrix is only a guard.
-void sampleTriangle(const SampleTriangle& T, DoubleMatrix& M, int iFrom, int iTo, int NY) {
+void sampleTriangle(const SampleTriangle& T, DoubleMatrix& M, int fromX, int toX, int NY) {
     const Vertex& p0 = T.vertices[0];
     const Vertex& p1 = T.vertices[1];
     const Vertex& p2 = T.vertices[2];
-    const int i0 = std::max(floorOrZero(std::min({p0.x, p1.x, p2.x})), iFrom);
-    const int i1 = std::min(ceilOrZero(std::max({p0.x, p1.x, p2.x})), iTo - 1);
+    const int i0 = std::max(floorOrZero(std::min({p0.x, p1.x, p2.x})), fromX);
+    const int i1 = std::min(ceilOrZero(std::max({p0.x, p1.x, p2.x})), toX - 1);
     if (i0 > i1) return;
     const int j0 = std::max(floorOrZero(std::min({p0.y, p1.y, p2.y})), 0);
     const int j1 = std::min(ceilOrZero(std::max({p0.y, p1.y, p2.y})), NY - 1);
@@ -326,16 +327,16 @@ constexpr std::size_t kTrianglesPerThread = 20000;
 // threads. A node lies in one strip, so one thread writes it, taking the triangles in the
 // order a single pass would: the result is the same whatever the threads and strips. The
 // calling thread gives the checkpoints in order as the work done passes them.
-bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& progress, TWrappedBool& pCancel) {
+bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& progress) {
     const int nT = delaunay.nTriangles();
     const int NX = M.rows(), NY = M.cols();
+    auto checkpointAt = [&](int t) {
+        progress.report(t, nT, std::string(kStepSampling) + " " + num(t) + " of " + num(nT));
+        return !progress.cancelled();
+    };
     if (nT == 0 || NX == 0 || NY == 0) {
-        for (int t = 0; t < nT; t += 200) {
-            progress.stepBy(200);
-            progress.setText("Get heights from triangles " + num(t) + " of " + num(nT));
-            progress.yield();
-            if (pCancel.b) return false;
-        }
+        for (int t = 0; t < nT; t += 200)
+            if (!checkpointAt(t)) return false;
         return true;
     }
     // About 256 KB of nodes a strip, and at most 65536 strips.
@@ -408,11 +409,9 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
         const std::int64_t d = done.load(std::memory_order_relaxed);
         while (checkpoint < nT && (all || static_cast<double>(checkpoint) * static_cast<double>(total) <=
                                               static_cast<double>(d) * static_cast<double>(nT))) {
-            progress.stepBy(200);
-            progress.setText("Get heights from triangles " + num(checkpoint) + " of " + num(nT));
-            progress.yield();
+            const bool goOn = checkpointAt(checkpoint);
             checkpoint += 200;
-            if (pCancel.b) return false;
+            if (!goOn) return false;
         }
         return true;
     };
@@ -420,7 +419,7 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
     auto work = [&](bool caller) {
         constexpr int kBatch = 256;
         for (int st; (st = nextStrip.fetch_add(1, std::memory_order_relaxed)) < strips;) {
-            const int iFrom = st * stripWidth, iTo = std::min(NX, iFrom + stripWidth);
+            const int fromX = st * stripWidth, toX = std::min(NX, fromX + stripWidth);
             const std::int64_t first = start[static_cast<std::size_t>(st)],
                                last = start[static_cast<std::size_t>(st) + 1];
             for (std::int64_t e = first; e < last; e += kBatch) {
@@ -428,7 +427,7 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
                 const std::int64_t to = std::min(last, e + kBatch);
                 for (std::int64_t q = e; q < to; ++q) {
                     const SampleTriangle T = delaunay.getTriangle(listed[static_cast<std::size_t>(q)]);
-                    if (T.isValid()) sampleTriangle(T, M, iFrom, iTo, NY);
+                    if (T.isValid()) sampleTriangle(T, M, fromX, toX, NY);
                 }
                 done.fetch_add(to - e, std::memory_order_relaxed);
                 if (caller && !report(false)) {
@@ -447,25 +446,14 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
     return report(true);
 }
 
-// Resets the import's controls on every way out of the pipeline.
-struct ControlsReset {
-    Progress& progress;
-    ~ControlsReset() {
-        progress.setPosition(0);
-        progress.hide();
-        progress.setTimerEnabled(false);
-        progress.hideText();
-    }
-};
-
 }  // namespace
 
 // --- xyz text ---------------------------------------------------------------------------
 
-PointCloud Rasterisation::pointCloudFromXyzText(std::string_view s, int ignoreRows, bool xyzOrder,
-                                                TWrappedBool& pCancel, Progress& progress, Messages& messages) {
-    const char* p = s.data();
-    const char* const end = s.data() + s.size();
+PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignoreRows, bool xyzOrder,
+                                                NumberFormat format, Progress& progress, Messages& messages) {
+    const char* p = text.data();
+    const char* const end = text.data() + text.size();
     // Sized once: one point per line at most.
     std::size_t lines = static_cast<std::size_t>(std::count(p, end, '\n')) + 1;
     if (lines == 1) lines += static_cast<std::size_t>(std::count(p, end, '\r'));
@@ -507,7 +495,7 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view s, int ignoreRo
                 st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
                 adviseHugePages(st.cloud);
                 st.lines = readXyzLines(
-                    bounds[t], bounds[t + 1], end, xyzOrder, st.cloud, st.stop,
+                    bounds[t], bounds[t + 1], end, xyzOrder, format, st.cloud, st.stop,
                     [&](std::int64_t k) { return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed); });
             } catch (...) {
                 st.error = std::current_exception();
@@ -515,10 +503,11 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view s, int ignoreRo
         });
 
     XyzStop stop;
-    std::int64_t read = readXyzLines(bounds[0], bounds[1], end, xyzOrder, cloud, stop, [&](std::int64_t k) {
+    const auto allLines = static_cast<std::int64_t>(lines);
+    std::int64_t read = readXyzLines(bounds[0], bounds[1], end, xyzOrder, format, cloud, stop, [&](std::int64_t k) {
         if ((first + k) % 1000 != 0) return true;
-        progress.yield();
-        return !pCancel.b;
+        progress.report(first + k, allLines);
+        return !progress.cancelled();
     });
     if (stop.kind != XyzStop::Kind::none) helpers.stop = true;
     helpers.joinAll();
@@ -544,13 +533,11 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view s, int ignoreRo
                                      " points before it were read and the rest of the file was left out");
             break;
         case XyzStop::Kind::outOfRange:
-            textToFloat(stop.text, false);  // throws, naming the text
+            textToFloat(stop.text, format);  // throws, naming the text
             [[fallthrough]];
         case XyzStop::Kind::notNumeric:
-            messages.information("Unable to parse input at line " + num(line + 1) + " field " + num(stop.field) + ", " +
-                                 stop.text + " is not a floating point value");
-            pCancel.b = true;
-            break;
+            throw Refusal("Unable to parse input at line " + num(line + 1) + " field " + num(stop.field) + ", " +
+                          stop.text + " is not a floating point value");
     }
     return cloud;
 }
@@ -630,13 +617,15 @@ void Rasterisation::checkGridSize(const Extents& extents, int targetLength) {
     if (nx < 2 || ny < 2)
         throw ImportError("Target x or y length " + num(targetLength) +
                           " is too small for data of this shape: the grid would be " + size + " nodes");
-    if (static_cast<double>(nx) * static_cast<double>(ny) > kMaxGridNodes)
+    if (static_cast<double>(nx) * static_cast<double>(ny) > static_cast<double>(kMaxGridNodes))
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + size +
-                          " nodes, more than the 250000000 an import can make");
+                          " nodes, more than the " + num(kMaxGridNodes) + " an import can make");
 }
 
-void Rasterisation::thinContours(ContourList& shapes, int targetLength, TWrappedBool& pCancel, Progress& progress) {
+void Rasterisation::thinContours(ContourList& shapes, int targetLength, Progress& progress) {
     const Extents e = contourExtents(shapes);
+    std::int64_t total = 0;
+    for (const Contour& c : shapes) total += static_cast<std::int64_t>(c.points.size());
     int nx = 0, ny = 0;
     gridDimensions(e, targetLength, nx, ny);
     const double cx = (e.xmax - e.xmin) / (nx - 1);
@@ -655,8 +644,8 @@ void Rasterisation::thinContours(ContourList& shapes, int targetLength, TWrapped
         if (thin) buckets.reset(m);
         for (std::size_t i = 0; i < m; ++i) {
             if (n % 2000 == 0) {
-                progress.yield();
-                if (pCancel.b) return;
+                progress.report(n, total);
+                if (progress.cancelled()) return;
             }
             ++n;
             if (!thin) continue;
@@ -690,40 +679,39 @@ void Rasterisation::thinContours(ContourList& shapes, int targetLength, TWrapped
 namespace {
 
 // ontoWorkingGrid with the cloud's extents already known.
-WorkingGridCloud mapToGrid(int targetLength, const PointCloud& floatCloud, TWrappedBool* pCancel,
-                           const Extents& extents, Progress& progress) {
+WorkingGrid mapToGrid(int targetLength, const PointCloud& cloud, const Extents& extents, Progress& progress) {
     int nx = 0, ny = 0;
     Rasterisation::gridDimensions(extents, targetLength, nx, ny);
-    const double cx = (extents.xmax - extents.xmin) / (nx - 1);
-    const double cy = (extents.ymax - extents.ymin) / (ny - 1);
-    importedLocation.dx = cx;
-    importedLocation.dy = cy;
+    WorkingGrid grid;
+    grid.extents = extents;
+    grid.stepX = (extents.xmax - extents.xmin) / (nx - 1);
+    grid.stepY = (extents.ymax - extents.ymin) / (ny - 1);
+    const double cx = grid.stepX, cy = grid.stepY;
 
-    WorkingGridCloud cloud;
-    cloud.reserve(floatCloud.size());
-    adviseHugePages(cloud);
+    WorkingGridCloud& points = grid.points;
+    points.reserve(cloud.size());
+    adviseHugePages(points);
     const double xmin = extents.xmin, ymin = extents.ymin;
-    for (std::size_t k = 0; k < floatCloud.size(); ++k) {
-        if (pCancel && k % 2000 == 0) {
-            progress.yield();
-            if (pCancel->b) break;
+    const auto total = static_cast<std::int64_t>(cloud.size());
+    for (std::size_t k = 0; k < cloud.size(); ++k) {
+        if (k % 2000 == 0) {
+            progress.report(static_cast<std::int64_t>(k), total);
+            if (progress.cancelled()) break;
         }
-        const Point3& p = floatCloud[k];
+        const Point3& p = cloud[k];
         WorkingGridPoint g;
         g.x = roundOrZero((p.x - xmin) / cx);
         g.y = roundOrZero((p.y - ymin) / cy);
         g.z = p.z;
-        cloud.push_back(g);
+        points.push_back(g);
     }
-    return cloud;
+    return grid;
 }
 
 }  // namespace
 
-WorkingGridCloud Rasterisation::ontoWorkingGrid(int targetLength, const PointCloud& floatCloud, TWrappedBool* pCancel,
-                                                Extents& extents, Progress& progress) {
-    extents = cloudExtents(floatCloud);
-    return mapToGrid(targetLength, floatCloud, pCancel, extents, progress);
+WorkingGrid Rasterisation::ontoWorkingGrid(int targetLength, const PointCloud& cloud, Progress& progress) {
+    return mapToGrid(targetLength, cloud, cloudExtents(cloud), progress);
 }
 
 void Rasterisation::mergePointsPerCell(WorkingGridCloud& cloud) {
@@ -780,8 +768,7 @@ void Rasterisation::mergePointsPerCell(WorkingGridCloud& cloud) {
 // --- Rasterisation ----------------------------------------------------------------------
 
 DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
-                                              int skip, int offset, TWrappedBool& pCancel, TWrappedInt& pN,
-                                              TWrappedInt& pMeshTotal) {
+                                              int skip, int offset) {
     Triangulation delaunay;
     delaunay.reserve(static_cast<std::int32_t>(std::min<std::size_t>(cloud.size(), Triangulation::kMaxPoints)));
 
@@ -805,9 +792,9 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
         NY = targetLength;
         NX = safeRound(targetLength * std::fabs(w) / std::fabs(h), 0);
     }
-    if (NX < 0 || NY < 0 || static_cast<double>(NX) * static_cast<double>(NY) > kMaxGridNodes)
+    if (NX < 0 || NY < 0 || static_cast<double>(NX) * static_cast<double>(NY) > static_cast<double>(kMaxGridNodes))
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
-                          num(NY) + " nodes, more than the 250000000 an import can make");
+                          num(NY) + " nodes, more than the " + num(kMaxGridNodes) + " an import can make");
     // A large matrix is made (every node NaN) by a helper while the points are added and
     // triangulated: first touching that much memory is slow, and the matrix is needed only
     // for the sampling.
@@ -827,52 +814,40 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
         make();
 
     const auto n = static_cast<std::int64_t>(cloud.size());
-    progress.setMaximum(static_cast<int>(n));
-    progress.setPosition(0);
-    progress.setStep(1);
-    progress.setText("Delaunay triangulation");
-    progress.yield();
+    progress.report(0, n, kStepTriangulation);
     for (std::int64_t k = 0; k < n; ++k) {
         if (k % 1000 == 0) {
-            progress.stepBy(1000);
-            progress.setText("Delaunay triangulation pass " + num(offset + 1) + " of " + num(skip) + ": " + num(k) +
-                             " of " + num(n));
-            progress.yield();
-            if (pCancel.b) return {};
+            progress.report(k, n,
+                            std::string(kStepTriangulation) + " pass " + num(offset + 1) + " of " + num(skip) + ": " +
+                                num(k) + " of " + num(n));
+            if (progress.cancelled()) return {};
         }
         const WorkingGridPoint& p = cloud[static_cast<std::size_t>(k)];
         const int xi = roundOrZero((p.x - xmin) / w * NX);
         const int yi = roundOrZero((p.y - ymin) / h * NY);
         delaunay.addPoint(xi, yi, p.z);
     }
-    progress.setText("Meshing...");
-    progress.yield();
-    pMeshTotal.i = delaunay.nPoints();
-    delaunay.mesh(&pCancel, &pN, progress);
-    if (pCancel.b) return {};
+    // The step's total is the triangulator's nPoints, one more than the points, as the
+    // import dialog has always shown it ("Meshing point k of nPoints").
+    progress.report(0, delaunay.nPoints(), kStepMeshing);
+    delaunay.mesh(progress);
+    if (progress.cancelled()) return {};
 
     const int nT = delaunay.nTriangles();
-    progress.setMaximum(nT);
-    progress.setPosition(0);
-    progress.setStep(1);
-    progress.setText("Get heights from triangles");
-    progress.yield();
-    if (pCancel.b) return {};
+    progress.report(0, nT, kStepSampling);
+    if (progress.cancelled()) return {};
     maker.joinAll();
     if (makeError) std::rethrow_exception(makeError);
-    if (!sampleTriangles(delaunay, M, progress, pCancel)) return {};
+    if (!sampleTriangles(delaunay, M, progress)) return {};
     return M;
 }
 
-DoubleMatrix Rasterisation::gridFromPointCloud(const PointCloud& floatcloud, int targetLength, int skip,
-                                               TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
-                                               TWrappedInt& iMeshTotal, Extents& extents) {
-    (void)skip;  // always 1: one pass over the whole cloud
-    if (floatcloud.empty()) throw ImportError("The point cloud holds no points");
+ImportRaster Rasterisation::gridFromPointCloud(const PointCloud& cloud, int targetLength, Progress& progress) {
+    if (cloud.empty()) throw ImportError("The point cloud holds no points");
     // One pass finds the first point without a finite position and the extents.
-    Extents e{floatcloud[0].x, floatcloud[0].x, floatcloud[0].y, floatcloud[0].y};
-    for (std::size_t k = 0; k < floatcloud.size(); ++k) {
-        const Point3& p = floatcloud[k];
+    Extents e{cloud[0].x, cloud[0].x, cloud[0].y, cloud[0].y};
+    for (std::size_t k = 0; k < cloud.size(); ++k) {
+        const Point3& p = cloud[k];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             throw ImportError("Point " + num(static_cast<std::int64_t>(k) + 1) +
                               " of the cloud has a position that is not a finite number");
@@ -883,22 +858,20 @@ DoubleMatrix Rasterisation::gridFromPointCloud(const PointCloud& floatcloud, int
     }
     checkGridSize(e, targetLength);
 
-    extents = e;
-    WorkingGridCloud cloud = mapToGrid(targetLength, floatcloud, &cancelImport, extents, progress);
-    ControlsReset reset{progress};
-    if (cancelImport.b) return {};
-    progress.show();
-    progress.setText("Rationalising pointcloud");
-    progress.showText();
-    progress.setTimerEnabled(true);
-    iProgress.i = 0;
-    progress.yield();
+    ImportRaster raster;
+    WorkingGrid grid = mapToGrid(targetLength, cloud, e, progress);
+    ProgressScope scope(progress);
+    if (progress.cancelled()) return raster;
+    progress.report(0, 0, kStepRationalisingCloud);
 
-    mergePointsPerCell(cloud);
-    DoubleMatrix M = triangulateToGrid(cloud, targetLength, progress, 1, 0, cancelImport, iProgress, iMeshTotal);
-    progress.yield();
-    if (cancelImport.b) return {};
-    return M;
+    mergePointsPerCell(grid.points);
+    DoubleMatrix M = triangulateToGrid(grid.points, targetLength, progress);
+    if (progress.cancelled()) return raster;
+    raster.heights = std::move(M);
+    raster.extents = grid.extents;
+    raster.stepX = grid.stepX;
+    raster.stepY = grid.stepY;
+    return raster;
 }
 
 }  // namespace geo

@@ -4,9 +4,9 @@
 // whose longer side has the target length, points on one cell merge into one, and the
 // triangulated cloud is sampled into a matrix of heights.
 //
-// Long routines report through geo::Progress at fixed checkpoints (yield() lets the
-// window run its Cancel button and timer) and read the shared cancel cell there; a
-// cancelled routine returns what it has (or an empty matrix) and never throws.
+// Long routines report through geo::Progress at fixed checkpoints and ask it there whether
+// the user cancelled; a cancelled routine returns what it has (or an empty matrix) and
+// never throws.
 //
 // Degenerate input is refused before any work with ImportError and a message for the
 // user: an empty cloud or contour list, a position that is not a finite number, points
@@ -14,38 +14,61 @@
 // one that makes a working grid of fewer than 2 nodes on a side or more nodes than an
 // import can hold (kMaxGridNodes). Duplicate points are merged by mergePointsPerCell.
 
-#include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "baseTypes.h"
+#include "errors.h"
 #include "messages.h"
+#include "numberText.h"
 #include "progress.h"
 
 namespace geo {
 
-// A vector import that cannot start with the data and settings it was given.
-class ImportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// The step texts of an import's progress, as the import dialog shows them.
+inline constexpr const char* kStepRationalisingShapes = "Rationalising shapes";
+inline constexpr const char* kStepMakingPointCloud = "Making pointcloud";
+inline constexpr const char* kStepRationalisingCloud = "Rationalising pointcloud";
+inline constexpr const char* kStepTriangulation = "Delaunay triangulation";
+// The meshing step starts with (0, the triangulator's nPoints) under this text; its
+// checkpoints report the points inserted.
+inline constexpr const char* kStepMeshing = "Meshing...";
+inline constexpr const char* kStepSampling = "Get heights from triangles";
+
+// A cloud on the whole-number working grid of an import.
+struct WorkingGrid {
+    WorkingGridCloud points;
+    Extents extents;   // of the cloud, in its own coordinates
+    double stepX = 0;  // cell steps of the working grid, in the cloud's units
+    double stepY = 0;
+};
+
+// What a rasterised import gives before it is taken over.
+struct ImportRaster {
+    DoubleMatrix heights;  // NX x NY (first index along x, second northwards); empty when cancelled
+    Extents extents;       // of the cloud, in its own coordinates
+    double stepX = 0;      // the working grid's cell steps
+    double stepY = 0;
 };
 
 class Rasterisation {
 public:
     // Largest matrix an import makes (2 GB of heights).
-    static constexpr double kMaxGridNodes = 250'000'000.0;
+    static constexpr std::int64_t kMaxGridNodes = 250'000'000;
 
     // The points of an xyz text, one per line of three fields split as data lines are
     // (comma or blanks), in x y z order or, with xyzOrder false, z x y. The first
     // ignoreRows lines are skipped. Every 1000th line is a checkpoint.
+    // Numbers are read in the given format. A checkpoint reports (line, lines).
     // - A line without exactly three fields ends the data: the points before it are
     //   returned, and unless only blank lines remain the user is told where reading
     //   stopped and how many points were read.
-    // - A field that is not a number: the message "Unable to parse input at line L field
-    //   F, TEXT is not a floating point value", the cancel flag is set and the points
-    //   before it are returned.
+    // - A field that is not a number throws Refusal "Unable to parse input at line L
+    //   field F, TEXT is not a floating point value".
     // - A number too large for a double throws ConvertError naming the text.
-    static PointCloud pointCloudFromXyzText(std::string_view s, int ignoreRows, bool xyzOrder, TWrappedBool& pCancel,
+    // Cancelled, the points read so far are returned.
+    static PointCloud pointCloudFromXyzText(std::string_view text, int ignoreRows, bool xyzOrder, NumberFormat format,
                                             Progress& progress, Messages& messages);
 
     // Every point of every contour with the contour's height, in order.
@@ -56,16 +79,13 @@ public:
     // kept point of its own contour. Every 2000th point is a checkpoint; on cancel the
     // contours done stay thinned and the rest are left as they were. A zero or
     // undefined cell step thins nothing. Throws ImportError when there are no points.
-    static void thinContours(ContourList& shapes, int targetLength, TWrappedBool& pCancel,
-                             Progress& progress = noProgress());
+    static void thinContours(ContourList& shapes, int targetLength, Progress& progress = noProgress());
 
     // The cloud on the working grid: column (x - xmin) / cx and row (y - ymin) / cy, each
-    // rounded (halves to even; 0 for NaN or beyond 32 bits), z kept; the cell steps are
-    // written into importedLocation.dx and dy, the cloud's extents into extents. With a
-    // cancel cell, every 2000th point is a checkpoint and a cancel returns the points
-    // mapped so far. Throws ImportError for an empty cloud.
-    static WorkingGridCloud ontoWorkingGrid(int targetLength, const PointCloud& floatCloud, TWrappedBool* pCancel,
-                                            Extents& extents, Progress& progress = noProgress());
+    // rounded (halves to even; 0 for NaN or beyond 32 bits), z kept, with the cloud's
+    // extents and the cell steps cx and cy. Every 2000th point is a checkpoint, and a
+    // cancel returns the points mapped so far. Throws ImportError for an empty cloud.
+    static WorkingGrid ontoWorkingGrid(int targetLength, const PointCloud& cloud, Progress& progress = noProgress());
 
     // Sorts the cloud by x, then y, and merges the points of each cell into one with the
     // mean height: afterwards one point per occupied cell, in ascending (x, y) order.
@@ -74,23 +94,18 @@ public:
     // One triangulation pass: an NX x NY matrix (first index along x, second along y
     // north; the longer side targetLength nodes) with every node inside a triangle set to
     // the height of its plane, NaN elsewhere. The cloud must hold one point per cell
-    // (mergePointsPerCell). Progress texts "Delaunay triangulation pass 1 of 1: k of n"
-    // every 1000 points, "Meshing...", "Get heights from triangles t of m" every 200
-    // triangles; pMeshTotal gets the triangulator's nPoints and pN the points meshed.
-    // Cancel at a checkpoint returns an empty matrix. skip and offset only show in the
-    // text.
-    static DoubleMatrix triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress, int skip,
-                                          int offset, TWrappedBool& pCancel, TWrappedInt& pN, TWrappedInt& pMeshTotal);
+    // (mergePointsPerCell). Reports (k, n, "Delaunay triangulation pass 1 of 1: k of n")
+    // every 1000 points, the meshing under kStepMeshing (points inserted of points to
+    // mesh), (t, m, "Get heights from triangles t of m") every 200 triangles. Cancel at a
+    // checkpoint returns an empty matrix. skip and offset only show in the text.
+    static DoubleMatrix triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
+                                          int skip = 1, int offset = 0);
 
     // The import pipeline for a cloud: ontoWorkingGrid, mergePointsPerCell and one
-    // triangulateToGrid pass. Shows the bar and the text "Rationalising pointcloud",
-    // enables the progress timer, sets iProgress to 0, and hides and disables them again
-    // on every way out. extents receives the cloud's extents in its own coordinates.
-    // Returns an empty matrix when cancelled; throws ImportError for degenerate input
-    // before any work (see the top of this file).
-    static DoubleMatrix gridFromPointCloud(const PointCloud& floatcloud, int targetLength, int skip,
-                                           TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
-                                           TWrappedInt& iMeshTotal, Extents& extents);
+    // triangulateToGrid pass, reported from the step kStepRationalisingCloud on. The
+    // heights are empty when cancelled; throws ImportError for degenerate input before
+    // any work (see the top of this file).
+    static ImportRaster gridFromPointCloud(const PointCloud& cloud, int targetLength, Progress& progress);
 
     // nx, ny of the working grid: the longer side of the extents gets targetLength,
     // the other its share, rounded (a square gets targetLength on both).

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "numberText.h"
+#include "userMessages.h"
 
 namespace geo {
 
@@ -114,14 +115,14 @@ void AttributeTable::check(int record, int field) const {
         throw std::out_of_range("Range check error: record " + std::to_string(record) + " of " + path_);
 }
 
-std::string AttributeTable::text(int record, int field) const {
+std::string AttributeTable::text(int record, int field, NumberFormat format) const {
     check(record, field);
     auto* h = static_cast<DBFHandle>(handle_);
     if (record >= recordCount() || DBFIsAttributeNULL(h, record, field)) return {};
     const char* raw = DBFReadStringAttribute(h, record, field);
     std::string t(trimmed(raw ? raw : ""));
     double v = 0;
-    if (isNumericField(field) && parseNumber(t, v)) return floatToText(v);
+    if (isNumericField(field) && parseNumber(t, v)) return floatToText(v, format);
     return t;
 }
 
@@ -138,20 +139,21 @@ double AttributeTable::number(int record, int field) const {
     // Attribute tables write numbers with a point whatever the user's locale.
     if (!parseNumber(t, v))
         throw ConvertError("'" + std::string(t) + "' in record " + std::to_string(record + 1) + " of field " +
-                           fieldName(field) + " is not a valid floating point value");
+                               fieldName(field) + " is not a valid floating point value",
+                           std::string(t));
     return v;
 }
 
 // --- ShapefileReader -------------------------------------------------------------------
 
-std::vector<std::string> ShapefileReader::fieldSummaries(const std::string& filename) {
+std::vector<std::string> ShapefileReader::fieldSummaries(const std::string& filename, NumberFormat format) {
     const AttributeTable table(filename + ".dbf");
     std::vector<std::string> lines;
     const int records = std::min(table.recordCount(), 21);
     for (int f = 0; f < table.fieldCount(); ++f) {
         std::string line = table.fieldName(f) + "   ";
         for (int r = 0; r < records; ++r) {
-            const std::string v = table.text(r, f);
+            const std::string v = table.text(r, f, format);
             if (!v.empty()) line += v + ",";
         }
         if (line.back() == ',') {
@@ -216,8 +218,7 @@ ContourList ShapefileReader::readContours(const std::string& filename, int field
         for (int v = 0; v < o.nVertices; ++v) {
             contour.points.push_back({o.padfX[v], o.padfY[v]});
             if (getZFromPoints && !warned && !(o.padfZ[v] == z)) {
-                messages.information(
-                    "The z coordinates of the points in this shapefile differ, output may be incorrect");
+                messages.information(kMsgShapefileZDiffers);
                 warned = true;
             }
         }

@@ -8,20 +8,15 @@
 // truncated or damaged .shp) throws ShapefileError naming the shape; a numeric field
 // value that is not a number throws ConvertError naming the text.
 
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "baseTypes.h"
+#include "errors.h"
 #include "messages.h"
+#include "numberText.h"
 
 namespace geo {
-
-class ShapefileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // An attribute table read record by record: field names, types and values.
 class AttributeTable {
@@ -39,9 +34,9 @@ public:
     bool isNumericField(int field) const;
     // The field's index by name (letter case ignored), or -1.
     int fieldIndex(const std::string& name) const;
-    // The value as text: numbers in the user's number format, other fields trimmed;
-    // empty for an empty value. Never fails on content.
-    std::string text(int record, int field) const;
+    // The value as text: numbers in the given format, other fields trimmed; empty for an
+    // empty value. Never fails on content.
+    std::string text(int record, int field, NumberFormat format) const;
     // The value as a number: NaN for an empty value; ConvertError naming the text, the
     // record and the field when the text is not a number.
     double number(int record, int field) const;
@@ -54,8 +49,9 @@ private:
 
 struct ShapefileReader {
     // One line per field, in table order: the name, three spaces and the non-empty values
-    // of the first 21 records separated by commas, followed by "..." when there were any.
-    static std::vector<std::string> fieldSummaries(const std::string& filename);
+    // of the first 21 records (numbers in the given format) separated by commas, followed
+    // by "..." when there were any.
+    static std::vector<std::string> fieldSummaries(const std::string& filename, NumberFormat format);
     // Numbers of the integer and real-number fields, ascending.
     static std::vector<int> numericFieldIndices(const std::string& filename);
     // The values of one field, one per record (see AttributeTable::number).
@@ -63,8 +59,8 @@ struct ShapefileReader {
     // One contour per shape, in file order, every vertex of every part in order. Heights
     // are the first vertex's z (getZFromPoints), else the field's value of the shape's
     // record (fieldNumber ignored with getZFromPoints). With getZFromPoints the message
-    // "The z coordinates of the points in this shapefile differ, output may be incorrect"
-    // is shown at most once, at the first vertex whose z differs from its shape's.
+    // kMsgShapefileZDiffers is shown at most once, at the first vertex whose z differs
+    // from its shape's.
     // Shapes without vertices, shapes past the last record of the table, and shapes whose
     // height field is empty or null are skipped and counted in one message.
     static ContourList readContours(const std::string& filename, int fieldNumber, bool getZFromPoints,

@@ -132,9 +132,8 @@ class Sweep {
 public:
     // Points 0 .. n - 1 are vertices[0 .. n - 1], whole numbers that fit 32 bits; the first
     // nReal are real, the others the super triangle's corners.
-    Sweep(const Vertex* vertices, std::int32_t n, std::int32_t nReal, TWrappedBool* cancel, TWrappedInt* pN,
-          Progress& progress)
-        : v_(vertices), n_(n), nReal_(nReal), cancel_(cancel), pN_(pN), progress_(progress) {}
+    Sweep(const Vertex* vertices, std::int32_t n, std::int32_t nReal, Progress& progress)
+        : v_(vertices), n_(n), nReal_(nReal), progress_(progress) {}
 
     // False when cancelled at a checkpoint.
     bool run();
@@ -183,7 +182,7 @@ private:
     // The first hull edge that p sees, walking forward from `start`; -1 when it sees none.
     std::int32_t firstVisibleEdge(std::int32_t p, std::int32_t start) const;
     std::int32_t legalize(std::int32_t a);
-    // Counts a real point; false when the cancel flag is seen at a checkpoint.
+    // Counts a real point; false when cancelled at a checkpoint.
     bool checkpoint();
 
     // Coordinates of point i as given (before the points are relabelled).
@@ -193,8 +192,6 @@ private:
     const Vertex* v_;
     std::int32_t n_;
     std::int32_t nReal_;
-    TWrappedBool* cancel_;
-    TWrappedInt* pN_;
     Progress& progress_;
     std::int32_t inserted_ = 0;
 
@@ -216,9 +213,8 @@ template <class W>
 bool Sweep<W>::checkpoint() {
     ++inserted_;
     if (inserted_ % 2000 != 0) return true;
-    if (cancel_ && cancel_->b) return false;
-    if (pN_) pN_->i = inserted_;
-    progress_.yield();
+    if (progress_.cancelled()) return false;
+    progress_.report(inserted_, nReal_);
     return true;
 }
 
@@ -557,13 +553,13 @@ void Triangulation::quickSort(std::span<Vertex> a, std::int32_t Low, std::int32_
     }
 }
 
-void Triangulation::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progress) {
+void Triangulation::mesh(Progress& progress) {
     nTriangles_ = 0;
     triangle_.assign(1, Triangle{});
     const std::int32_t n = nPoints_ - 1;
     vertex_.resize(static_cast<std::size_t>(nPoints_));
     if (n > 1) quickSort(vertex_, 1, n);
-    if (pCancel && pCancel->b) return;
+    if (progress.cancelled()) return;
     if (nPoints_ <= 3) return;
     if (n + 3 > kMaxPoints)
         throw std::out_of_range("Range check error: super triangle slot " + std::to_string(n + 3) + " beyond " +
@@ -575,9 +571,9 @@ void Triangulation::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progr
         const Vertex& v = vertex_[static_cast<std::size_t>(s)];
         if (!(std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate) || v.x != std::trunc(v.x) ||
             v.y != std::trunc(v.y))
-            throw std::invalid_argument(
-                "Triangulation needs whole-number coordinates of at most 134217728 in size, not (" +
-                std::to_string(v.x) + ", " + std::to_string(v.y) + ")");
+            throw std::invalid_argument("Triangulation needs whole-number coordinates of at most " +
+                                        std::to_string(static_cast<std::int64_t>(kMaxCoordinate)) + " in size, not (" +
+                                        std::to_string(v.x) + ", " + std::to_string(v.y) + ")");
         xmin = std::min(xmin, v.x);
         xmax = std::max(xmax, v.x);
         ymin = std::min(ymin, v.y);
@@ -597,7 +593,7 @@ void Triangulation::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progr
     const bool small = 4 * dmax <= 16384.0;
     auto runWith = [&](auto tag) {
         using W = decltype(tag);
-        Sweep<W> sweep(vertex_.data() + 1, total, n, pCancel, pN, progress);
+        Sweep<W> sweep(vertex_.data() + 1, total, n, progress);
         if (!sweep.run()) return false;
         // Keep the triangles of real points, clockwise like the super triangle, in slots
         // from 1, in the sweep's order.
@@ -609,7 +605,8 @@ void Triangulation::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progr
         std::int32_t kept = 0;
         for (std::int32_t t = 0; t < len; t += 3)
             if (corner(t) < n && corner(t + 1) < n && corner(t + 2) < n) ++kept;
-        if (kept > kMaxTriangles) throw std::out_of_range("Range check error: more than 4000000 triangles");
+        if (kept > kMaxTriangles)
+            throw std::out_of_range("Range check error: more than " + std::to_string(kMaxTriangles) + " triangles");
         triangle_.reserve(static_cast<std::size_t>(kept) + 1);
         for (std::int32_t t = 0; t < len; t += 3) {
             const std::int32_t a = corner(t), b = corner(t + 1), c = corner(t + 2);

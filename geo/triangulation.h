@@ -106,14 +106,13 @@ public:
     // beyond slot kMaxPoints. It does not look for an earlier point at the same position.
     void addPoint(double x, double y, double z);
 
-    // Sorts the point slots by x (quickSort), then, unless the cancel flag is given and
-    // set, and when there are at least three points, triangulates. Every 2000th point
-    // inserted is a checkpoint: a set cancel flag ends the run with no triangles;
-    // otherwise the count of points inserted is written into pN and progress.yield()
-    // runs. Throws std::out_of_range when the super triangle's corners would pass slot
-    // kMaxPoints (more than kMaxPoints - 3 points), and std::invalid_argument for a
+    // Sorts the point slots by x (quickSort), then, unless cancelled, and when there are
+    // at least three points, triangulates. Every 2000th point inserted is a checkpoint:
+    // cancelled, the run ends with no triangles; otherwise it reports (points inserted,
+    // points added). Throws std::out_of_range when the super triangle's corners would pass
+    // slot kMaxPoints (more than kMaxPoints - 3 points), and std::invalid_argument for a
     // coordinate that is not a whole number of at most kMaxCoordinate in size.
-    void mesh(TWrappedBool* pCancel = nullptr, TWrappedInt* pN = nullptr, Progress& progress = noProgress());
+    void mesh(Progress& progress = noProgress());
 
     // Partition sort of slots Low to High by x (pivot the middle slot's x; not stable).
     static void quickSort(std::span<Vertex> a, std::int32_t Low, std::int32_t High);

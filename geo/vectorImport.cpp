@@ -12,19 +12,14 @@
 
 namespace geo {
 
-std::string msgShapefileTableNotFound(const std::string& baseName) {
-    return "Shapefile database file " + baseName + ".dbf not found";
-}
-
 bool shapefileTableExists(const std::string& baseName) {
     // shapelib opens either spelling; older data sets often come in upper case.
     std::error_code ec;
     return std::filesystem::exists(baseName + ".dbf", ec) || std::filesystem::exists(baseName + ".DBF", ec);
 }
 
-DoubleMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
-                            int skip, Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress,
-                            TWrappedInt& iMeshTotal, Progress& progress, Messages& messages) {
+ImportRaster shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
+                            Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
     PointCloud cloud;
     {
@@ -40,40 +35,33 @@ DoubleMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int ta
         if (!anyVertex) throw ImportError("The shapefile " + baseName + ".shp holds no shapes with vertices");
         Rasterisation::checkGridSize(Rasterisation::contourExtents(contours), targetLength);
 
-        progress.setText("Rationalising shapes");
-        progress.yield();
-        Rasterisation::thinContours(contours, targetLength, cancelImport, progress);
-        progress.setText("Making pointcloud");
-        progress.yield();
-        if (cancelImport.b) return {};
+        progress.report(0, 0, kStepRationalisingShapes);
+        Rasterisation::thinContours(contours, targetLength, progress);
+        progress.report(0, 0, kStepMakingPointCloud);
+        if (progress.cancelled()) return {};
         cloud = Rasterisation::pointCloudFromContours(contours);
     }
-    progress.yield();
-    if (cancelImport.b) return {};
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
-                                             extents);
+    progress.report(0, 0);
+    if (progress.cancelled()) return {};
+    return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
 }
 
-DoubleMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, int skip,
-                          Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
-                          Progress& progress, Messages& messages) {
+ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
+                          NumberFormat format, Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
-    progress.setText("Making pointcloud");
-    progress.yield();
+    progress.report(0, 0, kStepMakingPointCloud);
     PointCloud cloud;
     {
         const TextReader text(path);
-        cloud =
-            Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, cancelImport, progress, messages);
+        cloud = Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, format, progress, messages);
     }
-    if (cancelImport.b) return {};
+    if (progress.cancelled()) return {};
     if (cloud.empty()) throw ImportError("No points were read from " + path);
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
-                                             extents);
+    return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
 }
 
-std::string extentsText(const Extents& extents) {
-    auto f = [](double v) { return floatToTextOr(v, FloatFormat::fixed, 14, 3, "NAN"); };
+std::string extentsText(const Extents& extents, NumberFormat format) {
+    auto f = [format](double v) { return floatToTextOr(v, FloatFormat::fixed, 14, 3, "NAN", format); };
     return "Easting: " + f(extents.xmin) + "  northing: " + f(extents.ymin) + "  EW dist: " + f(extents.width()) +
            "  NS dist: " + f(extents.height());
 }
@@ -87,7 +75,7 @@ Georeference setGeoreference(const Extents& extents, int targetLength) {
 }
 
 FloatMatrix northUpDepthGrid(const DoubleMatrix& grid) {
-    // One pass with the arithmetic of matrixToSingle, transposeMatrix, mirrorMatrix(1) and
+    // One pass with the arithmetic of toFloatMatrix, transposeMatrix, mirrorMatrix(north-south) and
     // scaleMatrix(-1) in turn: node (i, j) becomes cell (ny - 1 - j, i). Square tiles keep
     // both the reading and the writing side in cache.
     const int nx = grid.rows(), ny = grid.cols();
@@ -125,23 +113,25 @@ void setImportHeader(RasterHeader& header, const FloatMatrix& dem, const Georefe
 
 }  // namespace
 
-ImportedGrid finishImport(const DoubleMatrix& grid, const Extents& extents, int targetLength,
-                          ImportLocation& location) {
+ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format) {
+    const Extents& extents = raster.extents;
     ImportedGrid out;
-    out.extentsText = extentsText(extents);
+    out.extentsText = extentsText(extents, format);
     out.georeference = setGeoreference(extents, targetLength);
-    out.DEM = northUpDepthGrid(grid);
+    out.depths = northUpDepthGrid(raster.heights);
+    location.dx = raster.stepX;
+    location.dy = raster.stepY;
     // Only a grid the user declared to be in degrees is re-gridded; its corner and steps
     // are those of the imported grid itself.
-    if (location.hasZone() && location.positionsInDegrees && !out.DEM.empty()) {
+    if (location.hasZone() && location.positionsInDegrees && !out.depths.empty()) {
         location.longitude = extents.xmin;
         location.latitude = extents.ymin;
         location.dx = out.georeference.cellsize;
         location.dy = out.georeference.cellsize;
         if (location.describesGridInDegrees()) {
             RasterHeader header;
-            setImportHeader(header, out.DEM, out.georeference);
-            out.DEM = location.regridOntoUtm(out.DEM, header);
+            setImportHeader(header, out.depths, out.georeference);
+            out.depths = location.regridOntoUtm(out.depths, header);
             out.regriddedHeader = header;
             out.regridded = true;
         }
@@ -150,9 +140,9 @@ ImportedGrid finishImport(const DoubleMatrix& grid, const Extents& extents, int 
 }
 
 bool takeOverImport(const ImportedGrid& imported, EditCellMatrix& grid, RasterHeader& header, Messages& messages) {
-    if (imported.DEM.rows() == 0) return false;
-    grid = toBaseDiff(imported.DEM);
-    setImportHeader(header, imported.DEM, imported.georeference);
+    if (imported.depths.rows() == 0) return false;
+    grid = toEditCells(imported.depths);
+    setImportHeader(header, imported.depths, imported.georeference);
     if (imported.regridded) {
         header.easting = imported.regriddedHeader.easting;
         header.northing = imported.regriddedHeader.northing;

@@ -3,53 +3,52 @@
 // that need no controls, and the main window's take-over of the result. The dialog and
 // depthforge-cli call the same routines:
 //
-//   grid = shapefileToDEM(...) or xyzFileToDEM(...)      (empty when cancelled)
-//   imported = finishImport(grid, extents, targetLength)  (extents text, georeference,
+//   raster = shapefileToDEM(...) or xyzFileToDEM(...)    (heights empty when cancelled)
+//   imported = finishImport(raster, targetLength, ...)  (extents text, georeference,
 //                                                          north-up depths, re-gridding)
-//   [Reverse heights and depths: scaleMatrix(imported.DEM, -1)]
-//   takeOverImport(imported, grid, header, messages)       (on OK)
+//   [Reverse heights and depths: scaleMatrix(imported.depths, -1)]
+//   takeOverImport(imported, grid, header, messages)     (on OK)
 //
-// The long routines take the dialog's cancel cell and progress counters and report
-// through Progress (its text is the dialog's information line). A target length below 2
-// is refused before the file is read. Failures throw: an input
-// no grid can be made from (ImportError with the user's message), unreadable files
-// (std::system_error, ShapefileError, ConvertError). Nothing here changes the data set
-// on screen; only takeOverImport does.
+// The long routines report through Progress (its texts are the dialog's information
+// line) and stop when it says cancelled. A target length below 2 is refused before the
+// file is read. Failures throw: an input no grid can be made from (ImportError with the
+// user's message), a field of an xyz file that is not a number (Refusal), unreadable
+// files (std::system_error, ShapefileError, ConvertError). Nothing here changes the data
+// set on screen; only takeOverImport does.
 
 #include <string>
 
 #include "baseTypes.h"
-#include "rasterHeader.h"
 #include "importLocation.h"
 #include "messages.h"
+#include "numberText.h"
 #include "progress.h"
+#include "rasterHeader.h"
+#include "rasterisation.h"
+#include "userMessages.h"
 
 namespace geo {
 
-// "Shapefile database file BASE.dbf not found": the dialog checks for the table before
-// it asks for the height field.
-std::string msgShapefileTableNotFound(const std::string& baseName);
-// Whether baseName + ".dbf" (or ".DBF") exists.
+// Whether baseName + ".dbf" (or ".DBF") exists: the dialog checks for the table
+// (msgShapefileTableNotFound) before it asks for the height field.
 bool shapefileTableExists(const std::string& baseName);
 
 // Contours of the shapefile (path without extension) thinned to the working grid and
-// rasterised. Texts "Rationalising shapes" and "Making pointcloud" before the cloud's
+// rasterised. Steps kStepRationalisingShapes and kStepMakingPointCloud before the cloud's
 // pipeline (Rasterisation::gridFromPointCloud). Refuses a file whose shapes hold no
 // vertices, or a vertex without a finite position, before any work.
-DoubleMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
-                            int skip, Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress,
-                            TWrappedInt& iMeshTotal, Progress& progress, Messages& messages);
+ImportRaster shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
+                            Progress& progress, Messages& messages);
 
-// The points of the xyz file rasterised. Text "Making pointcloud" while reading. A field
-// that is not a number shows its message and sets the cancel cell (the dialog then
-// stops); a file of no points is refused.
-DoubleMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, int skip,
-                          Extents& extents, TWrappedBool& cancelImport, TWrappedInt& iProgress, TWrappedInt& iMeshTotal,
-                          Progress& progress, Messages& messages);
+// The points of the xyz file (numbers in the given format) rasterised; step
+// kStepMakingPointCloud while reading. A field that is not a number throws Refusal with
+// its place; a file of no points is refused.
+ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
+                          NumberFormat format, Progress& progress, Messages& messages);
 
-// "Easting: X  northing: Y  EW dist: W  NS dist: H", each with 3 decimals in the user's
+// "Easting: X  northing: Y  EW dist: W  NS dist: H", each with 3 decimals in the given
 // number format.
-std::string extentsText(const Extents& extents);
+std::string extentsText(const Extents& extents, NumberFormat format);
 
 // The grid's western and southern edges and its cell size: the longer side of the data
 // over targetLength.
@@ -66,7 +65,7 @@ FloatMatrix northUpDepthGrid(const DoubleMatrix& grid);
 
 // What the dialog holds after an import and the main window reads on OK.
 struct ImportedGrid {
-    FloatMatrix DEM;
+    FloatMatrix depths;  // row 0 north, column 0 west, values as depths
     Georeference georeference;
     std::string extentsText;
     // Re-gridded onto UTM metres: the header the re-gridding wrote (size, steps and the
@@ -75,15 +74,15 @@ struct ImportedGrid {
     RasterHeader regriddedHeader;
 };
 
-// The end of both open commands after a finished (not cancelled) import. When the
-// location has a zone and the user said positions are degrees, the location takes the
-// grid's corner (the extents' minima) and steps (the cell size) and the grid is
-// re-gridded onto UTM metres; otherwise the grid is taken as it is.
-ImportedGrid finishImport(const DoubleMatrix& grid, const Extents& extents, int targetLength,
-                          ImportLocation& location = importedLocation);
+// The end of both open commands after a finished (not cancelled) import. The location
+// keeps the working grid's steps; when it has a zone and the user said positions are
+// degrees, it takes the grid's corner (the extents' minima) and steps (the cell size)
+// instead and the grid is re-gridded onto UTM metres; otherwise the grid is taken as it
+// is. The extents text is in the given number format.
+ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format);
 
-// The main window's take-over on OK. No rows in the DEM: nothing changes, false. Else
-// grid := the DEM as base values with no edits, and the header: ncols, nrows, easting,
+// The main window's take-over on OK. No rows in the depths: nothing changes, false. Else
+// grid := the depths as base values with no edits, and the header: ncols, nrows, easting,
 // northing, cellsize from the import, cellvalue 1, dx = dy = cellsize, the default no-data
 // value and text, isEsri. A grid of only NaN or 0 then gives the message "File could not
 // be parsed, check formatting" and false (grid and header stay replaced, as the editor

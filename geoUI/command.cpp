@@ -4,12 +4,18 @@
 
 #include <QString>
 
+#include "errors.h"
+
 namespace geoui {
 
 void reportCommandError(QWidget* parent, Prompt& prompt, const char* command) {
     QString text;
     try {
         throw;
+    } catch (const geo::Refusal& e) {
+        spdlog::info("{} refused: {}", command, e.what());
+        prompt.information(parent, QString::fromStdString(e.what()));
+        return;
     } catch (const std::exception& e) {
         text = QString::fromStdString(e.what());
     } catch (...) {

@@ -1,7 +1,9 @@
 #pragma once
-// The one catch of a window command: an error that ends the command is logged and shown
-// in the standard error report, and the window stays usable. Controls the command
-// disables are re-enabled by DisabledInScope guards inside the command, on every way out.
+// The one catch of a window command: a refusal of what the user typed or chose
+// (geo::Refusal) is shown in an information box, any other error that ends the command
+// is logged and shown in the standard error report, and the window stays usable.
+// Controls the command disables are re-enabled by DisabledInScope guards inside the
+// command, on every way out.
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +15,7 @@
 
 namespace geoui {
 
-// Logs and reports the error being handled (call inside a catch block).
+// Shows, logs and reports the error being handled as above (call inside a catch block).
 void reportCommandError(QWidget* parent, Prompt& prompt, const char* command);
 
 template <class Body>

@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 
 #include "command.h"
-#include "prompt.h"
+#include "gridExport.h"
+#include "numberFormat.h"
 #include "numberText.h"
+#include "prompt.h"
 
 namespace geoui {
 
@@ -41,8 +43,9 @@ UpDownArrows::UpDownArrows(QLineEdit* associate, int minimum, int maximum, int p
 
 void UpDownArrows::stepBy(int delta) {
     const std::string text = associate_->text().toStdString();
-    if (geo::isWholeNumber(text)) {
-        const double typed = geo::textToFloat(text);
+    const geo::NumberFormat format = systemNumberFormat();
+    if (geo::isWholeNumber(text, format)) {
+        const double typed = geo::textToFloat(text, format);
         position_ = typed < minimum_ ? minimum_ : typed > maximum_ ? maximum_ : static_cast<int>(typed);
     }
     position_ = std::clamp(position_ + delta, minimum_, maximum_);
@@ -106,18 +109,13 @@ bool DataReductionDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void DataReductionDialog::checkAndAccept() {
     runCommand(this, prompt_, "btOKClick", [this] {
-        const std::string text = factorEdit_->text().toStdString();
-        if (geo::isWholeNumber(text)) {
-            if (geo::textToInt(text) > 1)
-                done(mrOk);
-            else
-                prompt_.information(this, QStringLiteral("Decimation factor must be greater than 1"));
-        } else {
-            prompt_.information(this, QStringLiteral("Could not parse text in field as number"));
-        }
+        geo::decimationFactorFromText(factorEdit_->text().toStdString(), systemNumberFormat());
+        done(mrOk);
     });
 }
 
-int DataReductionDialog::factor() const { return geo::textToInt(factorEdit_->text().toStdString()); }
+int DataReductionDialog::factor() const {
+    return geo::decimationFactorFromText(factorEdit_->text().toStdString(), systemNumberFormat());
+}
 
 }  // namespace geoui

@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "mainWindowWidgets.h"
+#include "numberFormat.h"
 #include "numberText.h"
+#include "rasterLoader.h"
 #include "rasterHeader.h"
 
 namespace geoui {
@@ -18,11 +20,6 @@ namespace geoui {
 namespace {
 
 QString intText(std::int64_t n) { return QString::fromStdString(geo::intToText(n)); }
-
-double limitFromEdit(const QLineEdit* edit) {
-    const std::string text = edit->text().toStdString();
-    return geo::isNumeric(text) ? geo::textToFloat(text) : 12000.0;
-}
 
 }  // namespace
 
@@ -47,7 +44,8 @@ void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int co
     widgets_.northingLabel->setText(QStringLiteral("Northing: ") + intText(geo::safeRound(header.northing, 0)) +
                                     QStringLiteral(" m"));
     widgets_.cellSizeLabel->setText(QStringLiteral("Cell size: ") +
-                                    QString::fromStdString(geo::floatToText(geo::roundToTenth(header.cellsize))) +
+                                    QString::fromStdString(
+                                        geo::floatToText(geo::roundToTenth(header.cellsize), systemNumberFormat())) +
                                     QStringLiteral(" m"));
 }
 
@@ -63,7 +61,11 @@ void DataSetPanels::showPreview(const std::vector<geo::PreviewLine>& lines) {
         if (!first) cursor.insertBlock();
         first = false;
         QTextCharFormat format;
-        format.setForeground(QColor(geo::redOf(line.colour), geo::greenOf(line.colour), geo::blueOf(line.colour)));
+        // Header lines red, data lines alternately black and grey.
+        using Kind = geo::PreviewLine::Kind;
+        format.setForeground(line.kind == Kind::header     ? QColor(255, 0, 0)
+                             : line.kind == Kind::evenData ? QColor(0, 0, 0)
+                                                           : QColor(128, 128, 128));
         // A row of a big grid is tens of thousands of characters; laying out all of them
         // would stall the window for no visible gain in a column this narrow.
         constexpr std::size_t kShownCharacters = 2000;
@@ -78,19 +80,17 @@ void DataSetPanels::showPreview(const std::vector<geo::PreviewLine>& lines) {
 
 void DataSetPanels::setPreviewVisible(bool visible) { widgets_.filePreview->setVisible(visible); }
 
-double DataSetPanels::maxImportDepth() const { return limitFromEdit(widgets_.maxImportDepthEdit); }
+geo::ImportLimits DataSetPanels::importLimits() const {
+    return geo::importLimitsFromText(widgets_.maxImportDepthEdit->text().toStdString(),
+                                     widgets_.maxImportHeightEdit->text().toStdString(), systemNumberFormat());
+}
 
-double DataSetPanels::maxImportHeight() const { return limitFromEdit(widgets_.maxImportHeightEdit); }
-
-geo::TExportFields DataSetPanels::exportFields() const {
-    geo::TExportFields fields;
-    fields.edMaxImportDepth = widgets_.maxImportDepthEdit->text().toStdString();
-    fields.edMaxImportHeight = widgets_.maxImportHeightEdit->text().toStdString();
-    fields.edSubx0 = widgets_.firstColumnEdit->text().toStdString();
-    fields.edSubx1 = widgets_.lastColumnEdit->text().toStdString();
-    fields.edSuby0 = widgets_.firstRowEdit->text().toStdString();
-    fields.edSuby1 = widgets_.lastRowEdit->text().toStdString();
-    return fields;
+geo::CellRange DataSetPanels::exportRangeAsTyped(const geo::EditCellMatrix& grid) const {
+    auto typed = [](const QLineEdit* edit) { return edit->text().toStdString(); };
+    const std::string depth = typed(widgets_.maxImportDepthEdit), height = typed(widgets_.maxImportHeightEdit);
+    const std::string x0 = typed(widgets_.firstColumnEdit), x1 = typed(widgets_.lastColumnEdit);
+    const std::string y0 = typed(widgets_.firstRowEdit), y1 = typed(widgets_.lastRowEdit);
+    return geo::exportRangeFromText(grid, {depth, height}, {x0, x1, y0, y1}, systemNumberFormat());
 }
 
 }  // namespace geoui

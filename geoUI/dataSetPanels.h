@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "baseTypes.h"
+#include "editableGrid.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
 
@@ -27,15 +28,15 @@ public:
     // The header panel with the header's position and cell size for a grid of rows x columns.
     void showHeader(const geo::RasterHeader& header, int rows, int columns);
     void hideHeader();
-    // The preview lines in their colours; a long line is cut at 2000 characters.
+    // The preview lines, coloured by their kind; a long line is cut at 2000 characters.
     void showPreview(const std::vector<geo::PreviewLine>& lines);
     void setPreviewVisible(bool visible);
 
-    // The import limits as typed, 12000 where an edit does not hold a number.
-    double maxImportDepth() const;
-    double maxImportHeight() const;
-    // The limits and the range as typed, for the export's checks.
-    geo::TExportFields exportFields() const;
+    // The import limits as typed, the default where an edit does not hold a number.
+    geo::ImportLimits importLimits() const;
+    // The range as typed, after the export's checks of the limits and the range edits
+    // against the grid (geo::Refusal with the message of the first that fails).
+    geo::CellRange exportRangeAsTyped(const geo::EditCellMatrix& grid) const;
 
 private:
     const MainWindowWidgets& widgets_;

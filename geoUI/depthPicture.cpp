@@ -11,6 +11,7 @@
 #include "depthViews.h"
 #include "editableGrid.h"
 #include "mainWindowWidgets.h"
+#include "numberFormat.h"
 #include "qtProgress.h"
 #include "splashWindow.h"
 
@@ -100,7 +101,7 @@ QImage DepthPicturePresenter::colour() {
             pictureMemory_ = picture;  // shared from here on: no copy is made of what is drawn
             return pixels;
         },
-        splashProgress ? &*splashProgress : nullptr);
+        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress());
     if (result.outcome == geo::RenderOutcome::drawn) showScale(result.maximum, result.minimum);
     return picture;
 }
@@ -180,7 +181,8 @@ void DepthPicturePresenter::showReadout(QPoint at, const geo::RasterHeader& head
                                         const geo::ImportLocation& location) {
     const QSize view = viewSize();
     const auto text =
-        geo::cursorReadoutText(at.x(), at.y(), view.width(), view.height(), grid_.matrix, header, location);
+        geo::cursorReadoutText(at.x(), at.y(), view.width(), view.height(), grid_.matrix, header, location,
+                               systemNumberFormat());
     if (text) widgets_.readoutLabel->setText(QString::fromStdString(*text));
 }
 

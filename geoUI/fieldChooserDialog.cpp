@@ -1,5 +1,7 @@
 #include "fieldChooserDialog.h"
 
+#include "userMessages.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -14,7 +16,7 @@ FieldChooserDialog::FieldChooserDialog(QWidget* parent) : ModalDialog(parent) {
     fieldList_ = new QListWidget(this);
     fieldList_->setObjectName(QStringLiteral("lbFields"));
     noNumericFieldsLabel_ = new QLabel(
-        QStringLiteral("Database contains no numerical fields, getting height data from points may be possible"), this);
+        QString::fromUtf8(geo::kMsgNoNumericFields), this);
     noNumericFieldsLabel_->setObjectName(QStringLiteral("lbNoNumericalFields"));
     noNumericFieldsLabel_->setWordWrap(true);
     QFont f(QStringLiteral("Tahoma"));

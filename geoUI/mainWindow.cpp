@@ -14,6 +14,7 @@
 #include "command.h"
 #include "depthImage.h"
 #include "depthViews.h"
+#include "gridEdits.h"
 #include "vectorImportDialog.h"
 
 namespace geoui {
@@ -128,10 +129,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::onFirstShow() {
     if (VectorImportDialog* importDialog = commands_.vectorImportDialog()) {
-        importDialog->clLandStart = geo::clLandStart;
-        importDialog->clLandEnd = geo::clLandEnd;
-        importDialog->clWaterStart = geo::clWaterStart;
-        importDialog->clWaterEnd = geo::clWaterEnd;
+        importDialog->clLandStart = geo::kLandStartColour;
+        importDialog->clLandEnd = geo::kLandEndColour;
+        importDialog->clWaterStart = geo::kWaterStartColour;
+        importDialog->clWaterEnd = geo::kWaterEndColour;
     }
     widgets_.depthImage->show();
     widgets_.firstImageTimer->start();
@@ -160,7 +161,7 @@ void MainWindow::redrawAfterColumnResize() {
 // The mouse on the picture: nothing happens while there is no grid.
 
 void MainWindow::pictureMousePress(QMouseEvent* event) {
-    if (!data_.hasGrid()) return;
+    if (!geo::acceptsEdits(data_.grid)) return;
     const QPoint at = event->position().toPoint();
     const Qt::MouseButton button = event->button();
     runCommand(this, prompt_, "imgDepthsMouseDown",
@@ -168,7 +169,7 @@ void MainWindow::pictureMousePress(QMouseEvent* event) {
 }
 
 void MainWindow::pictureMouseMove(QMouseEvent* event) {
-    if (!data_.hasGrid()) return;
+    if (!geo::acceptsEdits(data_.grid)) return;
     const QPoint at = event->position().toPoint();
     runCommand(this, prompt_, "imgDepthsMouseMove", [&] {
         showSelectionUpdate(selection_.move(at, picture_.mapping()));
@@ -177,7 +178,7 @@ void MainWindow::pictureMouseMove(QMouseEvent* event) {
 }
 
 void MainWindow::pictureMouseRelease(QMouseEvent* event) {
-    if (!data_.hasGrid()) return;
+    if (!geo::acceptsEdits(data_.grid)) return;
     const QPoint at = event->position().toPoint();
     const Qt::MouseButton button = event->button();
     runCommand(this, prompt_, "imgDepthsMouseUp",

@@ -63,7 +63,9 @@ public:
     void setMillisecondClock(SelectionController::MillisecondClock clock);
 
     // --- What the window shows, read-only --------------------------------------------
-    const DataSet& dataSet() const { return data_; }
+    const geo::DataSet& dataSet() const { return data_; }
+    // The data set's geographic setting, which the options and the vector import change.
+    geo::ImportLocation& location() { return data_.location; }
     // The cells to export as the frame shows them (the range edits may differ until an
     // export reads them).
     const geo::CellRange& exportRange() const { return selection_.exportRange(); }
@@ -91,7 +93,7 @@ private:
     void showSelectionUpdate(const SelectionController::Update& update);
 
     Prompt& prompt_;
-    DataSet data_;
+    geo::DataSet data_;
     MainWindowWidgets widgets_;
     SelectionController selection_;
     DataSetPanels panels_;

@@ -15,14 +15,16 @@
 
 #include "aboutDialog.h"
 #include "dataReductionDialog.h"
-#include "dataSet.h"
 #include "dataSetPanels.h"
 #include "depthPicture.h"
+#include "dataSet.h"
 #include "depthViews.h"
 #include "fileChecks.h"
+#include "gridEdits.h"
 #include "gridExport.h"
 #include "helpWindow.h"
 #include "mainWindowWidgets.h"
+#include "numberFormat.h"
 #include "numberText.h"
 #include "optionsDialog.h"
 #include "prompt.h"
@@ -72,7 +74,8 @@ private:
     QPointer<MainWindowCommands> commands_;
 };
 
-MainWindowCommands::MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, DataSet& data,
+MainWindowCommands::MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt,
+                                       geo::DataSet& data,
                                        SelectionController& selection, DepthPicturePresenter& picture,
                                        DataSetPanels& panels)
     : window_(window),
@@ -102,7 +105,7 @@ bool MainWindowCommands::meets(Needs needs) const {
         case Needs::noFileBeingWritten:
             return !isWritingFile();
         case Needs::gridAndNoFileBeingWritten:
-            return !isWritingFile() && data_.hasGrid();
+            return !isWritingFile() && geo::acceptsEdits(data_.grid);
     }
     return false;
 }
@@ -144,18 +147,18 @@ void MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& 
         if (prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?"))) return;
     }
     geo::RasterLoadOptions options;
-    options.maxDepth = panels_.maxImportDepth();
-    options.maxHeight = panels_.maxImportHeight();
+    options.limits = panels_.importLimits();
+    options.numbers = systemNumberFormat();
     panels_.setPreviewVisible(true);
 
-    QtProgress countProgress(widgets_.progressBar);
+    QtProgress countProgress(widgets_.progressBar, nullptr, countingLook());
     PromptMessages messages(prompt_, &window_);
     spdlog::info("Loading raster file {}", path);
     const geo::RasterLoadResult result =
         geo::loadRasterFile(path, options, data_.grid, data_.header, data_.location, countProgress, progress, messages);
 
     if (result.esri)
-        panels_.showHeader(data_.header, result.rows, result.columns);
+        panels_.showHeader(data_.header, result.layout.rows, result.layout.columns);
     else
         panels_.hideHeader();
     selection_.setExportRange(result.exportRange);
@@ -176,7 +179,7 @@ void MainWindowCommands::openRaster() {
         openDialogFolder_ = QFileInfo(file).absolutePath();
         DisabledInScope button(widgets_.openRasterButton);
         DisabledInScope window(&window_);
-        QtProgress progress(widgets_.progressBar);
+        QtProgress progress(widgets_.progressBar, nullptr, fileLook());
         loadRasterFile(file, progress);
         panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
         panels_.setPreviewVisible(true);
@@ -190,7 +193,7 @@ void MainWindowCommands::importVector() {
         vectorImport_->openDialogFolder = openDialogFolder_;
         if (vectorImport_->exec() != mrOk) return;
         geo::ImportedGrid imported = vectorImport_->takeImported();
-        if (imported.DEM.rows() == 0) return;
+        if (imported.depths.rows() == 0) return;
         // Taken over into copies first: an import without data is reported and the data
         // set on screen, with its edits, stays as it was.
         geo::EditCellMatrix newGrid;
@@ -218,13 +221,8 @@ void MainWindowCommands::importVector() {
 void MainWindowCommands::exportSelection(ExportForm form) {
     const bool asXyz = form == ExportForm::xyz;
     run(asXyz ? "meCreateXYZFileClick" : "btExportSelectionClick", Needs::noFileBeingWritten, [&] {
-        const geo::TExportFields fields = panels_.exportFields();
-        if (const std::string message = geo::validateExport(data_.grid.matrix, fields); !message.empty()) {
-            prompt_.information(&window_, q(message));
-            return;
-        }
         // What the edits say is written, whatever was dragged; the frame shows it.
-        selection_.setExportRange(geo::exportRangeFromFields(fields));
+        selection_.setExportRange(panels_.exportRangeAsTyped(data_.grid.matrix));
         picture_.updateOverlay();
 
         const QString file = prompt_.saveFileName(
@@ -232,15 +230,11 @@ void MainWindowCommands::exportSelection(ExportForm form) {
                             : saveDialog(QStringLiteral("CSV files|*.csv|All files|*.*|"), QStringLiteral("csv")));
         if (file.isEmpty()) return;
 
-        std::string message;
-        {
-            FileWriting writing(*this);
-            QtProgress progress(widgets_.progressBar);
-            spdlog::info("Writing {} as {}", file.toStdString(), asXyz ? "xyz" : "grid");
-            message = geo::saveSelection(localPath(file), selection_.exportRange(), asXyz, data_.grid, data_.header,
-                                         progress);
-        }
-        if (!message.empty()) prompt_.information(&window_, q(message));
+        FileWriting writing(*this);
+        QtProgress progress(widgets_.progressBar, nullptr, fileLook());
+        spdlog::info("Writing {} as {}", file.toStdString(), asXyz ? "xyz" : "grid");
+        geo::saveSelection(localPath(file), selection_.exportRange(), asXyz, data_.grid, data_.header,
+                           systemNumberFormat(), progress);
     });
 }
 
@@ -253,14 +247,14 @@ void MainWindowCommands::saveReduced() {
         if (file.isEmpty()) return;
         const int factor = dataReduction_->factor();
         FileWriting writing(*this);
-        QtProgress progress(widgets_.progressBar);
+        QtProgress progress(widgets_.progressBar, nullptr, fileLook());
         spdlog::info("Writing {} reduced by {}", file.toStdString(), factor);
-        geo::saveDecimated(localPath(file), factor, data_.grid, data_.header, progress);
+        geo::saveDecimated(localPath(file), factor, data_.grid, data_.header, systemNumberFormat(), progress);
     });
 }
 
 void MainWindowCommands::resetRange() {
-    selection_.setExportRange(geo::resetExportRange(data_.grid.matrix));
+    selection_.setExportRange(geo::wholeGridRange(data_.grid.matrix));
     panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
     picture_.updateOverlay();
 }
@@ -284,19 +278,15 @@ void MainWindowCommands::alterTerrain(QAction* amount) {
 
 void MainWindowCommands::changeDepth(double metres) {
     run("changeDepth", Needs::gridAndNoFileBeingWritten, [&] {
-        data_.grid.depthChange(metres, selection_.editRegionInCells(picture_.mapping()));
+        geo::apply(geo::ChangeHeight{metres, selection_.editRegionInCells(picture_.mapping())}, data_.grid);
         redrawPicture(kRegionClosed);
     });
 }
 
 void MainWindowCommands::setDepth() {
     run("btSetToDepthClick", Needs::gridAndNoFileBeingWritten, [this] {
-        const std::string text = widgets_.depthEdit->text().toStdString();
-        if (!geo::isNumeric(text)) {
-            prompt_.information(&window_, QStringLiteral("Enter a valid depth in the box"));
-            return;
-        }
-        data_.grid.setToDepth(geo::textToFloat(text), selection_.editRegionInCells(picture_.mapping()));
+        const double depth = geo::depthFromText(widgets_.depthEdit->text().toStdString(), systemNumberFormat());
+        geo::apply(geo::SetDepth{depth, selection_.editRegionInCells(picture_.mapping())}, data_.grid);
         redrawPicture(kRegionClosed);
     });
 }
@@ -310,7 +300,7 @@ void MainWindowCommands::selectAll() {
 
 void MainWindowCommands::resetEdits() {
     run("btResetTerrainClick", Needs::gridAndNoFileBeingWritten, [this] {
-        data_.grid.resetEdits();
+        geo::apply(geo::ResetEdits{}, data_.grid);
         redrawPicture(kRegionClosed);
     });
 }
@@ -323,25 +313,25 @@ void MainWindowCommands::showTranslateMenu() { widgets_.translateMenu->popup(QCu
 
 void MainWindowCommands::reverseHeights() {
     run("btReverseZClick", Needs::gridAndNoFileBeingWritten, [this] {
-        geo::scaleBase(data_.grid.matrix, -1);
+        geo::apply(geo::ReverseHeights{}, data_.grid);
         redrawImage();
     });
 }
 
-void MainWindowCommands::mirror(const char* name, int mode) {
+void MainWindowCommands::mirror(const char* name, geo::MirrorAxis axis) {
     run(name, Needs::gridAndNoFileBeingWritten, [&] {
-        data_.grid.matrix = geo::mirrorBaseDiff(data_.grid.matrix, mode);
+        geo::apply(geo::Mirror{axis}, data_.grid);
         redrawImage();
     });
 }
 
-void MainWindowCommands::mirrorEastWest() { mirror("btReverseEWClick", 2); }
+void MainWindowCommands::mirrorEastWest() { mirror("btReverseEWClick", geo::MirrorAxis::eastWest); }
 
-void MainWindowCommands::mirrorNorthSouth() { mirror("btReverseNSClick", 1); }
+void MainWindowCommands::mirrorNorthSouth() { mirror("btReverseNSClick", geo::MirrorAxis::northSouth); }
 
 void MainWindowCommands::rotateClockwise() {
     run("btRotateRightClick", Needs::gridAndNoFileBeingWritten, [this] {
-        data_.grid.matrix = geo::rotateClockwise(data_.grid.matrix);
+        geo::apply(geo::RotateClockwise{}, data_.grid);
         redrawImage();
         resetRange();
     });

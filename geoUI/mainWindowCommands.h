@@ -14,12 +14,14 @@
 #include <optional>
 
 #include "command.h"
+#include "gridEdits.h"
 #include "selectionController.h"
 
 class QAction;
 
 namespace geo {
 class Progress;
+struct DataSet;
 }
 
 namespace geoui {
@@ -32,13 +34,12 @@ class HelpWindow;
 class OptionsDialog;
 class Prompt;
 class VectorImportDialog;
-struct DataSet;
 struct MainWindowWidgets;
 
 class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
-    MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, DataSet& data,
+    MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, geo::DataSet& data,
                        SelectionController& selection, DepthPicturePresenter& picture, DataSetPanels& panels);
 
     // The dialogs of the commands, created after the window.
@@ -109,12 +110,12 @@ private:
     bool run(const char* name, Needs needs, Body&& body);
     bool isWritingFile() const { return fileWrites_ > 0; }
     bool meets(Needs needs) const;
-    void mirror(const char* name, int mode);
+    void mirror(const char* name, geo::MirrorAxis axis);
 
     QWidget& window_;
     const MainWindowWidgets& widgets_;
     Prompt& prompt_;
-    DataSet& data_;
+    geo::DataSet& data_;
     SelectionController& selection_;
     DepthPicturePresenter& picture_;
     DataSetPanels& panels_;

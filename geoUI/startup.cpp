@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QProgressBar>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "fieldChooserDialog.h"
 #include "fileChecks.h"
 #include "mainWindow.h"
+#include "numberFormat.h"
 #include "numberText.h"
 #include "optionsDialog.h"
 #include "programVersion.h"
@@ -54,22 +54,15 @@ void startLogging(Prompt& prompt, QWidget* parent) {
     }
 }
 
-// Both number readers take the user's decimal separator from now on.
-void useSystemNumberFormat() {
-    const QString point = QLocale::system().decimalPoint();
-    geo::setUserDecimalSeparator(point.size() == 1 && point[0].unicode() < 128 ? point[0].toLatin1() : '.');
-    geo::textToFloat("0.0", true);
-    geo::isNumeric("0.0", true);
-}
-
 // The main window's creation steps.
 void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash) {
     startLogging(prompt, &window);
     LogScope scope("Main window creation");
     spdlog::info("Depthforge {}", geo::programVersion());
-    useSystemNumberFormat();
+    // Numbers are read and written in the user's format, the system locale's.
+    spdlog::info("Decimal separator '{}'", systemNumberFormat().decimalSeparator);
     window.setHelpFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Vantor help.html"));
-    QtProgress progress(splash.progressBar());
+    QtProgress progress(splash.progressBar(), nullptr, fileLook());
     window.loadStartupGrid(QString::fromLatin1(kStartupFile), progress);
 }
 
@@ -91,9 +84,9 @@ Editor::Editor(Prompt& prompt) {
     MainWindow* main = mainWindow_.get();
     prepareMainWindow(*main, prompt, *splash);
 
-    geo::ImportLocation& location = main->dataSet().location;
+    geo::ImportLocation& location = main->location();
     about_ = new AboutDialog(main);
-    vectorImport_ = new VectorImportDialog(prompt, main, &location);
+    vectorImport_ = new VectorImportDialog(prompt, location, main);
     fieldChooser_ = new FieldChooserDialog(main);
     xyzFormat_ = new XyzFormatDialog(main);
     dataReduction_ = new DataReductionDialog(prompt, main);

@@ -23,14 +23,17 @@
 
 #include "command.h"
 #include "depthImage.h"
+#include "errors.h"
 #include "fieldChooserDialog.h"
-#include "rasterProbe.h"
 #include "importLocation.h"
+#include "numberFormat.h"
 #include "prompt.h"
 #include "qtProgress.h"
 #include "shapefileReader.h"
+#include "rasterProbe.h"
 #include "rasterisation.h"
 #include "numberText.h"
+#include "userMessages.h"
 #include "xyzFormatDialog.h"
 
 namespace geoui {
@@ -82,6 +85,31 @@ void ImportPreview::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The progress of one import on the dialog's bar and line, which stay shown for the whole
+// run. The meshing's counts go to the dialog, whose timer shows them once a second; the
+// bar stays as it was meanwhile.
+
+class ImportProgress : public QtProgress {
+public:
+    explicit ImportProgress(VectorImportDialog& form)
+        : QtProgress(form.pbar, form.lbInfo, Look{std::nullopt, false, false}), form_(form) {}
+
+    void report(std::int64_t done, std::int64_t total, std::string_view text = {}) override {
+        const bool meshingStarts = text == geo::kStepMeshing;
+        if (meshingStarts) form_.pointsToMesh = static_cast<int>(total);
+        if (meshingStarts || (text.empty() && this->text() == geo::kStepMeshing)) {
+            form_.meshedPoints = static_cast<int>(done);
+            QtProgress::report(0, 0, text);
+            return;
+        }
+        QtProgress::report(done, total, text);
+    }
+
+private:
+    VectorImportDialog& form_;
+};
+
+// ---------------------------------------------------------------------------------------
 // One import, from the start of the progress display to its end on every way out: the
 // controls that must not act under a running import are disabled meanwhile.
 
@@ -96,9 +124,9 @@ public:
         form_.pbar->setValue(0);
         form_.pbar->show();
         form_.btCancelImport->show();
-        form_.cancelImport.b = false;
-        progress_ = std::make_unique<QtProgress>(form_.pbar, form_.lbInfo);
-        progress_->setTimer(form_.ttMeshProgress);
+        form_.meshedPoints = form_.pointsToMesh = 0;
+        form_.ttMeshProgress->start();
+        progress_ = std::make_unique<ImportProgress>(form_);
         form_.progress_ = progress_.get();
     }
     ~ImportRun() {
@@ -121,7 +149,7 @@ public:
     ImportRun(const ImportRun&) = delete;
     ImportRun& operator=(const ImportRun&) = delete;
 
-    geo::Progress& progress() { return *progress_; }
+    QtProgress& progress() { return *progress_; }
     void clearExtents() { form_.lbExtents->clear(); }
     void finished() { finished_ = true; }
 
@@ -132,7 +160,7 @@ private:
 
     VectorImportDialog& form_;
     QString savedExtents_;
-    std::unique_ptr<QtProgress> progress_;
+    std::unique_ptr<ImportProgress> progress_;
     QPointer<QWidget> focus_;
     bool finished_ = false;
 };
@@ -140,8 +168,8 @@ private:
 // ---------------------------------------------------------------------------------------
 // The dialog
 
-VectorImportDialog::VectorImportDialog(Prompt& prompt, QWidget* parent, geo::ImportLocation* location)
-    : ModalDialog(parent), prompt_(prompt), location_(location ? *location : geo::importedLocation) {
+VectorImportDialog::VectorImportDialog(Prompt& prompt, geo::ImportLocation& location, QWidget* parent)
+    : ModalDialog(parent), numberFormat(systemNumberFormat()), prompt_(prompt), location_(location) {
     setObjectName(QStringLiteral("importVectorForm"));
     setWindowTitle(QStringLiteral("Import vector file"));
     QFont f(QStringLiteral("Tahoma"));
@@ -254,13 +282,13 @@ void VectorImportDialog::showEvent(QShowEvent* event) {
 
 void VectorImportDialog::done(int result) {
     // The work stops at its next checkpoint; the dialog's grid stays as it was.
-    if (importing_) cancelImport.b = true;
+    if (importing_ && progress_) progress_->cancel();
     ModalDialog::done(result);
 }
 
 geo::ImportedGrid VectorImportDialog::takeImported() {
     geo::ImportedGrid g;
-    g.DEM = std::move(DEM);
+    g.depths = std::move(DEM);
     DEM = {};
     g.georeference.easting = easting;
     g.georeference.northing = northing;
@@ -271,16 +299,13 @@ geo::ImportedGrid VectorImportDialog::takeImported() {
     return g;
 }
 
-bool VectorImportDialog::readTargetLength(int& targetLength) {
+int VectorImportDialog::readTargetLength() const {
     const std::string text = edNXY->text().toStdString();
-    if (!geo::isWholeNumber(text)) {
-        prompt_.information(this, QStringLiteral("Integer value required for target x or y length"));
-        return false;
-    }
-    targetLength = geo::textToInt(text);
+    if (!geo::isWholeNumber(text, numberFormat)) throw geo::Refusal(geo::kMsgTargetLengthNotWhole);
+    const int targetLength = geo::textToInt(text);
     // Refused before any file is chosen: no grid can be made with fewer than 2 cells a side.
     geo::Rasterisation::checkTargetLength(targetLength);
-    return true;
+    return targetLength;
 }
 
 QString VectorImportDialog::chooseInputFile(const QString& filter) {
@@ -298,31 +323,25 @@ QString VectorImportDialog::chooseInputFile(const QString& filter) {
 void VectorImportDialog::btOpenSHPClick() {
     runCommand(this, prompt_, "btOpenSHPClick", [this] {
         if (importing_) return;
-        int targetLength = 0;
-        if (!readTargetLength(targetLength)) return;
+        const int targetLength = readTargetLength();
         ImportRun run(*this);
         const QString file = chooseInputFile(QStringLiteral("SHP files|*.shp|All files|*.*"));
         if (file.isEmpty()) return;
         const QString baseName = withoutExtension(file);
-        if (!geo::shapefileTableExists(localPath(baseName))) {
-            prompt_.information(this, QStringLiteral("Shapefile database file ") + baseName +
-                                          QStringLiteral(".dbf not found"));
-            return;
-        }
+        if (!geo::shapefileTableExists(localPath(baseName)))
+            throw geo::Refusal(geo::msgShapefileTableNotFound(baseName.toStdString()));
         const int field = chooseHeightField(baseName);
         if (field == -1) return;
         run.clearExtents();
         spdlog::info("Importing shapefile {} (field {}, target length {})", localPath(baseName), field, targetLength);
-        geo::Extents extents;
         PromptMessages messages(prompt_, this);
-        const geo::DoubleMatrix grid =
-            geo::shapefileToDEM(localPath(baseName), field, targetLength, field == -2, 1, extents, cancelImport,
-                                iProgress, iMeshTotal, run.progress(), messages);
-        if (cancelImport.b) {
+        const geo::ImportRaster raster =
+            geo::shapefileToDEM(localPath(baseName), field, targetLength, field == -2, run.progress(), messages);
+        if (run.progress().cancelled()) {
             spdlog::info("Vector import cancelled");
             return;
         }
-        showImport(grid, extents, targetLength);
+        showImport(raster, targetLength);
         run.finished();
     });
 }
@@ -330,43 +349,38 @@ void VectorImportDialog::btOpenSHPClick() {
 void VectorImportDialog::btOpenXYZClick() {
     runCommand(this, prompt_, "btOpenXYZClick", [this] {
         if (importing_) return;
-        int targetLength = 0;
-        if (!readTargetLength(targetLength)) return;
+        const int targetLength = readTargetLength();
         ImportRun run(*this);
         const QString file = chooseInputFile(QStringLiteral("XYZ files|*.xyz|All files|*.*"));
         if (file.isEmpty()) return;
         const std::string path = localPath(file);
-        if (!geo::isPlainTextFile(path)) {
-            prompt_.information(this, QStringLiteral("Could not open, the file contains non-ascii characters"));
-            return;
-        }
+        if (!geo::isPlainTextFile(path)) throw geo::Refusal(geo::kMsgXyzNotText);
         if (!xyzChooser_) return;
         xyzChooser_->setFileStart(geo::firstLinesOfFile(path, 15));
         if (xyzChooser_->exec() == mrCancel) return;
         run.clearExtents();
         spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows(),
                      xyzChooser_->xyzOrder() ? "xyz" : "zxy", targetLength);
-        geo::Extents extents;
         PromptMessages messages(prompt_, this);
-        const geo::DoubleMatrix grid =
-            geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows(), xyzChooser_->xyzOrder(), 1, extents,
-                              cancelImport, iProgress, iMeshTotal, run.progress(), messages);
-        if (cancelImport.b) {
+        const geo::ImportRaster raster = geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows(),
+                                                           xyzChooser_->xyzOrder(), numberFormat, run.progress(),
+                                                           messages);
+        if (run.progress().cancelled()) {
             spdlog::info("Vector import cancelled");
             return;
         }
-        showImport(grid, extents, targetLength);
+        showImport(raster, targetLength);
         run.finished();
     });
 }
 
-void VectorImportDialog::showImport(const geo::DoubleMatrix& grid, const geo::Extents& extents, int targetLength) {
-    geo::ImportedGrid imported = geo::finishImport(grid, extents, targetLength, location_);
+void VectorImportDialog::showImport(const geo::ImportRaster& raster, int targetLength) {
+    geo::ImportedGrid imported = geo::finishImport(raster, targetLength, location_, numberFormat);
     lbExtents->setText(q(imported.extentsText));
     easting = imported.georeference.easting;
     northing = imported.georeference.northing;
     cellsize = imported.georeference.cellsize;
-    DEM = std::move(imported.DEM);
+    DEM = std::move(imported.depths);
     regridded_ = imported.regridded;
     regriddedHeader_ = imported.regriddedHeader;
     spdlog::info("Vector import done: {} rows x {} columns", DEM.rows(), DEM.cols());
@@ -377,7 +391,7 @@ int VectorImportDialog::chooseHeightField(const QString& baseName) {
     if (!fieldChooser_) return -1;
     FieldChooserDialog& chooser = *fieldChooser_;
     const std::string base = localPath(baseName);
-    const std::vector<std::string> names = geo::ShapefileReader::fieldSummaries(base);
+    const std::vector<std::string> names = geo::ShapefileReader::fieldSummaries(base, numberFormat);
     const std::vector<int> numeric = geo::ShapefileReader::numericFieldIndices(base);
     QStringList numericNames;
     for (int k : numeric) numericNames << q(names.at(static_cast<std::size_t>(k)));
@@ -392,7 +406,9 @@ int VectorImportDialog::chooseHeightField(const QString& baseName) {
     return -1;
 }
 
-void VectorImportDialog::btCancelImportClick() { cancelImport.b = true; }
+void VectorImportDialog::btCancelImportClick() {
+    if (progress_) progress_->cancel();
+}
 
 void VectorImportDialog::btFlipZClick() {
     if (importing_) return;
@@ -401,17 +417,13 @@ void VectorImportDialog::btFlipZClick() {
 }
 
 void VectorImportDialog::ttMeshProgressTimer() {
-    if (iProgress.i == 0 || iMeshTotal.i == 0) return;
-    const int position = geo::safeRound(static_cast<double>(iProgress.i) * 1000 / iMeshTotal.i, 0);
-    const QString text =
-        QStringLiteral("Meshing point ") + QString::number(iProgress.i) + QStringLiteral(" of ") +
-        QString::number(iMeshTotal.i);
+    if (meshedPoints == 0 || pointsToMesh == 0) return;
+    const int position = geo::safeRound(static_cast<double>(meshedPoints) * 1000 / pointsToMesh, 0);
+    const QString text = QStringLiteral("Meshing point ") + QString::number(meshedPoints) + QStringLiteral(" of ") +
+                         QString::number(pointsToMesh);
     // Through the import's progress display too, so that its next checkpoint shows the
     // same values rather than its own.
-    if (progress_) {
-        progress_->setMaximum(1000);
-        progress_->setPosition(position);
-    }
+    if (progress_) progress_->setBar(position, 1000);
     pbar->setRange(0, 1000);
     pbar->setValue(position);
     lbInfo->setText(text);

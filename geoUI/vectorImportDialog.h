@@ -15,9 +15,10 @@
 #include <QWidget>
 
 #include "baseTypes.h"
-#include "rasterHeader.h"
+#include "colour.h"
 #include "modalDialog.h"
-#include "progress.h"
+#include "numberText.h"
+#include "rasterHeader.h"
 #include "vectorImport.h"
 
 class QLabel;
@@ -59,8 +60,8 @@ private:
 class VectorImportDialog : public ModalDialog {
     Q_OBJECT
 public:
-    // The import location is the program's one, shared with the main window.
-    explicit VectorImportDialog(Prompt& prompt, QWidget* parent = nullptr, geo::ImportLocation* location = nullptr);
+    // The import location is the data set's, shared with the main window.
+    VectorImportDialog(Prompt& prompt, geo::ImportLocation& location, QWidget* parent = nullptr);
     ~VectorImportDialog() override;
 
     // The field chooser and the xyz format dialog, created after this dialog.
@@ -80,10 +81,12 @@ public:
     QLabel* lbExtents;
     QTimer* ttMeshProgress;
 
-    // Shared with the import work: the cancel flag it reads, the counters it writes.
-    geo::TWrappedBool cancelImport;
-    geo::TWrappedInt iProgress;   // points meshed so far
-    geo::TWrappedInt iMeshTotal;  // points to mesh
+    // The meshing of the running import as its progress reported it, shown by the timer;
+    // 0 before the meshing.
+    int meshedPoints = 0;
+    int pointsToMesh = 0;
+    // How the typed target length and the extents line read and write numbers.
+    geo::NumberFormat numberFormat;
 
     // The imported grid: row 0 north, column 0 west, values as depths. Emptied at each
     // showing.
@@ -122,11 +125,11 @@ private:
     friend class ImportRun;
     // The end of both open commands: extents line, georeference, north-up depths
     // (re-gridded onto UTM metres when the location says so), preview.
-    void showImport(const geo::DoubleMatrix& grid, const geo::Extents& extents, int targetLength);
-    // The target length typed, checked; false (message shown) when it is not a whole number.
+    void showImport(const geo::ImportRaster& raster, int targetLength);
     // The open dialog with the filter, first entry selected; empty when cancelled.
     QString chooseInputFile(const QString& filter);
-    bool readTargetLength(int& targetLength);
+    // The target length typed; geo::Refusal when it is not a whole number.
+    int readTargetLength() const;
 
     Prompt& prompt_;
     geo::ImportLocation& location_;

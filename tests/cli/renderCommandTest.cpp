@@ -156,8 +156,8 @@ TEST_F(CliRender, OnePixelPerCellInTheEditorsColours) {
         geo::Colour colour;
     };
     for (const Known& k : {Known{0, 0, geo::rgb(25, 50, 152)}, Known{1, 0, geo::rgb(0, 140, 0)},
-                           Known{2, 0, geo::rgb(128, 128, 128)}, Known{3, 0, geo::clLandStart},
-                           Known{0, 1, geo::clWaterEnd}, Known{1, 1, geo::clLandEnd}, Known{0, 2, geo::clNoData}}) {
+                           Known{2, 0, geo::rgb(128, 128, 128)}, Known{3, 0, geo::kLandStartColour},
+                           Known{0, 1, geo::kWaterEndColour}, Known{1, 1, geo::kLandEndColour}, Known{0, 2, geo::kNoDataColour}}) {
         SCOPED_TRACE(testing::Message() << "pixel " << k.x << ", " << k.y);
         EXPECT_EQ(png.at(k.x, k.y), k.colour);
     }
@@ -189,8 +189,8 @@ TEST_F(CliRender, ScaleAndLabelsBelowThePicture) {
         int column;
         geo::Colour colour;
     };
-    for (const Known& k : {Known{0, geo::clWaterEnd}, Known{416, geo::rgb(49, 99, 254)},
-                           Known{417, geo::rgb(0, 199, 0)}, Known{500, geo::clLandEnd}}) {
+    for (const Known& k : {Known{0, geo::kWaterEndColour}, Known{416, geo::rgb(49, 99, 254)},
+                           Known{417, geo::rgb(0, 199, 0)}, Known{500, geo::kLandEndColour}}) {
         SCOPED_TRACE(k.column);
         EXPECT_EQ(png.at(6 + k.column, top), k.colour);
         EXPECT_EQ(png.at(6 + k.column, top + 38), k.colour);
@@ -232,12 +232,12 @@ TEST_F(CliRender, PictureWiderThanTheScale) {
         const Png png = decodePng(readAll(file("wide.png")));
         ASSERT_EQ(png.width, 700);
         ASSERT_EQ(png.height, withScale ? 2 + 84 : 2);
-        EXPECT_EQ(png.at(699, 0), geo::clWaterEnd);
-        EXPECT_EQ(png.at(699, 1), geo::clLandEnd);
-        EXPECT_EQ(png.at(0, 1), geo::clLandStart);
+        EXPECT_EQ(png.at(699, 0), geo::kWaterEndColour);
+        EXPECT_EQ(png.at(699, 1), geo::kLandEndColour);
+        EXPECT_EQ(png.at(0, 1), geo::kLandStartColour);
         if (withScale) {
-            EXPECT_EQ(png.at(6, 2 + 10), geo::clWaterEnd);
-            EXPECT_EQ(png.at(506, 2 + 10), geo::clLandEnd);
+            EXPECT_EQ(png.at(6, 2 + 10), geo::kWaterEndColour);
+            EXPECT_EQ(png.at(506, 2 + 10), geo::kLandEndColour);
             EXPECT_EQ(png.at(699, 2 + 10), kWhite);
             EXPECT_EQ(readLabel(png, 6, 2 + 60, 8), "699 m");
             EXPECT_EQ(readLabel(png, 506, 2 + 60, 8), "99 m");

@@ -13,8 +13,10 @@
 #include "rasterHeader.h"
 #include "importLocation.h"
 #include "numberText.h"
+#include "recordingProgress.h"
 
 using namespace geo;
+using geo::test::RecordingProgress;
 
 namespace {
 
@@ -35,22 +37,15 @@ FloatMatrix grid(std::initializer_list<std::initializer_list<float>> rows) {
 
 std::uint32_t pixel(Colour c) { return c | opaquePixel; }
 
-struct RecordingProgress : Progress {
-    std::vector<int> positions;
-    int maximum = -1;
-    int yields = 0;
-    void setMaximum(int m) override { maximum = m; }
-    void setPosition(int p) override { positions.push_back(p); }
-    void yield() override { ++yields; }
-};
+// The positions and totals of the reports, in order.
+std::vector<std::pair<std::int64_t, std::int64_t>> reported(const RecordingProgress& p) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& r : p.reports) out.emplace_back(r.done, r.total);
+    return out;
+}
 
-struct PointLocale {
-    PointLocale() {
-        setUserDecimalSeparator('.');
-        isNumeric("0", true);
-        textToFloat("0", true);
-    }
-};
+constexpr NumberFormat kPoint{'.'};
+
 
 }  // namespace
 
@@ -70,10 +65,10 @@ TEST(DepthImage, GridMaximumAndMinimumSkipNoData) {
 }
 
 TEST(DepthImage, RampColourTruncatesAndClamps) {
-    EXPECT_EQ(rampColour(clWaterStart, clWaterEnd, 0.5), rgb(25, 50, 152));
-    EXPECT_EQ(rampColour(clWaterStart, clWaterEnd, 2.0), clWaterEnd);
-    EXPECT_EQ(rampColour(clWaterStart, clWaterEnd, -1.0), clWaterStart);
-    EXPECT_EQ(rampColour(clLandStart, clLandEnd, 0.5), rgb(0, 140, 0));
+    EXPECT_EQ(rampColour(kWaterStartColour, kWaterEndColour, 0.5), rgb(25, 50, 152));
+    EXPECT_EQ(rampColour(kWaterStartColour, kWaterEndColour, 2.0), kWaterEndColour);
+    EXPECT_EQ(rampColour(kWaterStartColour, kWaterEndColour, -1.0), kWaterStartColour);
+    EXPECT_EQ(rampColour(kLandStartColour, kLandEndColour, 0.5), rgb(0, 140, 0));
 }
 
 TEST(DepthImage, CellColoursOfAKnownGrid) {
@@ -90,8 +85,8 @@ TEST(DepthImage, CellColoursOfAKnownGrid) {
         int x, y;
         Colour colour;
     } cases[] = {
-        {0, 0, rgb(25, 50, 152)}, {1, 0, clWaterEnd}, {2, 0, rgb(0, 140, 0)},
-        {0, 1, clLandEnd},        {1, 1, clLandStart}, {2, 1, clNoData},
+        {0, 0, rgb(25, 50, 152)}, {1, 0, kWaterEndColour}, {2, 0, rgb(0, 140, 0)},
+        {0, 1, kLandEndColour},        {1, 1, kLandStartColour}, {2, 1, kNoDataColour},
     };
     for (const auto& c : cases) EXPECT_EQ(img.at(c.x, c.y), pixel(c.colour)) << c.x << "," << c.y;
 }
@@ -101,17 +96,17 @@ TEST(DepthImage, OnlyWaterOrOnlyZeroGrids) {
     renderDepthImage(grid({{5, 10, 20}, {40, kNaN, 80}}), DepthColours{}, allocateInto(water));
     for (std::uint32_t p : water.pixels) {
         const Colour c = p & 0xFFFFFF;
-        EXPECT_TRUE(c == clNoData || blueOf(c) >= 50) << std::hex << c;  // never a land green
+        EXPECT_TRUE(c == kNoDataColour || blueOf(c) >= 50) << std::hex << c;  // never a land green
     }
     const DepthScale scale = renderDepthScale(80, 5, 501, 40, DepthColours{});
-    EXPECT_EQ(scale.at(0, 0), pixel(clWaterEnd));
-    EXPECT_EQ(scale.at(500, 0), pixel(rampColour(clWaterStart, clWaterEnd, 5.0 / 80)));
+    EXPECT_EQ(scale.at(0, 0), pixel(kWaterEndColour));
+    EXPECT_EQ(scale.at(500, 0), pixel(rampColour(kWaterStartColour, kWaterEndColour, 5.0 / 80)));
 
     PixelImage zeros;
     renderDepthImage(grid({{0, kNaN, 0}}), DepthColours{}, allocateInto(zeros));
-    EXPECT_EQ(zeros.at(0, 0), pixel(clLandStart));
-    EXPECT_EQ(zeros.at(1, 0), pixel(clNoData));
-    EXPECT_EQ(zeros.at(2, 0), pixel(clLandStart));
+    EXPECT_EQ(zeros.at(0, 0), pixel(kLandStartColour));
+    EXPECT_EQ(zeros.at(1, 0), pixel(kNoDataColour));
+    EXPECT_EQ(zeros.at(2, 0), pixel(kLandStartColour));
 }
 
 TEST(DepthImage, NothingIsDrawnForAnEmptyGridOrOneWithoutData) {
@@ -174,10 +169,10 @@ TEST(DepthImage, PictureMatchesTheScalarRuleForEveryValue) {
 TEST(DepthImage, ProgressEveryTwentyRows) {
     RecordingProgress progress;
     PixelImage img;
-    renderDepthImage(FloatMatrix(45, 2, 1.0f), DepthColours{}, allocateInto(img), &progress);
-    EXPECT_EQ(progress.maximum, 45);
-    EXPECT_EQ(progress.positions, (std::vector<int>{0, 0, 20, 40}));
-    EXPECT_EQ(progress.yields, 3);
+    renderDepthImage(FloatMatrix(45, 2, 1.0f), DepthColours{}, allocateInto(img), progress);
+    using Report = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(reported(progress), (std::vector<Report>{{0, 45}, {20, 45}, {40, 45}}));
+    EXPECT_EQ(progress.ends, 1);
 }
 
 TEST(DepthImage, ThreadsGiveTheSamePixelsAndCheckpoints) {
@@ -194,44 +189,41 @@ TEST(DepthImage, ThreadsGiveTheSamePixelsAndCheckpoints) {
         m(c.rows / 2, c.cols / 2) = {kNaN, 0.0f};
         RecordingProgress oneProgress;
         PixelImage one;
-        const RenderResult r1 = renderDepthImage(m, DepthColours{}, allocateInto(one), &oneProgress, 1);
+        const RenderResult r1 = renderDepthImage(m, DepthColours{}, allocateInto(one), oneProgress, 1);
         for (unsigned threads : {2u, 3u, 4u}) {
             const std::string what = std::to_string(c.rows) + " x " + std::to_string(c.cols) + ", " +
                                      std::to_string(threads) + " threads";
             RecordingProgress progress;
             PixelImage many;
-            const RenderResult r = renderDepthImage(m, DepthColours{}, allocateInto(many), &progress, threads);
+            const RenderResult r = renderDepthImage(m, DepthColours{}, allocateInto(many), progress, threads);
             EXPECT_EQ(r.maximum, r1.maximum) << what;
             EXPECT_EQ(r.minimum, r1.minimum) << what;
             EXPECT_EQ(many.pixels, one.pixels) << what;
-            EXPECT_EQ(progress.maximum, oneProgress.maximum) << what;
-            EXPECT_EQ(progress.positions, oneProgress.positions) << what;
-            EXPECT_EQ(progress.yields, oneProgress.yields) << what;
+            EXPECT_EQ(reported(progress), reported(oneProgress)) << what;
         }
     }
     // Data only in the last share of the cells still sets the range.
     FloatMatrix sparse(7, 11, kNaN);
     sparse(6, 10) = 5.0f;
     PixelImage img;
-    const RenderResult r = renderDepthImage(sparse, DepthColours{}, allocateInto(img), nullptr, 3);
+    const RenderResult r = renderDepthImage(sparse, DepthColours{}, allocateInto(img), noProgress(), 3);
     EXPECT_EQ(r.outcome, RenderOutcome::drawn);
     EXPECT_EQ(r.maximum, 5.0f);
     EXPECT_EQ(r.minimum, 5.0f);
-    EXPECT_EQ(renderDepthImage(FloatMatrix(7, 11, kNaN), DepthColours{}, allocateInto(img), nullptr, 3).outcome,
+    EXPECT_EQ(renderDepthImage(FloatMatrix(7, 11, kNaN), DepthColours{}, allocateInto(img), noProgress(), 3).outcome,
               RenderOutcome::noData);
 }
 
 TEST(DepthImage, ScaleLabelsAndColours) {
-    PointLocale locale;
     const DepthScale s = renderDepthScale(100, -20, 501, 40, DepthColours{});
     const std::vector<ScaleLabel> expected = {{0, "100 m"},  {100, "76 m"}, {200, "52 m"},
                                               {300, "28 m"}, {400, "4 m"},  {500, "20 m"}};
     EXPECT_EQ(s.labels, expected);
-    EXPECT_EQ(s.at(0, 0), pixel(clWaterEnd));
-    EXPECT_EQ(s.at(500, 38), pixel(clLandEnd));
+    EXPECT_EQ(s.at(0, 0), pixel(kWaterEndColour));
+    EXPECT_EQ(s.at(500, 38), pixel(kLandEndColour));
     EXPECT_EQ(s.at(250, 39), 0u) << "the bottom row is not drawn";
     // 100 + (-120) * 400 / 500 = 4: water, fraction 0.04.
-    EXPECT_EQ(s.at(400, 10), pixel(rampColour(clWaterStart, clWaterEnd, 0.04)));
+    EXPECT_EQ(s.at(400, 10), pixel(rampColour(kWaterStartColour, kWaterEndColour, 0.04)));
 }
 
 TEST(CursorReadout, CellUnderPixelRoundsHalvesToEven) {
@@ -262,7 +254,6 @@ TEST(CursorReadout, CellUnderPixelRoundsHalvesToEven) {
 }
 
 TEST(CursorReadout, LineForEachKindOfHeader) {
-    PointLocale locale;
     EditCellMatrix m(5, 2);
     m(4, 0) = {-3.25f, 0.0f};
     m(0, 1) = {12.34f, 0.0f};
@@ -276,23 +267,25 @@ TEST(CursorReadout, LineForEachKindOfHeader) {
     ImportLocation location;
 
     // Image 20 x 50 pixels: cell (column, row) lies at pixel (10 * column, 10 * row).
-    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location),
+    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location, kPoint),
               "x: 1000.0000  y: 2000.0000      Height at cursor: 3.2 m");
-    EXPECT_EQ(cursorReadoutText(10, 0, 20, 50, m, header, location),
+    EXPECT_EQ(cursorReadoutText(10, 0, 20, 50, m, header, location, kPoint),
               "x: 1010.0000  y: 2040.0000      Depth at cursor: 12.3 m");
-    EXPECT_EQ(cursorReadoutText(10, 10, 20, 50, m, header, location),
+    EXPECT_EQ(cursorReadoutText(10, 10, 20, 50, m, header, location, kPoint),
               "x: 1010.0000  y: 2030.0000      No depth data");
-    EXPECT_EQ(cursorReadoutText(10, 20, 20, 50, m, header, location),
+    EXPECT_EQ(cursorReadoutText(10, 20, 20, 50, m, header, location, kPoint),
               "x: 1010.0000  y: 2020.0000      Height at cursor: 5 m");
-    EXPECT_FALSE(cursorReadoutText(20, 0, 20, 50, m, header, location).has_value());
+    EXPECT_FALSE(cursorReadoutText(20, 0, 20, 50, m, header, location, kPoint).has_value());
+    EXPECT_EQ(cursorReadoutText(10, 0, 20, 50, m, header, location, NumberFormat{','}),
+              "x: 1010,0000  y: 2040,0000      Depth at cursor: 12,3 m");
 
     header.isEsri = false;
-    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location), "Height at cursor: 3.2 m");
+    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location, kPoint), "Height at cursor: 3.2 m");
 
     header.isEsri = true;
     location.setZoneFromText("30U");
     // PROJ's cs2cs: 1000 m east, 2000 m north in zone 30 lie at 0.018038974321 N,
     // 7.479785053384 W.
-    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location),
+    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location, kPoint),
               "x: 1000 m  y: 2000 m    0.01803897 N  7.47978505 W    Height at cursor: 3.2 m");
 }

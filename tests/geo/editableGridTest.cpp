@@ -16,6 +16,7 @@
 #include "rasterLoader.h"
 #include "textReader.h"
 #include "numberText.h"
+#include "recordingProgress.h"
 
 using namespace geo;
 
@@ -40,7 +41,7 @@ struct TempFile {
 };
 
 // The data set of the editor: grid, header record, import location, and what it showed.
-struct DataSet {
+struct EditorData {
     EditableGrid grid;
     RasterHeader header;
     ImportLocation location;
@@ -134,10 +135,9 @@ TEST(GridFill, StreamFillNoDataAndLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DataSet ds;
+        EditorData ds;
         RasterLoadOptions opt;
-        opt.maxDepth = c.maxDepth;
-        opt.maxHeight = c.maxHeight;
+        opt.limits = {c.maxDepth, c.maxHeight};
         ds.loadText(c.text, opt);
         EXPECT_TRUE(sameGrid(values(ds.grid), c.grid));
         EXPECT_EQ(ds.messages.texts, c.messages);
@@ -145,13 +145,13 @@ TEST(GridFill, StreamFillNoDataAndLimits) {
 }
 
 TEST(GridFill, LoadReportsSizesRangeAndPreview) {
-    DataSet ds;
+    EditorData ds;
     const RasterLoadResult esri = ds.loadText(esriHeader(3, 2, "NODATA_value -9999\n") + "1 2 3\n4 5 6\n");
     EXPECT_TRUE(esri.esri);
-    EXPECT_EQ(esri.rows, 2);
-    EXPECT_EQ(esri.columns, 3);
-    EXPECT_EQ(esri.headerRows, 6);
-    EXPECT_EQ(esri.delimiter, ' ');
+    EXPECT_EQ(esri.layout.rows, 2);
+    EXPECT_EQ(esri.layout.columns, 3);
+    EXPECT_EQ(esri.layout.headerRows, 6);
+    EXPECT_EQ(esri.layout.delimiter, ' ');
     EXPECT_EQ(esri.exportRange, (CellRange{0, 2, 0, 1}));  // columns 0..2, rows 0..1
     ASSERT_EQ(esri.preview.size(), 1u);                    // one fewer than the rows
     EXPECT_EQ(esri.preview[0].text, "ncols 3");
@@ -160,16 +160,16 @@ TEST(GridFill, LoadReportsSizesRangeAndPreview) {
 
     const RasterLoadResult bare = ds.loadText("1;2\n3;4\n5;6\n");
     EXPECT_FALSE(bare.esri);
-    EXPECT_EQ(bare.rows, 3);
-    EXPECT_EQ(bare.columns, 2);
-    EXPECT_EQ(bare.headerRows, 0);
-    EXPECT_EQ(bare.delimiter, ';');
+    EXPECT_EQ(bare.layout.rows, 3);
+    EXPECT_EQ(bare.layout.columns, 2);
+    EXPECT_EQ(bare.layout.headerRows, 0);
+    EXPECT_EQ(bare.layout.delimiter, ';');
     EXPECT_FALSE(ds.header.isEsri);
-    EXPECT_EQ(resetExportRange(EditCellMatrix()), (CellRange{0, 0, 0, -1}));
+    EXPECT_EQ(wholeGridRange(EditCellMatrix()), (CellRange{0, 0, 0, -1}));
 }
 
 TEST(GridFill, RealFiles) {
-    DataSet ds;
+    EditorData ds;
     ds.load(kGridData + "volcano_maungawhau.tsv");
     EXPECT_EQ(ds.grid.matrix.rows(), 87);
     EXPECT_EQ(ds.grid.matrix.cols(), 61);
@@ -195,10 +195,10 @@ TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
     const int cols = 2048, rows = 2049;
     std::string text = esriHeader(cols, rows, "NODATA_value -1\n");
     for (int c = 0; c < cols; ++c) text += std::to_string(c % 7 == 0 ? -1 : c) + (c + 1 < cols ? " " : "\n");
-    DataSet ds;
+    EditorData ds;
     const RasterLoadResult r = ds.loadText(text);
-    EXPECT_EQ(r.rows, rows);
-    EXPECT_EQ(r.columns, cols);
+    EXPECT_EQ(r.layout.rows, rows);
+    EXPECT_EQ(r.layout.columns, cols);
     ASSERT_EQ(ds.grid.matrix.rows(), rows);
     ASSERT_EQ(ds.grid.matrix.cols(), cols);
     EXPECT_TRUE(std::isnan(ds.grid.matrix(0, 0).val()));
@@ -209,7 +209,7 @@ TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
 }
 
 TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
-    DataSet ds;
+    EditorData ds;
     ds.loadText(esriHeader(3, 2, "NODATA_value -5\n") + "1 2 3\n4 5 6\n");
     ds.grid.depthChange(1, {{0, 0}, {3, 0}, {3, 2}, {0, 2}});
     ds.location.setZoneFromText("30U");
@@ -272,7 +272,7 @@ TEST(GridFill, SplitParseMatchesOneReading) {
     for (char& c : crOnly)
         if (c == '\n') c = '\r';
     for (const std::string* text : {&ragged, &esri, &badInside, &badBeyond, &crOnly, &zerosThenData}) {
-        DataSet one, split;
+        EditorData one, split;
         std::string oneError, splitError;
         try {
             one.loadText(*text);
@@ -295,31 +295,31 @@ TEST(GridFill, SplitParseMatchesOneReading) {
             EXPECT_EQ(split.messages.texts, one.messages.texts);
         }
     }
-    EXPECT_EQ(DataSet().loadText(ragged).rows, 40);
-    DataSet zeros;
+    EXPECT_EQ(EditorData().loadText(ragged).layout.rows, 40);
+    EditorData zeros;
     zeros.loadText(zerosThenData);
     EXPECT_EQ(zeros.messages.texts.back(), kMsgFileNotParsed);  // values beyond the grid do not count
 }
 
 // With the text split between threads the bar still follows the whole file's rows.
 TEST(GridFill, SplitParseProgressCoversAllRows) {
-    struct Bar : Progress {
-        int maximum = 0, furthest = 0;
-        void setMaximum(int m) override { maximum = m; }
-        void setPosition(int p) override { furthest = std::max(furthest, p); }
-        void stepIt() override { furthest += 50; }
-    } bar;
+    geo::test::RecordingProgress bar;
     std::string text;
     for (int r = 0; r < 3000; ++r)
         for (int c = 0; c < 40; ++c) text += std::to_string(r % 7 + c) + (c + 1 < 40 ? ";" : "\n");
     TempFile f(text);
-    DataSet d;
+    EditorData d;
     RasterLoadOptions opt;
     opt.fill.parallelMinBytes = 0;
     opt.fill.maxThreads = 2;
     loadRasterFile(f.path, opt, d.grid, d.header, d.location, noProgress(), bar, d.messages);
-    EXPECT_EQ(bar.maximum, 3000);
-    EXPECT_EQ(bar.furthest, 3000);
+    std::int64_t furthest = 0;
+    for (const auto& report : bar.reports) {
+        EXPECT_EQ(report.total, 3000);
+        furthest = std::max(furthest, report.done);
+    }
+    EXPECT_EQ(furthest, 3000);
+    EXPECT_EQ(bar.ends, 1);
 }
 
 // Lines longer than the line-end search's look-ahead, with CR and LF ends.
@@ -330,7 +330,7 @@ TEST(GridFill, LongLines) {
         for (int c = 0; c < cols; ++c) text += (c ? ";" : "") + std::to_string(row * 10 + c % 7);
         text += row == 0 ? "\r" : "\n";
     }
-    DataSet ds;
+    EditorData ds;
     ds.loadText(text);
     ASSERT_EQ(ds.grid.matrix.rows(), 3);
     ASSERT_EQ(ds.grid.matrix.cols(), cols);
@@ -343,7 +343,7 @@ TEST(GridFill, LongLines) {
 
 TEST(GridFill, RegridsOnlyAGridInDegrees) {
     const std::string file = kGridData + "salish_topobathy_dxdy.asc";
-    DataSet metres;
+    EditorData metres;
     metres.location.setZoneFromText("10U");  // a zone alone: positions are metres, nothing moves
     metres.load(file);
     EXPECT_EQ(metres.grid.matrix.rows(), 91);
@@ -351,7 +351,7 @@ TEST(GridFill, RegridsOnlyAGridInDegrees) {
     EXPECT_NEAR(metres.header.easting, -126.0, 0.001);
     EXPECT_FALSE(metres.location.latitude.hasValue());
 
-    DataSet degrees;
+    EditorData degrees;
     degrees.location.setZoneFromText("10U");
     degrees.location.positionsInDegrees = true;
     degrees.load(file);
@@ -379,7 +379,7 @@ TEST(GridFill, RegridsOnlyAGridInDegrees) {
 }
 
 TEST(GridEdits, RaiseSetAndReset) {
-    DataSet ds;
+    EditorData ds;
     ds.loadText(esriHeader(4, 2, "NODATA_value -9\n") + "20 20 20 20\n20 -9 30 20\n");
     const CellPolygon all = {{0, 0}, {4, 0}, {4, 2}, {0, 2}};
     ds.grid.depthChange(5, all);
@@ -526,7 +526,7 @@ TEST(FieldScan, PlainDecimalsReadAsTheGeneralReader) {
         double fast = 0, general = 0;
         if (!detail::readPlainDecimal(s, fast)) continue;
         ++plain;
-        ASSERT_TRUE(tryTextToFloat(s, general)) << s;
+        ASSERT_TRUE(tryTextToFloat(s, NumberFormat{}, general)) << s;
         ASSERT_EQ(std::signbit(fast), std::signbit(general)) << s;
         ASSERT_EQ(fast, general) << s;
     }

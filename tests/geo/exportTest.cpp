@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "atomicFileWriter.h"
+#include "errors.h"
 #include "rasterHeader.h"
 #include "gridExport.h"
 #include "fileLockHolder.h"
@@ -88,11 +90,8 @@ RasterHeader esriHeader(float easting, float northing, float cellsize) {
     return h;
 }
 
-// The decimal separator for one test.
-struct Separator {
-    explicit Separator(char c) { setUserDecimalSeparator(c); }
-    ~Separator() { setUserDecimalSeparator('.'); }
-};
+constexpr NumberFormat kPoint{'.'};
+constexpr NumberFormat kComma{','};
 
 }  // namespace
 
@@ -115,7 +114,7 @@ TEST(GridExport, FormsByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeGridRange(f.file("out.csv"), c.r, c.xyz, noProgress(), plain, m);
+        writeGridRange(f.file("out.csv"), c.r, c.xyz, kPoint, noProgress(), plain, m);
         EXPECT_EQ(readAll(f.file("out.csv")), c.bytes);
     }
 }
@@ -127,7 +126,7 @@ TEST(GridExport, EsriHeaderPositionsAndNoData) {
         for (int c = 0; c < 4; ++c) m(r, c) = static_cast<float>(r * 10 + c);
     m(2, 1) = kNaN;
     RasterHeader h = esriHeader(1000, 2000, 10);
-    writeGridRange(f.file("out.asc"), range(1, 2, 1, 3), false, noProgress(), h, m);
+    writeGridRange(f.file("out.asc"), range(1, 2, 1, 3), false, kPoint, noProgress(), h, m);
     EXPECT_EQ(readAll(f.file("out.asc")),
               "ncols        2\r\nnrows        3\r\nxllcorner    1010\r\nyllcorner    2010\r\ncellsize     10\r\n"
               "NODATA_value -3e+038\r\n11 12\r\n-3e+038 22\r\n31 32");
@@ -135,14 +134,14 @@ TEST(GridExport, EsriHeaderPositionsAndNoData) {
     EXPECT_EQ(h.nodataText, "-3e+038");
     EXPECT_EQ(h.nodataValue, RasterHeader::defaultNodata());
 
-    writeGridRange(f.file("out.xyz"), range(0, 3, 0, 4), true, noProgress(), h, m);
+    writeGridRange(f.file("out.xyz"), range(0, 3, 0, 4), true, kPoint, noProgress(), h, m);
     const std::string xyz = readAll(f.file("out.xyz"));
     EXPECT_EQ(xyz.substr(0, xyz.find('\r')), "1000,2040,0");  // row 0, column 0: the north
     EXPECT_EQ(xyz.substr(xyz.rfind('\n') + 1), "1030,2000,43");  // row 4, column 3
     EXPECT_NE(xyz.find("\r\n1010,2020,n\r\n"), std::string::npos);
 
     RasterHeader fine = esriHeader(0, 0, 0.1f);
-    writeGridRange(f.file("fine.asc"), range(2, 2, 4, 4), false, noProgress(), fine, m);
+    writeGridRange(f.file("fine.asc"), range(2, 2, 4, 4), false, kPoint, noProgress(), fine, m);
     EXPECT_EQ(readAll(f.file("fine.asc")),
               "ncols        1\r\nnrows        1\r\nxllcorner    0.200000002980232\r\nyllcorner    0\r\n"
               "cellsize     0.100000001490116\r\nNODATA_value -3e+038\r\n42");
@@ -156,17 +155,17 @@ TEST(GridExport, UnequalStepsArePositionedAndWrittenAsDxDy) {
     RasterHeader h = esriHeader(1000, 2000, 5);
     h.dx = 3;
     h.dy = 4;
-    writeGridRange(f.file("out.asc"), range(1, 1, 0, 1), false, noProgress(), h, m);
+    writeGridRange(f.file("out.asc"), range(1, 1, 0, 1), false, kPoint, noProgress(), h, m);
     EXPECT_EQ(readAll(f.file("out.asc")),
               "ncols        1\r\nnrows        2\r\nxllcorner    1003\r\nyllcorner    2004\r\ndx           3\r\n"
               "dy           4\r\nNODATA_value -3e+038\r\n1\r\n1");
-    writeGridRange(f.file("out.xyz"), range(0, 1, 0, 2), true, noProgress(), h, m);
+    writeGridRange(f.file("out.xyz"), range(0, 1, 0, 2), true, kPoint, noProgress(), h, m);
     EXPECT_EQ(readAll(f.file("out.xyz")), "1000,2008,1\r\n1003,2008,1\r\n1000,2004,1\r\n1003,2004,1\r\n"
                                           "1000,2000,1\r\n1003,2000,1");
     // Written steps read back as the same grid.
     RasterHeader back;
     TextReader reader(f.file("out.asc"));
-    ASSERT_TRUE(back.readHeader(reader));
+    ASSERT_TRUE(back.readHeader(reader, kPoint));
     EXPECT_EQ(back.dx, 3.0f);
     EXPECT_EQ(back.dy, 4.0f);
     EXPECT_EQ(back.easting, 1003.0f);
@@ -174,31 +173,30 @@ TEST(GridExport, UnequalStepsArePositionedAndWrittenAsDxDy) {
     // A reduced copy scales both steps; the corner moves north by whole rows of dy.
     EditableGrid c;
     c.matrix = EditCellMatrix(3, 2, EditCell{1, 0});
-    ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, noProgress()));
+    ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, kPoint, noProgress()));
     EXPECT_EQ(readAll(f.file("reduced.asc")),
               "ncols        1\r\nnrows        1\r\nxllcorner    1000\r\nyllcorner    2004\r\ndx           6\r\n"
               "dy           8\r\nNODATA_value -3e+038\r\n1");
 }
 
-TEST(GridExport, CommaLocaleKeepsTheSeparators) {
+TEST(GridExport, CommaFormatKeepsTheSeparators) {
     Folder f;
-    Separator comma(',');
     const FloatMatrix m = grid({{1.25f, kNaN, 3}, {4, 5.56f, -6}});
     RasterHeader plain;
-    writeGridRange(f.file("out.csv"), range(0, 2, 0, 1), false, noProgress(), plain, m);
+    writeGridRange(f.file("out.csv"), range(0, 2, 0, 1), false, kComma, noProgress(), plain, m);
     EXPECT_EQ(readAll(f.file("out.csv")), "1,2;n;3\r\n4;5,6;-6");
-    writeGridRange(f.file("out.xyz"), range(0, 0, 0, 0), true, noProgress(), plain, m);
+    writeGridRange(f.file("out.xyz"), range(0, 0, 0, 0), true, kComma, noProgress(), plain, m);
     EXPECT_EQ(readAll(f.file("out.xyz")), "0,0,1,2");
 }
 
 TEST(GridExport, NothingForEmptyDataAndBadRanges) {
     Folder f;
     RasterHeader plain;
-    writeGridRange(f.file("none.csv"), range(0, 0, 0, 0), false, noProgress(), plain, FloatMatrix());
+    writeGridRange(f.file("none.csv"), range(0, 0, 0, 0), false, kPoint, noProgress(), plain, FloatMatrix());
     EXPECT_FALSE(fs::exists(f.file("none.csv")));
     const FloatMatrix m = grid({{1, 2, 3}, {4, 5, 6}});
-    EXPECT_THROW(writeGridRange(f.file("a.csv"), range(-1, 1, 0, 1), false, noProgress(), plain, m), std::out_of_range);
-    EXPECT_THROW(writeGridRange(f.file("a.xyz"), range(0, 3, 0, 1), true, noProgress(), plain, m), std::out_of_range);
+    EXPECT_THROW(writeGridRange(f.file("a.csv"), range(-1, 1, 0, 1), false, kPoint, noProgress(), plain, m), std::out_of_range);
+    EXPECT_THROW(writeGridRange(f.file("a.xyz"), range(0, 3, 0, 1), true, kPoint, noProgress(), plain, m), std::out_of_range);
     EXPECT_TRUE(f.names().empty());
 }
 
@@ -218,7 +216,7 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
         rlimit lim{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &lim);
         try {
-            writeGridRange(target, range(0, 499, 0, 399), false, noProgress(), plain, big);
+            writeGridRange(target, range(0, 499, 0, 399), false, kPoint, noProgress(), plain, big);
         } catch (const std::system_error& e) {
             _exit(std::string(e.what()).find(target) != std::string::npos ? 42 : 2);
         }
@@ -232,7 +230,7 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
     EXPECT_EQ(f.names(), std::vector<std::string>{"depths.csv"});
 
     // A complete write takes the old file's place and its permissions.
-    writeGridRange(target, range(0, 1, 0, 1), false, noProgress(), plain, big);
+    writeGridRange(target, range(0, 1, 0, 1), false, kPoint, noProgress(), plain, big);
     EXPECT_EQ(readAll(target), "1234.5;1234.5\r\n1234.5;1234.5");
     struct stat st {};
     ::stat(target.c_str(), &st);
@@ -241,7 +239,7 @@ TEST(GridExport, FailedWriteKeepsThePreviousFile) {
 
     for (const std::string& bad : {f.file("missing/depths.csv"), std::string("/sys/depths.csv")}) {
         try {
-            writeGridRange(bad, range(0, 1, 0, 1), false, noProgress(), plain, big);
+            writeGridRange(bad, range(0, 1, 0, 1), false, kPoint, noProgress(), plain, big);
             ADD_FAILURE() << bad;
         } catch (const std::system_error& e) {
             EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + bad + "\""), std::string::npos) << e.what();
@@ -259,7 +257,7 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = readAll(pipe); });
-    writeGridRange(pipe, range(0, 1, 0, 1), false, noProgress(), plain, m);
+    writeGridRange(pipe, range(0, 1, 0, 1), false, kPoint, noProgress(), plain, m);
     reader.join();
     EXPECT_EQ(received, "1.5;1.5\r\n1.5;1.5");
     struct stat st {};
@@ -271,7 +269,7 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
     EditableGrid grid;
     grid.matrix = EditCellMatrix(2, 2, EditCell{1, 0});
     try {
-        saveSelection(folder, range(0, 1, 0, 1), false, grid, plain, noProgress());
+        saveSelection(folder, range(0, 1, 0, 1), false, grid, plain, kPoint, noProgress());
         ADD_FAILURE() << "a folder was written";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code().value(), EISDIR);
@@ -279,7 +277,7 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
     }
 
     const std::string longName = f.file(std::string(240, 'd') + ".csv");
-    writeGridRange(longName, range(0, 0, 0, 0), false, noProgress(), plain, m);
+    writeGridRange(longName, range(0, 0, 0, 0), false, kPoint, noProgress(), plain, m);
     EXPECT_EQ(readAll(longName), "1.5");
 
     {
@@ -293,32 +291,56 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
 
 TEST(ExportChecks, MessagesInOrder) {
     EditCellMatrix m(4, 6);  // 4 rows, 6 columns
-    const TExportFields ok{"12000", "12000", "0", "5", "0", "3"};
+    // The limits and the range as typed: depth, height, x0, x1, y0, y1.
+    using Texts = std::array<std::string, 6>;
+    const Texts ok{"12000", "12000", "0", "5", "0", "3"};
     struct Case {
         const char* name;
-        TExportFields f;
-        std::string message;
+        Texts t;
+        std::string message;  // empty: the checks pass
     };
     auto with = [&](auto change) {
-        TExportFields f = ok;
-        change(f);
-        return f;
+        Texts t = ok;
+        change(t);
+        return t;
     };
     const std::vector<Case> cases = {
         {"all pass", ok, ""},
-        {"limits emptied", with([](TExportFields& f) { f.edMaxImportDepth = ""; }), kMsgCheckImportLimits},
-        {"x not whole", with([](TExportFields& f) { f.edSubx1 = "2.5"; }), kMsgCheckXEntries},
-        {"y not whole", with([](TExportFields& f) { f.edSuby0 = "1.5"; }), kMsgCheckYEntries},
-        {"x1 at the column count", with([](TExportFields& f) { f.edSubx1 = "6"; }), kMsgCheckXRange},
-        {"x0 below 0", with([](TExportFields& f) { f.edSubx0 = "-1"; }), kMsgCheckXRange},
-        {"y1 at the row count", with([](TExportFields& f) { f.edSuby1 = "4"; }), kMsgCheckYRange},
-        {"x equal", with([](TExportFields& f) { f.edSubx0 = f.edSubx1 = "5"; }), kMsgCheckXOrder},
-        {"y reversed", with([](TExportFields& f) { f.edSuby0 = "3", f.edSuby1 = "1"; }), kMsgCheckYOrder},
-        {"x checks before y", with([](TExportFields& f) { f.edSubx1 = "x", f.edSuby1 = "y"; }), kMsgCheckXEntries},
+        {"limits emptied", with([](Texts& t) { t[0] = ""; }), kMsgCheckImportLimits},
+        {"x not whole", with([](Texts& t) { t[3] = "2.5"; }), kMsgCheckXEntries},
+        {"y not whole", with([](Texts& t) { t[4] = "1.5"; }), kMsgCheckYEntries},
+        {"x1 at the column count", with([](Texts& t) { t[3] = "6"; }), kMsgCheckXRange},
+        {"x0 below 0", with([](Texts& t) { t[2] = "-1"; }), kMsgCheckXRange},
+        {"y1 at the row count", with([](Texts& t) { t[5] = "4"; }), kMsgCheckYRange},
+        {"x equal", with([](Texts& t) { t[2] = t[3] = "5"; }), kMsgCheckXOrder},
+        {"y reversed", with([](Texts& t) { t[4] = "3", t[5] = "1"; }), kMsgCheckYOrder},
+        {"x checks before y", with([](Texts& t) { t[3] = "x", t[5] = "y"; }), kMsgCheckXEntries},
     };
-    for (const Case& c : cases) EXPECT_EQ(validateExport(m, c.f), c.message) << c.name;
-    EXPECT_EQ(validateExport(EditCellMatrix(), ok), kMsgNoDataForExport);
-    EXPECT_EQ(exportRangeFromFields(ok), range(0, 5, 0, 3));
+    auto check = [](const EditCellMatrix& grid, const Texts& t, NumberFormat format) {
+        return exportRangeFromText(grid, {t[0], t[1]}, {t[2], t[3], t[4], t[5]}, format);
+    };
+    for (const Case& c : cases) {
+        if (c.message.empty()) {
+            EXPECT_EQ(check(m, c.t, kPoint), range(0, 5, 0, 3)) << c.name;
+            continue;
+        }
+        try {
+            check(m, c.t, kPoint);
+            ADD_FAILURE() << c.name;
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.what(), c.message) << c.name;
+        }
+    }
+    // No data comes first, whatever is typed.
+    try {
+        check(EditCellMatrix(), with([](Texts& t) { t[0] = "x"; }), kPoint);
+        ADD_FAILURE();
+    } catch (const Refusal& e) {
+        EXPECT_STREQ(e.what(), kMsgNoDataForExport);
+    }
+    // The limits are read in the user's format.
+    EXPECT_EQ(check(m, with([](Texts& t) { t[0] = "12000,5"; }), kComma), range(0, 5, 0, 3));
+    EXPECT_THROW(check(m, with([](Texts& t) { t[0] = "12000,5"; }), kPoint), Refusal);
 }
 
 TEST(ExportChecks, FileChecksBeforeWriting) {
@@ -326,32 +348,50 @@ TEST(ExportChecks, FileChecksBeforeWriting) {
     EditableGrid c;
     c.matrix = EditCellMatrix(2, 3, EditCell{10, -2.5f});
     RasterHeader plain;
-    EXPECT_EQ(saveSelection(f.file("depth:1.csv"), range(0, 2, 0, 1), false, c, plain, noProgress()),
-              kMsgInvalidFileName);
+    auto refusal = [&](const std::string& path) {
+        try {
+            saveSelection(path, range(0, 2, 0, 1), false, c, plain, kPoint, noProgress());
+        } catch (const Refusal& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(refusal(f.file("depth:1.csv")), kMsgInvalidFileName);
     EXPECT_TRUE(f.names().empty());
 
     // The values written include the edits.
     const std::string path = f.file("grid 1.csv");
-    EXPECT_EQ(saveSelection(path, range(0, 2, 0, 1), false, c, plain, noProgress()), "");
+    EXPECT_EQ(refusal(path), "");
     EXPECT_EQ(readAll(path), "7.5;7.5;7.5\r\n7.5;7.5;7.5");
 
     // Another process holds the file: nothing is written.
     {
         FileLockHolder holder(path);
         c.matrix(0, 0).diff = 0;
-        EXPECT_EQ(saveSelection(path, range(0, 2, 0, 1), false, c, plain, noProgress()), kMsgFileInUse);
+        EXPECT_EQ(refusal(path), kMsgFileInUse);
     }
     EXPECT_EQ(readAll(path), "7.5;7.5;7.5\r\n7.5;7.5;7.5");
 }
 
 TEST(Decimate, FactorChecks) {
-    struct Case { const char* text; std::string message; };
-    for (const Case& c : {Case{"4", ""}, Case{"2", ""}, Case{"1", kMsgFactorTooSmall}, Case{"-3", kMsgFactorTooSmall},
-                          Case{"2.5", kMsgFactorNotANumber}, Case{"abc", kMsgFactorNotANumber},
-                          Case{"", kMsgFactorNotANumber}})
-        EXPECT_EQ(checkDecimationFactor(c.text), c.message) << c.text;
+    struct Case {
+        const char* text;
+        int factor;           // when accepted
+        std::string message;  // when refused
+    };
+    for (const Case& c : {Case{"4", 4, ""}, Case{" 2 ", 2, ""}, Case{"1", 0, kMsgFactorTooSmall},
+                          Case{"-3", 0, kMsgFactorTooSmall}, Case{"2.5", 0, kMsgFactorNotANumber},
+                          Case{"abc", 0, kMsgFactorNotANumber}, Case{"", 0, kMsgFactorNotANumber}}) {
+        try {
+            EXPECT_EQ(decimationFactorFromText(c.text, kPoint), c.factor) << c.text;
+            EXPECT_TRUE(c.message.empty()) << c.text;
+        } catch (const Refusal& e) {
+            EXPECT_EQ(e.what(), c.message) << c.text;
+        }
+    }
     // A whole number in decimal form passes the test but not the integer conversion.
-    EXPECT_THROW(checkDecimationFactor("4.0"), ConvertError);
+    EXPECT_THROW(decimationFactorFromText("4.0", kPoint), ConvertError);
+    EXPECT_THROW(decimationFactorFromText("4,0", kComma), ConvertError);
 }
 
 TEST(Decimate, ReducedCopyCarriesItsOwnCellSizeAndCorner) {
@@ -362,7 +402,7 @@ TEST(Decimate, ReducedCopyCarriesItsOwnCellSizeAndCorner) {
         for (int col = 0; col < 5; ++col) c.matrix(r, col) = {static_cast<float>(r * 10 + col), 1};
     c.matrix(0, 0).base = kNaN;
     RasterHeader h = esriHeader(1000, 2000, 10);
-    ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, noProgress()));
+    ASSERT_TRUE(saveDecimated(f.file("reduced.asc"), 2, c, h, kPoint, noProgress()));
     // 3 x 2 blocks; the southern row and the eastern column make no whole block, so the
     // corner lies one source row north of the grid's; edits are included.
     EXPECT_EQ(readAll(f.file("reduced.asc")),
@@ -374,11 +414,11 @@ TEST(Decimate, ReducedCopyCarriesItsOwnCellSizeAndCorner) {
     EXPECT_EQ(h.nodataText, "-9999");
 
     RasterHeader plain;
-    ASSERT_TRUE(saveDecimated(f.file("reduced.csv"), 3, c, plain, noProgress()));
+    ASSERT_TRUE(saveDecimated(f.file("reduced.csv"), 3, c, plain, kPoint, noProgress()));
     EXPECT_EQ(readAll(f.file("reduced.csv")), "13.4\r\n42");
 
     EditableGrid tiny;
     tiny.matrix = EditCellMatrix(1, 1, EditCell{5, 0});
-    EXPECT_FALSE(saveDecimated(f.file("tiny.csv"), 2, tiny, plain, noProgress()));
+    EXPECT_FALSE(saveDecimated(f.file("tiny.csv"), 2, tiny, plain, kPoint, noProgress()));
     EXPECT_FALSE(fs::exists(f.file("tiny.csv")));
 }

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr NumberFormat kPoint{'.'};
+
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A grid of loaded values laid out as it reads: row 0 is the northern row.
@@ -351,17 +354,21 @@ TEST(SameCells, MessagesNameWhatDiffers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(sameCellsMismatch(c.first, c.a, c.second, c.b), c.message);
+        EXPECT_EQ(sameCellsMismatch(c.first, c.a, c.second, c.b, kPoint), c.message);
         if (c.message.empty()) {
-            EXPECT_NO_THROW(requireSameCells(c.first, c.a, c.second, c.b));
+            EXPECT_NO_THROW(requireSameCells(c.first, c.a, c.second, c.b, kPoint));
         } else {
-            EXPECT_THROW(requireSameCells(c.first, c.a, c.second, c.b), GridMismatch);
+            EXPECT_THROW(requireSameCells(c.first, c.a, c.second, c.b, kPoint), GridMismatch);
         }
     }
     // With 8 decimals the 6000 columns end 2 % of a cell apart.
     const std::string coarse =
-        sameCellsMismatch(wide, esri(-10, 50, 0.00083333f, 1), wide, esri(-10, 50, 0.00083333333f, 1));
+        sameCellsMismatch(wide, esri(-10, 50, 0.00083333f, 1), wide, esri(-10, 50, 0.00083333333f, 1), kPoint);
     EXPECT_EQ(coarse.rfind("The grids differ in cell steps: dx 0.00083333, dy 1 and dx 0.0008333", 0), 0u) << coarse;
+
+    // The numbers of the message in the user's format.
+    EXPECT_EQ(sameCellsMismatch(m43, esri(0, 0, 0.5f, 0.5f), m43, esri(0, 0, 0.502f, 0.5f), NumberFormat{','}),
+              "The grids differ in cell steps: dx 0,5, dy 0,5 and dx 0,502, dy 0,5");
 
     EXPECT_EQ(cellArea(esri(0, 0, 2.5f, 0.5f)), 1.25);
     EXPECT_EQ(cellArea(bare), 1.0);
@@ -378,18 +385,26 @@ TEST(CutFill, DifferenceGridIsWrittenAsTheExportWritesIt) {
 
     RasterHeader h = esri(1000, 2000, 5, 2);
     const std::string asc = (dir / "diff.asc").string();
-    EXPECT_EQ(saveGrid(asc, d, h, noProgress()), "");
+    saveGrid(asc, d, h, kPoint, noProgress());
     EXPECT_EQ(readAll(asc),
               "ncols        3\r\nnrows        2\r\nxllcorner    1000\r\nyllcorner    2000\r\ndx           5\r\n"
               "dy           2\r\nNODATA_value -3e+038\r\n2.5 -1 -3e+038\r\n0 -2.8 1");
 
     RasterHeader bare;
     const std::string csv = (dir / "diff.csv").string();
-    EXPECT_EQ(saveGrid(csv, d, bare, noProgress()), "");
+    saveGrid(csv, d, bare, kPoint, noProgress());
     EXPECT_EQ(readAll(csv), "2.5;-1;n\r\n0;-2.8;1");
 
-    EXPECT_EQ(saveGrid((dir / "none.csv").string(), FloatMatrix(), bare, noProgress()), kMsgNoDataForExport);
-    EXPECT_EQ(saveGrid((dir / "bad|name.csv").string(), d, bare, noProgress()), kMsgInvalidFileName);
+    auto refusal = [&](const std::string& path, const FloatMatrix& data) {
+        try {
+            saveGrid(path, data, bare, kPoint, noProgress());
+        } catch (const Refusal& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(refusal((dir / "none.csv").string(), FloatMatrix()), kMsgNoDataForExport);
+    EXPECT_EQ(refusal((dir / "bad|name.csv").string(), d), kMsgInvalidFileName);
     EXPECT_FALSE(fs::exists(dir / "none.csv"));
     fs::remove_all(dir);
 }

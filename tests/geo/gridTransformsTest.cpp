@@ -46,17 +46,28 @@ EditCellMatrix editable(std::vector<std::vector<float>> rows) {
 
 TEST(GridTransforms, MirrorTransposeAndRotateMoveWholeCells) {
     const FloatMatrix m = grid({{1, 2}, {3, 4}, {5, 6}});
-    EXPECT_TRUE(sameCells(mirrorMatrix(m, 1), grid({{5, 6}, {3, 4}, {1, 2}})));
-    EXPECT_TRUE(sameCells(mirrorMatrix(m, 2), grid({{2, 1}, {4, 3}, {6, 5}})));
+    EXPECT_TRUE(sameCells(mirrorMatrix(m, MirrorAxis::northSouth), grid({{5, 6}, {3, 4}, {1, 2}})));
+    EXPECT_TRUE(sameCells(mirrorMatrix(m, MirrorAxis::eastWest), grid({{2, 1}, {4, 3}, {6, 5}})));
     EXPECT_TRUE(sameCells(transposeMatrix(m), grid({{1, 3, 5}, {2, 4, 6}})));
 
     const EditCellMatrix e = editable({{1, 2, 3}, {4, 5, 6}});
-    EXPECT_EQ(mirrorBaseDiff(e, 1), editable({{4, 5, 6}, {1, 2, 3}}));
-    EXPECT_EQ(mirrorBaseDiff(e, 2), editable({{3, 2, 1}, {6, 5, 4}}));
+    EXPECT_EQ(mirrorMatrix(e, MirrorAxis::northSouth), editable({{4, 5, 6}, {1, 2, 3}}));
+    EXPECT_EQ(mirrorMatrix(e, MirrorAxis::eastWest), editable({{3, 2, 1}, {6, 5, 4}}));
     // The old northern row becomes the eastern column.
     EXPECT_EQ(rotateClockwise(e), editable({{4, 1},
                                             {5, 2},
                                             {6, 3}}));
+    // Counter-clockwise the old northern row becomes the western column, read upwards.
+    EXPECT_EQ(rotateCounterClockwise(e), editable({{3, 6},
+                                                   {2, 5},
+                                                   {1, 4}}));
+    EXPECT_EQ(rotateCounterClockwise(rotateClockwise(e)), e);
+    // A grid of rows without columns turns into one of columns without rows, and back.
+    const EditCellMatrix rowsOnly(3, 0);
+    const EditCellMatrix turned = rotateClockwise(rowsOnly);
+    EXPECT_EQ(turned.rows(), 0);
+    EXPECT_EQ(turned.cols(), 3);
+    EXPECT_EQ(rotateCounterClockwise(turned).rows(), 3);
 }
 
 TEST(GridTransforms, TiledRotationAndTranspositionCoverEdgeTiles) {
@@ -70,12 +81,15 @@ TEST(GridTransforms, TiledRotationAndTranspositionCoverEdgeTiles) {
             s(r, c) = static_cast<float>(r * 1000 + c);
         }
     const EditCellMatrix rot = rotateClockwise(m);
+    const EditCellMatrix back = rotateCounterClockwise(m);
     const FloatMatrix tr = transposeMatrix(s);
     ASSERT_EQ(rot.rows(), cols);
     ASSERT_EQ(rot.cols(), rows);
+    ASSERT_EQ(back.rows(), cols);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             ASSERT_EQ(rot(c, rows - 1 - r), m(r, c));
+            ASSERT_EQ(back(cols - 1 - c, r), m(r, c));
             ASSERT_EQ(tr(c, r), s(r, c));
         }
 }
@@ -85,40 +99,39 @@ TEST(GridTransforms, ScalingFlatteningAndConversions) {
     e(0, 0) = {10, -2};
     e(0, 1) = {kNaN, 5};
     e(0, 2) = {10, -2.5f};
-    scaleBase(e, -1);
+    scaleBaseValues(e, -1);
     EXPECT_EQ(e(0, 0), (EditCell{-10, -2}));
     EXPECT_EQ(e(0, 0).val(), -12.0f);
     EXPECT_TRUE(std::isnan(e(0, 1).base));
-    EXPECT_TRUE(sameCells(flattenBaseDiff(e), grid({{-12, kNaN, -12.5f}})));
+    EXPECT_TRUE(sameCells(editedValues(e), grid({{-12, kNaN, -12.5f}})));
 
     FloatMatrix s = grid({{1.5f, kNaN, -2}});
     scaleMatrix(s, 2);
     EXPECT_TRUE(sameCells(s, grid({{3, kNaN, -4}})));
-    // toBaseDiff then flattenBaseDiff returns the input unchanged.
-    EXPECT_TRUE(sameCells(flattenBaseDiff(toBaseDiff(s)), s));
-    EXPECT_EQ(toBaseDiff(s)(0, 0), (EditCell{3, 0}));
+    // toEditCells then editedValues returns the input unchanged.
+    EXPECT_TRUE(sameCells(editedValues(toEditCells(s)), s));
+    EXPECT_EQ(toEditCells(s)(0, 0), (EditCell{3, 0}));
 
     DoubleMatrix d(2, 1);
     d(0, 0) = 0.1;
     d(1, 0) = 1e300;
-    const FloatMatrix f = matrixToSingle(d);
+    const FloatMatrix f = toFloatMatrix(d);
     EXPECT_EQ(f(0, 0), 0.1f);
     EXPECT_TRUE(std::isinf(f(1, 0)));
 
     fillMatrix(s, 7);
     EXPECT_TRUE(sameCells(s, grid({{7, 7, 7}})));
-    EXPECT_TRUE(sameCells(copySingleMatrix(s), s));
 }
 
 TEST(GridTransforms, EmptyInputsGiveEmptyResults) {
     const FloatMatrix none;
-    EXPECT_TRUE(mirrorMatrix(none, 1).empty());
+    EXPECT_TRUE(mirrorMatrix(none, MirrorAxis::northSouth).empty());
     EXPECT_TRUE(transposeMatrix(none).empty());
     EXPECT_TRUE(rotateClockwise(EditCellMatrix()).empty());
     // No rows but a column count (a header of nrows 0): still nothing, not columns of nothing.
     EXPECT_TRUE(transposeMatrix(FloatMatrix(0, 5)).empty());
     EXPECT_TRUE(rotateClockwise(EditCellMatrix(0, 5)).empty());
-    EXPECT_TRUE(flattenBaseDiff(EditCellMatrix()).empty());
+    EXPECT_TRUE(editedValues(EditCellMatrix()).empty());
     EXPECT_TRUE(decimateMatrix(none, 2).empty());
     FloatMatrix alsoNone;
     scaleMatrix(alsoNone, 3);

@@ -22,17 +22,8 @@ using namespace geo;
 
 namespace {
 
-// Sets the user's decimal separator and refreshes both number readers; back to a point
-// afterwards so that no test depends on another's locale.
-struct LocaleScope {
-    explicit LocaleScope(char sep) { apply(sep); }
-    ~LocaleScope() { apply('.'); }
-    static void apply(char sep) {
-        setUserDecimalSeparator(sep);
-        isNumeric("0", true);
-        textToFloat("0", true);
-    }
-};
+constexpr NumberFormat kPoint{'.'};
+constexpr NumberFormat kComma{','};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -40,7 +31,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
 
 TEST(NumberText, IsNumericGrammar) {
-    LocaleScope point('.');
     struct Case {
         const char* text;
         bool numeric;
@@ -49,47 +39,54 @@ TEST(NumberText, IsNumericGrammar) {
                           {".5", true},         {"5.", true},   {".", false},      {"1e5", true},   {"1E-5", true},
                           {"1e", false},        {"1e+", false}, {"e5", false},     {"12,5", false}, {"abc", false},
                           {"1 2", false},       {"inf", false}, {"nan", false},    {"\t7\r", true}, {"--1", false}}) {
-        EXPECT_EQ(isNumeric(c.text), c.numeric) << '"' << c.text << '"';
+        EXPECT_EQ(isNumeric(c.text, kPoint), c.numeric) << '"' << c.text << '"';
     }
 }
 
-TEST(NumberText, CommaLocaleAcceptsBothSeparators) {
-    LocaleScope comma(',');
-    EXPECT_TRUE(isNumeric("12,5"));
-    EXPECT_TRUE(isNumeric("12.5"));
-    EXPECT_FALSE(isNumeric("1,2,5"));
-    EXPECT_DOUBLE_EQ(textToFloat("12,5"), 12.5);
-    EXPECT_DOUBLE_EQ(textToFloat("12.5"), 12.5);
-    EXPECT_THROW(textToFloat("1,2.5"), ConvertError);
-    EXPECT_EQ(floatToText(1.25), "1,25");
-    EXPECT_EQ(floatToText(1e-5), "1E-5");
-    EXPECT_EQ(floatToText(1.5e-5), "1,5E-5");
+TEST(NumberText, CommaFormatAcceptsBothSeparators) {
+    EXPECT_TRUE(isNumeric("12,5", kComma));
+    EXPECT_TRUE(isNumeric("12.5", kComma));
+    EXPECT_FALSE(isNumeric("1,2,5", kComma));
+    EXPECT_DOUBLE_EQ(textToFloat("12,5", kComma), 12.5);
+    EXPECT_DOUBLE_EQ(textToFloat("12.5", kComma), 12.5);
+    EXPECT_THROW(textToFloat("1,2.5", kComma), ConvertError);
+    EXPECT_EQ(floatToText(1.25, kComma), "1,25");
+    EXPECT_EQ(floatToText(1e-5, kComma), "1E-5");
+    EXPECT_EQ(floatToText(1.5e-5, kComma), "1,5E-5");
+    double v = 0;
+    EXPECT_TRUE(tryTextToFloat("-0,25", kComma, v));
+    EXPECT_EQ(v, -0.25);
 }
 
-TEST(NumberText, PointLocaleRejectsComma) {
-    LocaleScope point('.');
-    EXPECT_FALSE(isNumeric("12,5"));
+TEST(NumberText, PointFormatRejectsComma) {
+    EXPECT_FALSE(isNumeric("12,5", kPoint));
+    double v = 0;
+    EXPECT_FALSE(tryTextToFloat("12,5", kPoint, v));
     try {
-        textToFloat("12,5");
+        textToFloat("12,5", kPoint);
         FAIL();
     } catch (const ConvertError& e) {
         EXPECT_STREQ(e.what(), "'12,5' is not a valid floating point value");
+        EXPECT_EQ(e.text(), "12,5");
     }
 }
 
-TEST(NumberText, FlagsChangeOnlyWhenRefreshed) {
-    LocaleScope point('.');
-    setUserDecimalSeparator(',');
-    EXPECT_FALSE(isNumeric("1,5"));                  // cached point flag
-    EXPECT_TRUE(isNumeric("1,5", true));             // refreshed
-    EXPECT_THROW(textToFloat("1,5"), ConvertError);  // its own flag is still a point
-    EXPECT_DOUBLE_EQ(textToFloat("1,5", true), 1.5);
+// Nothing is remembered from one call to the next: each reads and writes with the format
+// it is given, whatever an earlier call was given.
+TEST(NumberText, EachCallTakesItsOwnFormat) {
+    EXPECT_TRUE(isNumeric("1,5", kComma));
+    EXPECT_FALSE(isNumeric("1,5", kPoint));
+    EXPECT_DOUBLE_EQ(textToFloat("1,5", kComma), 1.5);
+    EXPECT_THROW(textToFloat("1,5", kPoint), ConvertError);
+    EXPECT_EQ(floatToText(0.5, kComma), "0,5");
+    EXPECT_EQ(floatToText(0.5, kPoint), "0.5");
 }
 
 TEST(NumberText, WholeNumbersAndIntegers) {
-    LocaleScope point('.');
-    for (const char* w : {"4", "4.0", "-7", " 12 "}) EXPECT_TRUE(isWholeNumber(w)) << w;
-    for (const char* n : {"4.5", "abc", "", "800.5"}) EXPECT_FALSE(isWholeNumber(n)) << n;
+    for (const char* w : {"4", "4.0", "-7", " 12 "}) EXPECT_TRUE(isWholeNumber(w, kPoint)) << w;
+    for (const char* n : {"4.5", "abc", "", "800.5"}) EXPECT_FALSE(isWholeNumber(n, kPoint)) << n;
+    EXPECT_TRUE(isWholeNumber("4,0", kComma));
+    EXPECT_FALSE(isWholeNumber("4,5", kComma));
     EXPECT_EQ(textToInt(" 42 "), 42);
     EXPECT_EQ(textToInt("-2147483648"), std::numeric_limits<std::int32_t>::min());
     for (const char* bad : {"10.5", "4.0", "", "2147483648", "1e3", "x"}) {
@@ -103,7 +100,6 @@ TEST(NumberText, WholeNumbersAndIntegers) {
 }
 
 TEST(NumberText, FloatToTextForms) {
-    LocaleScope point('.');
     struct Case {
         double v;
         const char* text;
@@ -121,22 +117,21 @@ TEST(NumberText, FloatToTextForms) {
                           {double(0.1f), "0.100000001490116"},
                           {1010, "1010"},
                           {-0.5, "-0.5"}}) {
-        EXPECT_EQ(floatToText(c.v), c.text) << c.v;
+        EXPECT_EQ(floatToText(c.v, kPoint), c.text) << c.v;
     }
     EXPECT_EQ(intToText(-12), "-12");
 }
 
 TEST(NumberText, FixedNotationWithDecimals) {
-    LocaleScope point('.');
-    EXPECT_EQ(floatToTextOr(1000, FloatFormat::fixed, 14, 4, "-"), "1000.0000");
-    EXPECT_EQ(floatToTextOr(-2.5, FloatFormat::fixed, 14, 4, "-"), "-2.5000");
-    EXPECT_EQ(floatToTextOr(0.123456789, FloatFormat::fixed, 14, 8, "-"), "0.12345679");
-    EXPECT_EQ(floatToTextOr(0.99999, FloatFormat::fixed, 14, 4, "-"), "1.0000");
-    EXPECT_EQ(floatToTextOr(-0.00001, FloatFormat::fixed, 14, 4, "-"), "0.0000");
-    EXPECT_EQ(floatToTextOr(kNaN, FloatFormat::fixed, 14, 4, "-"), "-");
-    EXPECT_EQ(floatToTextOr(1e20, FloatFormat::fixed, 14, 4, "-"), "1E20");
-    setUserDecimalSeparator(',');
-    EXPECT_EQ(floatToTextOr(500000.75, FloatFormat::fixed, 14, 4, "-"), "500000,7500");
+    EXPECT_EQ(floatToTextOr(1000, FloatFormat::fixed, 14, 4, "-", kPoint), "1000.0000");
+    EXPECT_EQ(floatToTextOr(-2.5, FloatFormat::fixed, 14, 4, "-", kPoint), "-2.5000");
+    EXPECT_EQ(floatToTextOr(0.123456789, FloatFormat::fixed, 14, 8, "-", kPoint), "0.12345679");
+    EXPECT_EQ(floatToTextOr(0.99999, FloatFormat::fixed, 14, 4, "-", kPoint), "1.0000");
+    EXPECT_EQ(floatToTextOr(-0.00001, FloatFormat::fixed, 14, 4, "-", kPoint), "0.0000");
+    EXPECT_EQ(floatToTextOr(kNaN, FloatFormat::fixed, 14, 4, "-", kPoint), "-");
+    EXPECT_EQ(floatToTextOr(1e20, FloatFormat::fixed, 14, 4, "-", kPoint), "1E20");
+    EXPECT_EQ(floatToTextOr(500000.75, FloatFormat::fixed, 14, 4, "-", kComma), "500000,7500");
+    EXPECT_EQ(floatToTextOr(0, FloatFormat::fixed, 14, 2, "-", kComma), "0,00");
 }
 
 TEST(NumberText, RoundToTenthHalvesToEven) {
@@ -147,15 +142,14 @@ TEST(NumberText, RoundToTenthHalvesToEven) {
 
 // The writers' fast form must give exactly the text of floatToText(roundToTenth(x)).
 TEST(NumberText, TenthToTextMatchesTheGeneralForm) {
-    for (char sep : {'.', ','}) {
-        LocaleScope scope(sep);
+    for (const NumberFormat format : {kPoint, kComma}) {
         std::mt19937_64 rng(42);
         std::uniform_real_distribution<double> small(-100, 100), big(-1e7, 1e7);
         std::uniform_int_distribution<int> expo(-8, 16);
         char buf[64];
         auto check = [&](double x) {
-            const std::size_t n = tenthToText(x, buf);
-            ASSERT_EQ(std::string(buf, n), floatToText(roundToTenth(x))) << x;
+            const std::size_t n = tenthToText(x, buf, format);
+            ASSERT_EQ(std::string(buf, n), floatToText(roundToTenth(x), format)) << x;
         };
         for (int i = 0; i < 200000; ++i) {
             check(small(rng));
@@ -254,7 +248,7 @@ TEST(System, DecimalSeparatorFromLocaleNames) {
     setenv("LC_ALL", "", 1);
     setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
     setenv("LANG", "en_US.UTF-8", 1);
-    EXPECT_EQ(decimalSeparatorFromEnvironment(), ',');
+    EXPECT_EQ(numberFormatFromEnvironment(), kComma);
     setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(decimalSeparatorFromEnvironment(), '.');
+    EXPECT_EQ(numberFormatFromEnvironment(), kPoint);
 }

@@ -10,8 +10,10 @@
 #include "rasterProbe.h"
 #include "textReader.h"
 #include "numberText.h"
+#include "recordingProgress.h"
 
 using namespace geo;
+using geo::test::RecordingProgress;
 
 namespace {
 
@@ -31,18 +33,6 @@ struct TempFile {
         std::ofstream(path, std::ios::binary) << bytes;
     }
     ~TempFile() { std::filesystem::remove(path); }
-};
-
-// A progress that records what it was told.
-struct RecordingProgress : Progress {
-    int steps = 0, yields = 0, shown = 0, hidden = 0, maximum = -1;
-    Colour colour = 0;
-    void setColour(Colour c) override { colour = c; }
-    void setMaximum(int m) override { maximum = m; }
-    void stepIt() override { ++steps; }
-    void show() override { ++shown; }
-    void hide() override { ++hidden; }
-    void yield() override { ++yields; }
 };
 
 }  // namespace
@@ -113,9 +103,6 @@ TEST(SplitFields, Rule) {
 }
 
 TEST(ReadHeader, Cases) {
-    setUserDecimalSeparator('.');
-    isNumeric("0", true);
-    textToFloat("0", true);
     struct Case {
         const char* name;
         std::string text;
@@ -149,7 +136,7 @@ TEST(ReadHeader, Cases) {
         SCOPED_TRACE(c.name);
         TextReader r = TextReader::fromText(c.text);
         RasterHeader h;
-        EXPECT_EQ(h.readHeader(r), c.ok);
+        EXPECT_EQ(h.readHeader(r, NumberFormat{}), c.ok);
         EXPECT_EQ(h.isEsri, c.ok);
         EXPECT_EQ(h.headerRows, c.headerRows);
         if (!c.ok) continue;
@@ -168,7 +155,7 @@ TEST(ReadHeader, NonIntegerSizeIsAConversionError) {
     TextReader r = TextReader::fromText("ncols 10.5\nnrows 3\n");
     RasterHeader h;
     try {
-        h.readHeader(r);
+        h.readHeader(r, NumberFormat{});
         FAIL();
     } catch (const ConvertError& e) {
         EXPECT_STREQ(e.what(), "'10.5' is not a valid integer value");
@@ -178,9 +165,9 @@ TEST(ReadHeader, NonIntegerSizeIsAConversionError) {
 TEST(ReadHeader, RereadingAFailedHeaderClearsTheRecord) {
     RasterHeader h;
     TextReader esri = TextReader::fromText("ncols 4\nnrows 3\nxllcorner 7\nyllcorner 8\ncellsize 2\n");
-    ASSERT_TRUE(h.readHeader(esri));
+    ASSERT_TRUE(h.readHeader(esri, NumberFormat{}));
     TextReader bare = TextReader::fromText("1 2 3\n");
-    EXPECT_FALSE(h.readHeader(bare));
+    EXPECT_FALSE(h.readHeader(bare, NumberFormat{}));
     EXPECT_FALSE(h.isEsri);
     EXPECT_EQ(h.ncols, 1);
     EXPECT_EQ(h.cellsize, 1.0f);
@@ -210,12 +197,11 @@ TEST(LineAndFieldCounts, DelimiterAndRealFieldCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TextReader r = TextReader::fromText(c.text);
-        int lines = -1, fields = -1;
-        char delim = 0;
-        scanMatrixLayout(r, c.headerRows, noProgress(), lines, fields, delim);
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(fields, c.fields);
-        EXPECT_EQ(delim, c.delim);
+        const RasterLayout layout = scanMatrixLayout(r, c.headerRows);
+        EXPECT_EQ(layout.rows, c.lines);
+        EXPECT_EQ(layout.columns, c.fields);
+        EXPECT_EQ(layout.delimiter, c.delim);
+        EXPECT_EQ(layout.headerRows, c.headerRows);
     }
 }
 
@@ -225,11 +211,13 @@ TEST(LineCount, ProgressCheckpointsEveryHundredLines) {
     TextReader r = TextReader::fromText(text);
     RecordingProgress p;
     EXPECT_EQ(countNonEmptyLines(r, p), 250);
-    EXPECT_EQ(p.colour, clLime);
-    EXPECT_EQ(p.maximum, 50);
-    EXPECT_EQ(p.steps, 2);  // before lines 101 and 201
-    EXPECT_EQ(p.yields, 2);
-    EXPECT_EQ(p.hidden, 1);
+    // At the start, then before lines 101 and 201; the total is not known.
+    ASSERT_EQ(p.reports.size(), 3u);
+    EXPECT_EQ(p.reports[0].done, 0);
+    EXPECT_EQ(p.reports[1].done, 100);
+    EXPECT_EQ(p.reports[2].done, 200);
+    for (const auto& report : p.reports) EXPECT_EQ(report.total, 0);
+    EXPECT_EQ(p.ends, 1);
 }
 
 TEST(FileAscii, NulAndControlBytes) {
@@ -263,20 +251,20 @@ TEST(FirstLines, AsCrLfText) {
     EXPECT_THROW(firstLinesOfFile("/nonexistent/file", 3), std::system_error);
 }
 
-TEST(Preview, ColoursAndLength) {
+TEST(Preview, KindsAndLength) {
     TextReader r = TextReader::fromText("ncols 2\nnrows 3\nd1\nd2\nd3\n");
     const auto lines = previewLines(r, CellRange{0, 1, 0, 2}, 2);  // rows 0..2
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (PreviewLine{"ncols 2", clPreviewHeader}));
-    EXPECT_EQ(lines[1], (PreviewLine{"nrows 3", clPreviewHeader}));
+    EXPECT_EQ(lines[0], (PreviewLine{"ncols 2", PreviewLine::Kind::header}));
+    EXPECT_EQ(lines[1], (PreviewLine{"nrows 3", PreviewLine::Kind::header}));
 
     std::string text;
     for (int i = 0; i < 80; ++i) text += std::to_string(i) + "\n";
     TextReader big = TextReader::fromText(text);
     const auto preview = previewLines(big, CellRange{0, 0, 0, 79}, 0);
     ASSERT_EQ(preview.size(), 50u);
-    EXPECT_EQ(preview[0].colour, clPreviewEven);
-    EXPECT_EQ(preview[1].colour, clPreviewOdd);
+    EXPECT_EQ(preview[0].kind, PreviewLine::Kind::evenData);
+    EXPECT_EQ(preview[1].kind, PreviewLine::Kind::oddData);
     EXPECT_EQ(preview[49].text, "49");
     EXPECT_TRUE(previewLines(big, CellRange{0, 0, 0, 0}, 0).empty());
 }

@@ -10,45 +10,38 @@
 #include "importLocation.h"
 #include "rasterisation.h"
 #include "numberText.h"
+#include "recordingProgress.h"
 
 using namespace geo;
+using geo::test::RecordingProgress;
 
 namespace {
 
 using S = Rasterisation;
 
-// Records what the work shows, and can press Cancel at the n-th checkpoint.
-struct RecordingProgress : Progress {
-    std::vector<std::string> texts;
-    int yields = 0;
-    int cancelAtYield = -1;
-    TWrappedBool* cancel = nullptr;
-    bool shown = false, textShown = false, timer = false;
-    void setText(const std::string& t) override { texts.push_back(t); }
-    void show() override { shown = true; }
-    void hide() override { shown = false; }
-    void showText() override { textShown = true; }
-    void hideText() override { textShown = false; }
-    void setTimerEnabled(bool on) override { timer = on; }
-    void yield() override {
-        if (++yields == cancelAtYield && cancel) cancel->b = true;
-    }
-};
-
 struct Parsed {
     PointCloud cloud;
-    bool cancelled = false;
+    std::string refusal;  // the message of a text refused, else empty
     std::vector<std::string> messages;
 };
 
-Parsed parse(const std::string& text, int ignoreRows = 0, bool xyz = true) {
+Parsed parse(const std::string& text, int ignoreRows = 0, bool xyz = true, NumberFormat format = {}) {
     Parsed r;
-    TWrappedBool cancel;
     CollectedMessages messages;
-    r.cloud = S::pointCloudFromXyzText(text, ignoreRows, xyz, cancel, noProgress(), messages);
-    r.cancelled = cancel.b;
+    try {
+        r.cloud = S::pointCloudFromXyzText(text, ignoreRows, xyz, format, noProgress(), messages);
+    } catch (const Refusal& e) {
+        r.refusal = e.what();
+    }
     r.messages = messages.texts;
     return r;
+}
+
+// The total of the first report that said the text.
+std::int64_t totalOf(const RecordingProgress& p, const std::string& text) {
+    for (const auto& r : p.reports)
+        if (r.text == text) return r.total;
+    return -1;
 }
 
 bool isNan(double v) { return std::isnan(v); }
@@ -72,6 +65,10 @@ TEST(XyzText, FieldsColumnsAndLineEnds) {
     const Parsed trailing = parse("1,2,3, \n4,5,6,\t\n");
     EXPECT_EQ(trailing.cloud.size(), 2u);
     EXPECT_TRUE(trailing.messages.empty());
+    // Fields split at commas whatever the format; a quoted field is read in the user's.
+    const Parsed comma = parse("\"1,5\" 2 3\n", 0, true, NumberFormat{','});
+    ASSERT_EQ(comma.cloud.size(), 1u);
+    EXPECT_EQ(comma.cloud[0].x, 1.5);
 }
 
 TEST(XyzText, WhereReadingStopsAndWhy) {
@@ -79,13 +76,13 @@ TEST(XyzText, WhereReadingStopsAndWhy) {
         const char* name;
         std::string text;
         std::size_t points;
-        bool cancelled;
+        bool refused;         // the message is the refusal's, and no points are returned
         std::string message;  // empty: none
     };
     const Case cases[] = {
         {"header not skipped", "x y z\n1 2 3\n", 0, true,
          "Unable to parse input at line 1 field 0, x is not a floating point value"},
-        {"letters in the third field", "1 2 3\n4 5 six\n", 1, true,
+        {"letters in the third field", "1 2 3\n4 5 six\n", 0, true,
          "Unable to parse input at line 2 field 2, six is not a floating point value"},
         {"trailing blank lines", "1 2 3\n4 5 6\n\n  \n\n", 2, false, ""},
         {"semicolons make one field", "1 2 3\n1;2;3\n", 1, false,
@@ -105,8 +102,8 @@ TEST(XyzText, WhereReadingStopsAndWhy) {
     for (const Case& c : cases) {
         const Parsed r = parse(c.text);
         EXPECT_EQ(r.cloud.size(), c.points) << c.name;
-        EXPECT_EQ(r.cancelled, c.cancelled) << c.name;
-        if (c.message.empty())
+        EXPECT_EQ(r.refusal, c.refused ? c.message : "") << c.name;
+        if (c.message.empty() || c.refused)
             EXPECT_TRUE(r.messages.empty()) << c.name;
         else
             EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.name;
@@ -117,14 +114,14 @@ TEST(XyzText, WhereReadingStopsAndWhy) {
 TEST(XyzText, CancelAtEvery1000thLine) {
     std::string text;
     for (int i = 0; i < 2500; ++i) text += std::to_string(i) + " 1 2\n";
-    TWrappedBool cancel;
     RecordingProgress progress;
-    progress.cancel = &cancel;
-    progress.cancelAtYield = 2;  // pressed during the checkpoint at line index 1000
+    progress.cancelAfterReports = 2;  // pressed during the checkpoint at line index 1000
     CollectedMessages messages;
-    const PointCloud cloud = S::pointCloudFromXyzText(text, 0, true, cancel, progress, messages);
+    const PointCloud cloud = S::pointCloudFromXyzText(text, 0, true, NumberFormat{}, progress, messages);
     EXPECT_EQ(cloud.size(), 1000u);
-    EXPECT_EQ(progress.yields, 2);
+    ASSERT_EQ(progress.reports.size(), 2u);
+    EXPECT_EQ(progress.reports[1].done, 1000);
+    EXPECT_EQ(progress.reports[1].total, 2501);  // lines, the empty one after the last break included
 }
 
 TEST(XyzText, LongTextsReadInStretchesGiveTheSamePointsAndMessages) {
@@ -143,7 +140,7 @@ TEST(XyzText, LongTextsReadInStretchesGiveTheSamePointsAndMessages) {
         const char* end;   // line break
         int ignoreRows;
         std::size_t points;
-        bool cancelled;
+        bool refused;
         std::string message;
     };
     const std::string stopped =
@@ -156,11 +153,11 @@ TEST(XyzText, LongTextsReadInStretchesGiveTheSamePointsAndMessages) {
         {"four fields late", 120000, "1,2,3,4\n", "\n", 0, 120000, false, stopped},
         {"four fields late, CR LF", 120000, "1,2,3,4\r\n", "\r\n", 0, 120000, false, stopped},
         {"a blank line late", 120000, "\n", "\n", 0, 120000, false, stopped},
-        {"letters late", 140000, "1,2,x9\n", "\n", 0, 140000, true,
+        {"letters late", 140000, "1,2,x9\n", "\n", 0, 0, true,
          "Unable to parse input at line 140001 field 2, x9 is not a floating point value"},
-        {"letters early", 10, "1,b,3\n", "\n", 0, 10, true,
+        {"letters early", 10, "1,b,3\n", "\n", 0, 0, true,
          "Unable to parse input at line 11 field 1, b is not a floating point value"},
-        {"letters late after skipped lines", 140000, "1,2,x9\n", "\n", 5, 139995, true,
+        {"letters late after skipped lines", 140000, "1,2,x9\n", "\n", 5, 0, true,
          "Unable to parse input at line 140001 field 2, x9 is not a floating point value"},
     };
     for (const Case& c : cases) {
@@ -169,8 +166,8 @@ TEST(XyzText, LongTextsReadInStretchesGiveTheSamePointsAndMessages) {
         for (int i = 0; i < lines; ++i) text += i == c.at ? c.with : lineText(i, c.end);
         const Parsed r = parse(text, c.ignoreRows);
         ASSERT_EQ(r.cloud.size(), c.points) << c.name;
-        EXPECT_EQ(r.cancelled, c.cancelled) << c.name;
-        if (c.message.empty())
+        EXPECT_EQ(r.refusal, c.refused ? c.message : "") << c.name;
+        if (c.message.empty() || c.refused)
             EXPECT_TRUE(r.messages.empty()) << c.name;
         else
             EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.name;
@@ -212,18 +209,18 @@ TEST(WorkingGrid, DimensionsAndMapping) {
     }
     // Extents 0..4 by 0..3 with target 5: nx 5, ny 4, so cx = cy = 1; 2.5 rounds to 2.
     const PointCloud cloud = {{0, 0, 1}, {4, 3, 2}, {2.5, 1.5, 3}, {0.4, 0.6, 4}};
-    Extents e;
-    const WorkingGridCloud g = S::ontoWorkingGrid(5, cloud, nullptr, e, noProgress());
+    const WorkingGrid working = S::ontoWorkingGrid(5, cloud);
+    const WorkingGridCloud& g = working.points;
     ASSERT_EQ(g.size(), 4u);
-    EXPECT_EQ(e.xmax, 4);
+    EXPECT_EQ(working.extents.xmax, 4);
     EXPECT_EQ(g[1].x, 4);
     EXPECT_EQ(g[1].y, 3);
     EXPECT_EQ(g[2].x, 2);
     EXPECT_EQ(g[2].y, 2);
     EXPECT_EQ(g[3].x, 0);
     EXPECT_EQ(g[3].y, 1);
-    EXPECT_EQ(importedLocation.dx.value(), 1.0);
-    EXPECT_EQ(importedLocation.dy.value(), 1.0);
+    EXPECT_EQ(working.stepX, 1.0);
+    EXPECT_EQ(working.stepY, 1.0);
 
     // Merging, on a compact grid and on a spread too wide for one bucket per cell.
     for (const std::int32_t far : {5, 2000000000}) {
@@ -263,10 +260,9 @@ void slowThin(ContourList& shapes, int targetLength) {
 }  // namespace
 
 TEST(Contours, ThinningKeepsOnePointPerCellAlongEachContour) {
-    TWrappedBool cancel;
     ContourList one = {Contour(5)};
     one[0].points = {{0, 0}, {0.5, 0}, {1, 0}, {2, 2}};
-    S::thinContours(one, 3, cancel);
+    S::thinContours(one, 3);
     ASSERT_EQ(one[0].points.size(), 3u);
     EXPECT_EQ(one[0].points[1].x, 1);
 
@@ -292,7 +288,7 @@ TEST(Contours, ThinningKeepsOnePointPerCellAlongEachContour) {
         }
         ContourList expected = shapes;
         slowThin(expected, 10 + round * 7);
-        S::thinContours(shapes, 10 + round * 7, cancel);
+        S::thinContours(shapes, 10 + round * 7);
         for (std::size_t c = 0; c < shapes.size(); ++c) {
             ASSERT_EQ(shapes[c].points.size(), expected[c].points.size()) << "round " << round << " contour " << c;
             for (std::size_t i = 0; i < shapes[c].points.size(); ++i) {
@@ -305,7 +301,7 @@ TEST(Contours, ThinningKeepsOnePointPerCellAlongEachContour) {
     // Zero height: the row step is -0 and nothing is thinned.
     ContourList flat = {Contour(1)};
     flat[0].points = {{0, 0}, {0.001, 0}, {10, 0}};
-    S::thinContours(flat, 800, cancel);
+    S::thinContours(flat, 800);
     EXPECT_EQ(flat[0].points.size(), 3u);
 
     // Cancel at the checkpoint of point 2000: the first contour stays thinned, the
@@ -316,19 +312,19 @@ TEST(Contours, ThinningKeepsOnePointPerCellAlongEachContour) {
         two[1].points.push_back({i * 0.01, 1});
     }
     RecordingProgress progress;
-    progress.cancel = &cancel;
-    progress.cancelAtYield = 2;
-    S::thinContours(two, 10, cancel, progress);
+    progress.cancelAfterReports = 2;
+    S::thinContours(two, 10, progress);
+    EXPECT_EQ(progress.reports.back().done, 2000);
+    EXPECT_EQ(progress.reports.back().total, 3000);
     EXPECT_LT(two[0].points.size(), 1500u);
     EXPECT_EQ(two[1].points.size(), 1500u);
 }
 
 TEST(Raster, PassSamplesTrianglesOntoNodes) {
-    TWrappedBool cancel;
-    TWrappedInt n, total;
     // A right triangle: node (i, j) = j below the long edge, NaN on and beyond it.
     const WorkingGridCloud tri = {{0, 0, 0}, {10, 0, 0}, {0, 10, 10}};
-    const DoubleMatrix m = S::triangulateToGrid(tri, 10, noProgress(), 1, 0, cancel, n, total);
+    RecordingProgress progress;
+    const DoubleMatrix m = S::triangulateToGrid(tri, 10, progress);
     ASSERT_EQ(m.rows(), 10);
     ASSERT_EQ(m.cols(), 10);
     for (int i = 0; i < 10; ++i)
@@ -338,18 +334,18 @@ TEST(Raster, PassSamplesTrianglesOntoNodes) {
             else
                 EXPECT_TRUE(isNan(m.at(i, j))) << i << "," << j;
         }
-    EXPECT_EQ(total.i, 4);
+    EXPECT_EQ(totalOf(progress, kStepMeshing), 4) << "the triangulator's nPoints, as the dialog shows it";
 
     // Four corners land on (0,0) (8,0) (0,4) (8,4): an 8 x 4 matrix, every node 1.
     const WorkingGridCloud corners = {{0, 0, 1}, {4, 0, 1}, {0, 2, 1}, {4, 2, 1}};
-    const DoubleMatrix c = S::triangulateToGrid(corners, 8, noProgress(), 1, 0, cancel, n, total);
+    const DoubleMatrix c = S::triangulateToGrid(corners, 8, noProgress());
     ASSERT_EQ(c.rows(), 8);
     ASSERT_EQ(c.cols(), 4);
     for (double v : c.cells()) EXPECT_EQ(v, 1);
 
     // A NaN height leaves its triangles' nodes without data.
     const WorkingGridCloud withNan = {{0, 0, 0}, {10, 0, 0}, {0, 10, std::nan("")}};
-    const DoubleMatrix nan = S::triangulateToGrid(withNan, 10, noProgress(), 1, 0, cancel, n, total);
+    const DoubleMatrix nan = S::triangulateToGrid(withNan, 10, noProgress());
     for (double v : nan.cells()) EXPECT_TRUE(isNan(v));
 }
 
@@ -361,9 +357,7 @@ TEST(Raster, RowSamplingEqualsTheNodeByNodeTests) {
     WorkingGridCloud cloud = {{0, 0, 1}, {300, 170, 2}, {0, 170, 3}, {300, 0, 4}};
     for (int k = 0; k < 4000; ++k) cloud.push_back({ux(rng), uy(rng), uz(rng)});
     S::mergePointsPerCell(cloud);
-    TWrappedBool cancel;
-    TWrappedInt n, total;
-    const DoubleMatrix fast = S::triangulateToGrid(cloud, 300, noProgress(), 1, 0, cancel, n, total);
+    const DoubleMatrix fast = S::triangulateToGrid(cloud, 300, noProgress());
     ASSERT_EQ(fast.rows(), 300);
     ASSERT_EQ(fast.cols(), 170);
 
@@ -395,10 +389,8 @@ TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
     WorkingGridCloud cloud = {{0, 0, 1}, {699, 333, 2}, {0, 333, 3}, {699, 0, 4}};
     for (int k = 0; k < 60000; ++k) cloud.push_back({ux(rng), uy(rng), k % 5000 == 0 ? std::nan("") : uz(rng)});
     S::mergePointsPerCell(cloud);
-    TWrappedBool cancel;
-    TWrappedInt n, total;
     RecordingProgress progress;
-    const DoubleMatrix fast = S::triangulateToGrid(cloud, 699, progress, 1, 0, cancel, n, total);
+    const DoubleMatrix fast = S::triangulateToGrid(cloud, 699, progress);
     ASSERT_EQ(fast.rows(), 699);
     ASSERT_EQ(fast.cols(), 333);
 
@@ -431,12 +423,18 @@ TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
         ASSERT_EQ(sampling[k],
                   "Get heights from triangles " + std::to_string(200 * k) + " of " + std::to_string(d.nTriangles()));
 
+    // The sampling's checkpoints report the triangles done.
+    for (const auto& r : progress.reports) {
+        if (r.text.rfind("Get heights from triangles ", 0) == 0) {
+            EXPECT_EQ(r.total, d.nTriangles());
+        }
+    }
+
     // Cancel pressed at a checkpoint of the sampling: an empty matrix.
     RecordingProgress cancelling;
-    cancelling.cancel = &cancel;
-    cancelling.cancelAtYield = progress.yields - 100;
-    EXPECT_TRUE(S::triangulateToGrid(cloud, 699, cancelling, 1, 0, cancel, n, total).empty());
-    EXPECT_EQ(cancelling.yields, progress.yields - 100);
+    cancelling.cancelAfterReports = static_cast<int>(progress.reports.size()) - 100;
+    EXPECT_TRUE(S::triangulateToGrid(cloud, 699, cancelling).empty());
+    EXPECT_EQ(cancelling.reports.size(), progress.reports.size() - 100);
 }
 
 TEST(Raster, PipelineProgressCancelAndResult) {
@@ -447,31 +445,30 @@ TEST(Raster, PipelineProgressCancelAndResult) {
         const double x = u(rng), y = u(rng) / 2;
         cloud.push_back({x, y, std::sin(x / 100) * 50 + y / 10});
     }
-    TWrappedBool cancel;
-    TWrappedInt progressCount, total;
-    Extents e;
     RecordingProgress progress;
-    const DoubleMatrix dem = S::gridFromPointCloud(cloud, 200, 1, cancel, progress, progressCount, total, e);
+    const ImportRaster raster = S::gridFromPointCloud(cloud, 200, progress);
+    const DoubleMatrix& dem = raster.heights;
     // Working grid 200 x 100 (columns 0..199, rows 0..99); the pass scales 99 rows of
     // extent by 200 / 199 and rounds: 99 nodes north-south.
     ASSERT_EQ(dem.rows(), 200);
     ASSERT_EQ(dem.cols(), 99);
-    EXPECT_GT(total.i, 2000);
-    EXPECT_FALSE(progress.shown);
-    EXPECT_FALSE(progress.timer);
-    EXPECT_FALSE(progress.textShown);
+    EXPECT_EQ(raster.extents.xmax, 1000);
+    EXPECT_DOUBLE_EQ(raster.stepX, 1000.0 / 199);
+    EXPECT_DOUBLE_EQ(raster.stepY, 500.0 / 99);
+    const std::int64_t meshTotal = totalOf(progress, kStepMeshing);
+    EXPECT_GT(meshTotal, 2000);
+    EXPECT_EQ(progress.ends, 1);
     const std::vector<std::string> wanted = {"Rationalising pointcloud", "Delaunay triangulation",
-                                             "Delaunay triangulation pass 1 of 1: 0 of " + std::to_string(total.i - 1),
+                                             "Delaunay triangulation pass 1 of 1: 0 of " +
+                                                 std::to_string(meshTotal - 1),
                                              "Meshing...", "Get heights from triangles"};
     for (const std::string& t : wanted)
         EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), t), progress.texts.end()) << t;
 
     // The pipeline's matrix is the pass's over the same working grid.
-    TWrappedBool idle;
-    Extents e2;
-    WorkingGridCloud g = S::ontoWorkingGrid(200, cloud, nullptr, e2, noProgress());
-    S::mergePointsPerCell(g);
-    const DoubleMatrix pass = S::triangulateToGrid(g, 200, noProgress(), 1, 0, idle, progressCount, total);
+    WorkingGrid g = S::ontoWorkingGrid(200, cloud);
+    S::mergePointsPerCell(g.points);
+    const DoubleMatrix pass = S::triangulateToGrid(g.points, 200, noProgress());
     ASSERT_EQ(pass.rows(), dem.rows());
     for (std::size_t k = 0; k < pass.size(); ++k)
         EXPECT_TRUE(pass.cells()[k] == dem.cells()[k] || (isNan(pass.cells()[k]) && isNan(dem.cells()[k])));
@@ -479,15 +476,14 @@ TEST(Raster, PipelineProgressCancelAndResult) {
     for (double v : dem.cells()) inside += !isNan(v);
     EXPECT_GT(inside, 200 * 99 * 9 / 10);
 
-    // Cancel pressed while points are added: empty result, controls reset.
+    // Cancel pressed as the triangulation starts: empty result, the reports ended.
     RecordingProgress cancelling;
-    cancelling.cancel = &cancel;
-    cancelling.cancelAtYield = 4;
-    const DoubleMatrix none = S::gridFromPointCloud(cloud, 200, 1, cancel, cancelling, progressCount, total, e);
-    EXPECT_TRUE(none.empty());
-    EXPECT_FALSE(cancelling.shown);
-    EXPECT_FALSE(cancelling.timer);
-    EXPECT_FALSE(cancelling.textShown);
+    cancelling.cancelAfterReports = 4;
+    const ImportRaster none = S::gridFromPointCloud(cloud, 200, cancelling);
+    EXPECT_TRUE(none.heights.empty());
+    EXPECT_EQ(cancelling.reports.size(), 5u);
+    EXPECT_EQ(cancelling.reports.back().text, "Delaunay triangulation pass 1 of 1: 0 of " + std::to_string(meshTotal - 1));
+    EXPECT_EQ(cancelling.ends, 1);
 }
 
 TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
@@ -528,16 +524,13 @@ TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
          "Point 2 of the cloud has a position that is not a finite number"},
     };
     for (const Case& c : cases) {
-        TWrappedBool cancel;
-        TWrappedInt a, b;
-        Extents e;
         RecordingProgress progress;
         try {
-            S::gridFromPointCloud(c.cloud, c.target, 1, cancel, progress, a, b, e);
+            S::gridFromPointCloud(c.cloud, c.target, progress);
             ADD_FAILURE() << c.name << ": not refused";
         } catch (const ImportError& err) {
             EXPECT_EQ(std::string(err.what()), c.message) << c.name;
         }
-        EXPECT_EQ(progress.yields, 0) << c.name;
+        EXPECT_TRUE(progress.reports.empty()) << c.name;
     }
 }

@@ -102,8 +102,10 @@ TEST_F(ShapefileTest, HeightsFromAFieldAndTheFieldList) {
         write("three", SHPT_ARC, {line(0, 0), line(0, 5), line(0, 9)}, kFields,
               {{std::string("shore"), 5.0, 1.0}, {std::string(""), 10.0, 2.0}, {std::string("deep"), 15.5, 3.0}});
     EXPECT_EQ(ShapefileReader::numericFieldIndices(base), (std::vector<int>{1, 2}));
-    EXPECT_EQ(ShapefileReader::fieldSummaries(base),
+    EXPECT_EQ(ShapefileReader::fieldSummaries(base, NumberFormat{}),
               (std::vector<std::string>{"NAME   shore,deep...", "DEPTH   5,10,15.5...", "ID   1,2,3..."}));
+    // Numbers are shown in the user's format.
+    EXPECT_EQ(ShapefileReader::fieldSummaries(base, NumberFormat{','})[1], "DEPTH   5,10,15,5...");
     CollectedMessages messages;
     const ContourList contours = ShapefileReader::readContours(base, 1, false, messages);
     ASSERT_EQ(contours.size(), 3u);
@@ -116,7 +118,7 @@ TEST_F(ShapefileTest, HeightsFromAFieldAndTheFieldList) {
 
     // A field whose values are all empty gives its name and three spaces.
     const std::string empty = write("empty", SHPT_ARC, {line(0, 0)}, {{"NOTE", FTString, 8, 0}}, {{std::string("")}});
-    EXPECT_EQ(ShapefileReader::fieldSummaries(empty), (std::vector<std::string>{"NOTE   "}));
+    EXPECT_EQ(ShapefileReader::fieldSummaries(empty, NumberFormat{}), (std::vector<std::string>{"NOTE   "}));
 }
 
 TEST_F(ShapefileTest, HeightsFromThePointsAndTheWarningOnce) {
@@ -195,7 +197,7 @@ TEST_F(ShapefileTest, BadFilesAndValues) {
     EXPECT_THROW(ShapefileReader::readContours(base, 0, true, m), std::system_error);
     fs::remove(base + ".dbf");
     try {
-        ShapefileReader::fieldSummaries(base);
+        ShapefileReader::fieldSummaries(base, NumberFormat{});
         ADD_FAILURE() << "a missing table was read";
     } catch (const std::system_error& e) {
         EXPECT_NE(std::string(e.what()).find(base + ".dbf cannot be opened"), std::string::npos) << e.what();

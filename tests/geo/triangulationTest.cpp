@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recordingProgress.h"
 #include "triangulation.h"
 #include "messages.h"
 
@@ -381,39 +382,33 @@ TEST(Delaunay, CapacityLimits) {
 }
 
 TEST(Delaunay, CancelIsSeenAtEvery2000thPoint) {
-    struct CancelOnYield : Progress {
-        TWrappedBool* flag = nullptr;
-        int yields = 0;
-        void yield() override {
-            ++yields;
-            flag->b = true;
-        }
-    };
     const std::vector<P> pts = randomCloud(5000, 3000, 12);
-    TWrappedBool cancel;
-    TWrappedInt counter;
-    CancelOnYield progress;
-    progress.flag = &cancel;
+    // Cancel pressed while the first checkpoint lets events run: seen at the next.
+    test::RecordingProgress progress;
+    progress.cancelAfterReports = 1;
     Triangulation d;
     for (const P& p : pts) d.addPoint(double(p.x), double(p.y), 0);
-    d.mesh(&cancel, &counter, progress);
-    EXPECT_EQ(progress.yields, 1);
-    EXPECT_EQ(counter.i, 2000);
+    d.mesh(progress);
+    ASSERT_EQ(progress.reports.size(), 1u);
+    EXPECT_EQ(progress.reports[0].done, 2000);
+    EXPECT_EQ(progress.reports[0].total, 5000);
     EXPECT_EQ(d.nTriangles(), 0);
 
-    // Not cancelled: the counter reaches the last multiple of 2000.
-    TWrappedBool idle;
+    // Not cancelled: the count reaches the last multiple of 2000.
+    test::RecordingProgress idle;
     Triangulation full;
     for (const P& p : pts) full.addPoint(double(p.x), double(p.y), 0);
-    full.mesh(&idle, &counter);
-    EXPECT_EQ(counter.i, 4000);
+    full.mesh(idle);
+    ASSERT_EQ(idle.reports.size(), 2u);
+    EXPECT_EQ(idle.reports.back().done, 4000);
     EXPECT_GT(full.nTriangles(), 9000);
 
-    // A flag set before the run skips the triangulation after the sort.
+    // Cancelled before the run: the triangulation is skipped after the sort.
     Triangulation pre;
     for (const P& p : pts) pre.addPoint(double(p.x), double(p.y), 0);
-    cancel.b = true;
-    pre.mesh(&cancel, nullptr);
+    test::RecordingProgress cancelled;
+    cancelled.cancelAfterReports = 0;
+    pre.mesh(cancelled);
     EXPECT_EQ(pre.nTriangles(), 0);
     EXPECT_LE(pre.vertex(1).x, pre.vertex(2).x);
 }

@@ -2,6 +2,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "rasterisation.h"
 #include "numberText.h"
+#include "recordingProgress.h"
 #include "vectorImport.h"
 
 using namespace geo;
@@ -22,9 +24,6 @@ const std::string kVectorData = std::string(DF_TEST_DATA_DIR) + "/vector/";
 class VectorImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setUserDecimalSeparator('.');
-        isNumeric("0", true);
-        textToFloat("0", true);
         dir_ = fs::temp_directory_path() /
                ("df-vec-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
@@ -36,13 +35,12 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    DoubleMatrix xyz(const std::string& path, int target, int ignoreRows, Extents& e, CollectedMessages& m) {
-        return xyzFileToDEM(path, target, ignoreRows, true, 1, e, cancel, progressCount, total, noProgress(), m);
+    ImportRaster xyz(const std::string& path, int target, int ignoreRows, CollectedMessages& m) {
+        return xyzFileToDEM(path, target, ignoreRows, true, kPoint, noProgress(), m);
     }
 
+    static constexpr NumberFormat kPoint{'.'};
     fs::path dir_;
-    TWrappedBool cancel;
-    TWrappedInt progressCount, total;
 };
 
 }  // namespace
@@ -51,23 +49,27 @@ TEST_F(VectorImportTest, XyzToNorthUpDepthsAndTheHandOver) {
     // Heights rise northwards from 10 to 20 over 8000 m by 4000 m.
     const std::string path = file("ramp.xyz", "0 0 10\n8000 0 10\n0 4000 20\n8000 4000 20\n");
     CollectedMessages messages;
-    Extents e;
-    const DoubleMatrix grid = xyz(path, 800, 0, e, messages);
+    const ImportRaster raster = xyz(path, 800, 0, messages);
     // Working grid 800 x 400 nodes; the pass scales 399 rows of extent by 800 / 799 and
     // rounds 399.5 minus a little: 399 nodes north-south.
-    ASSERT_EQ(grid.rows(), 800);
-    ASSERT_EQ(grid.cols(), 399);
+    ASSERT_EQ(raster.heights.rows(), 800);
+    ASSERT_EQ(raster.heights.cols(), 399);
     ImportLocation location;
-    const ImportedGrid imported = finishImport(grid, e, 800, location);
+    const ImportedGrid imported = finishImport(raster, 800, location, kPoint);
     EXPECT_EQ(imported.extentsText, "Easting: 0.000  northing: 0.000  EW dist: 8000.000  NS dist: 4000.000");
+    EXPECT_EQ(finishImport(raster, 800, location, NumberFormat{','}).extentsText,
+              "Easting: 0,000  northing: 0,000  EW dist: 8000,000  NS dist: 4000,000");
+    // The location keeps the working grid's steps.
+    EXPECT_DOUBLE_EQ(location.dx.value(), 8000.0 / 799);
+    EXPECT_DOUBLE_EQ(location.dy.value(), 4000.0 / 399);
     EXPECT_EQ(imported.georeference.cellsize, 10);
     EXPECT_FALSE(imported.regridded);
     // Row 0 is the northern row; depths are the heights with their sign changed.
-    ASSERT_EQ(imported.DEM.rows(), 399);
-    ASSERT_EQ(imported.DEM.cols(), 800);
-    EXPECT_FLOAT_EQ(imported.DEM.at(398, 0), -10.0f);
-    EXPECT_FLOAT_EQ(imported.DEM.at(0, 0), static_cast<float>(-(10 + 10 * 398.0 / 399)));
-    EXPECT_FLOAT_EQ(imported.DEM.at(0, 799), static_cast<float>(-(10 + 10 * 398.0 / 399)));
+    ASSERT_EQ(imported.depths.rows(), 399);
+    ASSERT_EQ(imported.depths.cols(), 800);
+    EXPECT_FLOAT_EQ(imported.depths.at(398, 0), -10.0f);
+    EXPECT_FLOAT_EQ(imported.depths.at(0, 0), static_cast<float>(-(10 + 10 * 398.0 / 399)));
+    EXPECT_FLOAT_EQ(imported.depths.at(0, 799), static_cast<float>(-(10 + 10 * 398.0 / 399)));
 
     EditCellMatrix taken;
     RasterHeader header;
@@ -99,8 +101,8 @@ TEST_F(VectorImportTest, EmptyOrDataFreeResults) {
     EXPECT_TRUE(messages.texts.empty());
     // A grid without data is taken over and reported.
     ImportedGrid blank;
-    blank.DEM = FloatMatrix(2, 3, std::nanf(""));
-    blank.DEM.at(1, 1) = 0;
+    blank.depths = FloatMatrix(2, 3, std::nanf(""));
+    blank.depths.at(1, 1) = 0;
     EXPECT_FALSE(takeOverImport(blank, grid, header, messages));
     EXPECT_EQ(grid.cols(), 3);
     EXPECT_EQ(header.ncols, 3);
@@ -108,17 +110,18 @@ TEST_F(VectorImportTest, EmptyOrDataFreeResults) {
 }
 
 TEST_F(VectorImportTest, XyzFilesThatGiveNoGrid) {
-    Extents e;
     CollectedMessages header;
-    // A header line not skipped: the message, the cancel cell set, no grid and no error.
-    const DoubleMatrix none = xyz(kVectorData + "mass_topo_survey.xyz", 100, 0, e, header);
-    EXPECT_TRUE(none.empty());
-    EXPECT_TRUE(cancel.b);
-    EXPECT_EQ(header.texts, std::vector<std::string>{"Unable to parse input at line 1 field 0, x is not a floating point value"});
-    cancel.b = false;
+    // A header line not skipped: refused, with where and why.
+    try {
+        xyz(kVectorData + "mass_topo_survey.xyz", 100, 0, header);
+        ADD_FAILURE() << "the header line was read as a point";
+    } catch (const Refusal& e) {
+        EXPECT_STREQ(e.what(), "Unable to parse input at line 1 field 0, x is not a floating point value");
+    }
+    EXPECT_TRUE(header.texts.empty());
     CollectedMessages skipped;
-    const DoubleMatrix survey = xyz(kVectorData + "mass_topo_survey.xyz", 100, 1, e, skipped);
-    EXPECT_EQ(std::max(survey.rows(), survey.cols()), 100);
+    const ImportRaster survey = xyz(kVectorData + "mass_topo_survey.xyz", 100, 1, skipped);
+    EXPECT_EQ(std::max(survey.heights.rows(), survey.heights.cols()), 100);
     EXPECT_TRUE(skipped.texts.empty());
 
     struct Case {
@@ -136,35 +139,34 @@ TEST_F(VectorImportTest, XyzFilesThatGiveNoGrid) {
         CollectedMessages m;
         const std::string path = file("case.xyz", c.text);
         try {
-            xyz(path, 800, 0, e, m);
+            xyz(path, 800, 0, m);
             ADD_FAILURE() << c.name;
         } catch (const ImportError& err) {
             EXPECT_EQ(std::string(err.what()).rfind(c.message, 0), 0u) << c.name << ": " << err.what();
         }
     }
-    EXPECT_THROW(xyz((dir_ / "missing.xyz").string(), 800, 0, e, header), std::system_error);
+    EXPECT_THROW(xyz((dir_ / "missing.xyz").string(), 800, 0, header), std::system_error);
 }
 
 TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
     CollectedMessages messages;
-    Extents e;
     const std::string base = kVectorData + "luxembourg_elev_c20m_3d";
     ASSERT_TRUE(shapefileTableExists(base));
-    const DoubleMatrix grid =
-        shapefileToDEM(base, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
-    ASSERT_FALSE(grid.empty());
+    const ImportRaster raster = shapefileToDEM(base, 0, 120, true, noProgress(), messages);
+    ASSERT_FALSE(raster.heights.empty());
     EXPECT_TRUE(messages.texts.empty());
-    const ImportedGrid imported = finishImport(grid, e, 120);
+    ImportLocation location;
+    const ImportedGrid imported = finishImport(raster, 120, location, kPoint);
     // Linear interpolation never leaves the range of the contours' heights (20 m apart).
     float lo = INFINITY, hi = -INFINITY;
     int withData = 0;
-    for (float v : imported.DEM.cells())
+    for (float v : imported.depths.cells())
         if (!std::isnan(v)) {
             lo = std::min(lo, v);
             hi = std::max(hi, v);
             ++withData;
         }
-    EXPECT_GT(withData, imported.DEM.rows() * imported.DEM.cols() / 2);
+    EXPECT_GT(withData, imported.depths.rows() * imported.depths.cols() / 2);
     EXPECT_EQ(std::fmod(lo, 20.0f), 0.0f);
     EXPECT_EQ(std::fmod(hi, 20.0f), 0.0f);
     EXPECT_LT(lo, hi);
@@ -186,14 +188,14 @@ TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
     SHPDestroyObject(o);
     SHPClose(shp);
     try {
-        shapefileToDEM(nan, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
+        shapefileToDEM(nan, 0, 120, true, noProgress(), messages);
         ADD_FAILURE() << "a NaN vertex was imported";
     } catch (const ImportError& err) {
         EXPECT_EQ(std::string(err.what()), "A vertex of contour 1 of " + nan + ".shp has a position that is not a finite number");
     }
     EXPECT_EQ(msgShapefileTableNotFound(empty), "Shapefile database file " + empty + ".dbf not found");
     try {
-        shapefileToDEM(empty, 0, 120, true, 1, e, cancel, progressCount, total, noProgress(), messages);
+        shapefileToDEM(empty, 0, 120, true, noProgress(), messages);
         ADD_FAILURE() << "an empty shapefile was imported";
     } catch (const ImportError& err) {
         EXPECT_EQ(std::string(err.what()), "The shapefile " + empty + ".shp holds no shapes with vertices");
@@ -208,22 +210,22 @@ TEST_F(VectorImportTest, ReGriddingOnlyForDataDeclaredInDegrees) {
             text += std::to_string(5.8 + 0.07 * i) + " " + std::to_string(49.4 + 0.08 * j) + " " + std::to_string(i + j) + "\n";
     const std::string path = file("degrees.xyz", text);
     CollectedMessages messages;
-    Extents e;
-    const DoubleMatrix grid = xyz(path, 60, 0, e, messages);
+    const ImportRaster raster = xyz(path, 60, 0, messages);
+    const Extents& e = raster.extents;
 
     ImportLocation metres;
     metres.setZoneFromText("32U");
-    EXPECT_FALSE(finishImport(grid, e, 60, metres).regridded);
+    EXPECT_FALSE(finishImport(raster, 60, metres, kPoint).regridded);
 
     ImportLocation degrees;
     degrees.setZoneFromText("32U");
     degrees.positionsInDegrees = true;
-    const ImportedGrid imported = finishImport(grid, e, 60, degrees);
+    const ImportedGrid imported = finishImport(raster, 60, degrees, kPoint);
     ASSERT_TRUE(imported.regridded);
     EXPECT_DOUBLE_EQ(degrees.longitude.value(), e.xmin);
     EXPECT_DOUBLE_EQ(degrees.latitude.value(), e.ymin);
     EXPECT_DOUBLE_EQ(degrees.dx.value(), imported.georeference.cellsize);
-    EXPECT_EQ(imported.regriddedHeader.ncols, imported.DEM.cols());
+    EXPECT_EQ(imported.regriddedHeader.ncols, imported.depths.cols());
     EXPECT_GT(imported.regriddedHeader.northing, 5e6f);  // metres north of the equator
 
     EditCellMatrix taken;
@@ -235,18 +237,12 @@ TEST_F(VectorImportTest, ReGriddingOnlyForDataDeclaredInDegrees) {
 }
 
 TEST_F(VectorImportTest, CancelDuringTheWorkGivesNoGrid) {
-    struct CancelOnThirdYield : Progress {
-        TWrappedBool* flag;
-        int n = 0;
-        explicit CancelOnThirdYield(TWrappedBool* f) : flag(f) {}
-        void yield() override {
-            if (++n == 3) flag->b = true;
-        }
-    } progress(&cancel);
+    test::RecordingProgress progress;
+    progress.cancelAfterReports = 3;
     CollectedMessages messages;
-    Extents e;
-    const DoubleMatrix grid = shapefileToDEM(kVectorData + "luxembourg_elev_c20m_3d", 0, 120, true, 1, e, cancel,
-                                             progressCount, total, progress, messages);
-    EXPECT_TRUE(grid.empty());
-    EXPECT_TRUE(cancel.b);
+    const ImportRaster raster =
+        shapefileToDEM(kVectorData + "luxembourg_elev_c20m_3d", 0, 120, true, progress, messages);
+    EXPECT_TRUE(raster.heights.empty());
+    EXPECT_EQ(std::count(progress.texts.begin(), progress.texts.end(), kStepRationalisingCloud), 0)
+        << "the cloud's pipeline never started";
 }

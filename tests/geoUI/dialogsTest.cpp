@@ -204,8 +204,7 @@ TEST_F(GuiTest, OptionsAndAboutFromTheMenus) {
         findIn<QPushButton>(program->optionsDialog(), "btOK")->click();
     });
     find<QAction>("miOptions")->trigger();
-    EXPECT_EQ(geo::importedLocation.zoneText(), "30U");
-    geo::importedLocation.setZoneFromText("");
+    EXPECT_EQ(program->mainWindow().dataSet().location.zoneText(), "30U") << "the data set's location";
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(program->aboutDialog()->isVisible());
         findIn<QPushButton>(program->aboutDialog(), "OKButton")->click();

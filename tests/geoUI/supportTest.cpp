@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -49,46 +50,69 @@ TEST(QtProgress, ThrottledCheckpointsRunEventsOnlyAtStepBoundariesOrAfterThePeri
     EventTurns events;
     events.post();
 
-    progress.yield();  // the first checkpoint always runs
+    progress.report(0, 100);  // the first report always runs events
     const int afterFirst = events.turns;
     EXPECT_GE(afterFirst, 1);
-    for (int i = 0; i < 100000; ++i) {
-        progress.setPosition(i % 100);
-        progress.yield();
-    }
+    for (int i = 0; i < 100000; ++i) progress.report(i % 100, 100);
     EXPECT_EQ(events.turns, afterFirst) << "cheap checkpoints inside one step";
     EXPECT_EQ(bar.value(), 0) << "the widget shows what the last event run saw";
 
-    progress.setText("next step");
-    progress.yield();
+    progress.report(99, 100, "next step");
     EXPECT_GT(events.turns, afterFirst) << "a step boundary runs events at once";
     EXPECT_EQ(bar.value(), 99);
 
-    QtProgress every(&bar, nullptr, QtProgress::Pace::everyCheckpoint);
+    QtProgress every(&bar, nullptr, {}, QtProgress::Pace::everyCheckpoint);
     every.setEventPeriodMs(60'000);
     const int before = events.turns;
-    for (int i = 0; i < 3; ++i) every.yield();
+    for (int i = 0; i < 3; ++i) every.report(i, 3);
     EXPECT_GE(events.turns, before + 3);
 }
 
-TEST(QtProgress, StepWrapsAndRangeFollowsTheMaximum) {
+// The window chooses how its bar shows each piece of work: the file bar shows in its
+// colour while the work reports and hides at its end, and steps round while the total is
+// not known; the import dialog's bar keeps its place and only takes known totals.
+TEST(QtProgress, EachPieceOfWorkHasItsLook) {
     QProgressBar bar;
     bar.hide();
-    QtProgress progress(&bar);
-    progress.setMaximum(50);
-    progress.setStep(20);
-    progress.stepIt();
-    progress.stepIt();
-    EXPECT_EQ(progress.position(), 40);
-    progress.stepIt();
-    EXPECT_EQ(progress.position(), 0) << "past the maximum the bar starts again";
-    progress.setColour(0x0000FF00);
-    progress.show();
+    QtProgress counting(&bar, nullptr, {QColor(0, 255, 0)});
+    counting.report(0, 0);
     EXPECT_FALSE(bar.isHidden());
-    EXPECT_EQ(bar.maximum(), 50);
     EXPECT_EQ(bar.palette().color(QPalette::Highlight), QColor(0, 255, 0));
-    progress.hide();
+    EXPECT_EQ(bar.maximum(), 50);
+    std::vector<int> positions;
+    for (int i = 1; i <= 7; ++i) {
+        counting.report(i * 100, 0);
+        positions.push_back(counting.position());
+    }
+    EXPECT_EQ(positions, (std::vector<int>{10, 20, 30, 40, 50, 0, 10})) << "past the maximum the bar starts again";
+    counting.end();
     EXPECT_TRUE(bar.isHidden());
+
+    QtProgress filling(&bar, nullptr, {QColor(0, 0, 255)});
+    filling.report(0, 3000);
+    filling.report(2950, 3000);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.palette().color(QPalette::Highlight), QColor(0, 0, 255));
+    EXPECT_EQ(filling.maximum(), 3000);
+    EXPECT_EQ(filling.position(), 2950);
+    filling.end();
+    EXPECT_TRUE(bar.isHidden());
+
+    QProgressBar dialogBar;
+    QLabel line;
+    dialogBar.setRange(0, 100);
+    dialogBar.setValue(40);
+    QtProgress import(&dialogBar, &line, {std::nullopt, false, false});
+    import.report(0, 0, "Rationalising shapes");
+    EXPECT_EQ(line.text(), "Rationalising shapes");
+    EXPECT_EQ(dialogBar.value(), 40) << "an unknown total leaves the bar";
+    EXPECT_TRUE(dialogBar.isHidden()) << "the dialog shows its bar itself";
+    import.report(300, 1000);
+    EXPECT_EQ(dialogBar.maximum(), 1000);
+    EXPECT_EQ(dialogBar.value(), 300);
+    EXPECT_FALSE(import.cancelled());
+    import.cancel();
+    EXPECT_TRUE(import.cancelled());
 }
 
 TEST(ErrorLog, ArchivesOnlyFilesOlderThanSevenDays) {

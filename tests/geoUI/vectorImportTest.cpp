@@ -157,10 +157,10 @@ TEST_F(VectorImportTest, ControlsAndStartingState) {
     EXPECT_EQ(d().easting, 0.0);
     EXPECT_EQ(d().cellsize, 1.0);
     // The main window's first showing handed over its ramp colours.
-    EXPECT_EQ(d().clLandStart, geo::clLandStart);
-    EXPECT_EQ(d().clLandEnd, geo::clLandEnd);
-    EXPECT_EQ(d().clWaterStart, geo::clWaterStart);
-    EXPECT_EQ(d().clWaterEnd, geo::clWaterEnd);
+    EXPECT_EQ(d().clLandStart, geo::kLandStartColour);
+    EXPECT_EQ(d().clLandEnd, geo::kLandEndColour);
+    EXPECT_EQ(d().clWaterStart, geo::kWaterStartColour);
+    EXPECT_EQ(d().clWaterEnd, geo::kWaterEndColour);
     EXPECT_TRUE(d().pb->picture().isNull()) << "grey";
 }
 
@@ -351,13 +351,13 @@ TEST_F(VectorImportTest, CancellingKeepsThePreviousGrid) {
 }
 
 TEST_F(VectorImportTest, ProgressTimerShowsTheMeshing) {
-    d().iProgress.i = 500;
-    d().iMeshTotal.i = 2000;
+    d().meshedPoints = 500;
+    d().pointsToMesh = 2000;
     d().ttMeshProgressTimer();
     EXPECT_EQ(d().pbar->maximum(), 1000);
     EXPECT_EQ(d().pbar->value(), 250);
     EXPECT_EQ(d().lbInfo->text(), "Meshing point 500 of 2000");
-    d().iProgress.i = 0;
+    d().meshedPoints = 0;
     d().ttMeshProgressTimer();
     EXPECT_EQ(d().lbInfo->text(), "Meshing point 500 of 2000") << "nothing before the meshing";
 }
@@ -413,7 +413,7 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(w().openDialogFolder(), work.path()) << "and the window then starts where the dialog ended";
 
     ASSERT_EQ(imported.rows(), 3);
-    EXPECT_TRUE(sameGrid(geo::flattenBaseDiff(w().dataSet().grid.matrix), imported));
+    EXPECT_TRUE(sameGrid(geo::editedValues(w().dataSet().grid.matrix), imported));
     EXPECT_EQ(w().dataSet().grid.matrix.at(0, 0).diff, 0.0f);
     const geo::RasterHeader& h = w().dataSet().header;
     EXPECT_EQ(h.ncols, 8);

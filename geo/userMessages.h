@@ -1,0 +1,49 @@
+#pragma once
+// The fixed texts the editor and the CLI show the user, defined once. Texts that carry
+// values (a line number, a field, a size) are formed where the fault is found; the ones
+// here are shown as they are, by the core's checks and by both programs.
+
+#include <string>
+
+namespace geo {
+
+// --- Loading a raster file ------------------------------------------------------------
+inline constexpr const char* kMsgFileNotParsed = "File could not be parsed, check formatting";
+inline constexpr const char* kMsgZeroDimension =
+    "There was a problem loading the file, one or both dimensions are zero length";
+
+// --- Editing ---------------------------------------------------------------------------
+inline constexpr const char* kMsgEnterValidDepth = "Enter a valid depth in the box";
+
+// --- Export checks, in the order the export commands make them ----------------------
+inline constexpr const char* kMsgNoDataForExport = "Not data available for export";
+inline constexpr const char* kMsgCheckImportLimits = "Check entries for max import height and depth";
+inline constexpr const char* kMsgCheckXEntries = "Check entries for data subset x range";
+inline constexpr const char* kMsgCheckYEntries = "Check entries for data subset y range";
+inline constexpr const char* kMsgCheckXRange = "Check x data subset range";
+inline constexpr const char* kMsgCheckYRange = "Check y data subset range";
+inline constexpr const char* kMsgCheckXOrder = "Check ordering of x data subset range";
+inline constexpr const char* kMsgCheckYOrder = "Check ordering of y data subset range";
+
+// --- The file an export writes ----------------------------------------------------------
+inline constexpr const char* kMsgInvalidFileName = "Invalid filename, name may contain reserved characters";
+inline constexpr const char* kMsgFileInUse = "File is in use, unable to save";
+inline constexpr const char* kMsgCannotWrite = "Unable to open file for writing";
+
+// --- The data reduction factor ------------------------------------------------------------
+inline constexpr const char* kMsgFactorTooSmall = "Decimation factor must be greater than 1";
+inline constexpr const char* kMsgFactorNotANumber = "Could not parse text in field as number";
+
+// --- The vector import ---------------------------------------------------------------------
+inline constexpr const char* kMsgTargetLengthNotWhole = "Integer value required for target x or y length";
+inline constexpr const char* kMsgXyzNotText = "Could not open, the file contains non-ascii characters";
+inline constexpr const char* kMsgNoNumericFields =
+    "Database contains no numerical fields, getting height data from points may be possible";
+inline constexpr const char* kMsgShapefileZDiffers =
+    "The z coordinates of the points in this shapefile differ, output may be incorrect";
+// "Shapefile database file BASE.dbf not found".
+inline std::string msgShapefileTableNotFound(const std::string& baseName) {
+    return "Shapefile database file " + baseName + ".dbf not found";
+}
+
+}  // namespace geo
