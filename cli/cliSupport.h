@@ -25,8 +25,9 @@ struct CommandError : std::runtime_error {
 // The options of every command that loads a raster FILE, as typed.
 struct RasterOptions {
     std::string file;
-    std::string maxDepth = "12000";   // the editor's edit text: a non-number means 12000
-    std::string maxHeight = "12000";
+    // The editor's edit texts: a non-number means the default.
+    std::string maxDepth = geo::intToText(geo::kDefaultImportLimit);
+    std::string maxHeight = geo::intToText(geo::kDefaultImportLimit);
     std::string zone;                 // as typed in the Options dialog; invalid: no zone
     bool degrees = false;             // header positions and steps are degrees
     bool force = false;               // load a file that does not look like plain text

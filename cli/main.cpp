@@ -16,13 +16,15 @@
 #include "vectorCommand.h"
 #include "numberText.h"
 #include "programVersion.h"
+#include "vectorImport.h"
 
 namespace {
 
 // The load options of every command that loads raster files.
 void addLoadOptions(CLI::App* cmd, cli::RasterOptions& o) {
-    cmd->add_option("--max-depth", o.maxDepth, "Maximum import depth in metres (default 12000)");
-    cmd->add_option("--max-height", o.maxHeight, "Maximum import height in metres (default 12000)");
+    const std::string limit = geo::intToText(geo::kDefaultImportLimit);
+    cmd->add_option("--max-depth", o.maxDepth, "Maximum import depth in metres (default " + limit + ")");
+    cmd->add_option("--max-height", o.maxHeight, "Maximum import height in metres (default " + limit + ")");
     cmd->add_option("--zone", o.zone, "UTM zone as typed in the Options dialog, e.g. 30U");
     cmd->add_flag("--degrees", o.degrees,
                   "The ESRI header's positions and cell steps are longitude/latitude degrees: with a zone set, "
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
         app.add_subcommand("grid", "Build a grid from a shapefile or an xyz file as the vector import does, write it to OUT");
     gridCmd->add_option("VECTOR", grid.vector, "A .shp file (with its .shx and .dbf) or an xyz text file")->required();
     gridCmd->add_option("OUT", grid.out, "Output file")->required();
-    gridCmd->add_option("--target", grid.target, "Target x or y length (default 800)");
+    gridCmd->add_option("--target", grid.target,
+                        "Target x or y length (default " + geo::intToText(geo::kDefaultTargetLength) + ")");
     CLI::Option* fieldOpt = gridCmd->add_option(
         "--field", grid.field, "Shapefile: the numeric attribute field holding the heights (default: the first one)");
     CLI::Option* zOpt = gridCmd->add_flag("--z-from-points", grid.zFromPoints, "Shapefile: take the heights from the points' z");

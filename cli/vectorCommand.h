@@ -5,13 +5,14 @@
 #include <string>
 
 #include "numberText.h"
+#include "vectorImport.h"
 
 namespace cli {
 
 struct GridVectorOptions {
     std::string vector;          // a .shp file (with .shx and .dbf) or an xyz text file
     std::string out;
-    std::string target = "800";  // "Target x or y length" as typed
+    std::string target = geo::intToText(geo::kDefaultTargetLength);  // "Target x or y length" as typed
     std::string field;           // shapefile: the numeric field of the heights; "" the first one
     bool zFromPoints = false;    // shapefile: heights from the points' z
     int skipRows = 0;            // xyz: leading lines to ignore

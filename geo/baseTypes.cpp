@@ -4,43 +4,7 @@
 
 #include "numberText.h"
 
-#ifndef _WIN32
-#include <sys/mman.h>
-#endif
-
 namespace geo {
-
-namespace detail {
-
-#ifndef _WIN32
-namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-std::size_t mappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-}  // namespace
-
-void* allocateLarge(std::size_t bytes) {
-    // Map one huge page more than needed and trim it, so that the block starts on a
-    // huge-page boundary.
-    const std::size_t size = mappedSize(bytes);
-    void* m = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
-    const auto raw = reinterpret_cast<std::uintptr_t>(m);
-    const std::uintptr_t aligned = (raw + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > raw) ::munmap(m, aligned - raw);
-    const std::uintptr_t tail = aligned + size;
-    if (raw + size + kHugePage > tail) ::munmap(reinterpret_cast<void*>(tail), raw + size + kHugePage - tail);
-    void* p = reinterpret_cast<void*>(aligned);
-    ::madvise(p, size, MADV_HUGEPAGE);
-    return p;
-}
-
-void freeLarge(void* p, std::size_t bytes) noexcept { ::munmap(p, mappedSize(bytes)); }
-#else
-void* allocateLarge(std::size_t bytes) { return ::operator new(bytes); }
-void freeLarge(void* p, std::size_t) noexcept { ::operator delete(p); }
-#endif
-
-}  // namespace detail
 
 namespace {
 

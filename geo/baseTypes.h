@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -16,16 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "largeMemory.h"
+
 namespace geo {
 
 namespace detail {
 
-// Blocks of at least this size come straight from the system and ask for huge pages:
-// a 25M-cell grid then costs a few hundred page faults instead of fifty thousand.
-inline constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
-void* allocateLarge(std::size_t bytes);  // throws std::bad_alloc
-void freeLarge(void* p, std::size_t bytes) noexcept;
-
+// Blocks of kLargeBlock or more come from allocateLarge, on huge pages.
 template <class T>
 struct GridAllocator {
     using value_type = T;
@@ -165,9 +163,34 @@ struct Extents {
     double xmax = 0.0;
     double ymin = 0.0;
     double ymax = 0.0;
-    double width() const { return xmax - xmin; }   // no absolute value: may be negative
+    double width() const { return xmax - xmin; }  // no absolute value: may be negative
     double height() const { return ymax - ymin; }
+
+    // The extents of the one point (x, y).
+    static Extents around(double x, double y) { return {x, x, y, y}; }
+    // Grows to take in (x, y). Comparisons with NaN are false, so a NaN coordinate leaves
+    // the bounds as they are (a NaN first point makes NaN bounds that stay NaN).
+    void include(double x, double y) {
+        if (x < xmin) xmin = x;
+        if (x > xmax) xmax = x;
+        if (y < ymin) ymin = y;
+        if (y > ymax) ymax = y;
+    }
 };
+
+// The extents of the points' positions, from the first point on: position(point) gives
+// its x and y (anything with members x and y). The points must not be empty.
+template <class Points, class Position>
+Extents extentsOf(const Points& points, Position position) {
+    auto it = std::begin(points);
+    const auto first = position(*it);
+    Extents e = Extents::around(first.x, first.y);
+    for (; it != std::end(points); ++it) {
+        const auto p = position(*it);
+        e.include(p.x, p.y);
+    }
+    return e;
+}
 
 struct Point2 {
     double x = 0.0;
@@ -219,7 +242,7 @@ EditCellMatrix rotateClockwise(const EditCellMatrix& m);
 // The inverse of rotateClockwise: cell (C - 1 - j, i) of the result is cell (i, j) of m.
 // A matrix of R rows and no columns gives one of no rows and R columns, and back.
 EditCellMatrix rotateCounterClockwise(const EditCellMatrix& m);
-void scaleMatrix(FloatMatrix& m, double factor);       // in place, double arithmetic
+void scaleMatrix(FloatMatrix& m, double factor);         // in place, double arithmetic
 void scaleBaseValues(EditCellMatrix& m, double factor);  // in place, base only
 // base + diff of every cell (EditCell::val).
 FloatMatrix editedValues(const EditCellMatrix& m);

@@ -32,8 +32,9 @@ std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int i
         const EastNorth g = Utm::utmToLatLong(location.utmZone.value(), location.utmBand.value(), {e, n});
         const double latitude = g.northing;
         const double longitude = g.easting;
-        line += floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-", format) + (latitude >= 0 ? " N" : " S") +
-                "  " + floatToTextOr(std::fabs(longitude), FloatFormat::fixed, 14, 8, "-", format) +
+        line += floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-", format) +
+                (latitude >= 0 ? " N" : " S") + "  " +
+                floatToTextOr(std::fabs(longitude), FloatFormat::fixed, 14, 8, "-", format) +
                 (longitude >= 0 ? " E" : " W") + "    ";
     }
     const double v = grid.at(cell->row, cell->column).val();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "numberText.h"
+#include "parallel.h"
 
 // Eight-lane vectors pass only between always-inlined helpers of the AVX2 path, so the
 // note that their calling convention depends on AVX does not concern this file.
@@ -144,7 +145,7 @@ inline double clampFraction(double f) {
 struct Ramp {
     double maximum, minimum;
     DepthColours colours;
-    bool fast = true;  // false when the range does not suit float arithmetic: all exact
+    bool fast = true;         // false when the range does not suit float arithmetic: all exact
     float from[3], slope[3];  // water
     float landFrom[3], landSlope[3];
 
@@ -248,29 +249,8 @@ void colourRow(const Cell* cells, std::size_t n, std::uint32_t* out, const Ramp&
     for (std::size_t j = done; j < n; ++j) out[j] = ramp.exact(cellValue(cells[j]));
 }
 
-// The number of threads for work over n cells: one for small work (starting a thread
-// would cost more than it saves), else `requested` or, for 0, one per processor (up to 4).
-unsigned threadsFor(std::size_t n, unsigned requested) {
-    if (requested > 0) return requested;
-    constexpr std::size_t kParallelMinCells = std::size_t{1} << 18;
-    if (n < kParallelMinCells) return 1;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-}
-
-// Runs part(k) for k = 0 .. parts - 1, part 0 on the calling thread and the others on
-// threads of their own, and returns when all are done.
-template <class F>
-void forEachPart(unsigned parts, F&& part) {
-    struct Helpers {
-        std::vector<std::thread> threads;
-        ~Helpers() {
-            for (std::thread& t : threads) t.join();
-        }
-    } helpers;
-    helpers.threads.reserve(parts - 1);
-    for (unsigned k = 1; k < parts; ++k) helpers.threads.emplace_back([&part, k] { part(k); });
-    part(0);
-}
+// Cells a thread colours at least: starting a thread costs more than colouring fewer.
+constexpr std::size_t kCellsPerThread = std::size_t{1} << 16;
 
 template <class Cell>
 void parallelValueRange(const Cell* cells, std::size_t n, unsigned threads, float& maximum, float& minimum) {
@@ -298,8 +278,7 @@ void parallelValueRange(const Cell* cells, std::size_t n, unsigned threads, floa
 // 20 k) once blocks 0 to k are all done, so the bar shows the same positions, in the
 // same order and after the same rows, as one thread colouring row after row.
 template <class Cell>
-void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress& progress,
-                unsigned threads) {
+void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress& progress, unsigned threads) {
     const int rows = m.rows();
     const auto cols = static_cast<std::size_t>(m.cols());
     constexpr int kEvery = 20;
@@ -353,7 +332,7 @@ RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, con
                          Progress& progress, unsigned threads) {
     RenderResult result;
     if (m.rows() == 0) return result;
-    threads = threadsFor(m.size(), threads);
+    if (threads == 0) threads = threadsFor(m.size(), kCellsPerThread);
     float mx, mn;
     parallelValueRange(m.data(), m.size(), threads, mx, mn);
     if (std::isnan(mx) || std::isnan(mn)) {

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "fieldScan.h"
+#include "lineEnds.h"
+#include "parallel.h"
 #include "rasterProbe.h"
 #include "textReader.h"
 #include "numberText.h"
@@ -43,8 +45,7 @@ void checkGridSize(int rows, int cols, NumberFormat format) {
     if (physical > 0 && bytes > physical)
         throw std::length_error("A grid of " + intToText(rows) + " rows and " + intToText(cols) + " columns needs " +
                                 gigabytes(bytes, format) + " of memory, more than this computer has (" +
-                                gigabytes(physical, format) +
-                                ")");
+                                gigabytes(physical, format) + ")");
 }
 
 EditCellMatrix allocateGrid(int rows, int cols, NumberFormat format) {
@@ -109,51 +110,6 @@ struct ChunkResult {
 
 constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
 
-// Line ends by the reader's rule (CR, LF or CR LF) in linear time with a bounded look
-// ahead: an LF found ahead is remembered, and so is a stretch known to hold none, so that
-// text with CR line ends neither searches the rest of the text for every line nor maps
-// it into memory at once.
-class LineEnds {
-public:
-    LineEnds(const char* base, std::size_t end) : base_(base), end_(end) {}
-
-    // The end of the line that starts at pos: its first CR or LF, or the end of the text.
-    std::size_t stopOf(std::size_t pos) {
-        if (lfAt_ != kNone && lfAt_ >= pos) return firstCR(pos, lfAt_, lfAt_);
-        // No LF known ahead. The stretch already searched holds none, but may hold a CR.
-        if (noLFUntil_ > pos) {
-            const std::size_t cr = firstCR(pos, noLFUntil_, kNone);
-            if (cr != kNone) return cr;
-        }
-        for (std::size_t start = std::max(pos, noLFUntil_); start < end_;) {
-            const std::size_t to = std::min(end_, start + kWindow);
-            if (const void* lf = std::memchr(base_ + start, '\n', to - start)) {
-                lfAt_ = static_cast<std::size_t>(static_cast<const char*>(lf) - base_);
-                return firstCR(start, lfAt_, lfAt_);
-            }
-            noLFUntil_ = to;
-            const std::size_t cr = firstCR(start, to, kNone);
-            if (cr != kNone) return cr;
-            start = to;
-        }
-        return end_;
-    }
-
-private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t kWindow = std::size_t{1} << 20;
-
-    std::size_t firstCR(std::size_t from, std::size_t to, std::size_t otherwise) const {
-        const void* cr = std::memchr(base_ + from, '\r', to - from);
-        return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base_) : otherwise;
-    }
-
-    const char* base_;
-    std::size_t end_;
-    std::size_t lfAt_ = kNone;   // the next LF, once found
-    std::size_t noLFUntil_ = 0;  // no LF between the last search's start and here
-};
-
 // Parses the lines of text[begin, end) by the reader's line rule (CR, LF or CR LF) and
 // the field rule of forEachField. Field q of the stretch is converted and goes to
 // sink(q, value) while q is below limit and no field has failed; later fields are only
@@ -170,12 +126,12 @@ ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end,
     std::size_t released = begin;
     std::size_t convertUpTo = limit;
     float v = 0;
-    LineEnds ends(base, end);
+    const std::string_view stretch = text.substr(0, end);
+    LineEndFinder ends;
     while (pos < end) {
-        const std::size_t stop = ends.stopOf(pos);
+        const std::size_t stop = ends.stopOf(stretch, pos);
         const std::string_view line(base + pos, stop - pos);
-        std::size_t next = stop;
-        if (next < end) next += (base[next] == '\r' && next + 1 < end && base[next + 1] == '\n') ? 2 : 1;
+        const std::size_t next = afterLineBreak(stretch, stop);
 
         const std::size_t before = res.fields;
         detail::forEachNumberField(trimmed(line), delimiter, scratch,
@@ -222,7 +178,7 @@ public:
     void push(std::size_t q, float v) {
         if ((q & (kBlock - 1)) == 0) {
             blocks_.reserve(blocks_.size() + 1);
-            blocks_.push_back(static_cast<float*>(detail::allocateLarge(kBlock * sizeof(float))));
+            blocks_.push_back(static_cast<float*>(allocateLarge(kBlock * sizeof(float))));
         }
         blocks_.back()[q & (kBlock - 1)] = v;
     }
@@ -244,7 +200,7 @@ public:
 
 private:
     void release() {
-        for (float* b : blocks_) detail::freeLarge(b, kBlock * sizeof(float));
+        for (float* b : blocks_) freeLarge(b, kBlock * sizeof(float));
         blocks_.clear();
     }
     // Blocks of 4 MB: whole huge pages (a smaller block would still take a 2 MB page),
@@ -259,7 +215,8 @@ private:
 // window.
 EditCellMatrix allocateGridReporting(int rows, int cols, NumberFormat format, Progress& progress) {
     constexpr double kHelperFromCells = 4 << 20;
-    if (static_cast<double>(rows) * static_cast<double>(cols) < kHelperFromCells) return allocateGrid(rows, cols, format);
+    if (static_cast<double>(rows) * static_cast<double>(cols) < kHelperFromCells)
+        return allocateGrid(rows, cols, format);
     EditCellMatrix m;
     std::exception_ptr error;
     std::atomic<bool> done{false};
@@ -281,25 +238,6 @@ EditCellMatrix allocateGridReporting(int rows, int cols, NumberFormat format, Pr
     }
     if (error) std::rethrow_exception(error);
     return m;
-}
-
-// The start of the first whole line at or after pos: pos itself when a line break ends
-// just before it, never between the CR and LF of one break.
-std::size_t lineStartAtOrAfter(std::string_view text, std::size_t begin, std::size_t pos) {
-    if (pos <= begin) return begin;
-    std::size_t p = pos - 1;
-    while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p;
-    if (p >= text.size()) return text.size();
-    if (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') return p + 2;
-    return p + 1;
-}
-
-unsigned threadsFor(std::size_t bytes, const FillOptions& fill) {
-    if (bytes == 0 || bytes < fill.parallelMinBytes) return 1;
-    unsigned n = fill.maxThreads ? fill.maxThreads : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-    // Each thread takes at least parallelMinBytes of text.
-    if (fill.parallelMinBytes > 0) n = static_cast<unsigned>(std::min<std::size_t>(n, bytes / fill.parallelMinBytes));
-    return std::max(1u, n);
 }
 
 // What the fill found besides the cells.
@@ -324,7 +262,8 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     EditCell* cells = m.data();
     const int cols = m.cols();
 
-    const unsigned threads = threadsFor(end - begin, fill);
+    // Each thread takes at least parallelMinBytes of text.
+    const unsigned threads = threadsFor(end - begin, fill.parallelMinBytes, fill.maxThreads);
     // Cells the other stretches have read so far, so that the bar shows the whole file's
     // rows and not only the first stretch's.
     std::vector<std::atomic<std::size_t>> othersDone(threads);
@@ -356,11 +295,11 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     std::vector<FieldStore> stores(threads);
     std::vector<ChunkResult> results(threads);
     std::vector<std::exception_ptr> errors(threads);
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
     std::atomic<unsigned> finished{0};
+    ThreadGroup workers;  // joined on every way out, before what they write to goes
+    workers.threads.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t) {
-        workers.emplace_back([&, t] {
+        workers.threads.emplace_back([&, t] {
             try {
                 results[t] = parseChunk(sr, bounds[t], bounds[t + 1], delimiter, rules, limit, perLine,
                                         [&](std::size_t q, float v) {
@@ -384,7 +323,7 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
         progress.report(rowsDone(i), rows);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    for (std::thread& w : workers) w.join();
+    workers.joinAll();
     if (threads > 1) progress.report(rowsDone(i), rows);
 
     FillSummary sum;
@@ -412,8 +351,8 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
 }  // namespace
 
 void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, const ImportLimits& limits,
-                                NumberFormat format, RasterHeader& header, ImportLocation& location,
-                                Progress& progress, Messages& messages, const FillOptions& fill) {
+                                NumberFormat format, RasterHeader& header, ImportLocation& location, Progress& progress,
+                                Messages& messages, const FillOptions& fill) {
     ProgressScope scope(progress);
     // Earlier passes (line counting) touched the whole text; let it go before the grid
     // takes its memory.

@@ -28,9 +28,10 @@ struct CellRun {
 
 // Values deeper than maxDepth or higher than maxHeight (below -maxHeight) are taken as
 // no data.
+inline constexpr int kDefaultImportLimit = 12000;  // metres, both ways
 struct ImportLimits {
-    double maxDepth = 12000.0;
-    double maxHeight = 12000.0;
+    double maxDepth = kDefaultImportLimit;
+    double maxHeight = kDefaultImportLimit;
 };
 
 // How the grid fill may share its parse between threads. The result is the same

@@ -1,10 +1,9 @@
 #pragma once
 // Fast forms of the field rule and the number reader, for the grid fill's hot loop.
 //
-// The field rule of forEachField (fileReading.h) in one pass over a line: the line is not searched for a NUL first, and plain fields are cut
-// without the quote handling. A field that starts with a quote hands the rest of the
-// line to forEachField; a NUL ends the line, as the rule says. The fields and their
-// order are exactly those of forEachField.
+// The field rule of forEachField (fileReading.h) in one pass over a line: the line is not searched for a NUL first, and
+// plain fields are cut without the quote handling. A field that starts with a quote hands the rest of the line to
+// forEachField; a NUL ends the line, as the rule says. The fields and their order are exactly those of forEachField.
 
 #include <cstdint>
 #include <string>
@@ -27,7 +26,7 @@ void forEachFieldFast(std::string_view line, char delimiter, std::string& scratc
         }
         if (*p == '\0') return;  // the rule ends the line at a NUL
         const char* start = p;
-        while (p < end && *p != delimiter && static_cast<unsigned char>(*p) > 32) ++p;
+        while (p<end&& * p != delimiter&& static_cast<unsigned char>(*p)> 32) ++p;
         f(std::string_view(start, static_cast<std::size_t>(p - start)));
         while (p < end && isSkip(*p)) ++p;
         if (p < end && *p == delimiter) {
@@ -116,7 +115,7 @@ void forEachNumberField(std::string_view line, char delimiter, std::string& scra
                            (p == end || *p == delimiter || static_cast<unsigned char>(*p) <= 32);
         // Not a plain decimal: the field runs on to its end by the rule.
         if (!plain)
-            while (p < end && *p != delimiter && static_cast<unsigned char>(*p) > 32) ++p;
+            while (p<end&& * p != delimiter&& static_cast<unsigned char>(*p)> 32) ++p;
         double value = 0;
         if (plain) {
             value = static_cast<double>(m) / kPow10[decimals];

@@ -52,42 +52,41 @@ bool acceptsEdits(const EditableGrid& grid) { return grid.matrix.rows() > 0; }
 
 EditUndo apply(const GridEdit& edit, EditableGrid& grid) {
     if (!acceptsEdits(grid)) return {};
-    return std::visit(
-        Overloaded{
-            [&](const ChangeHeight& e) {
-                EditUndo undo = keepAround(grid, e.region);
-                grid.depthChange(e.metres, e.region);
-                return undo;
-            },
-            [&](const SetDepth& e) {
-                EditUndo undo = keepAround(grid, e.region);
-                grid.setToDepth(e.depth, e.region);
-                return undo;
-            },
-            [&](const ResetEdits&) {
-                EditUndo undo;
-                undo.applied = true;
-                if (grid.matrix.cols() > 0) {
-                    undo.cells = CellRange{0, grid.matrix.cols() - 1, 0, grid.matrix.rows() - 1};
-                    undo.editLayer = editLayerOf(grid.matrix, undo.cells);
-                }
-                grid.resetEdits();
-                return undo;
-            },
-            [&](const ReverseHeights&) {
-                scaleBaseValues(grid.matrix, -1);
-                return EditUndo{true, {0, -1, 0, -1}, {}};
-            },
-            [&](const Mirror& e) {
-                grid.matrix = mirrorMatrix(grid.matrix, e.axis);
-                return EditUndo{true, {0, -1, 0, -1}, {}};
-            },
-            [&](const RotateClockwise&) {
-                grid.matrix = rotateClockwise(grid.matrix);
-                return EditUndo{true, {0, -1, 0, -1}, {}};
-            },
-        },
-        edit);
+    return std::visit(Overloaded{
+                          [&](const ChangeHeight& e) {
+                              EditUndo undo = keepAround(grid, e.region);
+                              grid.depthChange(e.metres, e.region);
+                              return undo;
+                          },
+                          [&](const SetDepth& e) {
+                              EditUndo undo = keepAround(grid, e.region);
+                              grid.setToDepth(e.depth, e.region);
+                              return undo;
+                          },
+                          [&](const ResetEdits&) {
+                              EditUndo undo;
+                              undo.applied = true;
+                              if (grid.matrix.cols() > 0) {
+                                  undo.cells = CellRange{0, grid.matrix.cols() - 1, 0, grid.matrix.rows() - 1};
+                                  undo.editLayer = editLayerOf(grid.matrix, undo.cells);
+                              }
+                              grid.resetEdits();
+                              return undo;
+                          },
+                          [&](const ReverseHeights&) {
+                              scaleBaseValues(grid.matrix, -1);
+                              return EditUndo{true, {0, -1, 0, -1}, {}};
+                          },
+                          [&](const Mirror& e) {
+                              grid.matrix = mirrorMatrix(grid.matrix, e.axis);
+                              return EditUndo{true, {0, -1, 0, -1}, {}};
+                          },
+                          [&](const RotateClockwise&) {
+                              grid.matrix = rotateClockwise(grid.matrix);
+                              return EditUndo{true, {0, -1, 0, -1}, {}};
+                          },
+                      },
+                      edit);
 }
 
 void revert(const GridEdit& edit, const EditUndo& undo, EditableGrid& grid) {
@@ -105,20 +104,20 @@ void revert(const GridEdit& edit, const EditUndo& undo, EditableGrid& grid) {
 }
 
 std::string describe(const GridEdit& edit, NumberFormat format) {
-    return std::visit(Overloaded{
-                          [&](const ChangeHeight& e) {
-                              return (e.metres < 0 ? "Lower " : "Raise ") + metresText(std::fabs(e.metres), format);
-                          },
-                          [&](const SetDepth& e) { return "Set depth " + metresText(e.depth, format); },
-                          [](const ResetEdits&) { return std::string("Reset edits"); },
-                          [](const ReverseHeights&) { return std::string("Reverse heights and depths"); },
-                          [](const Mirror& e) {
-                              return std::string(e.axis == MirrorAxis::eastWest ? "Mirror east-west"
-                                                                                : "Mirror north-south");
-                          },
-                          [](const RotateClockwise&) { return std::string("Rotate clockwise"); },
-                      },
-                      edit);
+    return std::visit(
+        Overloaded{
+            [&](const ChangeHeight& e) {
+                return (e.metres < 0 ? "Lower " : "Raise ") + metresText(std::fabs(e.metres), format);
+            },
+            [&](const SetDepth& e) { return "Set depth " + metresText(e.depth, format); },
+            [](const ResetEdits&) { return std::string("Reset edits"); },
+            [](const ReverseHeights&) { return std::string("Reverse heights and depths"); },
+            [](const Mirror& e) {
+                return std::string(e.axis == MirrorAxis::eastWest ? "Mirror east-west" : "Mirror north-south");
+            },
+            [](const RotateClockwise&) { return std::string("Rotate clockwise"); },
+        },
+        edit);
 }
 
 GridEdit withRegion(GridEdit edit, const CellPolygon& region) {

@@ -62,7 +62,8 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
             return esri ? floatToText(easting + c * stepX, format) : intToText(c);
         });
         const std::vector<std::string> ys = positionTexts(range.firstRow, range.lastRow, [&](int r) {
-            return esri ? floatToText(northing + (R - 1 - r) * stepY, format) : intToText(-static_cast<std::int64_t>(r));
+            return esri ? floatToText(northing + (R - 1 - r) * stepY, format)
+                        : intToText(-static_cast<std::int64_t>(r));
         });
         bool first = true;
         for (int r = range.firstRow; r <= range.lastRow; ++r) {
@@ -104,7 +105,8 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
             head += "ncols        " + intToText(range.lastColumn - range.firstColumn + 1) + "\r\n";
             head += "nrows        " + intToText(range.lastRow - range.firstRow + 1) + "\r\n";
             head += "xllcorner    " + floatToText(rasterHeader.easting + range.firstColumn * stepX, format) + "\r\n";
-            head += "yllcorner    " + floatToText(rasterHeader.northing + (R - 1 - range.lastRow) * stepY, format) + "\r\n";
+            head +=
+                "yllcorner    " + floatToText(rasterHeader.northing + (R - 1 - range.lastRow) * stepY, format) + "\r\n";
             if (rasterHeader.dx == rasterHeader.dy) {
                 head += "cellsize     " + floatToText(stepX, format) + "\r\n";
             } else {

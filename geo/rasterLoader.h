@@ -50,7 +50,7 @@ inline RasterLoadResult loadRasterFile(const std::string& fileName, const Raster
 }
 
 // The import limits as the editor reads its two edits for a load: a text that is not a
-// number gives the default, 12000 m.
+// number gives the default, kDefaultImportLimit.
 ImportLimits importLimitsFromText(std::string_view maxDepth, std::string_view maxHeight, NumberFormat format);
 
 }  // namespace geo

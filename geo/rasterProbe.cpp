@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "atomicFileWriter.h"
+#include "lineEnds.h"
 #include "rasterHeader.h"
 #include "textReader.h"
 #include "numberText.h"
@@ -17,9 +17,9 @@ namespace geo {
 bool isPlainTextFile(const std::string& filename) {
     TextReader sr(filename);
     const std::string_view text = sr.text();
-    // 2000 characters of the decoded text; a shorter file is judged by its text alone.
+    // Characters of the decoded text; a shorter file is judged by its text alone.
     std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size() && chars < 2000; ++i) {
+    for (std::size_t i = 0; i < text.size() && chars < kPlainTextProbe; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if ((c & 0xC0) == 0x80) continue;  // continuation byte of a UTF-8 character
         ++chars;
@@ -32,40 +32,39 @@ std::string firstLinesOfFile(const std::string& filename, int n) {
     std::ifstream in(filename, std::ios::binary);
     if (!in)
         throw std::system_error(errno ? errno : EIO, std::generic_category(), "Cannot open file \"" + filename + "\"");
-    std::string out;
-    // Read in blocks until n lines are complete or the file ends.
-    std::vector<char> buf(1 << 16);
+    // The file is read in blocks until n lines are complete or it ends, and cut into lines
+    // by the rule of lineEnds.h. A CR at the end of what was read waits for the next block,
+    // which may begin with its LF.
+    std::string text, out;
+    LineEndFinder ends;
+    std::size_t pos = 0;
     int lines = 0;
-    std::string current;
-    bool pendingCR = false;
-    auto endLine = [&] {
-        out += current;
-        out += "\r\n";
-        current.clear();
-        ++lines;
-    };
-    while (lines < n && in) {
+    bool atEnd = false;
+    std::vector<char> buf(1 << 16);
+    while (lines < n) {
+        const std::size_t stop = ends.stopOf(text, pos);
+        const bool complete = stop < text.size() && (stop + 1 < text.size() || text[stop] == '\n' || atEnd);
+        if (complete) {
+            out.append(text, pos, stop - pos);
+            out += "\r\n";
+            ++lines;
+            pos = afterLineBreak(text, stop);
+            continue;
+        }
+        if (atEnd) {
+            // The last line has no break; an empty one is no line.
+            if (pos < text.size()) {
+                out.append(text, pos, std::string::npos);
+                out += "\r\n";
+            }
+            break;
+        }
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
         if (in.bad()) throw std::system_error(EIO, std::generic_category(), "Cannot read file \"" + filename + "\"");
-        for (std::size_t i = 0; i < got && lines < n; ++i) {
-            const char c = buf[i];
-            if (pendingCR) {
-                pendingCR = false;
-                if (c == '\n') continue;
-            }
-            if (c == '\r') {
-                endLine();
-                pendingCR = true;
-            } else if (c == '\n') {
-                endLine();
-            } else {
-                current.push_back(c);
-            }
-        }
-        if (got == 0) break;
+        text.append(buf.data(), got);
+        atEnd = got == 0;
     }
-    if (lines < n && !current.empty()) endLine();
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Probing raster text files before a load: the plain-text test, line and field counts,
 // the delimiter of a bare matrix, and the preview of a file's first lines.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ struct PreviewLine {
     friend bool operator==(const PreviewLine&, const PreviewLine&) = default;
 };
 
-// True when none of the first 2000 characters of the file's text has a code below 9.
+// True when none of the first kPlainTextProbe characters of the file's text has a code
+// below 9.
+inline constexpr std::size_t kPlainTextProbe = 2000;
 bool isPlainTextFile(const std::string& filename);
 // The first n lines of the file, each followed by CR LF, bytes as they are.
 std::string firstLinesOfFile(const std::string& filename, int n);

@@ -13,10 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
+#include "largeMemory.h"
+#include "lineEnds.h"
+#include "parallel.h"
 #include "triangulation.h"
 #include "fieldScan.h"
 #include "rasterProbe.h"
@@ -43,73 +43,6 @@ inline std::int32_t roundOrZero(double v) {
 #endif
 }
 
-// Asks the system for huge pages behind the storage a vector has reserved and not yet
-// touched: writing it then costs a page fault per 2 MB instead of one per 4 KB.
-template <class T>
-void adviseHugePages(const std::vector<T>& v) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = (begin + v.capacity() * sizeof(T)) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)v;
-#endif
-}
-
-// Threads for work that splits into stretches of at least minPerThread units.
-unsigned threadsFor(std::size_t units, std::size_t minPerThread) {
-    const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    return static_cast<unsigned>(std::clamp<std::size_t>(units / minPerThread, 1, processors));
-}
-
-// Joins the threads on every way out; `stop` asks them to end early.
-struct Helpers {
-    std::vector<std::thread> threads;
-    std::atomic<bool> stop{false};
-    void joinAll() {
-        for (std::thread& t : threads)
-            if (t.joinable()) t.join();
-    }
-    ~Helpers() {
-        stop = true;
-        joinAll();
-    }
-};
-
-// The lines of a text: [begin, end) and where the next one starts. A line ends at CR,
-// LF or CR LF. The next CR is searched once and remembered, so that texts with LF line
-// ends pay one search per line.
-struct Line {
-    const char* begin;
-    const char* end;
-    const char* next;
-};
-
-class LineCutter {
-public:
-    LineCutter(const char* p, const char* end) : end_(end), cr_(p) { findCr(p); }
-    Line next(const char* p) {
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
-        const char* stop = lf ? lf : end_;
-        if (cr_ < p) findCr(p);
-        if (cr_ < stop) {
-            const char* cr = cr_;
-            return {p, cr, (cr + 1 < end_ && cr[1] == '\n') ? cr + 2 : cr + 1};
-        }
-        return {p, stop, lf ? lf + 1 : end_};
-    }
-
-private:
-    void findCr(const char* from) {
-        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end_ - from)));
-        cr_ = cr ? cr : end_;
-    }
-    const char* end_;
-    const char* cr_;
-};
-
 bool onlyBlank(const char* p, const char* end) {
     return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
@@ -119,13 +52,6 @@ enum class FieldRead { ok, notNumeric, outOfRange };
 FieldRead fieldValue(std::string_view field, NumberFormat format, double& v) {
     if (tryTextToFloat(field, format, v) && std::isfinite(v)) return FieldRead::ok;
     return isNumeric(field, format) ? FieldRead::outOfRange : FieldRead::notNumeric;
-}
-
-// The start of the line after the one at p (the line ends at CR, LF or CR LF), or end.
-const char* nextLineStart(const char* p, const char* end) {
-    while (p < end && *p != '\n' && *p != '\r') ++p;
-    if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
-    return p < end ? p + 1 : end;
 }
 
 // Below this much text per thread an xyz text is read by one thread.
@@ -146,14 +72,17 @@ struct XyzStop {
 // lines read before the one reading stopped at, or all of them.
 template <class KeepGoing>
 std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, bool xyzColumns, NumberFormat format,
-                          PointCloud& cloud,
-                          XyzStop& why, KeepGoing&& keepGoing) {
+                          PointCloud& cloud, XyzStop& why, KeepGoing&& keepGoing) {
     std::string scratch;
-    LineCutter cutter(p, stop);
+    // Lines by the rule of lineEnds.h, within the stretch.
+    const std::string_view stretch(p, static_cast<std::size_t>(stop - p));
+    LineEndFinder ends;
+    std::size_t at = 0;
     std::int64_t k = 0;
-    for (; p < stop; ++k) {
-        const Line line = cutter.next(p);
-        p = line.next;
+    for (; at < stretch.size(); ++k) {
+        const std::size_t lineStop = ends.stopOf(stretch, at);
+        const std::string_view line = stretch.substr(at, lineStop - at);
+        at = afterLineBreak(stretch, lineStop);
         if (!keepGoing(k)) {
             why.kind = XyzStop::Kind::cancelled;
             return k;
@@ -162,22 +91,20 @@ std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, 
         int fields = 0;
         int bad = -1;
         FieldRead badRead = FieldRead::ok;
-        detail::forEachNumberField(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)), ',',
-                                   scratch, [&](std::string_view f, bool plain, double value) {
-                                       if (fields < 3 && bad < 0) {
-                                           const FieldRead r =
-                                               plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, format, v[fields]);
-                                           if (r != FieldRead::ok) {
-                                               bad = fields;
-                                               badRead = r;
-                                               why.text.assign(f);
-                                           }
-                                       }
-                                       ++fields;
-                                   });
+        detail::forEachNumberField(line, ',', scratch, [&](std::string_view f, bool plain, double value) {
+            if (fields < 3 && bad < 0) {
+                const FieldRead r = plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, format, v[fields]);
+                if (r != FieldRead::ok) {
+                    bad = fields;
+                    badRead = r;
+                    why.text.assign(f);
+                }
+            }
+            ++fields;
+        });
         if (fields != 3) {
             why.kind = XyzStop::Kind::fields;
-            why.tell = !(fields == 0 && onlyBlank(line.next, textEnd));
+            why.tell = !(fields == 0 && onlyBlank(stretch.data() + at, textEnd));
             return k;
         }
         if (bad >= 0) {
@@ -354,13 +281,7 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
     auto triangleShare = [&](unsigned k) { return static_cast<int>(static_cast<std::int64_t>(nT) * k / threads); };
     std::vector<std::vector<std::int64_t>> counts(threads,
                                                   std::vector<std::int64_t>(static_cast<std::size_t>(strips) + 1));
-    auto forShares = [&](auto&& f) {
-        Helpers helpers;
-        for (unsigned k = 1; k < threads; ++k) helpers.threads.emplace_back([&f, k] { f(k); });
-        f(0);
-        helpers.joinAll();
-    };
-    forShares([&](unsigned k) {
+    forEachPart(threads, [&](unsigned k) {
         std::vector<std::int64_t>& c = counts[k];
         for (int t = triangleShare(k); t < triangleShare(k + 1); ++t) {
             const SampleTriangle T = delaunay.getTriangle(t);
@@ -391,7 +312,7 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
     }
     start[static_cast<std::size_t>(strips)] = total;
     WorkVector<std::int32_t> listed(static_cast<std::size_t>(total));
-    forShares([&](unsigned k) {
+    forEachPart(threads, [&](unsigned k) {
         std::vector<std::int64_t>& at = counts[k];
         for (int t = triangleShare(k); t < triangleShare(k + 1); ++t) {
             const std::uint32_t sp = span[static_cast<std::size_t>(t)];
@@ -415,7 +336,7 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
         }
         return true;
     };
-    Helpers helpers;
+    ThreadGroup helpers;
     auto work = [&](bool caller) {
         constexpr int kBatch = 256;
         for (int st; (st = nextStrip.fetch_add(1, std::memory_order_relaxed)) < strips;) {
@@ -463,7 +384,8 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
     adviseHugePages(cloud);
 
     std::int64_t first = 0;  // the number of the first line read
-    for (; first < ignoreRows && p < end; ++first) p = nextLineStart(p, end);
+    for (; first < ignoreRows && p < end; ++first)
+        p = text.data() + nextLineStart(text, static_cast<std::size_t>(p - text.data()));
 
     // A long text is read in stretches of whole lines, the first here with its checkpoints
     // and the others by helper threads into clouds of their own; the stretches are then
@@ -486,7 +408,7 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
         std::exception_ptr error;  // out of memory, passed on after the join
     };
     std::vector<Stretch> tails(stretches);
-    Helpers helpers;
+    ThreadGroup helpers;
     helpers.threads.reserve(stretches - 1);
     for (std::size_t t = 1; t < stretches; ++t)
         helpers.threads.emplace_back([&, t] {
@@ -556,28 +478,16 @@ PointCloud Rasterisation::pointCloudFromContours(const ContourList& shapes) {
 
 Extents Rasterisation::cloudExtents(const PointCloud& cloud) {
     if (cloud.empty()) throw ImportError("The point cloud holds no points");
-    Extents e{cloud[0].x, cloud[0].x, cloud[0].y, cloud[0].y};
-    for (const Point3& p : cloud) {
-        if (p.x < e.xmin) e.xmin = p.x;
-        if (p.x > e.xmax) e.xmax = p.x;
-        if (p.y < e.ymin) e.ymin = p.y;
-        if (p.y > e.ymax) e.ymax = p.y;
-    }
-    return e;
+    return extentsOf(cloud, [](const Point3& p) { return p; });
 }
 
 Extents Rasterisation::contourExtents(const ContourList& shapes) {
     const auto first = std::find_if(shapes.begin(), shapes.end(), [](const Contour& c) { return !c.points.empty(); });
     if (first == shapes.end()) throw ImportError("The contour lines hold no points");
     const Point2& p0 = first->points.front();
-    Extents e{p0.x, p0.x, p0.y, p0.y};
+    Extents e = Extents::around(p0.x, p0.y);
     for (const Contour& c : shapes)
-        for (const Point2& p : c.points) {
-            if (p.x < e.xmin) e.xmin = p.x;
-            if (p.x > e.xmax) e.xmax = p.x;
-            if (p.y < e.ymin) e.ymin = p.y;
-            if (p.y > e.ymax) e.ymax = p.y;
-        }
+        for (const Point2& p : c.points) e.include(p.x, p.y);
     return e;
 }
 
@@ -716,13 +626,10 @@ WorkingGrid Rasterisation::ontoWorkingGrid(int targetLength, const PointCloud& c
 
 void Rasterisation::mergePointsPerCell(WorkingGridCloud& cloud) {
     if (cloud.empty()) return;
-    std::int64_t xmin = cloud[0].x, xmax = xmin, ymin = cloud[0].y, ymax = ymin;
-    for (const WorkingGridPoint& p : cloud) {
-        xmin = std::min<std::int64_t>(xmin, p.x);
-        xmax = std::max<std::int64_t>(xmax, p.x);
-        ymin = std::min<std::int64_t>(ymin, p.y);
-        ymax = std::max<std::int64_t>(ymax, p.y);
-    }
+    // Whole numbers of 32 bits: their bounds in double are exact.
+    const Extents bounds = extentsOf(cloud, [](const WorkingGridPoint& p) { return Point2{double(p.x), double(p.y)}; });
+    const auto xmin = static_cast<std::int64_t>(bounds.xmin), xmax = static_cast<std::int64_t>(bounds.xmax);
+    const auto ymin = static_cast<std::int64_t>(bounds.ymin), ymax = static_cast<std::int64_t>(bounds.ymax);
     const std::int64_t width = xmax - xmin + 1, height = ymax - ymin + 1;
     if (width * height <= 4 * static_cast<std::int64_t>(cloud.size()) + (std::int64_t{1} << 20)) {
         // A working-grid cloud: sum and count per cell in input order (the order a
@@ -772,18 +679,11 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
     Triangulation delaunay;
     delaunay.reserve(static_cast<std::int32_t>(std::min<std::size_t>(cloud.size(), Triangulation::kMaxPoints)));
 
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    if (!cloud.empty()) {
-        xmin = xmax = cloud[0].x;
-        ymin = ymax = cloud[0].y;
-        for (const WorkingGridPoint& p : cloud) {
-            xmin = std::min<double>(xmin, p.x);
-            xmax = std::max<double>(xmax, p.x);
-            ymin = std::min<double>(ymin, p.y);
-            ymax = std::max<double>(ymax, p.y);
-        }
-    }
-    const double w = xmax - xmin, h = ymax - ymin;
+    const Extents bounds = cloud.empty() ? Extents{} : extentsOf(cloud, [](const WorkingGridPoint& p) {
+        return Point2{double(p.x), double(p.y)};
+    });
+    const double xmin = bounds.xmin, ymin = bounds.ymin;
+    const double w = bounds.width(), h = bounds.height();
     int NX = 0, NY = 0;
     if (std::fabs(w) > std::fabs(h)) {
         NX = targetLength;
@@ -800,7 +700,7 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
     // for the sampling.
     DoubleMatrix M;
     std::exception_ptr makeError;
-    Helpers maker;
+    ThreadGroup maker;
     auto make = [&] {
         try {
             M = DoubleMatrix(NX, NY, kNaN);
@@ -845,16 +745,13 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
 ImportRaster Rasterisation::gridFromPointCloud(const PointCloud& cloud, int targetLength, Progress& progress) {
     if (cloud.empty()) throw ImportError("The point cloud holds no points");
     // One pass finds the first point without a finite position and the extents.
-    Extents e{cloud[0].x, cloud[0].x, cloud[0].y, cloud[0].y};
+    Extents e = Extents::around(cloud[0].x, cloud[0].y);
     for (std::size_t k = 0; k < cloud.size(); ++k) {
         const Point3& p = cloud[k];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             throw ImportError("Point " + num(static_cast<std::int64_t>(k) + 1) +
                               " of the cloud has a position that is not a finite number");
-        if (p.x < e.xmin) e.xmin = p.x;
-        if (p.x > e.xmax) e.xmax = p.x;
-        if (p.y < e.ymin) e.ymin = p.y;
-        if (p.y > e.ymax) e.ymax = p.y;
+        e.include(p.x, p.y);
     }
     checkGridSize(e, targetLength);
 

@@ -115,8 +115,7 @@ void TextReader::setText(std::string_view raw) {
         text_ = raw;
     }
     pos_ = 0;
-    lfFrom_ = crFrom_ = 1;
-    lfAt_ = crAt_ = 0;
+    lineEnds_ = {};
 }
 
 TextReader::TextReader(TextReader&& o) noexcept { *this = std::move(o); }
@@ -134,8 +133,7 @@ TextReader& TextReader::operator=(TextReader&& o) noexcept {
     owned_ = std::move(o.owned_);
     text_ = viewsOwned ? std::string_view(owned_).substr(offset, len) : o.text_;
     pos_ = o.pos_;
-    lfFrom_ = crFrom_ = 1;
-    lfAt_ = crAt_ = 0;
+    lineEnds_ = {};
     o.text_ = {};
     o.pos_ = 0;
     return *this;
@@ -157,35 +155,14 @@ void TextReader::releasePages(std::size_t from, std::size_t to) const {
     if (first < last) ::madvise(const_cast<char*>(base) + first, last - first, MADV_DONTNEED);
 }
 
-namespace {
-// Position of the next c at or after pos and before limit (limit when there is none),
-// searched once and remembered: a CR-only file must not make every line search the rest
-// of the file for an LF.
-std::size_t nextOf(std::string_view text, char c, std::size_t pos, std::size_t limit, std::size_t& from,
-                   std::size_t& at) {
-    if (from <= pos && pos <= at) return at;
-    const void* hit = std::memchr(text.data() + pos, c, limit - pos);
-    from = pos;
-    at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : limit;
-    return at;
-}
-}  // namespace
-
 bool TextReader::readLine(std::string_view& line) {
-    const std::size_t n = text_.size();
-    if (pos_ >= n) {
+    if (pos_ >= text_.size()) {
         line = {};
         return false;
     }
-    const std::size_t lf = nextOf(text_, '\n', pos_, n, lfFrom_, lfAt_);
-    // A CR matters only before the LF: searching further would read, and map into
-    // memory, the rest of a file with LF line ends after every rewind.
-    const std::size_t cr = nextOf(text_, '\r', pos_, lf, crFrom_, crAt_);
-    const std::size_t stop = lf < cr ? lf : cr;
+    const std::size_t stop = lineEnds_.stopOf(text_, pos_);
     line = text_.substr(pos_, stop - pos_);
-    std::size_t next = stop;
-    if (next < n) next += (text_[next] == '\r' && next + 1 < n && text_[next + 1] == '\n') ? 2 : 1;
-    pos_ = next;
+    pos_ = afterLineBreak(text_, stop);
     return true;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // A text file read as lines: memory-mapped (or held in memory), lines handed out as views,
 // rewinding free. The text is UTF-8; a byte-order mark at the start selects the encoding
-// (UTF-16 files are converted once on opening) and is not part of the text. A line ends
-// at CR, LF or CR LF; a line break at the very end makes no extra line.
+// (UTF-16 files are converted once on opening) and is not part of the text. Lines by the
+// rule of lineEnds.h.
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "lineEnds.h"
 
 namespace geo {
 
@@ -51,11 +53,10 @@ private:
     std::string path_;
     void* map_ = nullptr;
     std::size_t mapSize_ = 0;
-    std::string owned_;       // converted or in-memory text
-    std::string_view text_;   // the text after the byte-order mark
+    std::string owned_;      // converted or in-memory text
+    std::string_view text_;  // the text after the byte-order mark
     std::size_t pos_ = 0;
-    // Remembered searches for the next LF and CR: valid for positions in [from, at].
-    std::size_t lfFrom_ = 1, lfAt_ = 0, crFrom_ = 1, crAt_ = 0;
+    LineEndFinder lineEnds_;
 };
 
 }  // namespace geo

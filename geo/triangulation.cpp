@@ -438,7 +438,8 @@ bool Sweep<W>::run() {
 
     const std::size_t maxTriangles = N < 3 ? 1 : 2 * N - 5;
     if (maxTriangles > static_cast<std::size_t>(Triangulation::kMaxTriangles))
-        throw std::out_of_range("Range check error: more than 4000000 triangles");
+        throw std::out_of_range("Range check error: more than " + std::to_string(Triangulation::kMaxTriangles) +
+                                " triangles");
     edges.assign(maxTriangles * 3, HalfEdge{0, -1});
     hullPrev_.assign(N, 0);
     hullNext_.assign(N, 0);

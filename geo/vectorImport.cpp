@@ -46,8 +46,8 @@ ImportRaster shapefileToDEM(const std::string& baseName, int fieldNumber, int ta
     return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
 }
 
-ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
-                          NumberFormat format, Progress& progress, Messages& messages) {
+ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, NumberFormat format,
+                          Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
     progress.report(0, 0, kStepMakingPointCloud);
     PointCloud cloud;

@@ -29,6 +29,9 @@
 
 namespace geo {
 
+// "Target x or y length" until the user types another: nodes on the longer side.
+inline constexpr int kDefaultTargetLength = 800;
+
 // Whether baseName + ".dbf" (or ".DBF") exists: the dialog checks for the table
 // (msgShapefileTableNotFound) before it asks for the height field.
 bool shapefileTableExists(const std::string& baseName);
@@ -43,8 +46,8 @@ ImportRaster shapefileToDEM(const std::string& baseName, int fieldNumber, int ta
 // The points of the xyz file (numbers in the given format) rasterised; step
 // kStepMakingPointCloud while reading. A field that is not a number throws Refusal with
 // its place; a file of no points is refused.
-ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
-                          NumberFormat format, Progress& progress, Messages& messages);
+ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, NumberFormat format,
+                          Progress& progress, Messages& messages);
 
 // "Easting: X  northing: Y  EW dist: W  NS dist: H", each with 3 decimals in the given
 // number format.

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <sys/mman.h>
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "largeMemory.h"
 #include "numberText.h"
 
 namespace geoui {
@@ -20,14 +20,25 @@ int roundHalfEven(double v) { return geo::safeRound(v, 0); }
 QImage newCellPicture(int width, int height) {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     if (bytes == 0) return QImage();
-    constexpr std::size_t kLargePage = std::size_t{2} << 20;
-    void* data = nullptr;
-    if (::posix_memalign(&data, kLargePage, bytes) != 0) return QImage();
-#ifdef MADV_HUGEPAGE
-    if (bytes >= kLargePage) ::madvise(data, bytes, MADV_HUGEPAGE);
-#endif
-    return QImage(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGBX8888,
-                  [](void* p) { std::free(p); }, data);
+    // The picture's memory on huge pages, as the grid's own; freed with its size.
+    struct Block {
+        void* data;
+        std::size_t bytes;
+    };
+    Block* block = nullptr;
+    try {
+        block = new Block{geo::allocateLarge(bytes), bytes};
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
+    return QImage(
+        static_cast<uchar*>(block->data), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGBX8888,
+        [](void* info) {
+            const Block* b = static_cast<const Block*>(info);
+            geo::freeLarge(b->data, b->bytes);
+            delete b;
+        },
+        block);
 }
 
 DepthImageView::DepthImageView(QWidget* parent) : QWidget(parent) {

@@ -37,8 +37,6 @@ namespace geoui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 // A file name as the core opens it: the file system's own encoding.
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 

@@ -179,7 +179,7 @@ VectorImportDialog::VectorImportDialog(Prompt& prompt, geo::ImportLocation& loca
     btOpenSHP = named<QPushButton>("btOpenSHP", QStringLiteral("Open .shp file"), this);
     btOpenXYZ = named<QPushButton>("btOpenXYZ", QStringLiteral("Open .xyz file"), this);
     lbNXY = named<QLabel>("lbNXY", QStringLiteral("Target x or y length"), this);
-    edNXY = named<QLineEdit>("edNXY", QStringLiteral("800"), this);
+    edNXY = named<QLineEdit>("edNXY", QString::number(geo::kDefaultTargetLength), this);
     lbNXY->setBuddy(edNXY);
     btFlipZ = named<QPushButton>("btFlipZ", QStringLiteral("Reverse heights and depths"), this);
     lbInfo = named<QLabel>("lbInfo", this);

@@ -25,7 +25,8 @@ EditableGrid sample() {
     EditableGrid g;
     g.matrix = EditCellMatrix(4, 6);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 6; ++c) g.matrix(r, c) = {static_cast<float>(10 * r + c) - 7.5f, (r + c) % 3 == 0 ? 0.25f : 0.0f};
+        for (int c = 0; c < 6; ++c)
+            g.matrix(r, c) = {static_cast<float>(10 * r + c) - 7.5f, (r + c) % 3 == 0 ? 0.25f : 0.0f};
     g.matrix(1, 4).base = kNaN;
     return g;
 }
@@ -115,9 +116,9 @@ TEST(GridEdits, RevertUndoesEachEditCellForCell) {
 // The editor's commands need cells: a grid without rows takes no edit, and undoing the
 // edit that did nothing does nothing.
 TEST(GridEdits, AGridWithoutRowsTakesNoEdit) {
-    for (const GridEdit& e : {GridEdit{ChangeHeight{1, kRegion}}, GridEdit{SetDepth{1, kRegion}},
-                              GridEdit{ResetEdits{}}, GridEdit{ReverseHeights{}}, GridEdit{Mirror{}},
-                              GridEdit{RotateClockwise{}}}) {
+    for (const GridEdit& e :
+         {GridEdit{ChangeHeight{1, kRegion}}, GridEdit{SetDepth{1, kRegion}}, GridEdit{ResetEdits{}},
+          GridEdit{ReverseHeights{}}, GridEdit{Mirror{}}, GridEdit{RotateClockwise{}}}) {
         EditableGrid empty;
         empty.matrix = EditCellMatrix(0, 5);
         EXPECT_FALSE(acceptsEdits(empty));

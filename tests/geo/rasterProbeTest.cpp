@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "lineEnds.h"
 #include "rasterHeader.h"
 #include "rasterProbe.h"
 #include "textReader.h"
@@ -100,6 +102,31 @@ TEST(SplitFields, Rule) {
         EXPECT_EQ(splitFields(c.line, c.delim), c.fields) << c.line;
         EXPECT_EQ(countFields(c.line, c.delim), static_cast<int>(c.fields.size())) << c.line;
     }
+}
+
+// The finder's remembered searches give the plain rule's line ends, whatever the breaks,
+// after a rewind, and when the text grows at its end.
+TEST(LineEnds, FinderAgreesWithThePlainRule) {
+    std::mt19937 rng(17);
+    const char alphabet[] = {'a', 'b', '\r', '\n', ' '};
+    std::uniform_int_distribution<int> pick(0, 4);
+    for (int round = 0; round < 200; ++round) {
+        std::string text(static_cast<std::size_t>(rng() % 300), 'a');
+        for (char& c : text) c = alphabet[pick(rng)];
+        LineEndFinder finder;
+        for (int pass = 0; pass < 2; ++pass)  // the second pass is a rewind
+            for (std::size_t pos = 0; pos < text.size(); pos = afterLineBreak(text, lineStopFrom(text, pos)))
+                ASSERT_EQ(finder.stopOf(text, pos), lineStopFrom(text, pos)) << round << " at " << pos;
+        const std::size_t half = text.size() / 2;
+        LineEndFinder growing;
+        for (std::size_t pos = 0; pos < half; ++pos)
+            ASSERT_EQ(growing.stopOf(text.substr(0, half), pos), lineStopFrom(text.substr(0, half), pos));
+        for (std::size_t pos = half; pos-- > 0;) ASSERT_EQ(growing.stopOf(text, pos), lineStopFrom(text, pos)) << round;
+    }
+    EXPECT_EQ(lineStartAtOrAfter("ab\r\ncd", 0, 3), 4u) << "never between CR and LF";
+    EXPECT_EQ(lineStartAtOrAfter("ab\r\ncd", 0, 4), 4u);
+    EXPECT_EQ(nextLineStart("ab\rcd", 0), 3u);
+    EXPECT_EQ(nextLineStart("ab", 0), 2u);
 }
 
 TEST(ReadHeader, Cases) {
@@ -249,6 +276,13 @@ TEST(FirstLines, AsCrLfText) {
     EXPECT_EQ(firstLinesOfFile(f.path, 2), "x y z\r\n1 2 3\r\n");
     EXPECT_EQ(firstLinesOfFile(f.path, 15), "x y z\r\n1 2 3\r\n4 5 6\r\n7 8 9\r\n");
     EXPECT_THROW(firstLinesOfFile("/nonexistent/file", 3), std::system_error);
+    // A CR LF split between two blocks of the read is one break.
+    const std::string longLine(65535, 'x');
+    TempFile split(longLine + "\r\nnext\r\n\nlast");
+    EXPECT_EQ(firstLinesOfFile(split.path, 15), longLine + "\r\nnext\r\n\r\nlast\r\n");
+    EXPECT_EQ(firstLinesOfFile(split.path, 1), longLine + "\r\n");
+    TempFile empty("");
+    EXPECT_EQ(firstLinesOfFile(empty.path, 3), "");
 }
 
 TEST(Preview, KindsAndLength) {

@@ -458,10 +458,10 @@ TEST(Raster, PipelineProgressCancelAndResult) {
     const std::int64_t meshTotal = totalOf(progress, kStepMeshing);
     EXPECT_GT(meshTotal, 2000);
     EXPECT_EQ(progress.ends, 1);
-    const std::vector<std::string> wanted = {"Rationalising pointcloud", "Delaunay triangulation",
-                                             "Delaunay triangulation pass 1 of 1: 0 of " +
-                                                 std::to_string(meshTotal - 1),
-                                             "Meshing...", "Get heights from triangles"};
+    const std::vector<std::string> wanted = {
+        "Rationalising pointcloud", "Delaunay triangulation",
+        "Delaunay triangulation pass 1 of 1: 0 of " + std::to_string(meshTotal - 1), "Meshing...",
+        "Get heights from triangles"};
     for (const std::string& t : wanted)
         EXPECT_NE(std::find(progress.texts.begin(), progress.texts.end(), t), progress.texts.end()) << t;
 
@@ -482,7 +482,8 @@ TEST(Raster, PipelineProgressCancelAndResult) {
     const ImportRaster none = S::gridFromPointCloud(cloud, 200, cancelling);
     EXPECT_TRUE(none.heights.empty());
     EXPECT_EQ(cancelling.reports.size(), 5u);
-    EXPECT_EQ(cancelling.reports.back().text, "Delaunay triangulation pass 1 of 1: 0 of " + std::to_string(meshTotal - 1));
+    EXPECT_EQ(cancelling.reports.back().text,
+              "Delaunay triangulation pass 1 of 1: 0 of " + std::to_string(meshTotal - 1));
     EXPECT_EQ(cancelling.ends, 1);
 }
 
