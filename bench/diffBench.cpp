@@ -77,7 +77,7 @@ void BM_EditRegionVolumes100(benchmark::State& state) {
     geo::EditableGrid grid;
     grid.matrix = before();
     const geo::CellPolygon region = star();
-    grid.depthChange(-2.5, region);
+    grid.raiseTerrain(-2.5, region);
     for (auto _ : state) benchmark::DoNotOptimize(geo::editVolumes(grid.matrix, 4.0, region));
 }
 

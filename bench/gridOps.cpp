@@ -45,7 +45,7 @@ void BM_PolygonEdit100(benchmark::State& state) {
     c.matrix = sourceGrid();
     const geo::CellPolygon polygon = star();
     for (auto _ : state) {
-        c.depthChange(1.0, polygon);
+        c.raiseTerrain(1.0, polygon);
         benchmark::DoNotOptimize(c.matrix.data());
     }
 }

@@ -60,10 +60,10 @@ int runGrid(const GridVectorOptions& o) {
             const std::string base = o.vector.substr(0, o.vector.size() - 4);
             if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
             const int field = o.zFromPoints ? -2 : chooseField(base, o.field);
-            raster = geo::shapefileToDEM(base, field, target, o.zFromPoints, progress, messages);
+            raster = geo::rasteriseShapefile(base, field, target, o.zFromPoints, progress, messages);
         } else {
             if (!geo::isPlainTextFile(o.vector)) throw geo::Refusal(geo::kMsgXyzNotText);
-            raster = geo::xyzFileToDEM(o.vector, target, o.skipRows, !o.zxy, f, progress, messages);
+            raster = geo::rasteriseXyzFile(o.vector, target, o.skipRows, !o.zxy, f, progress, messages);
         }
     }
 

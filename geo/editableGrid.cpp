@@ -116,10 +116,10 @@ constexpr std::size_t kReleaseEvery = std::size_t{8} << 20;
 // counted. A line whose field count is neither 0 nor perLine (when perLine is not 0) is
 // noted once. Pages behind the reading position are released as it goes.
 template <class Sink>
-ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end, char delimiter, const CellRules& rules,
-                       std::size_t limit, std::size_t perLine, Sink&& sink) {
+ChunkResult parseChunk(const TextReader& reader, std::size_t begin, std::size_t end, char delimiter,
+                       const CellRules& rules, std::size_t limit, std::size_t perLine, Sink&& sink) {
     ChunkResult res;
-    const std::string_view text = sr.text();
+    const std::string_view text = reader.text();
     const char* const base = text.data();
     std::string scratch;
     std::size_t pos = begin;
@@ -159,11 +159,11 @@ ChunkResult parseChunk(const TextReader& sr, std::size_t begin, std::size_t end,
         ++res.lines;
         pos = next;
         if (pos - released >= kReleaseEvery) {
-            sr.releasePages(released, pos);
+            reader.releasePages(released, pos);
             released = pos;
         }
     }
-    sr.releasePages(released, pos);
+    reader.releasePages(released, pos);
     return res;
 }
 
@@ -254,9 +254,9 @@ struct FillSummary {
 // their own stores and placed once the fields before them are counted, so the cells are
 // exactly those of one reading from the start. Throws the first conversion error in
 // stream order that falls inside the grid.
-FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const CellRules& rules, std::size_t perLine,
+FillSummary fillGrid(TextReader& reader, std::size_t begin, char delimiter, const CellRules& rules, std::size_t perLine,
                      EditCellMatrix& m, Progress& progress, const FillOptions& fill) {
-    const std::string_view text = sr.text();
+    const std::string_view text = reader.text();
     const std::size_t end = text.size();
     const std::size_t limit = m.size();
     EditCell* cells = m.data();
@@ -301,7 +301,7 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
     for (unsigned t = 1; t < threads; ++t) {
         workers.threads.emplace_back([&, t] {
             try {
-                results[t] = parseChunk(sr, bounds[t], bounds[t + 1], delimiter, rules, limit, perLine,
+                results[t] = parseChunk(reader, bounds[t], bounds[t + 1], delimiter, rules, limit, perLine,
                                         [&](std::size_t q, float v) {
                                             stores[t].push(q, v);
                                             if ((q & 0xFFFF) == 0) othersDone[t].store(q, std::memory_order_relaxed);
@@ -314,7 +314,7 @@ FillSummary fillGrid(TextReader& sr, std::size_t begin, char delimiter, const Ce
         });
     }
     try {
-        results[0] = parseChunk(sr, bounds[0], bounds[1], delimiter, rules, limit, perLine, direct);
+        results[0] = parseChunk(reader, bounds[0], bounds[1], delimiter, rules, limit, perLine, direct);
     } catch (...) {
         errors[0] = std::current_exception();
     }
@@ -522,12 +522,12 @@ void EditableGrid::editInside(const CellPolygon& v, Edit edit) {
     }
 }
 
-void EditableGrid::depthChange(double val, const CellPolygon& points) {
-    editInside(points, [val](EditCell& c) { c.diff = static_cast<float>(static_cast<double>(c.diff) - val); });
+void EditableGrid::raiseTerrain(double metres, const CellPolygon& region) {
+    editInside(region, [metres](EditCell& c) { c.diff = static_cast<float>(static_cast<double>(c.diff) - metres); });
 }
 
-void EditableGrid::setToDepth(double val, const CellPolygon& points) {
-    editInside(points, [val](EditCell& c) { c.diff = static_cast<float>(val - static_cast<double>(c.base)); });
+void EditableGrid::setDepth(double depth, const CellPolygon& region) {
+    editInside(region, [depth](EditCell& c) { c.diff = static_cast<float>(depth - static_cast<double>(c.base)); });
 }
 
 void EditableGrid::resetEdits() {

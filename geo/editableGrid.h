@@ -67,15 +67,16 @@ public:
     // outside the grid.
     float valueAt(int i, int j) const;
 
-    // The polygon is in cell coordinates (X column, Y row), closed or not. For every cell
-    // inside it: depthChange lowers the edit layer by val (a positive val raises the
-    // terrain); setToDepth makes the cell read val (a cell without data stays without).
-    // Arithmetic in double, rounded once. Only the polygon's bounding box is visited.
-    void depthChange(double val, const CellPolygon& points);
-    void setToDepth(double val, const CellPolygon& points);
+    // The region is a polygon in cell coordinates (X column, Y row), closed or not. For
+    // every cell inside it: raiseTerrain lowers the edit layer by metres, so the depth
+    // gets smaller (negative metres lower the terrain); setDepth makes the cell read depth
+    // (a cell without data stays without). Arithmetic in double, rounded once. Only the
+    // region's bounding box is visited.
+    void raiseTerrain(double metres, const CellPolygon& region);
+    void setDepth(double depth, const CellPolygon& region);
     // Undoes every edit.
     void resetEdits();
-    // The cells depthChange and setToDepth visit for the polygon: its bounding box within
+    // The cells raiseTerrain and setDepth visit for the polygon: its bounding box within
     // the grid; none for an empty polygon, a grid without cells or a box outside it.
     std::optional<CellRange> cellsAround(const CellPolygon& points) const;
 

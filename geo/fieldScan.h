@@ -1,8 +1,8 @@
 #pragma once
 // Fast forms of the field rule and the number reader, for the grid fill's hot loop.
 //
-// The field rule of forEachField (fileReading.h) in one pass over a line: the line is not searched for a NUL first, and
-// plain fields are cut without the quote handling. A field that starts with a quote hands the rest of the line to
+// The field rule of forEachField (fieldSplitting.h) in one pass over a line: the line is not searched for a NUL first,
+// and plain fields are cut without the quote handling. A field that starts with a quote hands the rest of the line to
 // forEachField; a NUL ends the line, as the rule says. The fields and their order are exactly those of forEachField.
 
 #include <cstdint>

@@ -55,12 +55,12 @@ EditUndo apply(const GridEdit& edit, EditableGrid& grid) {
     return std::visit(Overloaded{
                           [&](const ChangeHeight& e) {
                               EditUndo undo = keepAround(grid, e.region);
-                              grid.depthChange(e.metres, e.region);
+                              grid.raiseTerrain(e.metres, e.region);
                               return undo;
                           },
                           [&](const SetDepth& e) {
                               EditUndo undo = keepAround(grid, e.region);
-                              grid.setToDepth(e.depth, e.region);
+                              grid.setDepth(e.depth, e.region);
                               return undo;
                           },
                           [&](const ResetEdits&) {

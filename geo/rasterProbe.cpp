@@ -15,8 +15,8 @@
 namespace geo {
 
 bool isPlainTextFile(const std::string& filename) {
-    TextReader sr(filename);
-    const std::string_view text = sr.text();
+    TextReader reader(filename);
+    const std::string_view text = reader.text();
     // Characters of the decoded text; a shorter file is judged by its text alone.
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size() && chars < kPlainTextProbe; ++i) {

@@ -255,30 +255,32 @@ constexpr std::size_t kTrianglesPerThread = 20000;
 // order a single pass would: the result is the same whatever the threads and strips. The
 // calling thread gives the checkpoints in order as the work done passes them.
 bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& progress) {
-    const int nT = delaunay.nTriangles();
+    const int triangles = delaunay.nTriangles();
     const int NX = M.rows(), NY = M.cols();
     auto checkpointAt = [&](int t) {
-        progress.report(t, nT, std::string(kStepSampling) + " " + num(t) + " of " + num(nT));
+        progress.report(t, triangles, std::string(kStepSampling) + " " + num(t) + " of " + num(triangles));
         return !progress.cancelled();
     };
-    if (nT == 0 || NX == 0 || NY == 0) {
-        for (int t = 0; t < nT; t += 200)
+    if (triangles == 0 || NX == 0 || NY == 0) {
+        for (int t = 0; t < triangles; t += 200)
             if (!checkpointAt(t)) return false;
         return true;
     }
     // About 256 KB of nodes a strip, and at most 65536 strips.
     const int stripWidth = std::max(std::clamp(32768 / NY, 1, NX), (NX + 65535) / 65536);
     const int strips = (NX + stripWidth - 1) / stripWidth;
-    const unsigned threads = threadsFor(static_cast<std::size_t>(nT), kTrianglesPerThread);
+    const unsigned threads = threadsFor(static_cast<std::size_t>(triangles), kTrianglesPerThread);
 
     // Each triangle's strips, first and last packed in 16 bits each; none (first after
     // last) when its columns miss M. Triangles that are not valid are placed by their x
     // alone and skipped when sampled.
     constexpr std::uint32_t kNone = 1;
-    WorkVector<std::uint32_t> span(static_cast<std::size_t>(nT));
+    WorkVector<std::uint32_t> span(static_cast<std::size_t>(triangles));
     // Lists per strip, in triangle order: each thread counts and then places the
     // triangles of its own share of the triangle numbers.
-    auto triangleShare = [&](unsigned k) { return static_cast<int>(static_cast<std::int64_t>(nT) * k / threads); };
+    auto triangleShare = [&](unsigned k) {
+        return static_cast<int>(static_cast<std::int64_t>(triangles) * k / threads);
+    };
     std::vector<std::vector<std::int64_t>> counts(threads,
                                                   std::vector<std::int64_t>(static_cast<std::size_t>(strips) + 1));
     forEachPart(threads, [&](unsigned k) {
@@ -321,15 +323,15 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
     });
 
     // Sampling. Work is counted in listed entries; checkpoint t falls due when the entries
-    // done reach t / nT of all.
+    // done reach t / triangles of all.
     std::atomic<int> nextStrip{0};
     std::atomic<std::int64_t> done{0};
     int checkpoint = 0;  // the next checkpoint's triangle number
     bool cancelled = false;
     auto report = [&](bool all) {
         const std::int64_t d = done.load(std::memory_order_relaxed);
-        while (checkpoint < nT && (all || static_cast<double>(checkpoint) * static_cast<double>(total) <=
-                                              static_cast<double>(d) * static_cast<double>(nT))) {
+        while (checkpoint < triangles && (all || static_cast<double>(checkpoint) * static_cast<double>(total) <=
+                                                     static_cast<double>(d) * static_cast<double>(triangles))) {
             const bool goOn = checkpointAt(checkpoint);
             checkpoint += 200;
             if (!goOn) return false;
@@ -733,8 +735,8 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
     delaunay.mesh(progress);
     if (progress.cancelled()) return {};
 
-    const int nT = delaunay.nTriangles();
-    progress.report(0, nT, kStepSampling);
+    const int triangles = delaunay.nTriangles();
+    progress.report(0, triangles, kStepSampling);
     if (progress.cancelled()) return {};
     maker.joinAll();
     if (makeError) std::rethrow_exception(makeError);

@@ -18,8 +18,8 @@ bool shapefileTableExists(const std::string& baseName) {
     return std::filesystem::exists(baseName + ".dbf", ec) || std::filesystem::exists(baseName + ".DBF", ec);
 }
 
-ImportRaster shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
-                            Progress& progress, Messages& messages) {
+ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
+                                Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
     PointCloud cloud;
     {
@@ -46,8 +46,8 @@ ImportRaster shapefileToDEM(const std::string& baseName, int fieldNumber, int ta
     return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
 }
 
-ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, NumberFormat format,
-                          Progress& progress, Messages& messages) {
+ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
+                              NumberFormat format, Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
     progress.report(0, 0, kStepMakingPointCloud);
     PointCloud cloud;

@@ -3,7 +3,7 @@
 // that need no controls, and the main window's take-over of the result. The dialog and
 // depthforge-cli call the same routines:
 //
-//   raster = shapefileToDEM(...) or xyzFileToDEM(...)    (heights empty when cancelled)
+//   raster = rasteriseShapefile(...) or rasteriseXyzFile(...)    (heights empty when cancelled)
 //   imported = finishImport(raster, targetLength, ...)  (extents text, georeference,
 //                                                          north-up depths, re-gridding)
 //   [Reverse heights and depths: scaleMatrix(imported.depths, -1)]
@@ -40,14 +40,14 @@ bool shapefileTableExists(const std::string& baseName);
 // rasterised. Steps kStepRationalisingShapes and kStepMakingPointCloud before the cloud's
 // pipeline (Rasterisation::gridFromPointCloud). Refuses a file whose shapes hold no
 // vertices, or a vertex without a finite position, before any work.
-ImportRaster shapefileToDEM(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
-                            Progress& progress, Messages& messages);
+ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
+                                Progress& progress, Messages& messages);
 
 // The points of the xyz file (numbers in the given format) rasterised; step
 // kStepMakingPointCloud while reading. A field that is not a number throws Refusal with
 // its place; a file of no points is refused.
-ImportRaster xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, NumberFormat format,
-                          Progress& progress, Messages& messages);
+ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
+                              NumberFormat format, Progress& progress, Messages& messages);
 
 // "Easting: X  northing: Y  EW dist: W  NS dist: H", each with 3 decimals in the given
 // number format.

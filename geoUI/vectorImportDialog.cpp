@@ -336,7 +336,7 @@ void VectorImportDialog::btOpenSHPClick() {
         spdlog::info("Importing shapefile {} (field {}, target length {})", localPath(baseName), field, targetLength);
         PromptMessages messages(prompt_, this);
         const geo::ImportRaster raster =
-            geo::shapefileToDEM(localPath(baseName), field, targetLength, field == -2, run.progress(), messages);
+            geo::rasteriseShapefile(localPath(baseName), field, targetLength, field == -2, run.progress(), messages);
         if (run.progress().cancelled()) {
             spdlog::info("Vector import cancelled");
             return;
@@ -362,7 +362,7 @@ void VectorImportDialog::btOpenXYZClick() {
         spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows(),
                      xyzChooser_->xyzOrder() ? "xyz" : "zxy", targetLength);
         PromptMessages messages(prompt_, this);
-        const geo::ImportRaster raster = geo::xyzFileToDEM(path, targetLength, xyzChooser_->ignoreRows(),
+        const geo::ImportRaster raster = geo::rasteriseXyzFile(path, targetLength, xyzChooser_->ignoreRows(),
                                                            xyzChooser_->xyzOrder(), numberFormat, run.progress(),
                                                            messages);
         if (run.progress().cancelled()) {

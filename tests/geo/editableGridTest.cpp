@@ -211,7 +211,7 @@ TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
 TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
     EditorData ds;
     ds.loadText(esriHeader(3, 2, "NODATA_value -5\n") + "1 2 3\n4 5 6\n");
-    ds.grid.depthChange(1, {{0, 0}, {3, 0}, {3, 2}, {0, 2}});
+    ds.grid.raiseTerrain(1, {{0, 0}, {3, 0}, {3, 2}, {0, 2}});
     ds.location.setZoneFromText("30U");
     const EditCellMatrix cells = ds.grid.matrix;
     const RasterHeader header = ds.header;
@@ -382,16 +382,16 @@ TEST(GridEdits, RaiseSetAndReset) {
     EditorData ds;
     ds.loadText(esriHeader(4, 2, "NODATA_value -9\n") + "20 20 20 20\n20 -9 30 20\n");
     const CellPolygon all = {{0, 0}, {4, 0}, {4, 2}, {0, 2}};
-    ds.grid.depthChange(5, all);
-    ds.grid.depthChange(5, all);
+    ds.grid.raiseTerrain(5, all);
+    ds.grid.raiseTerrain(5, all);
     EXPECT_EQ(ds.grid.valueAt(3, 1), 10.0f);  // column 3, row 1
     EXPECT_EQ(ds.grid.matrix(1, 3).diff, -10.0f);
     ds.grid.resetEdits();
     EXPECT_EQ(ds.grid.valueAt(3, 1), 20.0f);
 
-    ds.grid.setToDepth(7, {{1, 0}, {3, 0}, {3, 2}, {1, 2}});  // columns 1 and 2
+    ds.grid.setDepth(7, {{1, 0}, {3, 0}, {3, 2}, {1, 2}});  // columns 1 and 2
     EXPECT_TRUE(sameGrid(values(ds.grid), {{20, 7, 7, 20}, {20, kNaN, 7, 20}}));
-    ds.grid.depthChange(1, {});  // an empty polygon selects nothing
+    ds.grid.raiseTerrain(1, {});  // an empty polygon selects nothing
     EXPECT_TRUE(sameGrid(values(ds.grid), {{20, 7, 7, 20}, {20, kNaN, 7, 20}}));
 
     EXPECT_THROW(ds.grid.valueAt(1, 3), std::out_of_range);  // row 3 of 2
@@ -432,7 +432,7 @@ TEST(PointInPolygon, CrossingRule) {
     const CellPolygon huge = {{hi, lo}, {hi, hi}, {lo, hi}};
     EditableGrid c;
     c.matrix = EditCellMatrix(5, 5);
-    c.depthChange(-1, huge);
+    c.raiseTerrain(-1, huge);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
             EXPECT_TRUE(EditableGrid::pointInPolygon(huge, x, y)) << x << "," << y;
@@ -450,7 +450,7 @@ TEST(PointInPolygon, EditsSelectTheCellsOfTheRule) {
         for (CellPoint& p : poly) p = {coord(rng), coord(rng)};
         EditableGrid c;
         c.matrix = EditCellMatrix(13, 17);
-        c.depthChange(-1, poly);
+        c.raiseTerrain(-1, poly);
         for (int y = 0; y < 13; ++y)
             for (int x = 0; x < 17; ++x)
                 ASSERT_EQ(c.matrix(y, x).diff == 1.0f, EditableGrid::pointInPolygon(poly, x, y))

@@ -230,9 +230,9 @@ TEST(CutFill, EditVolumesOfTheEditableGrid) {
     g.matrix = grid({{10, 10, 10, 10, 10, 10}, {12, 12, 12, kNaN, 12, 12}, {14, 14, 14, 14, 14, 14}});
     const CellPolygon west = {{0, 0}, {3, 0}, {3, 3}, {0, 3}};
     const CellPolygon east = {{3, 0}, {6, 0}, {6, 2}, {3, 2}};
-    g.depthChange(2, west);   // raise the terrain by 2 m: shallower, fill
-    g.depthChange(-0.5, east);  // lower it by 0.5 m: deeper, cut
-    g.setToDepth(12, {{5, 2}, {6, 2}, {6, 3}, {5, 3}});  // 14 -> 12: fill
+    g.raiseTerrain(2, west);   // raise the terrain by 2 m: shallower, fill
+    g.raiseTerrain(-0.5, east);  // lower it by 0.5 m: deeper, cut
+    g.setDepth(12, {{5, 2}, {6, 2}, {6, 3}, {5, 3}});  // 14 -> 12: fill
 
     expectVolumes(editVolumes(g.matrix, 8), volumes(20, 160, 40, 80, 5, 10, 17, 1));
     expectVolumes(editVolumes(g.matrix, 8, west), volumes(0, 144, 0, 72, 0, 9, 9, 0));

@@ -36,7 +36,7 @@ protected:
         return path;
     }
     ImportRaster xyz(const std::string& path, int target, int ignoreRows, CollectedMessages& m) {
-        return xyzFileToDEM(path, target, ignoreRows, true, kPoint, noProgress(), m);
+        return rasteriseXyzFile(path, target, ignoreRows, true, kPoint, noProgress(), m);
     }
 
     static constexpr NumberFormat kPoint{'.'};
@@ -152,7 +152,7 @@ TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
     CollectedMessages messages;
     const std::string base = kVectorData + "luxembourg_elev_c20m_3d";
     ASSERT_TRUE(shapefileTableExists(base));
-    const ImportRaster raster = shapefileToDEM(base, 0, 120, true, noProgress(), messages);
+    const ImportRaster raster = rasteriseShapefile(base, 0, 120, true, noProgress(), messages);
     ASSERT_FALSE(raster.heights.empty());
     EXPECT_TRUE(messages.texts.empty());
     ImportLocation location;
@@ -188,14 +188,14 @@ TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
     SHPDestroyObject(o);
     SHPClose(shp);
     try {
-        shapefileToDEM(nan, 0, 120, true, noProgress(), messages);
+        rasteriseShapefile(nan, 0, 120, true, noProgress(), messages);
         ADD_FAILURE() << "a NaN vertex was imported";
     } catch (const ImportError& err) {
         EXPECT_EQ(std::string(err.what()), "A vertex of contour 1 of " + nan + ".shp has a position that is not a finite number");
     }
     EXPECT_EQ(msgShapefileTableNotFound(empty), "Shapefile database file " + empty + ".dbf not found");
     try {
-        shapefileToDEM(empty, 0, 120, true, noProgress(), messages);
+        rasteriseShapefile(empty, 0, 120, true, noProgress(), messages);
         ADD_FAILURE() << "an empty shapefile was imported";
     } catch (const ImportError& err) {
         EXPECT_EQ(std::string(err.what()), "The shapefile " + empty + ".shp holds no shapes with vertices");
@@ -241,7 +241,7 @@ TEST_F(VectorImportTest, CancelDuringTheWorkGivesNoGrid) {
     progress.cancelAfterReports = 3;
     CollectedMessages messages;
     const ImportRaster raster =
-        shapefileToDEM(kVectorData + "luxembourg_elev_c20m_3d", 0, 120, true, progress, messages);
+        rasteriseShapefile(kVectorData + "luxembourg_elev_c20m_3d", 0, 120, true, progress, messages);
     EXPECT_TRUE(raster.heights.empty());
     EXPECT_EQ(std::count(progress.texts.begin(), progress.texts.end(), kStepRationalisingCloud), 0)
         << "the cloud's pipeline never started";
