@@ -19,8 +19,7 @@ std::string measureText(double v, geo::NumberFormat format) {
     return geo::floatToText(std::round(v * 1000) / 1000 + 0.0, format);
 }
 
-void printText(const geo::CutFillVolumes& v, const geo::RasterHeader& header, double cellArea,
-               geo::NumberFormat f) {
+void printText(const geo::CutFillVolumes& v, const geo::RasterHeader& header, double cellArea, geo::NumberFormat f) {
     using geo::intToText;
     auto measureText = [f](double value) { return cli::measureText(value, f); };
     std::cout << "Cut:        " << measureText(v.cut) << " m3 over " << measureText(v.cutArea) << " m2, "

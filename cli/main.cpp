@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
-    for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster}) raster->numbers = numbers;
+    for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster})
+        raster->numbers = numbers;
     grid.numbers = numbers;
 
     if (exportCmd->parsed()) {

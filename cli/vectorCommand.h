@@ -10,18 +10,18 @@
 namespace cli {
 
 struct GridVectorOptions {
-    std::string vector;          // a .shp file (with .shx and .dbf) or an xyz text file
+    std::string vector;  // a .shp file (with .shx and .dbf) or an xyz text file
     std::string out;
     std::string target = geo::intToText(geo::kDefaultTargetLength);  // "Target x or y length" as typed
-    std::string field;           // shapefile: the numeric field of the heights; "" the first one
-    bool zFromPoints = false;    // shapefile: heights from the points' z
-    int skipRows = 0;            // xyz: leading lines to ignore
-    bool zxy = false;            // xyz: depth, easting, northing columns
-    bool flip = false;           // reverse heights and depths before the take-over
-    std::string zone;            // UTM zone as typed in the Options dialog
-    bool degrees = false;        // positions are longitude/latitude degrees: re-grid onto metres with a zone
-    bool xyz = false;            // write xyz points instead of a grid
-    geo::NumberFormat numbers;   // how numbers are read and written
+    std::string field;          // shapefile: the numeric field of the heights; "" the first one
+    bool zFromPoints = false;   // shapefile: heights from the points' z
+    int skipRows = 0;           // xyz: leading lines to ignore
+    bool zxy = false;           // xyz: depth, easting, northing columns
+    bool flip = false;          // reverse heights and depths before the take-over
+    std::string zone;           // UTM zone as typed in the Options dialog
+    bool degrees = false;       // positions are longitude/latitude degrees: re-grid onto metres with a zone
+    bool xyz = false;           // write xyz points instead of a grid
+    geo::NumberFormat numbers;  // how numbers are read and written
 };
 
 // Returns the exit code; failures throw to the one catch in main.

@@ -43,10 +43,10 @@ void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int co
                                    QStringLiteral(" m"));
     widgets_.northingLabel->setText(QStringLiteral("Northing: ") + intText(geo::safeRound(header.northing, 0)) +
                                     QStringLiteral(" m"));
-    widgets_.cellSizeLabel->setText(QStringLiteral("Cell size: ") +
-                                    QString::fromStdString(
-                                        geo::floatToText(geo::roundToTenth(header.cellsize), systemNumberFormat())) +
-                                    QStringLiteral(" m"));
+    widgets_.cellSizeLabel->setText(
+        QStringLiteral("Cell size: ") +
+        QString::fromStdString(geo::floatToText(geo::roundToTenth(header.cellsize), systemNumberFormat())) +
+        QStringLiteral(" m"));
 }
 
 void DataSetPanels::hideHeader() { widgets_.headerPanel->hide(); }

@@ -180,9 +180,8 @@ void DepthPicturePresenter::paintEditRegion() {
 void DepthPicturePresenter::showReadout(QPoint at, const geo::RasterHeader& header,
                                         const geo::ImportLocation& location) {
     const QSize view = viewSize();
-    const auto text =
-        geo::cursorReadoutText(at.x(), at.y(), view.width(), view.height(), grid_.matrix, header, location,
-                               systemNumberFormat());
+    const auto text = geo::cursorReadoutText(at.x(), at.y(), view.width(), view.height(), grid_.matrix, header,
+                                             location, systemNumberFormat());
     if (text) widgets_.readoutLabel->setText(QString::fromStdString(*text));
 }
 

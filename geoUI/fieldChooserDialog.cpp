@@ -15,8 +15,7 @@ FieldChooserDialog::FieldChooserDialog(QWidget* parent) : ModalDialog(parent) {
     setWindowTitle(QStringLiteral("Choose database field containing height data"));
     fieldList_ = new QListWidget(this);
     fieldList_->setObjectName(QStringLiteral("lbFields"));
-    noNumericFieldsLabel_ = new QLabel(
-        QString::fromUtf8(geo::kMsgNoNumericFields), this);
+    noNumericFieldsLabel_ = new QLabel(QString::fromUtf8(geo::kMsgNoNumericFields), this);
     noNumericFieldsLabel_->setObjectName(QStringLiteral("lbNoNumericalFields"));
     noNumericFieldsLabel_->setWordWrap(true);
     QFont f(QStringLiteral("Tahoma"));

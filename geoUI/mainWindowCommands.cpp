@@ -73,9 +73,8 @@ private:
 };
 
 MainWindowCommands::MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt,
-                                       geo::DataSet& data,
-                                       SelectionController& selection, DepthPicturePresenter& picture,
-                                       DataSetPanels& panels)
+                                       geo::DataSet& data, SelectionController& selection,
+                                       DepthPicturePresenter& picture, DataSetPanels& panels)
     : window_(window),
       widgets_(widgets),
       prompt_(prompt),

@@ -22,7 +22,7 @@ class QAction;
 namespace geo {
 class Progress;
 struct DataSet;
-}
+}  // namespace geo
 
 namespace geoui {
 

@@ -18,12 +18,14 @@
 
 #include "baseTypes.h"
 #include "coordinateSystem.h"
+#include "errors.h"
 
 namespace geo {
 
-class RasterFileError : public std::runtime_error {
+// A raster file that cannot be read or written; the message names the file.
+class RasterFileError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // Where a grid lies: the ESRI header's fields in double precision, and the CRS.

@@ -155,9 +155,10 @@ TEST_F(CliRender, OnePixelPerCellInTheEditorsColours) {
         int x, y;
         geo::Colour colour;
     };
-    for (const Known& k : {Known{0, 0, geo::rgb(25, 50, 152)}, Known{1, 0, geo::rgb(0, 140, 0)},
-                           Known{2, 0, geo::rgb(128, 128, 128)}, Known{3, 0, geo::kLandStartColour},
-                           Known{0, 1, geo::kWaterEndColour}, Known{1, 1, geo::kLandEndColour}, Known{0, 2, geo::kNoDataColour}}) {
+    for (const Known& k :
+         {Known{0, 0, geo::rgb(25, 50, 152)}, Known{1, 0, geo::rgb(0, 140, 0)}, Known{2, 0, geo::rgb(128, 128, 128)},
+          Known{3, 0, geo::kLandStartColour}, Known{0, 1, geo::kWaterEndColour}, Known{1, 1, geo::kLandEndColour},
+          Known{0, 2, geo::kNoDataColour}}) {
         SCOPED_TRACE(testing::Message() << "pixel " << k.x << ", " << k.y);
         EXPECT_EQ(png.at(k.x, k.y), k.colour);
     }
