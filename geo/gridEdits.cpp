@@ -44,49 +44,52 @@ EditUndo keepAround(const EditableGrid& grid, const CellPolygon& region) {
     return undo;
 }
 
+// A transform: undone by its inverse, it keeps nothing.
+EditUndo keepNothing() { return EditUndo{true, {0, -1, 0, -1}, {}}; }
+
 std::string metresText(double metres, NumberFormat format) { return floatToText(metres, format) + " m"; }
 
 }  // namespace
 
 bool acceptsEdits(const EditableGrid& grid) { return grid.matrix.rows() > 0; }
 
-EditUndo apply(const GridEdit& edit, EditableGrid& grid) {
+bool apply(const GridEdit& edit, EditableGrid& grid) {
+    if (!acceptsEdits(grid)) return false;
+    std::visit(Overloaded{
+                   [&](const ChangeHeight& e) { grid.raiseTerrain(e.metres, e.region); },
+                   [&](const SetDepth& e) { grid.setDepth(e.depth, e.region); },
+                   [&](const ResetEdits&) { grid.resetEdits(); },
+                   [&](const ReverseHeights&) { scaleBaseValues(grid.matrix, -1); },
+                   [&](const Mirror& e) { grid.matrix = mirrorMatrix(grid.matrix, e.axis); },
+                   [&](const RotateClockwise&) { grid.matrix = rotateClockwise(grid.matrix); },
+               },
+               edit);
+    return true;
+}
+
+EditUndo applyKeepingUndo(const GridEdit& edit, EditableGrid& grid) {
     if (!acceptsEdits(grid)) return {};
-    return std::visit(Overloaded{
-                          [&](const ChangeHeight& e) {
-                              EditUndo undo = keepAround(grid, e.region);
-                              grid.raiseTerrain(e.metres, e.region);
-                              return undo;
-                          },
-                          [&](const SetDepth& e) {
-                              EditUndo undo = keepAround(grid, e.region);
-                              grid.setDepth(e.depth, e.region);
-                              return undo;
-                          },
-                          [&](const ResetEdits&) {
-                              EditUndo undo;
-                              undo.applied = true;
-                              if (grid.matrix.cols() > 0) {
-                                  undo.cells = CellRange{0, grid.matrix.cols() - 1, 0, grid.matrix.rows() - 1};
-                                  undo.editLayer = editLayerOf(grid.matrix, undo.cells);
-                              }
-                              grid.resetEdits();
-                              return undo;
-                          },
-                          [&](const ReverseHeights&) {
-                              scaleBaseValues(grid.matrix, -1);
-                              return EditUndo{true, {0, -1, 0, -1}, {}};
-                          },
-                          [&](const Mirror& e) {
-                              grid.matrix = mirrorMatrix(grid.matrix, e.axis);
-                              return EditUndo{true, {0, -1, 0, -1}, {}};
-                          },
-                          [&](const RotateClockwise&) {
-                              grid.matrix = rotateClockwise(grid.matrix);
-                              return EditUndo{true, {0, -1, 0, -1}, {}};
-                          },
-                      },
-                      edit);
+    // What the edit changes in place is kept before it runs; what moves cells or changes
+    // the loaded values is undone by the inverse transform and keeps nothing.
+    EditUndo undo = std::visit(Overloaded{
+                                   [&](const ChangeHeight& e) { return keepAround(grid, e.region); },
+                                   [&](const SetDepth& e) { return keepAround(grid, e.region); },
+                                   [&](const ResetEdits&) {
+                                       EditUndo kept;
+                                       kept.applied = true;
+                                       if (grid.matrix.cols() > 0) {
+                                           kept.cells = CellRange{0, grid.matrix.cols() - 1, 0, grid.matrix.rows() - 1};
+                                           kept.editLayer = editLayerOf(grid.matrix, kept.cells);
+                                       }
+                                       return kept;
+                                   },
+                                   [](const ReverseHeights&) { return keepNothing(); },
+                                   [](const Mirror&) { return keepNothing(); },
+                                   [](const RotateClockwise&) { return keepNothing(); },
+                               },
+                               edit);
+    apply(edit, grid);
+    return undo;
 }
 
 void revert(const GridEdit& edit, const EditUndo& undo, EditableGrid& grid) {

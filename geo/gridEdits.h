@@ -1,6 +1,6 @@
 #pragma once
 // The edits of the data set as values. Each one says what it does, applies itself to the
-// editable grid, and keeps what it needs to be undone exactly:
+// editable grid, and on request keeps what it needs to be undone exactly:
 //
 //   ChangeHeight, SetDepth  the edit layer of the region's bounding box
 //   ResetEdits              the whole edit layer
@@ -72,9 +72,12 @@ struct EditUndo {
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);
 
-// Applies the edit (nothing when the grid accepts no edits) and returns what undoes it.
-EditUndo apply(const GridEdit& edit, EditableGrid& grid);
-// Undoes an edit applied last to this grid with apply, cell for cell.
+// Applies the edit; false, and nothing done, when the grid accepts no edits. Keeps
+// nothing: a caller without a history pays no copy of the edit layer.
+bool apply(const GridEdit& edit, EditableGrid& grid);
+// Applies the edit as apply does and returns what undoes it.
+EditUndo applyKeepingUndo(const GridEdit& edit, EditableGrid& grid);
+// Undoes an edit applied last to this grid with applyKeepingUndo, cell for cell.
 void revert(const GridEdit& edit, const EditUndo& undo, EditableGrid& grid);
 
 // The edit in a few words for a menu or a history list: "Raise 10 m", "Lower 2.5 m",

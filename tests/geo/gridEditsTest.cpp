@@ -101,13 +101,13 @@ TEST(GridEdits, RevertUndoesEachEditCellForCell) {
     std::vector<std::pair<GridEdit, EditUndo>> done;
     for (const Case& c : cases) {
         EditableGrid g = sample();
-        const EditUndo undo = apply(c.edit, g);
+        const EditUndo undo = applyKeepingUndo(c.edit, g);
         EXPECT_TRUE(undo.applied) << c.name;
         EXPECT_EQ(undo.editLayer.size(), c.kept) << c.name;
         revert(c.edit, undo, g);
         EXPECT_TRUE(sameBits(g.matrix, sample().matrix)) << c.name;
 
-        done.emplace_back(c.edit, apply(c.edit, history));
+        done.emplace_back(c.edit, applyKeepingUndo(c.edit, history));
     }
     for (auto step = done.rbegin(); step != done.rend(); ++step) revert(step->first, step->second, history);
     EXPECT_TRUE(sameBits(history.matrix, sample().matrix)) << "the whole history undone";
@@ -122,7 +122,8 @@ TEST(GridEdits, AGridWithoutRowsTakesNoEdit) {
         EditableGrid empty;
         empty.matrix = EditCellMatrix(0, 5);
         EXPECT_FALSE(acceptsEdits(empty));
-        const EditUndo undo = apply(e, empty);
+        EXPECT_FALSE(apply(e, empty));
+        const EditUndo undo = applyKeepingUndo(e, empty);
         EXPECT_FALSE(undo.applied);
         EXPECT_EQ(empty.matrix.cols(), 5);
         revert(e, undo, empty);
