@@ -54,6 +54,14 @@ void removeTemporaryFiles() noexcept {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& target, std::size_t bufferSize)
     : target_(target), buf_(bufferSize > 0 ? bufferSize : 1) {
+    if (isStandardStream(target)) {
+        target_ = "standard output";
+        // A copy of the descriptor, so that closing it at commit leaves stdout open.
+        fd_ = ::dup(STDOUT_FILENO);
+        if (fd_ < 0) fail(errno);
+        inPlace_ = true;
+        return;
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path path(target);

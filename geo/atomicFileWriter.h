@@ -9,12 +9,17 @@
 
 namespace geo {
 
+// The name that stands for standard output where a file is written (and standard input
+// where one is read), as command-line tools of the field take it. A file of that name
+// is "./-".
+inline bool isStandardStream(std::string_view path) { return path == "-"; }
+
 class AtomicFileWriter {
 public:
     // Creates a new hidden file in the target's folder (a symbolic link is followed to
     // the file it names). A target that exists and is not a regular file (a device, a
-    // pipe) is written in place instead; a folder is refused. Throws std::system_error
-    // naming the target when it cannot.
+    // pipe) is written in place instead, and "-" is standard output; a folder is
+    // refused. Throws std::system_error naming the target when it cannot.
     explicit AtomicFileWriter(const std::string& target, std::size_t bufferSize = std::size_t{1} << 20);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

@@ -11,25 +11,26 @@ namespace geo {
 
 std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
                                              const RasterHeader& header, const ImportLocation& location,
-                                             NumberFormat format) {
+                                             NumberFormat format, const ToLatLong& toLatLong) {
     const auto cell = cellUnderPixel(x, y, imageWidth, imageHeight, grid.rows(), grid.cols());
     if (!cell) return std::nullopt;
     const int rows = grid.rows();
-    const double e = static_cast<double>(header.easting) + cell->column * static_cast<double>(header.dx);
-    const double n = static_cast<double>(header.northing) + (rows - 1 - cell->row) * static_cast<double>(header.dy);
-    const bool utm = location.hasZone();
+    const double e = header.easting + cell->column * header.dx;
+    const double n = header.northing + (rows - 1 - cell->row) * header.dy;
+    const bool latLong = toLatLong || location.hasZone();
 
     std::string line;
     if (header.isEsri) {
-        if (utm) {
+        if (latLong) {
             line = "x: " + intToText(safeRound(e, 0)) + " m  " + "y: " + intToText(safeRound(n, 0)) + " m" + "    ";
         } else {
             line = "x: " + floatToTextOr(e, FloatFormat::fixed, 14, 4, "-", format) + "  " +
                    "y: " + floatToTextOr(n, FloatFormat::fixed, 14, 4, "-", format) + "  " + "    ";
         }
     }
-    if (utm) {
-        const EastNorth g = Utm::utmToLatLong(location.utmZone.value(), location.utmBand.value(), {e, n});
+    if (latLong) {
+        const EastNorth g =
+            toLatLong ? toLatLong({e, n}) : Utm::utmToLatLong(location.utmZone.value(), location.utmBand.value(), {e, n});
         const double latitude = g.northing;
         const double longitude = g.easting;
         line += floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-", format) +

@@ -68,6 +68,13 @@ void forEachField(std::string_view line, char delimiter, std::string& scratch, F
 
 // The fields of a line as strings.
 std::vector<std::string> splitFields(std::string_view line, char delimiter);
+
+// The delimiter of an xyz text's fields, judged by its first data line: a semicolon
+// where that line holds one (the xyz files we write with decimal commas), else a comma
+// (blanks separate fields either way).
+inline char xyzFieldDelimiter(std::string_view firstDataLine) {
+    return firstDataLine.find(';') != std::string_view::npos ? ';' : ',';
+}
 // The number of fields of a line, without building them.
 int countFields(std::string_view line, char delimiter);
 

@@ -1,8 +1,11 @@
 #include "gridExport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "atomicFileWriter.h"
 #include "errors.h"
 #include "fileChecks.h"
 #include "gridWriter.h"
@@ -30,11 +33,32 @@ CellRange exportRangeFromText(const EditCellMatrix& grid, const ImportLimitTexts
     return r;
 }
 
-namespace {
+std::optional<CellRange> rangeInMapWindow(const EditCellMatrix& grid, const RasterHeader& header,
+                                          const MapWindow& window) {
+    const int rows = grid.rows(), cols = grid.rows() > 0 ? grid.cols() : 0;
+    if (!header.isEsri || rows == 0 || cols == 0 || !(header.dx > 0) || !(header.dy > 0)) return std::nullopt;
+    // Column c spans easting + [c, c + 1] * dx; the row counted s from the south spans
+    // northing + [s, s + 1] * dy. A cell counts when it reaches more than a millionth of
+    // a step into the window, so a window along cell edges takes exactly the cells inside.
+    constexpr double kSlack = 1e-6;
+    auto firstOf = [](double from) { return std::floor(from + kSlack); };
+    auto lastOf = [](double to) { return std::ceil(to - kSlack) - 1; };
+    const double c0 = std::max(0.0, firstOf((window.xmin - header.easting) / header.dx));
+    const double c1 = std::min(cols - 1.0, lastOf((window.xmax - header.easting) / header.dx));
+    const double s0 = std::max(0.0, firstOf((window.ymin - header.northing) / header.dy));
+    const double s1 = std::min(rows - 1.0, lastOf((window.ymax - header.northing) / header.dy));
+    if (!(c0 <= c1) || !(s0 <= s1)) return std::nullopt;
+    CellRange r;
+    r.firstColumn = static_cast<int>(c0);
+    r.lastColumn = static_cast<int>(c1);
+    r.firstRow = rows - 1 - static_cast<int>(s1);
+    r.lastRow = rows - 1 - static_cast<int>(s0);
+    return r;
+}
 
-// The checks on the chosen file: Refusal with the message of the first that fails.
-void checkOutputFile(const std::string& path) {
+void checkExportFile(const std::string& path) {
     namespace fs = std::filesystem;
+    if (isStandardStream(path)) return;
     const fs::path p(path);
     if (!isValidFileName(p.filename().string())) throw Refusal(kMsgInvalidFileName);
     std::error_code ec;
@@ -50,22 +74,20 @@ void checkOutputFile(const std::string& path) {
     }
 }
 
-}  // namespace
-
 void saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,
-                   RasterHeader& header, NumberFormat format, Progress& progress) {
-    checkOutputFile(path);
-    writeGridRange(path, range, writeXYZ, format, progress, header, editedValues(grid.matrix));
+                   RasterHeader& header, NumberFormat format, Progress& progress, const TextGridOptions& options) {
+    checkExportFile(path);
+    writeGridRange(path, range, writeXYZ, format, progress, header, editedValues(grid.matrix), options);
 }
 
 void saveGrid(const std::string& path, const FloatMatrix& data, RasterHeader& header, NumberFormat format,
-              Progress& progress) {
+              Progress& progress, const TextGridOptions& options) {
     if (data.rows() == 0 || data.cols() == 0) throw Refusal(kMsgNoDataForExport);
-    checkOutputFile(path);
+    checkExportFile(path);
     CellRange whole;
     whole.lastColumn = data.cols() - 1;
     whole.lastRow = data.rows() - 1;
-    writeGridRange(path, whole, false, format, progress, header, data);
+    writeGridRange(path, whole, false, format, progress, header, data, options);
 }
 
 int decimationFactorFromText(std::string_view text, NumberFormat format) {
@@ -77,27 +99,32 @@ int decimationFactorFromText(std::string_view text, NumberFormat format) {
 
 RasterHeader decimatedHeader(const RasterHeader& header, int sourceRows, int reducedRows, int factor) {
     RasterHeader h = header;
-    h.cellsize = static_cast<float>(static_cast<double>(header.cellsize) * factor);
-    h.dx = static_cast<float>(static_cast<double>(header.dx) * factor);
-    h.dy = static_cast<float>(static_cast<double>(header.dy) * factor);
+    h.cellsize = h.inPrecision(header.cellsize * factor);
+    h.dx = h.inPrecision(header.dx * factor);
+    h.dy = h.inPrecision(header.dy * factor);
     // The southern rows that make no whole block are dropped: the corner moves north.
-    h.northing =
-        static_cast<float>(header.northing + (sourceRows - static_cast<double>(reducedRows) * factor) * header.dy);
+    h.northing = h.inPrecision(header.northing + (sourceRows - static_cast<double>(reducedRows) * factor) * header.dy);
     return h;
 }
 
-bool saveDecimated(const std::string& path, int factor, const EditableGrid& grid, const RasterHeader& header,
-                   NumberFormat format, Progress& progress) {
-    if (grid.matrix.rows() == 0) return false;
+FloatMatrix decimatedValues(const EditableGrid& grid, int factor) {
+    if (grid.matrix.rows() == 0) return {};
     FloatMatrix reduced = decimateMatrix(editedValues(grid.matrix), factor);
-    if (reduced.rows() == 0 || reduced.cols() == 0) return false;
+    if (reduced.rows() == 0 || reduced.cols() == 0) return {};
+    return reduced;
+}
+
+bool saveDecimated(const std::string& path, int factor, const EditableGrid& grid, const RasterHeader& header,
+                   NumberFormat format, Progress& progress, const TextGridOptions& options) {
+    FloatMatrix reduced = decimatedValues(grid, factor);
+    if (reduced.rows() == 0) return false;
     CellRange range;
     range.firstColumn = 0;
     range.lastRow = reduced.rows() - 1;
     range.lastColumn = reduced.cols() - 1;
     range.firstRow = 0;
     RasterHeader h = decimatedHeader(header, grid.matrix.rows(), reduced.rows(), factor);
-    writeGridRange(path, range, false, format, progress, h, reduced);
+    writeGridRange(path, range, false, format, progress, h, reduced, options);
     return true;
 }
 

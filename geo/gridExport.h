@@ -4,11 +4,13 @@
 // decimation factor check and the decimated copy. A check that fails throws Refusal with
 // the editor's message (userMessages.h) before anything is written.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "baseTypes.h"
 #include "editableGrid.h"
+#include "gridWriter.h"
 #include "numberText.h"
 #include "progress.h"
 #include "rasterHeader.h"
@@ -32,21 +34,35 @@ struct ImportLimitTexts {
 CellRange exportRangeFromText(const EditCellMatrix& grid, const ImportLimitTexts& limits, const CellRangeTexts& range,
                               NumberFormat format);
 
-// The checks on the chosen file (Refusal: kMsgInvalidFileName, kMsgFileInUse,
-// kMsgCannotWrite; a folder: std::system_error) and the write of the range of the grid,
-// edits included, in grid form (ESRI or semicolons by the header) or as xyz points. A
-// failed write throws std::system_error and leaves an existing file as it was. The range
-// is taken by value: the writer reports progress, and a caller's range may change
-// while the window's events run.
+// The export range of the cells that a window in map coordinates (the header's
+// positions) overlaps, cut to the grid: those whose area reaches more than a millionth
+// of a step into it. Empty (std::nullopt) when the window misses the grid or the data set
+// has no header; the window's minima must lie below its maxima.
+struct MapWindow {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+std::optional<CellRange> rangeInMapWindow(const EditCellMatrix& grid, const RasterHeader& header,
+                                          const MapWindow& window);
+
+// The checks on a chosen file before anything is written: kMsgInvalidFileName,
+// kMsgFileInUse, kMsgCannotWrite (Refusal); a folder, std::system_error. Standard
+// output ("-") passes.
+void checkExportFile(const std::string& path);
+
+// The checks on the chosen file (checkExportFile) and the write of the range of the
+// grid, edits included, in grid form (ESRI or semicolons by the header) or as xyz
+// points. A failed write throws std::system_error and leaves an existing file as it was.
+// The range is taken by value: the writer reports progress, and a caller's range may
+// change while the window's events run.
 void saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,
-                   RasterHeader& header, NumberFormat format, Progress& progress);
+                   RasterHeader& header, NumberFormat format, Progress& progress, const TextGridOptions& options = {});
 
 // The whole of a grid of values (no edit layer, such as a difference grid) written as
 // saveSelection writes a range in grid form, after the same file checks (Refusal), and
 // Refusal kMsgNoDataForExport for a grid without cells. The one place where grid files of
 // computed values are written, so that a new output format reaches them all.
 void saveGrid(const std::string& path, const FloatMatrix& data, RasterHeader& header, NumberFormat format,
-              Progress& progress);
+              Progress& progress, const TextGridOptions& options = {});
 
 // The data reduction dialog's check of its factor text: the factor when it is a whole
 // number above 1, else Refusal (kMsgFactorNotANumber, kMsgFactorTooSmall). A whole number
@@ -62,6 +78,9 @@ RasterHeader decimatedHeader(const RasterHeader& header, int sourceRows, int red
 // written to path in grid form, with decimatedHeader; the data set's own header stays
 // unchanged. False, and nothing written, when the reduced grid has no cells.
 bool saveDecimated(const std::string& path, int factor, const EditableGrid& grid, const RasterHeader& header,
-                   NumberFormat format, Progress& progress);
+                   NumberFormat format, Progress& progress, const TextGridOptions& options = {});
+// The block means saveDecimated writes, and their header; an empty matrix when the
+// reduced grid has no cells.
+FloatMatrix decimatedValues(const EditableGrid& grid, int factor);
 
 }  // namespace geo

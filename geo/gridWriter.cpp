@@ -31,7 +31,8 @@ std::vector<std::string> positionTexts(int first, int last, F&& text) {
 }  // namespace
 
 void writeGridRange(const std::string& saveFileName, const CellRange& range, bool writeXYZ, NumberFormat format,
-                    Progress& progress, RasterHeader& rasterHeader, const FloatMatrix& data) {
+                    Progress& progress, RasterHeader& rasterHeader, const FloatMatrix& data,
+                    const TextGridOptions& options) {
     if (data.rows() == 0) return;
     const int R = data.rows();
     const int C = data.cols();
@@ -51,25 +52,30 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
     // square cells, and the true steps of a grid re-gridded from degrees, whose cell size
     // is their diagonal.
     const double stepX = rasterHeader.dx, stepY = rasterHeader.dy;
-    constexpr std::size_t kCellRoom = 40;  // one value as tenthToText writes it, with room to spare
+    constexpr std::size_t kCellRoom = 40;  // one value as roundedToText writes it, with room to spare
+    const int decimals = options.decimals;
     auto afterRow = [&](int r) {
         if (r % 50 == 0) progress.report(r - range.firstRow + 1, rowsToWrite);
     };
 
     if (writeXYZ) {
+        const double centre = options.cellCentres ? 0.5 : 0.0;
         const double easting = rasterHeader.easting, northing = rasterHeader.northing;
         const std::vector<std::string> xs = positionTexts(range.firstColumn, range.lastColumn, [&](int c) {
-            return esri ? floatToText(easting + c * stepX, format) : intToText(c);
+            return esri ? floatToText(easting + (c + centre) * stepX, format) : intToText(c);
         });
         const std::vector<std::string> ys = positionTexts(range.firstRow, range.lastRow, [&](int r) {
-            return esri ? floatToText(northing + (R - 1 - r) * stepY, format)
+            return esri ? floatToText(northing + (R - 1 - r + centre) * stepY, format)
                         : intToText(-static_cast<std::int64_t>(r));
         });
+        const char separator = xyzFieldSeparator(format);
         bool first = true;
         for (int r = range.firstRow; r <= range.lastRow; ++r) {
             const std::string& y = ys[static_cast<std::size_t>(r - range.firstRow)];
             const float* row = data.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(C);
             for (int c = range.firstColumn; c <= range.lastColumn; ++c) {
+                const float v = row[c];
+                if (options.skipNoData && std::isnan(v)) continue;
                 const std::string& x = xs[static_cast<std::size_t>(c - range.firstColumn)];
                 char* p = out.room(x.size() + y.size() + kCellRoom + 4);
                 char* const start = p;
@@ -80,15 +86,14 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
                 first = false;
                 std::memcpy(p, x.data(), x.size());
                 p += x.size();
-                *p++ = ',';
+                *p++ = separator;
                 std::memcpy(p, y.data(), y.size());
                 p += y.size();
-                *p++ = ',';
-                const float v = row[c];
+                *p++ = separator;
                 if (std::isnan(v))
                     *p++ = 'n';
                 else
-                    p += tenthToText(v, p, format);
+                    p += roundedToText(v, decimals, p, format);
                 out.advance(static_cast<std::size_t>(p - start));
             }
             afterRow(r);
@@ -129,7 +134,7 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
                     std::memcpy(p, noData.data(), noData.size());
                     p += noData.size();
                 } else {
-                    p += tenthToText(v, p, format);
+                    p += roundedToText(v, decimals, p, format);
                 }
                 out.advance(static_cast<std::size_t>(p - start));
             }

@@ -107,13 +107,14 @@ FloatMatrix ImportLocation::regridOntoUtm(const FloatMatrix& m, RasterHeader& ra
     rasterHeader.nrows = nrows;
     // The steps between the first and last column and row, so that the far corners land
     // where the projection puts them (a step over the column count falls one cell short).
-    rasterHeader.dx = static_cast<float>(cell);
-    rasterHeader.dy = static_cast<float>(nrows > 1 ? (ymax - ymin) / (nrows - 1) : 0.0);
-    rasterHeader.cellsize = static_cast<float>(std::sqrt(static_cast<double>(rasterHeader.dx) * rasterHeader.dx +
-                                                         static_cast<double>(rasterHeader.dy) * rasterHeader.dy));
-    // Positions, read-out and exports are in metres like the steps from here on.
-    rasterHeader.easting = static_cast<float>(xmin);
-    rasterHeader.northing = static_cast<float>(ymin);
+    rasterHeader.dx = rasterHeader.inPrecision(cell);
+    rasterHeader.dy = rasterHeader.inPrecision(nrows > 1 ? (ymax - ymin) / (nrows - 1) : 0.0);
+    rasterHeader.cellsize = rasterHeader.inPrecision(std::sqrt(rasterHeader.dx * rasterHeader.dx + rasterHeader.dy * rasterHeader.dy));
+    // Positions, read-out and exports are in metres like the steps from here on, in the
+    // projection of the reference zone.
+    rasterHeader.easting = rasterHeader.inPrecision(xmin);
+    rasterHeader.northing = rasterHeader.inPrecision(ymin);
+    rasterHeader.crs = Utm::coordinateSystem(refZone, hemisphere);
     return out;
 }
 

@@ -41,9 +41,9 @@ public:
     // Re-grids m (rows evenly spaced in degrees, described by latitude, longitude, dx and
     // dy) onto columns evenly spaced in UTM easting of the zone of the grid's middle
     // longitude, one hemisphere's numbering for the whole grid; m is not changed. Updates
-    // the header's size and steps, and sets its easting and northing to the western and
+    // the header's size and steps, sets its easting and northing to the western and
     // southern extent in metres, so that the first and last columns and rows lie where
-    // the projection puts the grid's corners. Each row keeps its place, at the northing of
+    // the projection puts the grid's corners, and its coordinate system to that zone's. Each row keeps its place, at the northing of
     // its western end. Rows nearer the pole span fewer result columns; cells no source
     // column lands on are NaN.
     // An empty m gives an empty result and changes nothing. Fails with NullableError

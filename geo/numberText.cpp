@@ -333,11 +333,19 @@ std::string intToText(std::int64_t n) { return std::to_string(n); }
 
 double roundToTenth(double x) { return std::nearbyint(x * 10.0) * 0.1; }
 
-std::size_t tenthToText(double x, char* out, NumberFormat format) {
-    const double n = std::nearbyint(x * 10.0);
-    // n * 0.1 carries at most 15 significant digits here, so its 15-digit text is n/10.
+std::size_t tenthToText(double x, char* out, NumberFormat format) { return roundedToText(x, 1, out, format); }
+
+std::size_t roundedToText(double x, int decimals, char* out, NumberFormat format) {
+    static constexpr double kScale[kMaxDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr double kStep[kMaxDecimals + 1] = {1e0,  1e-1, 1e-2, 1e-3, 1e-4,
+                                                       1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    const double n = std::nearbyint(x * kScale[decimals]);
+    // n / 10^decimals carries at most 15 significant digits here, so its 15-digit text
+    // is n's digits with the separator put in.
     if (!(std::fabs(n) < 1e15)) {
-        const std::string s = floatToText(n * 0.1, format);
+        // Times the step, as roundToTenth computes its tenths.
+        const std::string s = floatToText(n * kStep[decimals], format);
         std::memcpy(out, s.data(), s.size());
         return s.size();
     }
@@ -357,15 +365,15 @@ std::size_t tenthToText(double x, char* out, NumberFormat format) {
         tmp[len++] = static_cast<char>('0' + v % 10);
         v /= 10;
     }
-    // tmp holds the digits reversed; tmp[0] is the tenths digit.
-    if (len == 1) {
-        *p++ = '0';
-    } else {
-        for (int i = len - 1; i >= 1; --i) *p++ = tmp[i];
-    }
-    if (tmp[0] != '0') {
+    // tmp holds the digits reversed; tmp[0] is the last decimal. Leading zeros up to the
+    // unit digit, then the whole part, then the decimals without trailing zeros.
+    while (len <= decimals) tmp[len++] = '0';
+    for (int i = len - 1; i >= decimals; --i) *p++ = tmp[i];
+    int last = 0;
+    while (last < decimals && tmp[last] == '0') ++last;
+    if (last < decimals) {
         *p++ = format.decimalSeparator;
-        *p++ = tmp[0];
+        for (int i = decimals - 1; i >= last; --i) *p++ = tmp[i];
     }
     return static_cast<std::size_t>(p - out);
 }

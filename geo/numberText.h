@@ -51,6 +51,12 @@ double roundToTenth(double x);
 // floatToText(roundToTenth(x)) written into out (at least 32 chars); returns the length.
 // The fast form the grid writers use for every cell.
 std::size_t tenthToText(double x, char* out, NumberFormat format);
+// The same for 0 to 9 decimals (kMaxDecimals): x rounded to that many, halves to the
+// even neighbour, written without trailing zeros; tenthToText is decimals 1. A value of
+// more than 15 digits is written as floatToText writes it. Exact for every float: a
+// float times a power of ten up to 10^9 needs no rounding in double.
+inline constexpr int kMaxDecimals = 9;
+std::size_t roundedToText(double x, int decimals, char* out, NumberFormat format);
 
 // --- Safe conversion to integer: fallback for NaN, infinities and values outside the
 // 32-bit signed range. Rounding is to the nearest, halves to the even neighbour.

@@ -10,9 +10,10 @@ namespace geo {
 void RasterHeader::clear() {
     ncols = 1;
     nrows = 1;
-    cellsize = 1.0f;
-    dx = 1.0f;
-    dy = 1.0f;
+    cellsize = 1.0;
+    dx = 1.0;
+    dy = 1.0;
+    exactPositions = false;
     cellvalue = 1.0f;
     nodataValue = defaultNodata();
     nodataText = "-3e+038";

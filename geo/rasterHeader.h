@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "coordinateSystem.h"
 #include "numberText.h"
 
 namespace geo {
@@ -24,24 +25,36 @@ public:
 
     std::int32_t ncols = 1;
     std::int32_t nrows = 1;
-    float easting = 0.0f;   // x of the western column
-    float northing = 0.0f;  // y of the southern row
-    float cellsize = 1.0f;
-    float dx = 1.0f;
-    float dy = 1.0f;
+    // Positions and steps. Held in single precision (every value a float holds) as the
+    // ESRI text header and the imports give them, so that our own files are written back
+    // as they were read; in double precision (exactPositions) as a GDAL file's
+    // geotransform gives them, which a float would put half a metre off at UTM northings.
+    double easting = 0.0;   // x of the western column
+    double northing = 0.0;  // y of the southern row
+    double cellsize = 1.0;
+    double dx = 1.0;
+    double dy = 1.0;
+    bool exactPositions = false;
     float cellvalue = 1.0f;  // factor applied to every value of an ESRI file
     float nodataValue = defaultNodata();
     std::string nodataText = "-3e+038";
     std::int32_t headerRows = 0;
     bool isEsri = false;
+    // The coordinate system of the positions, where a file (a .prj, a GeoTIFF) or the
+    // re-gridding onto UTM gave one.
+    CoordinateSystem crs;
 
     static float defaultNodata() { return static_cast<float>(-3e38); }
     // A no-data value of more than this size stands for every value beyond it: the header
     // keeps 90 % of it, and a load takes larger values as no data too.
     static constexpr double kBigNodata = 1000000.0;
 
-    // Every field to its initial value except easting and northing, which keep theirs.
+    // Every field to its initial value except easting and northing, which keep theirs,
+    // and the coordinate system, which the load sets.
     void clear();
+
+    // A computed position or step kept in the header's precision.
+    double inPrecision(double v) const { return exactPositions ? v : static_cast<double>(static_cast<float>(v)); }
 
     // True when the reader begins with a valid ESRI header, its numbers in the given
     // format; then headerRows counts its lines and isEsri is set. Rewinds the reader

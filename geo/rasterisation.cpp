@@ -71,8 +71,8 @@ struct XyzStop {
 // stretch (from 0) and ends the reading (cancelled) when false. Returns the number of
 // lines read before the one reading stopped at, or all of them.
 template <class KeepGoing>
-std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, bool xyzColumns, NumberFormat format,
-                          PointCloud& cloud, XyzStop& why, KeepGoing&& keepGoing) {
+std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, char delimiter, bool xyzColumns,
+                          NumberFormat format, PointCloud& cloud, XyzStop& why, KeepGoing&& keepGoing) {
     std::string scratch;
     // Lines by the rule of lineEnds.h, within the stretch.
     const std::string_view stretch(p, static_cast<std::size_t>(stop - p));
@@ -91,7 +91,7 @@ std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, 
         int fields = 0;
         int bad = -1;
         FieldRead badRead = FieldRead::ok;
-        detail::forEachNumberField(line, ',', scratch, [&](std::string_view f, bool plain, double value) {
+        detail::forEachNumberField(line, delimiter, scratch, [&](std::string_view f, bool plain, double value) {
             if (fields < 3 && bad < 0) {
                 const FieldRead r = plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, format, v[fields]);
                 if (r != FieldRead::ok) {
@@ -388,6 +388,9 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
     std::int64_t first = 0;  // the number of the first line read
     for (; first < ignoreRows && p < end; ++first)
         p = text.data() + nextLineStart(text, static_cast<std::size_t>(p - text.data()));
+    const std::size_t firstLineAt = static_cast<std::size_t>(p - text.data());
+    const char delimiter = xyzFieldDelimiter(
+        text.substr(firstLineAt, LineEndFinder().stopOf(text, firstLineAt) - firstLineAt));
 
     // A long text is read in stretches of whole lines, the first here with its checkpoints
     // and the others by helper threads into clouds of their own; the stretches are then
@@ -419,7 +422,7 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
                 st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
                 adviseHugePages(st.cloud);
                 st.lines = readXyzLines(
-                    bounds[t], bounds[t + 1], end, xyzOrder, format, st.cloud, st.stop,
+                    bounds[t], bounds[t + 1], end, delimiter, xyzOrder, format, st.cloud, st.stop,
                     [&](std::int64_t k) { return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed); });
             } catch (...) {
                 st.error = std::current_exception();
@@ -428,7 +431,8 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
 
     XyzStop stop;
     const auto allLines = static_cast<std::int64_t>(lines);
-    std::int64_t read = readXyzLines(bounds[0], bounds[1], end, xyzOrder, format, cloud, stop, [&](std::int64_t k) {
+    std::int64_t read = readXyzLines(bounds[0], bounds[1], end, delimiter, xyzOrder, format, cloud, stop,
+                                     [&](std::int64_t k) {
         if ((first + k) % 1000 != 0) return true;
         progress.report(first + k, allLines);
         return !progress.cancelled();

@@ -58,7 +58,8 @@ public:
     static constexpr std::int64_t kMaxGridNodes = 250'000'000;
 
     // The points of an xyz text, one per line of three fields split as data lines are
-    // (comma or blanks), in x y z order or, with xyzOrder false, z x y. The first
+    // (comma or blanks; semicolons where the first data line has one, as our xyz files
+    // with decimal commas), in x y z order or, with xyzOrder false, z x y. The first
     // ignoreRows lines are skipped. Every 1000th line is a checkpoint.
     // Numbers are read in the given format. A checkpoint reports (line, lines).
     // - A line without exactly three fields ends the data: the points before it are

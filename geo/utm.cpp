@@ -149,4 +149,16 @@ bool Utm::isSouthernBand(std::string_view latZone) {
     return !latZone.empty() && kSouthernBands.find(latZone) != std::string_view::npos;
 }
 
+CoordinateSystem Utm::coordinateSystem(int zone, Hemisphere hemisphere) {
+    CoordinateSystem crs;
+    crs.epsg = (hemisphere == Hemisphere::south ? 32700 : 32600) + zone;
+    return crs;
+}
+
+std::string Utm::invalidZoneMessage(std::string_view text) {
+    return "A UTM zone is its number, 1 to 60, followed by its latitude band, C to X without I and O (for example "
+           "30U); '" +
+           std::string(text) + "' is not one";
+}
+
 }  // namespace geo

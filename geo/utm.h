@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "baseTypes.h"
+#include "coordinateSystem.h"
 
 namespace geo {
 
@@ -29,6 +30,10 @@ struct Utm {
     static EastNorth utmToLatLong(int longZone, std::string_view latZone, const EastNorth& en);
     // Bands C to M lie south of the equator.
     static bool isSouthernBand(std::string_view latZone);
+    // WGS 84 / UTM zone N north or south: EPSG 32601 to 32660, 32701 to 32760.
+    static CoordinateSystem coordinateSystem(int zone, Hemisphere hemisphere);
+    // Why a zone string is not one, for a caller that refuses it.
+    static std::string invalidZoneMessage(std::string_view text);
 };
 
 }  // namespace geo

@@ -109,13 +109,16 @@ void setImportHeader(RasterHeader& header, const FloatMatrix& dem, const Georefe
     header.nodataValue = RasterHeader::defaultNodata();
     header.nodataText = "-3e+038";
     header.isEsri = true;
+    header.exactPositions = false;
 }
 
 }  // namespace
 
-ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format) {
+ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format,
+                          const CoordinateSystem& crs) {
     const Extents& extents = raster.extents;
     ImportedGrid out;
+    out.crs = crs;
     out.extentsText = extentsText(extents, format);
     out.georeference = setGeoreference(extents, targetLength);
     out.depths = northUpDepthGrid(raster.heights);
@@ -134,6 +137,7 @@ ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLo
             out.depths = location.regridOntoUtm(out.depths, header);
             out.regriddedHeader = header;
             out.regridded = true;
+            out.crs = header.crs;
         }
     }
     return out;
@@ -150,6 +154,7 @@ bool takeOverImport(const ImportedGrid& imported, EditCellMatrix& grid, RasterHe
         header.dx = imported.regriddedHeader.dx;
         header.dy = imported.regriddedHeader.dy;
     }
+    header.crs = imported.crs;
     if (isAllNaNOrZero(grid)) {
         messages.information(kMsgFileNotParsed);
         return false;

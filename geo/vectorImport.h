@@ -75,19 +75,24 @@ struct ImportedGrid {
     // metre edges), which the take-over uses instead of the georeference in degrees.
     bool regridded = false;
     RasterHeader regriddedHeader;
+    // The positions' coordinate system: the vector data's own (its .prj), or the UTM
+    // zone's after the re-gridding; unknown when neither says.
+    CoordinateSystem crs;
 };
 
 // The end of both open commands after a finished (not cancelled) import. The location
 // keeps the working grid's steps; when it has a zone and the user said positions are
 // degrees, it takes the grid's corner (the extents' minima) and steps (the cell size)
 // instead and the grid is re-gridded onto UTM metres; otherwise the grid is taken as it
-// is. The extents text is in the given number format.
-ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format);
+// is. The extents text is in the given number format. crs: the vector data's own
+// coordinate system, where its file gives one.
+ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format,
+                          const CoordinateSystem& crs = {});
 
 // The main window's take-over on OK. No rows in the depths: nothing changes, false. Else
 // grid := the depths as base values with no edits, and the header: ncols, nrows, easting,
 // northing, cellsize from the import, cellvalue 1, dx = dy = cellsize, the default no-data
-// value and text, isEsri. A grid of only NaN or 0 then gives the message "File could not
+// value and text, isEsri, the import's coordinate system. A grid of only NaN or 0 then gives the message "File could not
 // be parsed, check formatting" and false (grid and header stay replaced, as the editor
 // leaves them); true otherwise.
 bool takeOverImport(const ImportedGrid& imported, EditCellMatrix& grid, RasterHeader& header, Messages& messages);

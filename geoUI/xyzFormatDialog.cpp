@@ -8,9 +8,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
+#include "fieldSplitting.h"
 #include "rasterProbe.h"
 
 namespace geoui {
@@ -139,8 +141,11 @@ void XyzFormatDialog::refreshPreview() {
     const QStringList header =
         xyzOrder_ ? QStringList{"Row", "Ignore", "x", "y", "z"} : QStringList{"Row", "Ignore", "z", "x", "y"};
     for (int c = 0; c < 5; ++c) setCell(0, c, header[c]);
+    // Split as the import splits: by the delimiter its first data line shows.
+    const std::size_t firstData = static_cast<std::size_t>(std::max(ignoreRows_, 0));
+    const char delimiter = geo::xyzFieldDelimiter(firstData < lines.size() ? lines[firstData] : std::string_view{});
     for (int r = 1; r <= dataRows; ++r) {
-        const std::vector<std::string> fields = geo::splitFields(lines[static_cast<std::size_t>(r - 1)], ',');
+        const std::vector<std::string> fields = geo::splitFields(lines[static_cast<std::size_t>(r - 1)], delimiter);
         setCell(r, 0, QString::number(r));
         setCell(r, 1, r - 1 < ignoreRows_ ? QStringLiteral("y") : QString());
         for (int k = 0; k < 3; ++k)

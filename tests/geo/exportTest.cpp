@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@
 #include "fileLockHolder.h"
 #include "gridWriter.h"
 #include "rasterProbe.h"
+#include "messages.h"
+#include "rasterisation.h"
 #include "textReader.h"
 #include "numberText.h"
 
@@ -179,14 +182,90 @@ TEST(GridExport, UnequalStepsArePositionedAndWrittenAsDxDy) {
               "dy           8\r\nNODATA_value -3e+038\r\n1");
 }
 
-TEST(GridExport, CommaFormatKeepsTheSeparators) {
+// Under a decimal comma the grid form's semicolons keep values apart; the xyz form puts
+// semicolons between its fields, where commas would run into the values, and our own
+// xyz reader takes such a file back.
+TEST(GridExport, CommaFormatWritesFilesWeReadBack) {
     Folder f;
     const FloatMatrix m = grid({{1.25f, kNaN, 3}, {4, 5.56f, -6}});
     RasterHeader plain;
     writeGridRange(f.file("out.csv"), range(0, 2, 0, 1), false, kComma, noProgress(), plain, m);
     EXPECT_EQ(readAll(f.file("out.csv")), "1,2;n;3\r\n4;5,6;-6");
-    writeGridRange(f.file("out.xyz"), range(0, 0, 0, 0), true, kComma, noProgress(), plain, m);
-    EXPECT_EQ(readAll(f.file("out.xyz")), "0,0,1,2");
+    RasterHeader h = esriHeader(500000.5f, 20, 0.5f);
+    writeGridRange(f.file("out.xyz"), range(0, 2, 1, 1), true, kComma, noProgress(), h, m);
+    EXPECT_EQ(readAll(f.file("out.xyz")), "500000,5;20;4\r\n500001;20;5,6\r\n500001,5;20;-6");
+
+    CollectedMessages messages;
+    const PointCloud back =
+        Rasterisation::pointCloudFromXyzText(readAll(f.file("out.xyz")), 0, true, kComma, noProgress(), messages);
+    EXPECT_TRUE(messages.texts.empty());
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[2].x, 500001.5);
+    EXPECT_EQ(back[2].y, 20);
+    EXPECT_EQ(back[2].z, -6);
+    EXPECT_NEAR(back[1].z, 5.6, 1e-12);
+}
+
+// Decimals beyond the default tenth, and the xyz choices that let other programs read
+// our points: no lines for cells without data, and positions at the cells' centres.
+TEST(GridExport, DecimalsAndXyzChoices) {
+    Folder f;
+    const FloatMatrix m = grid({{1.25f, kNaN, 12.345678f}, {-0.004f, 2.5f, 1234567.9f}});
+    RasterHeader h = esriHeader(1000, 2000, 10);
+    struct Case {
+        const char* name;
+        bool xyz;
+        TextGridOptions options;
+        std::string body;  // the file after the ESRI header
+    };
+    const Case cases[] = {
+        {"default: tenths, halves to even", false, {}, "1.2 -3e+038 12.3\r\n0 2.5 1234567.9"},
+        {"no decimals", false, {0}, "1 -3e+038 12\r\n0 2 1234568"},
+        {"three", false, {3}, "1.25 -3e+038 12.346\r\n-0.004 2.5 1234567.875"},
+        // A float's every digit: each reads back as the same float.
+        {"nine", false, {9}, "1.25 -3e+038 12.345678329\r\n-0.004 2.5 1234567.875"},
+        {"xyz, corners", true, {2}, "1000,2010,1.25\r\n1010,2010,n\r\n1020,2010,12.35\r\n"
+                                      "1000,2000,0\r\n1010,2000,2.5\r\n1020,2000,1234567.88"},
+        {"xyz, centres without no data", true, {1, true, true},
+         "1005,2015,1.2\r\n1025,2015,12.3\r\n1005,2005,0\r\n1015,2005,2.5\r\n1025,2005,1234567.9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeGridRange(f.file("out"), range(0, 2, 0, 1), c.xyz, kPoint, noProgress(), h, m, c.options);
+        const std::string text = readAll(f.file("out"));
+        EXPECT_EQ(c.xyz ? text : text.substr(text.find("NODATA_value -3e+038\r\n") + 22), c.body);
+    }
+}
+
+// --window: the cells a window in map coordinates overlaps, along cell edges exactly.
+TEST(GridExport, MapWindowToCells) {
+    // 4 rows, 5 columns of 10 m from (1000, 2000): x 1000 to 1050, y 2000 to 2040.
+    const EditCellMatrix cells(4, 5);
+    const RasterHeader h = esriHeader(1000, 2000, 10);
+    struct Case {
+        const char* name;
+        MapWindow window;
+        std::optional<CellRange> cells;
+    };
+    const Case cases[] = {
+        {"the whole extent", {1000, 2000, 1050, 2040}, range(0, 4, 0, 3)},
+        {"beyond it on every side", {0, 0, 9000, 9000}, range(0, 4, 0, 3)},
+        {"along cell edges", {1010, 2010, 1030, 2030}, range(1, 2, 1, 2)},
+        {"inside cells", {1012, 2001, 1029, 2019}, range(1, 2, 2, 3)},
+        {"an edge's rounding noise", {1010.000001, 2010, 1029.999999, 2030}, range(1, 2, 1, 2)},
+        {"the south-west cell", {1000, 2000, 1005, 2005}, range(0, 0, 3, 3)},
+        {"east of the grid", {1050, 2000, 1100, 2040}, std::nullopt},
+        {"north of the grid", {1000, 2040.5, 1050, 2100}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<CellRange> got = rangeInMapWindow(cells, h, c.window);
+        ASSERT_EQ(got.has_value(), c.cells.has_value());
+        if (got) {
+            EXPECT_EQ(*got, *c.cells);
+        }
+    }
+    EXPECT_FALSE(rangeInMapWindow(cells, RasterHeader{}, {0, 0, 10, 10}));  // positions are cell numbers
 }
 
 TEST(GridExport, NothingForEmptyDataAndBadRanges) {

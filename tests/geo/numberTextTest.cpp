@@ -160,6 +160,37 @@ TEST(NumberText, TenthToTextMatchesTheGeneralForm) {
     }
 }
 
+TEST(NumberText, RoundedToTextAnyDecimals) {
+    struct Case {
+        double x;
+        int decimals;
+        const char* point;
+        const char* comma;
+    };
+    const Case cases[] = {
+        {2.5, 0, "2", "2"},          {3.5, 0, "4", "4"},
+        {1.25, 1, "1.2", "1,2"},     {0.125, 2, "0.12", "0,12"},
+        {-0.004, 2, "0", "0"},       {-0.005, 3, "-0.005", "-0,005"},
+        {100.0, 3, "100", "100"},    {0.1f, 9, "0.100000001", "0,100000001"},
+        {1e-9, 9, "0.000000001", "0,000000001"}, {12.5f, 9, "12.5", "12,5"},
+        {1e15, 3, "1E15", "1E15"},   {-7, 20, "-7", "-7"},  // decimals beyond 9 count as 9
+    };
+    char buf[64];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " to " + std::to_string(c.decimals));
+        EXPECT_EQ(std::string(buf, roundedToText(c.x, c.decimals, buf, kPoint)), c.point);
+        EXPECT_EQ(std::string(buf, roundedToText(c.x, c.decimals, buf, kComma)), c.comma);
+    }
+    // Nine decimals keep every float of a depth grid: each reads back as itself.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<float> depth(-11000.0f, 9000.0f);
+    for (int i = 0; i < 100000; ++i) {
+        const float v = depth(rng);
+        const std::size_t n = roundedToText(v, 9, buf, kPoint);
+        EXPECT_EQ(static_cast<float>(textToFloat(std::string_view(buf, n), kPoint)), v) << std::string(buf, n);
+    }
+}
+
 TEST(SafeConversions, FallbacksAndRounding) {
     struct Case {
         int32_t got, want;
