@@ -1,22 +1,33 @@
 #include "cliSupport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <system_error>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
+#include "atomicFileWriter.h"
 #include "rasterProbe.h"
 
 namespace cli {
 
 void WarningPrinter::information(const std::string& text) {
-    std::cerr << "warning: " << text << '\n';
+    if (!quiet_) std::cerr << "warning: " << text << '\n';
     texts.push_back(text);
 }
 
-TerminalProgress::TerminalProgress(std::string label) : label_(std::move(label)), enabled_(::isatty(2) == 1) {}
+TerminalProgress::TerminalProgress(std::string label, bool quiet)
+    : label_(std::move(label)), enabled_(!quiet && ::isatty(2) == 1) {}
 
 TerminalProgress::~TerminalProgress() { end(); }
 
@@ -40,12 +51,18 @@ void TerminalProgress::end() {
     drawn_.clear();
 }
 
-std::string floatText(float v, geo::NumberFormat format) {
+namespace {
+
+// The scratch copy's path, for the interrupt handler: fixed room, no allocation.
+char gScratchPath[4096] = {};
+
+template <class T>
+std::string shortestText(T v, geo::NumberFormat format) {
     char buf[64];
     // Plain digits where the editor writes them (500000, not 5e+05); the shortest form
     // that reads back as v either way.
-    const float a = std::fabs(v);
-    const auto res = (a == 0 || (a >= 1e-4f && a < 1e15f))
+    const T a = std::fabs(v);
+    const auto res = (a == 0 || (a >= T(1e-4) && a < T(1e15)))
                          ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
                          : std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, res.ptr);
@@ -54,19 +71,82 @@ std::string floatText(float v, geo::NumberFormat format) {
     return s;
 }
 
+}  // namespace
+
+StandardInputCopy::StandardInputCopy() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    path_ = (folder / ("depthforge-stdin-" + std::to_string(::getpid()))).string();
+    if (path_.size() < sizeof gScratchPath) std::memcpy(gScratchPath, path_.c_str(), path_.size() + 1);
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    std::FILE* out = std::fopen(path_.c_str(), "wb");
+    if (!out) throw std::system_error(errno, std::generic_category(), "Cannot copy standard input to " + path_);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    bool failed = false;
+    for (;;) {
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), stdin);
+        if (n > 0 && std::fwrite(buffer.data(), 1, n, out) != n) failed = true;
+        if (n < buffer.size() || failed) break;
+    }
+    failed |= std::ferror(stdin) != 0;
+    failed |= std::fclose(out) != 0;
+    if (failed) {
+        std::remove(path_.c_str());
+        throw std::system_error(errno, std::generic_category(), "Cannot read standard input");
+    }
+}
+
+StandardInputCopy::~StandardInputCopy() {
+    std::remove(path_.c_str());
+    gScratchPath[0] = '\0';
+}
+
+std::string readablePath(const std::string& file) {
+    if (!geo::isStandardStream(file)) return file;
+    static std::optional<StandardInputCopy> copy;
+    if (!copy) copy.emplace();
+    return copy->path();
+}
+
+std::string withStandardInputNamed(std::string text) {
+    const std::string_view scratch(gScratchPath);
+    if (scratch.empty()) return text;
+    for (std::size_t at = text.find(scratch); at != std::string::npos; at = text.find(scratch, at + 1))
+        text.replace(at, scratch.size(), "-");
+    return text;
+}
+
+void removeScratchFiles() noexcept {
+    if (gScratchPath[0] != '\0') ::unlink(gScratchPath);
+}
+
+std::string positionText(double v, bool exact, geo::NumberFormat format) {
+    return exact ? shortestText(v, format) : shortestText(static_cast<float>(v), format);
+}
+
+std::string floatText(float v, geo::NumberFormat format) { return shortestText(v, format); }
+
 void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrinter& warnings) {
-    if (!geo::isPlainTextFile(options.file) && !options.force)
-        throw CommandError("File is probably not ascii (use --force to load it anyway)");
+    const std::string path = readablePath(options.file);
+    const bool gdal = geo::readsThroughGdal(path);
+    if (!gdal) {
+        if (const auto missing = geo::missingFormatSupport(path)) throw CommandError(*missing);
+        if (!geo::isPlainTextFile(path) && !options.force)
+            throw CommandError("File is probably not ascii (use --force to load it anyway)");
+    }
     geo::ImportLocation& location = raster.data.location;
     location.setZoneFromText(options.zone);
     location.positionsInDegrees = options.degrees;
 
     geo::RasterLoadOptions load;
-    load.limits = geo::importLimitsFromText(options.maxDepth, options.maxHeight, options.numbers);
-    load.numbers = options.numbers;
-    TerminalProgress counting("Counting lines");
-    TerminalProgress filling("Loading");
-    raster.load = geo::loadRasterFile(options.file, load, raster.data, counting, filling, warnings);
+    load.limits = geo::importLimitsFromText(options.maxDepth, options.maxHeight, options.common.numbers);
+    load.numbers = options.common.numbers;
+    TerminalProgress counting("Counting lines", options.common.quiet);
+    TerminalProgress filling(gdal ? "Reading" : "Loading", options.common.quiet);
+    raster.load = geo::loadDataSetFile(path, load, options.choice, raster.data, counting, filling, warnings);
 }
 
 }  // namespace cli

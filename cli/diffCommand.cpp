@@ -8,6 +8,8 @@
 #include "gridDifference.h"
 #include "gridExport.h"
 #include "numberText.h"
+#include "atomicFileWriter.h"
+#include "dataSetFiles.h"
 
 namespace cli {
 
@@ -19,21 +21,23 @@ std::string measureText(double v, geo::NumberFormat format) {
     return geo::floatToText(std::round(v * 1000) / 1000 + 0.0, format);
 }
 
-void printText(const geo::CutFillVolumes& v, const geo::RasterHeader& header, double cellArea, geo::NumberFormat f) {
+void printText(std::ostream& out, const geo::CutFillVolumes& v, const geo::RasterHeader& header, double cellArea,
+               geo::NumberFormat f) {
     using geo::intToText;
     auto measureText = [f](double value) { return cli::measureText(value, f); };
-    std::cout << "Cut:        " << measureText(v.cut) << " m3 over " << measureText(v.cutArea) << " m2, "
+    out << "Cut:        " << measureText(v.cut) << " m3 over " << measureText(v.cutArea) << " m2, "
               << intToText(v.cutCells) << " cells (the second grid deeper: material removed)\n";
-    std::cout << "Fill:       " << measureText(v.fill) << " m3 over " << measureText(v.fillArea) << " m2, "
+    out << "Fill:       " << measureText(v.fill) << " m3 over " << measureText(v.fillArea) << " m2, "
               << intToText(v.fillCells) << " cells (the second grid shallower: material added)\n";
-    std::cout << "Net:        " << measureText(v.net) << " m3 (cut - fill)\n";
-    std::cout << "Cells:      " << intToText(v.comparedCells) << " compared, " << intToText(v.noDataCells)
+    out << "Net:        " << measureText(v.net) << " m3 (cut - fill)\n";
+    out << "Cells:      " << intToText(v.comparedCells) << " compared, " << intToText(v.noDataCells)
               << " left out for no data\n";
-    std::cout << "Cell area:  " << geo::floatToText(cellArea, f) << " m2 (dx " << floatText(header.dx, f) << ", dy "
+    out << "Cell area:  " << geo::floatToText(cellArea, f) << " m2 (dx " << floatText(header.dx, f) << ", dy "
               << floatText(header.dy, f) << ")\n";
 }
 
-void printJson(const geo::CutFillVolumes& v, double cellArea, const std::vector<std::string>& warnings) {
+void printJson(std::ostream& out, const geo::CutFillVolumes& v, double cellArea,
+               const std::vector<std::string>& warnings) {
     nlohmann::ordered_json j;
     j["cut_volume"] = v.cut;
     j["fill_volume"] = v.fill;
@@ -46,13 +50,13 @@ void printJson(const geo::CutFillVolumes& v, double cellArea, const std::vector<
     j["nodata_cells"] = v.noDataCells;
     j["cell_area"] = cellArea;
     j["warnings"] = warnings;
-    std::cout << j.dump(2) << '\n';
+    out << j.dump(2) << '\n';
 }
 
 }  // namespace
 
 int runDiff(const DiffOptions& o) {
-    WarningPrinter warnings;
+    WarningPrinter warnings(o.raster.common.quiet);
     LoadedRaster first;
     loadRaster(o.raster, first, warnings);
     LoadedRaster second;
@@ -60,23 +64,26 @@ int runDiff(const DiffOptions& o) {
     secondOptions.file = o.second;
     loadRaster(secondOptions, second, warnings);
 
+    const geo::NumberFormat f = o.raster.common.numbers;
     const geo::EditCellMatrix& a = first.data.grid.matrix;
     const geo::EditCellMatrix& b = second.data.grid.matrix;
-    geo::requireSameCells(a, first.data.header, b, second.data.header, o.raster.numbers);
+    geo::requireSameCells(a, first.data.header, b, second.data.header, f);
     const double area = geo::cellArea(first.data.header);
     const geo::CutFillVolumes v =
         o.hasRegion ? geo::cutFillVolumes(a, b, area, o.region) : geo::cutFillVolumes(a, b, area);
 
     // Written before anything is printed: a failed write leaves only its error.
-    if (!o.out.empty()) {
+    if (!o.out.file.empty()) {
         geo::RasterHeader header = first.data.header;
-        TerminalProgress writing("Writing");
-        geo::saveGrid(o.out, geo::differenceGrid(a, b), header, o.raster.numbers, writing);
+        TerminalProgress writing("Writing", o.raster.common.quiet);
+        geo::saveComputedGrid(o.out.file, geo::differenceGrid(a, b), o.out.save, header, f, writing, warnings);
     }
+    // The grid on standard output: the volumes go to standard error beside the warnings.
+    std::ostream& out = geo::isStandardStream(o.out.file) ? std::cerr : std::cout;
     if (o.json)
-        printJson(v, area, warnings.texts);
+        printJson(out, v, area, warnings.texts);
     else
-        printText(v, first.data.header, area, o.raster.numbers);
+        printText(out, v, first.data.header, area, f);
     return 0;
 }
 

@@ -13,7 +13,7 @@ namespace cli {
 struct DiffOptions {
     RasterOptions raster;  // the first grid (A) and the load options of both
     std::string second;    // the second grid (B)
-    std::string out;       // the difference grid B - A; "" writes none
+    OutputOptions out;     // the difference grid B - A; no file: none written
     bool hasRegion = false;
     geo::CellPolygon region;  // cells; default: the whole grid
     bool json = false;

@@ -1,6 +1,8 @@
 #include "gridCommands.h"
 
 #include <charconv>
+#include <optional>
+#include <string_view>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -11,6 +13,7 @@
 #include "gridEdits.h"
 #include "gridExport.h"
 #include "numberText.h"
+#include "userMessages.h"
 
 namespace cli {
 
@@ -38,11 +41,13 @@ std::string delimiterName(char c) {
 struct Stats {
     long long noData = 0, values = 0;
     float min = 0, max = 0;
-    double sum = 0;
+    double mean = 0;
+    double stdDev = 0;  // of the population, as gdalinfo gives it
 };
 
 Stats statsOf(const geo::EditCellMatrix& m) {
     Stats s;
+    double sum = 0;
     for (const geo::EditCell& c : m.cells()) {
         const float v = c.val();
         if (std::isnan(v)) {
@@ -51,26 +56,57 @@ Stats statsOf(const geo::EditCellMatrix& m) {
         }
         if (s.values == 0 || v < s.min) s.min = v;
         if (s.values == 0 || v > s.max) s.max = v;
-        s.sum += v;
+        sum += v;
         ++s.values;
     }
+    if (s.values == 0) return s;
+    s.mean = sum / static_cast<double>(s.values);
+    // A second pass about the mean: no cancellation for deep grids of small spread.
+    double squares = 0;
+    for (const geo::EditCell& c : m.cells()) {
+        const float v = c.val();
+        if (!std::isnan(v)) squares += (v - s.mean) * (v - s.mean);
+    }
+    s.stdDev = std::sqrt(squares / static_cast<double>(s.values));
     return s;
 }
 
-void printJson(const LoadedRaster& d, const Stats& s, const std::vector<std::string>& warnings) {
+// Statistics of single-precision cells to the precision of a float: further digits
+// would be noise of the summing.
+double statistic(double v) { return jsonFloat(static_cast<float>(v)); }
+std::string statisticText(double v, geo::NumberFormat f) { return floatText(static_cast<float>(v), f); }
+
+// A header position as the header holds it.
+double jsonPosition(double v, const geo::RasterHeader& h) {
+    return h.exactPositions ? v : jsonFloat(static_cast<float>(v));
+}
+
+// Where the grid lies: its western, southern, eastern and northern edges.
+struct Extent {
+    double xmin, ymin, xmax, ymax;
+};
+Extent extentOf(const geo::RasterHeader& h, int rows, int cols) {
+    return {h.easting, h.northing, h.easting + cols * h.dx, h.northing + rows * h.dy};
+}
+
+void printJson(const InfoOptions& o, const LoadedRaster& d, const Stats& s, const std::vector<std::string>& warnings) {
     const geo::RasterHeader& h = d.data.header;
     const geo::EditCellMatrix& m = d.data.grid.matrix;
+    const geo::RasterFileFacts& file = d.load.file;
     nlohmann::ordered_json j;
+    j["file"] = o.raster.file;
+    j["format"] = file.format;
+    j["format_name"] = file.formatName;
     j["esri"] = d.load.esri;
     j["header_rows"] = d.load.layout.headerRows;
     j["delimiter"] = std::string(1, d.load.layout.delimiter);
     j["ncols"] = h.ncols;
     j["nrows"] = h.nrows;
-    j["easting"] = jsonFloat(h.easting);
-    j["northing"] = jsonFloat(h.northing);
-    j["cellsize"] = jsonFloat(h.cellsize);
-    j["dx"] = jsonFloat(h.dx);
-    j["dy"] = jsonFloat(h.dy);
+    j["easting"] = jsonPosition(h.easting, h);
+    j["northing"] = jsonPosition(h.northing, h);
+    j["cellsize"] = jsonPosition(h.cellsize, h);
+    j["dx"] = jsonPosition(h.dx, h);
+    j["dy"] = jsonPosition(h.dy, h);
     j["cellvalue"] = jsonFloat(h.cellvalue);
     j["nodata_text"] = h.nodataText;
     j["nodata_value"] = jsonFloat(h.nodataValue);
@@ -80,11 +116,35 @@ void printJson(const LoadedRaster& d, const Stats& s, const std::vector<std::str
     if (s.values > 0) {
         j["min"] = jsonFloat(s.min);
         j["max"] = jsonFloat(s.max);
-        j["mean"] = s.sum / static_cast<double>(s.values);
+        j["mean"] = statistic(s.mean);
+        j["std_dev"] = statistic(s.stdDev);
     } else {
         j["min"] = nullptr;
         j["max"] = nullptr;
         j["mean"] = nullptr;
+        j["std_dev"] = nullptr;
+    }
+    j["data_type"] = file.dataType;
+    j["band"] = file.band;
+    j["band_count"] = file.bandCount;
+    j["subdataset"] = file.subdataset.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(file.subdataset);
+    if (h.crs.known()) {
+        nlohmann::ordered_json crs;
+        crs["name"] = geo::coordinateSystemSummary(h.crs);
+        crs["wkt"] = h.crs.wkt.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(h.crs.wkt);
+        crs["epsg"] = h.crs.epsg ? nlohmann::ordered_json(*h.crs.epsg) : nlohmann::ordered_json();
+        j["crs"] = crs;
+    } else {
+        j["crs"] = nullptr;
+    }
+    // GDAL's geotransform and the extent, for a grid that has positions.
+    if (h.isEsri && m.rows() > 0) {
+        const Extent e = extentOf(h, m.rows(), columns(m));
+        j["geotransform"] = {e.xmin, h.dx, 0.0, e.ymax, 0.0, -h.dy};
+        j["extent"] = {{"xmin", e.xmin}, {"ymin", e.ymin}, {"xmax", e.xmax}, {"ymax", e.ymax}};
+    } else {
+        j["geotransform"] = nullptr;
+        j["extent"] = nullptr;
     }
     j["warnings"] = warnings;
     std::cout << j.dump(2) << '\n';
@@ -93,27 +153,38 @@ void printJson(const LoadedRaster& d, const Stats& s, const std::vector<std::str
 void printText(const RasterOptions& o, const LoadedRaster& d, const Stats& s) {
     const geo::RasterHeader& h = d.data.header;
     const geo::EditCellMatrix& m = d.data.grid.matrix;
-    const geo::NumberFormat f = o.numbers;
+    const geo::RasterFileFacts& file = d.load.file;
+    const geo::NumberFormat f = o.common.numbers;
     using geo::intToText;
+    auto position = [&](double v) { return positionText(v, h.exactPositions, f); };
     std::cout << "File:       " << o.file << '\n';
     if (d.load.esri)
         std::cout << "Form:       ESRI ASCII grid, " << d.load.layout.headerRows << " header lines\n";
-    else
+    else if (file.format == "matrix")
         std::cout << "Form:       delimited matrix, delimiter " << delimiterName(d.load.layout.delimiter) << '\n';
+    else
+        std::cout << "Form:       " << file.formatName << " (" << file.format << "), band " << file.band << " of "
+                  << file.bandCount << ", " << file.dataType << '\n';
+    if (!file.subdataset.empty()) std::cout << "Grid of:    " << file.subdataset << '\n';
     std::cout << "Grid:       " << intToText(m.rows()) << " rows, " << intToText(columns(m)) << " columns, "
               << s.noData << " cells without data\n";
     if (s.values > 0)
         std::cout << "Values:     min " << floatText(s.min, f) << ", max " << floatText(s.max, f) << ", mean "
-                  << geo::floatToText(s.sum / static_cast<double>(s.values), f) << '\n';
+                  << statisticText(s.mean, f) << ", std dev " << statisticText(s.stdDev, f) << '\n';
     else
         std::cout << "Values:     none\n";
     std::cout << "Header:     ncols " << intToText(h.ncols) << ", nrows " << intToText(h.nrows) << ", cellvalue "
               << floatText(h.cellvalue, f) << '\n';
-    std::cout << "Corner:     easting " << floatText(h.easting, f) << ", northing " << floatText(h.northing, f)
-              << '\n';
-    std::cout << "Cell size:  " << floatText(h.cellsize, f) << " (dx " << floatText(h.dx, f) << ", dy "
-              << floatText(h.dy, f) << ")\n";
+    std::cout << "Corner:     easting " << position(h.easting) << ", northing " << position(h.northing) << '\n';
+    std::cout << "Cell size:  " << position(h.cellsize) << " (dx " << position(h.dx) << ", dy " << position(h.dy)
+              << ")\n";
+    if (h.isEsri && m.rows() > 0) {
+        const Extent e = extentOf(h, m.rows(), columns(m));
+        std::cout << "Extent:     x " << geo::floatToText(e.xmin, f) << " to " << geo::floatToText(e.xmax, f) << ", y "
+                  << geo::floatToText(e.ymin, f) << " to " << geo::floatToText(e.ymax, f) << '\n';
+    }
     std::cout << "No data:    \"" << h.nodataText << "\", value " << floatText(h.nodataValue, f) << '\n';
+    std::cout << "CRS:        " << (h.crs.known() ? geo::coordinateSystemSummary(h.crs) : std::string("none")) << '\n';
 }
 
 std::vector<std::string> splitAt(const std::string& text, char c) {
@@ -168,27 +239,69 @@ geo::CellPolygon parseRegion(const std::string& text) {
     return points;
 }
 
-bool splitRange(const std::string& text, ExportOptions& o) {
+std::optional<TypedRange> parseRange(const std::string& text) {
     const std::vector<std::string> xy = splitAt(text, ',');
-    if (xy.size() != 2) return false;
+    if (xy.size() != 2) return std::nullopt;
     const std::vector<std::string> x = splitAt(xy[0], ':');
     const std::vector<std::string> y = splitAt(xy[1], ':');
-    if (x.size() != 2 || y.size() != 2) return false;
-    o.x0 = x[0];
-    o.x1 = x[1];
-    o.y0 = y[0];
-    o.y1 = y[1];
-    o.hasRange = true;
-    return true;
+    if (x.size() != 2 || y.size() != 2) return std::nullopt;
+    TypedRange r;
+    int* const parts[] = {&r.x0, &r.x1, &r.y0, &r.y1};
+    const std::string* const texts[] = {&x[0], &x[1], &y[0], &y[1]};
+    for (int k = 0; k < 4; ++k) {
+        const std::string_view t = geo::trimmed(*texts[k]);
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), *parts[k]);
+        if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    }
+    return r;
 }
+
+std::optional<geo::MapWindow> parseWindow(const std::string& text, geo::NumberFormat format) {
+    const char separator = format.readsComma() && text.find(';') != std::string::npos ? ';' : ',';
+    const std::vector<std::string> parts = splitAt(text, separator);
+    if (parts.size() != 4) return std::nullopt;
+    double v[4];
+    for (int k = 0; k < 4; ++k)
+        if (!geo::isNumeric(parts[static_cast<std::size_t>(k)], format) ||
+            !geo::tryTextToFloat(geo::trimmed(parts[static_cast<std::size_t>(k)]), format, v[k]) ||
+            !std::isfinite(v[k]))
+            return std::nullopt;
+    if (!(v[0] < v[2]) || !(v[1] < v[3])) return std::nullopt;
+    return geo::MapWindow{v[0], v[1], v[2], v[3]};
+}
+
+namespace {
+
+// The export's checks of the range in the CLI's words: its options and the grid's limits
+// instead of the window's boxes.
+std::string rangeMessage(const std::string& refusal, const TypedRange& r, const geo::EditCellMatrix& grid,
+                         bool fromWindow) {
+    using geo::intToText;
+    const std::string option = fromWindow ? "--window" : "--range";
+    const std::string columns = intToText(r.x0) + ":" + intToText(r.x1), rows = intToText(r.y0) + ":" + intToText(r.y1);
+    if (refusal == geo::kMsgCheckXRange)
+        return option + ": columns " + columns + " lie beyond the grid, whose columns are 0 to " +
+               intToText(grid.cols() - 1);
+    if (refusal == geo::kMsgCheckYRange)
+        return option + ": rows " + rows + " lie beyond the grid, whose rows are 0 to " + intToText(grid.rows() - 1);
+    if (refusal == geo::kMsgCheckXOrder)
+        return fromWindow ? "--window covers column " + intToText(r.x0) + " alone; an export takes two columns or more"
+                          : "--range: the first column must be below the last, not " + columns;
+    if (refusal == geo::kMsgCheckYOrder)
+        return fromWindow ? "--window covers row " + intToText(r.y0) + " alone; an export takes two rows or more"
+                          : "--range: the first row must be below the last, not " + rows;
+    return refusal;
+}
+
+}  // namespace
 
 int runInfo(const InfoOptions& o) {
     LoadedRaster d;
-    WarningPrinter warnings;
+    WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
     const Stats s = statsOf(d.data.grid.matrix);
     if (o.json)
-        printJson(d, s, warnings.texts);
+        printJson(o, d, s, warnings.texts);
     else
         printText(o.raster, d, s);
     return 0;
@@ -196,7 +309,7 @@ int runInfo(const InfoOptions& o) {
 
 int runExport(const ExportOptions& o) {
     LoadedRaster d;
-    WarningPrinter warnings;
+    WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
     geo::EditableGrid& grid = d.data.grid;
     // "Select all" covers the grid as it is when the edit runs: after a rotation, the
@@ -204,27 +317,46 @@ int runExport(const ExportOptions& o) {
     for (const geo::GridEdit& edit : o.operations)
         geo::apply(geo::withRegion(edit, o.hasRegion ? o.region : geo::wholeGridRegion(grid.matrix)), grid);
 
-    const geo::NumberFormat f = o.raster.numbers;
+    const geo::NumberFormat f = o.raster.common.numbers;
     const geo::CellRange whole = geo::wholeGridRange(grid.matrix);
-    const std::string wholeTexts[] = {geo::intToText(whole.firstColumn), geo::intToText(whole.lastColumn),
-                                      geo::intToText(whole.firstRow), geo::intToText(whole.lastRow)};
-    const geo::CellRangeTexts typed = o.hasRange ? geo::CellRangeTexts{o.x0, o.x1, o.y0, o.y1}
-                                                 : geo::CellRangeTexts{wholeTexts[0], wholeTexts[1], wholeTexts[2],
-                                                                       wholeTexts[3]};
-    const geo::CellRange range =
-        geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight}, typed, f);
-    TerminalProgress writing("Writing");
-    geo::saveSelection(o.out, range, o.xyz, grid, d.data.header, f, writing);
+    TypedRange typed{whole.firstColumn, whole.lastColumn, whole.firstRow, whole.lastRow};
+    if (o.range) typed = *o.range;
+    if (o.window) {
+        if (grid.matrix.rows() == 0) throw geo::Refusal(geo::kMsgNoDataForExport);
+        const auto cells = geo::rangeInMapWindow(grid.matrix, d.data.header, *o.window);
+        if (!cells) {
+            if (!d.data.header.isEsri)
+                throw CommandError("--window needs positions, and a bare matrix has none: use --range");
+            const geo::RasterHeader& h = d.data.header;
+            const int rows = grid.matrix.rows(), cols = grid.matrix.cols();
+            throw CommandError("--window lies outside the grid, which covers x " + geo::floatToText(h.easting, f) +
+                               " to " + geo::floatToText(h.easting + cols * h.dx, f) + " and y " +
+                               geo::floatToText(h.northing, f) + " to " +
+                               geo::floatToText(h.northing + rows * h.dy, f));
+        }
+        typed = {cells->firstColumn, cells->lastColumn, cells->firstRow, cells->lastRow};
+    }
+    const std::string texts[] = {geo::intToText(typed.x0), geo::intToText(typed.x1), geo::intToText(typed.y0),
+                                 geo::intToText(typed.y1)};
+    geo::CellRange range;
+    try {
+        range = geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight},
+                                         {texts[0], texts[1], texts[2], texts[3]}, f);
+    } catch (const geo::Refusal& e) {
+        throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
+    }
+    TerminalProgress writing("Writing", o.raster.common.quiet);
+    geo::saveDataSetRange(o.out.file, range, o.xyz, o.out.save, grid, d.data.header, f, writing, warnings);
     return 0;
 }
 
 int runDecimate(const DecimateOptions& o) {
-    const int factor = geo::decimationFactorFromText(o.factor, o.raster.numbers);
     LoadedRaster d;
-    WarningPrinter warnings;
+    WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
-    TerminalProgress writing("Writing");
-    if (!geo::saveDecimated(o.out, factor, d.data.grid, d.data.header, o.raster.numbers, writing))
+    TerminalProgress writing("Writing", o.raster.common.quiet);
+    if (!geo::saveDecimatedCopy(o.out.file, o.factor, o.out.save, d.data.grid, d.data.header,
+                                o.raster.common.numbers, writing, warnings))
         throw CommandError("The reduced grid has no cells, nothing was written");
     return 0;
 }

@@ -3,12 +3,14 @@
 // options as typed and returns the exit code; failures throw (cli::CommandError and the
 // core's errors) to the one catch in main.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "baseTypes.h"
 #include "cliSupport.h"
 #include "gridEdits.h"
+#include "gridExport.h"
 
 namespace cli {
 
@@ -25,24 +27,33 @@ geo::GridEdit parseOperation(const std::string& text, geo::NumberFormat format);
 // "X,Y;X,Y;...": whole numbers, X the column, Y the row.
 geo::CellPolygon parseRegion(const std::string& text);
 
+// The range of --range, columns X0 to X1 and rows Y0 to Y1.
+struct TypedRange {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+// "X0:X1,Y0:Y1" of whole numbers; nothing when the text has another shape or a part
+// is not a whole number.
+std::optional<TypedRange> parseRange(const std::string& text);
+// "XMIN,YMIN,XMAX,YMAX" of numbers in the given format (separated by semicolons where
+// the format reads decimal commas and the text holds a semicolon); nothing when the
+// text has another shape, a part is not a number, or a minimum is not below its maximum.
+std::optional<geo::MapWindow> parseWindow(const std::string& text, geo::NumberFormat format);
+
 struct ExportOptions {
     RasterOptions raster;
-    std::string out;
+    OutputOptions out;
     bool xyz = false;
-    bool hasRange = false;
-    std::string x0, x1, y0, y1;   // the range edits as typed
+    std::optional<TypedRange> range;       // default: the whole grid
+    std::optional<geo::MapWindow> window;  // a range in map coordinates instead
     bool hasRegion = false;
     geo::CellPolygon region;  // cells; default: the whole grid as it is when an edit runs
     std::vector<geo::GridEdit> operations;
 };
 
-// "X0:X1,Y0:Y1" into the four range texts; false when the text has another shape.
-bool splitRange(const std::string& text, ExportOptions& options);
-
 struct DecimateOptions {
     RasterOptions raster;
-    std::string out;
-    std::string factor;
+    OutputOptions out;
+    int factor = 2;
 };
 
 int runInfo(const InfoOptions& options);

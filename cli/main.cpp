@@ -3,58 +3,148 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "atomicFileWriter.h"
+#include "dataSetFiles.h"
 #include "diffCommand.h"
 #include "gridCommands.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
 #include "numberText.h"
 #include "programVersion.h"
+#include "utm.h"
 #include "vectorImport.h"
 
 namespace {
 
+// A whole number of at least `least`, for CLI11 to check: its message names the value.
+CLI::Validator wholeNumberOf(int least) {
+    return CLI::Validator(
+        [least](const std::string& text) {
+            int n = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+            return ec == std::errc() && end == text.data() + text.size() && n >= least
+                       ? std::string()
+                       : "a whole number of " + geo::intToText(least) + " or more is needed, not '" + text + "'";
+        },
+        "");
+}
+
+// A command line that parsed but says something impossible: exit code 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The options every command has; one command parses, so they are shared.
+struct CommonFlags {
+    bool quiet = false;
+    bool regionalNumbers = false;
+};
+
+void addCommonOptions(CLI::App* cmd, CommonFlags& flags) {
+    cmd->add_flag("-q,--quiet", flags.quiet, "No warnings and no progress on standard error (errors still)");
+    cmd->add_flag("--regional-numbers", flags.regionalNumbers,
+                  "Read and write numbers in the user's regional format (decimal separator from LC_ALL, LC_NUMERIC "
+                  "or LANG) as the editor does; default: a decimal point");
+}
+
 // The load options of every command that loads raster files.
 void addLoadOptions(CLI::App* cmd, cli::RasterOptions& o) {
     const std::string limit = geo::intToText(geo::kDefaultImportLimit);
-    cmd->add_option("--max-depth", o.maxDepth, "Maximum import depth in metres (default " + limit + ")");
-    cmd->add_option("--max-height", o.maxHeight, "Maximum import height in metres (default " + limit + ")");
-    cmd->add_option("--zone", o.zone, "UTM zone as typed in the Options dialog, e.g. 30U");
+    cmd->add_option("--max-depth", o.maxDepth, "Maximum import depth in metres: deeper values are no data")
+        ->type_name("METRES")
+        ->default_str(limit);
+    cmd->add_option("--max-height", o.maxHeight, "Maximum import height in metres: higher values are no data")
+        ->type_name("METRES")
+        ->default_str(limit);
+    cmd->add_option("--zone", o.zone, "UTM zone as typed in the Options dialog: number and latitude band, e.g. 30U")
+        ->type_name("ZONE");
     cmd->add_flag("--degrees", o.degrees,
-                  "The ESRI header's positions and cell steps are longitude/latitude degrees: with a zone set, "
-                  "the grid is re-gridded onto UTM metres");
+                  "The file's positions and cell steps are longitude/latitude degrees: with --zone, the grid is "
+                  "re-gridded onto UTM metres");
     cmd->add_flag("--force", o.force, "Load a file that does not look like plain text");
+    cmd->add_option("--band", o.choice.band, "Raster files GDAL reads: the band to load")
+        ->check(wholeNumberOf(1))
+        ->type_name("N")
+        ->capture_default_str();
+    cmd->add_option("--subdataset", o.choice.subdataset,
+                    "Raster files of several grids (NetCDF variables): the grid to load, by name or number")
+        ->type_name("NAME");
 }
 
 // The options of every command that loads a raster FILE.
 void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
-    cmd->add_option("FILE", o.file, "Raster text file: ESRI ASCII grid or bare delimited matrix")->required();
+    cmd->add_option("FILE", o.file,
+                    "Raster file: ESRI ASCII grid, delimited matrix, or any raster GDAL reads (GeoTIFF, NetCDF, BAG, "
+                    "...); - reads standard input")
+        ->required();
     addLoadOptions(cmd, o);
+}
+
+// The output choices of commands that write a grid.
+void addOutputOptions(CLI::App* cmd, cli::OutputOptions& o) {
+    cmd->add_option("--format", o.save.format,
+                    "GDAL's short name of the raster format to write (GTiff, netCDF, ...); default: by OUT's ending, "
+                    ".tif or .tiff GeoTIFF, .nc NetCDF, otherwise the ESRI or semicolon text grid")
+        ->type_name("NAME");
+    cmd->add_option("--decimals", o.save.text.decimals, "Decimals of the values in text output, 0 to 9")
+        ->check(CLI::Range(0, geo::kMaxDecimals).description(""))
+        ->type_name("N")
+        ->capture_default_str();
+}
+
+// xyz choices beside an --xyz flag.
+void addXyzOptions(CLI::App* cmd, cli::OutputOptions& o, CLI::Option* xyz) {
+    cmd->add_flag("--skip-nodata", o.save.text.skipNoData, "xyz: leave out cells without data")->needs(xyz);
+    cmd->add_flag("--cell-centres,--cell-centers", o.save.text.cellCentres,
+                  "xyz: the positions of the cells' centres, not their south-west corners (as GDAL and GMT take "
+                  "xyz grids)")
+        ->needs(xyz);
+}
+
+// --max-depth, --max-height and --zone as typed: numbers and a zone, or a usage error.
+void checkLoadOptions(const cli::RasterOptions& o, geo::NumberFormat numbers) {
+    struct Limit {
+        const char* option;
+        const std::string& text;
+    };
+    for (const Limit& l : {Limit{"--max-depth", o.maxDepth}, Limit{"--max-height", o.maxHeight}}) {
+        double v = 0;
+        if (!geo::isNumeric(l.text, numbers) || !geo::tryTextToFloat(geo::trimmed(l.text), numbers, v) ||
+            !std::isfinite(v))
+            throw UsageError(std::string(l.option) + " takes a number of metres, not '" + l.text + "'");
+    }
+    if (!o.zone.empty() && !geo::Utm::isValidZone(o.zone))
+        throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(o.zone));
+}
+
+// A whole number of at least `least` as typed, or a usage error naming the option.
+int wholeNumber(const char* option, const std::string& text, int least, const std::string& what) {
+    const std::string_view t = geo::trimmed(text);
+    int n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || n < least)
+        throw UsageError(std::string(option) + " takes " + what + ", not '" + text + "'");
+    return n;
 }
 
 void removeTemporaryFilesAndEnd(int sig) {
     geo::removeTemporaryFiles();
+    cli::removeScratchFiles();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
-}
-
-// A command line that parsed but says something impossible: exit code 2.
-int usageError(const std::string& text) {
-    std::cerr << "error: " << text << '\n';
-    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Numbers are read and written in the user's regional format.
-    const geo::NumberFormat numbers = geo::numberFormatFromEnvironment();
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -69,81 +159,139 @@ int main(int argc, char** argv) {
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "error: " + std::string(e.what()) + '\n';
     });
+    app.footer(
+        "Numbers are read and written with a decimal point unless --regional-numbers is given. FILE and OUT may be "
+        "- for standard input and output. Exit codes: 0 done, 1 failed, 2 wrong command line.\n"
+        "See depthforge-cli COMMAND --help, and the manual page depthforge-cli(1).");
+    CommonFlags common;
 
     cli::InfoOptions info;
     CLI::App* infoCmd = app.add_subcommand("info", "Load a raster FILE and print a summary");
     addRasterOptions(infoCmd, info.raster);
+    infoCmd->add_flag("--depth-positive", info.raster.choice.fileHoldsDepths,
+                      "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
     infoCmd->add_flag("--json", info.json, "One JSON object instead of readable lines");
+    addCommonOptions(infoCmd, common);
+    infoCmd->footer("Example: the summary of a GeoTIFF as JSON, for a script:\n"
+                    "  depthforge-cli info --json survey.tif");
 
     cli::ExportOptions exp;
-    std::string range, region;
+    std::string range, window, region;
     std::vector<std::string> operations;
     CLI::App* exportCmd = app.add_subcommand(
         "export", "Load a raster FILE, apply the operations OP in order and write the export range to OUT");
     addRasterOptions(exportCmd, exp.raster);
-    exportCmd->add_option("OUT", exp.out, "Output file")->required();
+    exportCmd->add_option("OUT", exp.out.file, "Output file; - writes standard output")->required();
     exportCmd->add_option("OP", operations,
                           "raise:M, lower:M, set:D, reset, negate, mirror-ew, mirror-ns, rotate");
-    exportCmd->add_flag("--xyz", exp.xyz, "Write xyz points instead of a grid");
-    exportCmd->add_option("--range", range, "X0:X1,Y0:Y1: columns X0 to X1 and rows Y0 to Y1 (default: the whole grid)");
-    exportCmd->add_option("--region", region, "Edit region in cells, X,Y;X,Y;... (default: the whole grid)");
+    CLI::Option* exportXyz = exportCmd->add_flag("--xyz", exp.xyz, "Write xyz points instead of a grid");
+    CLI::Option* rangeOpt = exportCmd->add_option(
+        "--range", range, "Columns X0 to X1 and rows Y0 to Y1 (row 0 north), whole numbers (default: the whole grid)");
+    rangeOpt->type_name("X0:X1,Y0:Y1");
+    exportCmd
+        ->add_option("--window", window,
+                     "The cells a window in map coordinates overlaps, like gdal_translate's -projwin (with a decimal "
+                     "comma, separate the numbers by semicolons)")
+        ->type_name("XMIN,YMIN,XMAX,YMAX")
+        ->excludes(rangeOpt);
+    exportCmd->add_option("--region", region, "Edit region in cells, X,Y;X,Y;... (default: the whole grid)")
+        ->type_name("POLYGON");
+    exportCmd->add_flag("--depth-positive", exp.raster.choice.fileHoldsDepths,
+                        "Raster files GDAL reads and writes hold depths positive down (default: elevations positive "
+                        "up)");
+    addOutputOptions(exportCmd, exp.out);
+    addXyzOptions(exportCmd, exp.out, exportXyz);
+    addCommonOptions(exportCmd, common);
+    exportCmd->footer("Example: a window of a GeoTIFF, raised by 2 m inside a region, to an ESRI grid with "
+                      "centimetres (a .prj goes beside it):\n"
+                      "  depthforge-cli export survey.tif part.asc --window 500000,5700000,502000,5702000 "
+                      "--region \"0,0;40,0;40,40\" raise:2 --decimals 2");
 
     cli::DecimateOptions dec;
+    std::string factor;
     CLI::App* decimateCmd = app.add_subcommand("decimate", "Load a raster FILE and write its reduced (block-mean) copy");
     addRasterOptions(decimateCmd, dec.raster);
-    decimateCmd->add_option("OUT", dec.out, "Output file")->required();
-    decimateCmd->add_option("--factor", dec.factor, "Decimation factor, a whole number above 1")->required();
+    decimateCmd->add_option("OUT", dec.out.file, "Output file; - writes standard output")->required();
+    decimateCmd->add_option("--factor", factor, "Decimation factor, a whole number above 1")
+        ->type_name("N")
+        ->required();
+    decimateCmd->add_flag("--depth-positive", dec.raster.choice.fileHoldsDepths,
+                          "Raster files GDAL reads and writes hold depths positive down (default: elevations "
+                          "positive up)");
+    addOutputOptions(decimateCmd, dec.out);
+    addCommonOptions(decimateCmd, common);
+    decimateCmd->footer("Example: a quarter-resolution GeoTIFF of a NetCDF grid:\n"
+                        "  depthforge-cli decimate gebco.nc --subdataset elevation coarse.tif --factor 4");
 
     cli::GridVectorOptions grid;
+    std::string target = geo::intToText(geo::kDefaultTargetLength);
     CLI::App* gridCmd =
         app.add_subcommand("grid", "Build a grid from a shapefile or an xyz file as the vector import does, write it to OUT");
-    gridCmd->add_option("VECTOR", grid.vector, "A .shp file (with its .shx and .dbf) or an xyz text file")->required();
-    gridCmd->add_option("OUT", grid.out, "Output file")->required();
-    gridCmd->add_option("--target", grid.target,
-                        "Target x or y length (default " + geo::intToText(geo::kDefaultTargetLength) + ")");
+    gridCmd->add_option("VECTOR", grid.vector,
+                        "A .shp file (with its .shx and .dbf) or an xyz text file; - reads xyz from standard input")
+        ->required();
+    gridCmd->add_option("OUT", grid.out.file, "Output file; - writes standard output")->required();
+    gridCmd->add_option("--target", target, "Target x or y length: nodes on the longer side, 2 or more")
+        ->type_name("N")
+        ->default_str(target);
     CLI::Option* fieldOpt = gridCmd->add_option(
         "--field", grid.field, "Shapefile: the numeric attribute field holding the heights (default: the first one)");
     CLI::Option* zOpt = gridCmd->add_flag("--z-from-points", grid.zFromPoints, "Shapefile: take the heights from the points' z");
     fieldOpt->excludes(zOpt);
-    gridCmd->add_option("--skip-rows", grid.skipRows, "xyz: leading lines to ignore (default 0)")
-        ->check(
-            [](const std::string& text) {
-                int n = -1;
-                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-                return ec == std::errc() && end == text.data() + text.size() && n >= 0
-                           ? std::string()
-                           : "a whole number of 0 or more is needed, not '" + text + "'";
-            },
-            "NUMBER >= 0");
+    gridCmd->add_option("--skip-rows", grid.skipRows, "xyz: leading lines to ignore")
+        ->check(wholeNumberOf(0))
+        ->type_name("N")
+        ->capture_default_str();
     gridCmd->add_flag("--zxy", grid.zxy, "xyz: the columns are depth, easting, northing");
     gridCmd->add_flag("--flip", grid.flip, "Reverse heights and depths of the imported grid before it is taken over");
-    gridCmd->add_option("--zone", grid.zone, "UTM zone as typed in the Options dialog, e.g. 30U");
+    gridCmd->add_option("--zone", grid.zone, "UTM zone as typed in the Options dialog: number and latitude band, e.g. 30U")
+        ->type_name("ZONE");
     gridCmd->add_flag("--degrees", grid.degrees,
                       "The vector data's positions are longitude/latitude degrees (the Options dialog's check box): "
                       "with --zone set, the imported grid is re-gridded onto UTM metres");
-    gridCmd->add_flag("--xyz", grid.xyz, "Write xyz points instead of a grid");
+    CLI::Option* gridXyz = gridCmd->add_flag("--xyz", grid.xyz, "Write xyz points instead of a grid");
+    gridCmd->add_flag("--depth-positive", grid.out.save.fileHoldsDepths,
+                      "Raster files GDAL writes hold depths positive down (default: elevations positive up)");
+    addOutputOptions(gridCmd, grid.out);
+    addXyzOptions(gridCmd, grid.out, gridXyz);
+    addCommonOptions(gridCmd, common);
+    gridCmd->footer("Example: soundings (easting, northing, depth) to a 1000-node grid as GeoTIFF:\n"
+                    "  depthforge-cli grid soundings.xyz bathymetry.tif --target 1000");
 
     cli::RenderOptions render;
     CLI::App* renderCmd = app.add_subcommand(
         "render",
-        "Load a raster FILE and write its depth image to a PNG file, one pixel per cell, in the editor's colours");
+        "Load a raster FILE and write its depth image to a PNG file, one pixel per cell, in the editor's colours, "
+        "with a world file (.pgw) beside it");
     addRasterOptions(renderCmd, render.raster);
-    renderCmd->add_option("OUT", render.out, "Output PNG file")->required();
+    renderCmd->add_option("OUT", render.out, "Output PNG file; - writes standard output (without a world file)")
+        ->required();
     renderCmd->add_flag("--scale", render.scale, "Add the depth scale with its labels below the picture");
+    renderCmd->add_flag("--depth-positive", render.raster.choice.fileHoldsDepths,
+                        "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
+    addCommonOptions(renderCmd, common);
+    renderCmd->footer("Example: the picture with its depth scale, and depths.pgw to place it in a GIS:\n"
+                      "  depthforge-cli render survey.asc depths.png --scale");
 
     cli::DiffOptions diff;
     std::string diffRegion;
     CLI::App* diffCmd = app.add_subcommand(
         "diff", "Load two raster files A and B on the same cells, print the cut, fill and net volumes of B against A "
                 "and, with OUT, write the difference grid B - A");
-    diffCmd->add_option("A", diff.raster.file, "The first raster text file (before)")->required();
-    diffCmd->add_option("B", diff.second, "The second raster text file (after), on the same cells as A")->required();
-    diffCmd->add_option("OUT", diff.out,
+    diffCmd->add_option("A", diff.raster.file, "The first raster file (before); - reads standard input")->required();
+    diffCmd->add_option("B", diff.second, "The second raster file (after), on the same cells as A")->required();
+    diffCmd->add_option("OUT", diff.out.file,
                         "Write the difference grid B - A as the export writes a grid (depths: positive where B is "
-                        "deeper)");
+                        "deeper); - writes standard output, and the volumes go to standard error");
     addLoadOptions(diffCmd, diff.raster);
-    diffCmd->add_option("--region", diffRegion, "Region in cells, X,Y;X,Y;... (default: the whole grid)");
+    diffCmd->add_option("--region", diffRegion, "Region in cells, X,Y;X,Y;... (default: the whole grid)")
+        ->type_name("POLYGON");
+    diffCmd->add_flag("--depth-positive", diff.raster.choice.fileHoldsDepths,
+                      "Raster files GDAL reads and writes hold depths positive down (default: elevations positive "
+                      "up)");
     diffCmd->add_flag("--json", diff.json, "One JSON object instead of readable lines");
+    addOutputOptions(diffCmd, diff.out);
+    addCommonOptions(diffCmd, common);
     diffCmd->footer(
         "Depths are metres positive down: cut is where B is deeper (material removed), fill where it is shallower.\n"
         "Example: the volumes dredged inside a region between two surveys, and the change as a grid:\n"
@@ -155,30 +303,76 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
+    // Numbers: a decimal point whatever the locale, as GDAL and GMT read and write them,
+    // so that a script's output does not depend on where it runs.
+    const cli::CommonOptions shared{common.regionalNumbers ? geo::numberFormatFromEnvironment() : geo::NumberFormat{},
+                                    common.quiet};
+    const geo::NumberFormat numbers = shared.numbers;
     for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster})
-        raster->numbers = numbers;
-    grid.numbers = numbers;
+        raster->common = shared;
+    grid.common = shared;
+    // The files read and written hold the same sign convention.
+    exp.out.save.fileHoldsDepths = exp.raster.choice.fileHoldsDepths;
+    dec.out.save.fileHoldsDepths = dec.raster.choice.fileHoldsDepths;
+    diff.out.save.fileHoldsDepths = diff.raster.choice.fileHoldsDepths;
 
-    if (exportCmd->parsed()) {
-        try {
-            for (const std::string& op : operations) exp.operations.push_back(cli::parseOperation(op, numbers));
+    try {
+        for (const auto& [cmd, raster] : {std::pair{infoCmd, &info.raster}, std::pair{exportCmd, &exp.raster},
+                                          std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
+                                          std::pair{diffCmd, &diff.raster}})
+            if (cmd->parsed()) checkLoadOptions(*raster, numbers);
+        if (diffCmd->parsed() && geo::isStandardStream(diff.raster.file) && geo::isStandardStream(diff.second))
+            throw UsageError("Only one of A and B can be read from standard input (-)");
+        if (exportCmd->parsed()) {
+            if (exp.xyz && !exp.out.save.format.empty())
+                throw UsageError("--format writes a grid; --xyz writes points as text: give one of them");
+            for (const std::string& op : operations) {
+                try {
+                    exp.operations.push_back(cli::parseOperation(op, numbers));
+                } catch (const std::exception& e) {
+                    throw UsageError(e.what());
+                }
+            }
             if (exportCmd->count("--region")) {
-                exp.region = cli::parseRegion(region);
+                try {
+                    exp.region = cli::parseRegion(region);
+                } catch (const std::exception& e) {
+                    throw UsageError(e.what());
+                }
                 exp.hasRegion = true;
             }
-        } catch (const std::exception& e) {
-            return usageError(e.what());
+            if (exportCmd->count("--range")) {
+                exp.range = cli::parseRange(range);
+                if (!exp.range)
+                    throw UsageError("--range takes X0:X1,Y0:Y1 of whole numbers, columns and rows counted from 0, "
+                                     "and not '" + range + "'");
+            }
+            if (exportCmd->count("--window")) {
+                exp.window = cli::parseWindow(window, numbers);
+                if (!exp.window)
+                    throw UsageError("--window takes XMIN,YMIN,XMAX,YMAX, four numbers with each minimum below its "
+                                     "maximum, and not '" + window + "'");
+            }
         }
-        if (exportCmd->count("--range") && !cli::splitRange(range, exp))
-            return usageError("--range takes X0:X1,Y0:Y1 and not '" + range + "'");
-    }
-    if (diffCmd->parsed() && diffCmd->count("--region")) {
-        try {
-            diff.region = cli::parseRegion(diffRegion);
+        if (decimateCmd->parsed()) dec.factor = wholeNumber("--factor", factor, 2, "a whole number above 1");
+        if (gridCmd->parsed()) {
+            if (grid.xyz && !grid.out.save.format.empty())
+                throw UsageError("--format writes a grid; --xyz writes points as text: give one of them");
+            grid.target = wholeNumber("--target", target, 2, "a whole number of 2 or more");
+            if (!grid.zone.empty() && !geo::Utm::isValidZone(grid.zone))
+                throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(grid.zone));
+        }
+        if (diffCmd->parsed() && diffCmd->count("--region")) {
+            try {
+                diff.region = cli::parseRegion(diffRegion);
+            } catch (const std::exception& e) {
+                throw UsageError(e.what());
+            }
             diff.hasRegion = true;
-        } catch (const std::exception& e) {
-            return usageError(e.what());
         }
+    } catch (const UsageError& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 2;
     }
 
     try {
@@ -189,7 +383,7 @@ int main(int argc, char** argv) {
         if (renderCmd->parsed()) return cli::runRender(render);
         if (diffCmd->parsed()) return cli::runDiff(diff);
     } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << '\n';
+        std::cerr << "error: " << cli::withStandardInputNamed(e.what()) << '\n';
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.

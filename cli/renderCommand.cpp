@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <vector>
 
 #include "atomicFileWriter.h"
 #include "depthImage.h"
 #include "labelFont.h"
+#include "numberText.h"
 #include "pngWriter.h"
 
 namespace cli {
@@ -71,11 +73,22 @@ Canvas scalePanel(const geo::RenderResult& range, int minWidth) {
 
 }  // namespace
 
+std::string worldFileText(const geo::RasterHeader& h, int rows) {
+    const geo::NumberFormat point;
+    auto line = [&](double v) { return geo::floatToText(v, point) + "\r\n"; };
+    return line(h.dx) + line(0) + line(0) + line(-h.dy) + line(h.easting + h.dx / 2) +
+           line(h.northing + rows * h.dy - h.dy / 2);
+}
+
 int runRender(const RenderOptions& o) {
     LoadedRaster d;
-    WarningPrinter warnings;
+    WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
     geo::EditCellMatrix& grid = d.data.grid.matrix;
+    std::filesystem::path pgw(o.out);
+    pgw.replace_extension(".pgw");
+    const bool worldFile = d.data.header.isEsri && !geo::isStandardStream(o.out) && pgw != std::filesystem::path(o.out);
+    const std::string world = worldFile ? worldFileText(d.data.header, grid.rows()) : std::string();
 
     geo::PixelImage picture;
     const geo::RenderResult result = geo::renderDepthImage(grid, geo::DepthColours{}, geo::allocateInto(picture));
@@ -90,7 +103,7 @@ int runRender(const RenderOptions& o) {
 
     geo::AtomicFileWriter file(o.out);
     PngWriter png(file, width, height);
-    TerminalProgress writing("Writing");
+    TerminalProgress writing("Writing", o.raster.common.quiet);
     // Rows of a picture narrower than the panel are filled out with background.
     std::vector<std::uint32_t> wide(width > picture.width ? static_cast<std::size_t>(width) : 0, kRenderBackground);
     for (int y = 0; y < picture.height; ++y) {
@@ -105,6 +118,11 @@ int runRender(const RenderOptions& o) {
     for (int y = 0; y < panel.height; ++y) png.writeRow(panel.row(y));
     png.finish();
     file.commit();
+    if (worldFile) {
+        geo::AtomicFileWriter out(pgw.string());
+        out.write(world);
+        out.commit();
+    }
     return 0;
 }
 

@@ -9,6 +9,10 @@
 // bottom + 10, in the built-in font (labelFont.h). The panel is 84 pixels high and wide
 // enough for the last label plus 6. The image is as wide as the wider of picture and
 // panel; what neither covers is background.
+//
+// Beside a PNG of a grid with positions goes its world file (OUT with ".pgw" for its
+// ending): the pixel size, no rotation, and the centre of the top left pixel, so that
+// GIS programs place the picture (the scale panel below it lies south of the grid).
 
 #include <cstdint>
 #include <string>
@@ -22,12 +26,16 @@ inline constexpr std::uint32_t kRenderText = 0x000000u;        // black labels
 
 struct RenderOptions {
     RasterOptions raster;
-    std::string out;     // the PNG file
+    std::string out;     // the PNG file; "-": standard output, without a world file
     bool scale = false;  // add the depth scale and its labels below the picture
 };
 
 // Returns the exit code; failures throw to the one catch in main. A grid without any
 // value is an error and writes nothing.
 int runRender(const RenderOptions& options);
+
+// The world file's six lines for a picture of a grid with the header's positions, rows
+// of the grid, numbers with a decimal point (the format every reader of world files takes).
+std::string worldFileText(const geo::RasterHeader& header, int rows);
 
 }  // namespace cli

@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "cliSupport.h"
+#include "atomicFileWriter.h"
+#include "dataSetFiles.h"
 #include "errors.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
@@ -45,36 +47,40 @@ int chooseField(const std::string& baseName, const std::string& name) {
 }  // namespace
 
 int runGrid(const GridVectorOptions& o) {
-    const geo::NumberFormat f = o.numbers;
-    if (!geo::isWholeNumber(o.target, f)) throw geo::Refusal(geo::kMsgTargetLengthNotWhole);
-    const int target = geo::textToInt(o.target);
+    const geo::NumberFormat f = o.common.numbers;
+    const int target = o.target;
     geo::DataSet data;
     data.location.setZoneFromText(o.zone);
     data.location.positionsInDegrees = o.degrees;
 
-    WarningPrinter messages;
+    WarningPrinter messages(o.common.quiet);
     geo::ImportRaster raster;
+    geo::CoordinateSystem crs;
     {
-        TerminalProgress progress("Gridding");
+        TerminalProgress progress("Gridding", o.common.quiet);
         if (isShapefilePath(o.vector)) {
             const std::string base = o.vector.substr(0, o.vector.size() - 4);
             if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
             const int field = o.zFromPoints ? -2 : chooseField(base, o.field);
+            crs = geo::coordinateSystemBesideFile(o.vector, messages);
             raster = geo::rasteriseShapefile(base, field, target, o.zFromPoints, progress, messages);
         } else {
-            if (!geo::isPlainTextFile(o.vector)) throw geo::Refusal(geo::kMsgXyzNotText);
-            raster = geo::rasteriseXyzFile(o.vector, target, o.skipRows, !o.zxy, f, progress, messages);
+            const std::string path = readablePath(o.vector);
+            if (!geo::isPlainTextFile(path)) throw geo::Refusal(geo::kMsgXyzNotText);
+            if (!geo::isStandardStream(o.vector)) crs = geo::coordinateSystemBesideFile(o.vector, messages);
+            raster = geo::rasteriseXyzFile(path, target, o.skipRows, !o.zxy, f, progress, messages);
         }
     }
 
-    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, f);
+    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, f, crs);
     raster.heights.clear();
     if (o.flip) geo::scaleMatrix(imported.depths, -1);
     // A grid without data is taken over and written all the same, with the editor's warning.
     geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
 
-    TerminalProgress writing("Writing");
-    geo::saveSelection(o.out, geo::wholeGridRange(data.grid.matrix), o.xyz, data.grid, data.header, f, writing);
+    TerminalProgress writing("Writing", o.common.quiet);
+    geo::saveDataSetRange(o.out.file, geo::wholeGridRange(data.grid.matrix), o.xyz, o.out.save, data.grid,
+                          data.header, f, writing, messages);
     return 0;
 }
 

@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "cliSupport.h"
 #include "numberText.h"
 #include "vectorImport.h"
 
 namespace cli {
 
 struct GridVectorOptions {
-    std::string vector;  // a .shp file (with .shx and .dbf) or an xyz text file
-    std::string out;
-    std::string target = geo::intToText(geo::kDefaultTargetLength);  // "Target x or y length" as typed
+    std::string vector;  // a .shp file (with .shx and .dbf) or an xyz text file; "-": xyz on standard input
+    OutputOptions out;
+    int target = geo::kDefaultTargetLength;  // "Target x or y length", checked by main
     std::string field;          // shapefile: the numeric field of the heights; "" the first one
     bool zFromPoints = false;   // shapefile: heights from the points' z
     int skipRows = 0;           // xyz: leading lines to ignore
@@ -21,7 +22,7 @@ struct GridVectorOptions {
     std::string zone;           // UTM zone as typed in the Options dialog
     bool degrees = false;       // positions are longitude/latitude degrees: re-grid onto metres with a zone
     bool xyz = false;           // write xyz points instead of a grid
-    geo::NumberFormat numbers;  // how numbers are read and written
+    CommonOptions common;
 };
 
 // Returns the exit code; failures throw to the one catch in main.

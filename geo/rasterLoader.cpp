@@ -35,12 +35,15 @@ RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOpt
     RasterLoadResult res;
     // The header is read into a copy: a load that fails keeps the data set's own.
     RasterHeader newHeader = header;
+    newHeader.crs = {};
     if (newHeader.readHeader(text, options.numbers)) {
         res.layout.rows = newHeader.nrows;
         res.layout.columns = newHeader.ncols;
         res.layout.headerRows = newHeader.headerRows;
         res.layout.delimiter = ' ';
         res.esri = true;
+        res.file.format = "AAIGrid";
+        res.file.formatName = "Arc/Info ASCII Grid";
     } else {
         res.layout = scanMatrixLayout(text, 0, countProgress);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The "Import raster file" command without its dialogs, shared by the window and the CLI.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,26 @@ struct RasterLoadOptions {
     FillOptions fill;      // how the parse may share the work between threads
 };
 
+// What a file is, for the summaries of the header panel and the CLI's info.
+struct RasterFileFacts {
+    // GDAL's short and long names of the format: "AAIGrid" and "Arc/Info ASCII Grid" for
+    // an ESRI ASCII grid, "GTiff" and "GeoTIFF", ...; "matrix" and "Delimited matrix"
+    // for a bare matrix, which no GDAL driver reads.
+    std::string format = "matrix";
+    std::string formatName = "Delimited matrix";
+    std::string dataType = "Float32";  // of the file's values as GDAL names it; text is held as Float32
+    int band = 1;                      // the band read, of bandCount
+    int bandCount = 1;
+    std::optional<double> noDataValue;  // a GDAL raster's own, where it declares one
+    std::string subdataset;             // GDAL's name of the grid read from a file of several
+};
+
 struct RasterLoadResult {
     RasterLayout layout;               // as the header or the line/field count gave it
     bool esri = false;                 // the file has a valid ESRI header
     CellRange exportRange;             // wholeGridRange of the new grid
     std::vector<PreviewLine> preview;  // the preview lines of the file
+    RasterFileFacts file;
 };
 
 // The range of the whole grid: columns 0..C-1 and rows 0..R-1; lastColumn 0 and lastRow
@@ -39,7 +55,8 @@ CellRange wholeGridRange(const EditCellMatrix& grid);
 // zero-dimension warning, fillFromText with no-data rules, limits, the all-NaN-or-zero
 // message and the re-gridding rule (fillProgress). Messages go to `messages` as they
 // arise. On failure the exception propagates and grid, header and location are exactly
-// as they were.
+// as they were. The header's coordinate system is unknown afterwards unless the
+// re-gridding set its zone's: a .prj is the caller's (the GDAL component reads it).
 RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOptions& options, EditableGrid& grid,
                                 RasterHeader& header, ImportLocation& location, Progress& countProgress,
                                 Progress& fillProgress, Messages& messages);

@@ -82,4 +82,10 @@ std::string coordinateSystemName(const CoordinateSystem& crs) {
     return name ? name : "";
 }
 
+bool isProjected(const CoordinateSystem& crs) {
+    detail::GdalMessages messages;
+    detail::SpatialReferenceHandle srs = detail::spatialReferenceOf(crs);
+    return srs && OSRIsProjected(srs.get());
+}
+
 }  // namespace geo

@@ -34,4 +34,8 @@ std::string esriPrjText(const CoordinateSystem& crs);
 // The system's name, such as "WGS 84 / UTM zone 30N"; empty when unknown.
 std::string coordinateSystemName(const CoordinateSystem& crs);
 
+// True for a projected system (positions in metres or feet on a map projection), false
+// for a geographic one, an unknown one or one GDAL cannot read.
+bool isProjected(const CoordinateSystem& crs);
+
 }  // namespace geo

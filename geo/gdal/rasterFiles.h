@@ -59,7 +59,8 @@ struct RasterReadOptions {
 struct RasterFileContents {
     FloatMatrix depths;  // row 0 north, depths positive down, NaN for no data
     GridFileHeader header;
-    std::string format;    // GDAL's short name of the format: "GTiff", "netCDF", "BAG", ...
+    std::string format;      // GDAL's short name of the format: "GTiff", "netCDF", "BAG", ...
+    std::string formatName;  // and its long name: "GeoTIFF", "Network Common Data Format", ...
     std::string dataType;  // the band's type in the file: "Float32", "Int16", ...
     int band = 1;          // the band read
     int bandCount = 0;     // of the grid read
@@ -75,6 +76,10 @@ struct RasterFileContents {
 // are complex, the geotransform is rotated or sheared or has a zero step, or reading
 // fails; the caller's data is untouched then.
 RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options = {});
+// The same, the depths read straight into the base values of an editable grid's cells
+// (edits 0), the editor's grid without a second copy of it; depths stays empty. cells is
+// replaced only when the read succeeds.
+RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options, EditCellMatrix& cells);
 
 // The grids of a file that holds several (GDAL's subdatasets); empty for a plain raster.
 struct SubdatasetEntry {

@@ -121,35 +121,45 @@ struct ValueRule {
     bool negate = true;
 };
 
+// Where a cell's value lives: a float of its own, or the base value of an editable cell.
+inline float& valueOf(float& cell) { return cell; }
+inline float& valueOf(EditCell& cell) { return cell.base; }
+
 // The common case, float32 cells as they are: read straight into the grid's rows.
-void convertFloatRows(float* cells, std::size_t count, const ValueRule& rule) {
+template <class Cell>
+void convertFloatRows(Cell* cells, std::size_t count, const ValueRule& rule) {
     const float noData = static_cast<float>(rule.noData);
     const bool hasNoData = rule.hasNoData && !std::isnan(noData);
     if (hasNoData && rule.negate) {
-        for (std::size_t i = 0; i < count; ++i) cells[i] = cells[i] == noData ? kNaN : 0.0f - cells[i];
+        for (std::size_t i = 0; i < count; ++i) {
+            float& v = valueOf(cells[i]);
+            v = v == noData ? kNaN : 0.0f - v;
+        }
     } else if (hasNoData) {
         for (std::size_t i = 0; i < count; ++i)
-            if (cells[i] == noData) cells[i] = kNaN;
+            if (valueOf(cells[i]) == noData) valueOf(cells[i]) = kNaN;
     } else if (rule.negate) {
         // 0 - v rather than -v: a zero stays +0 and is never written as "-0".
-        for (std::size_t i = 0; i < count; ++i) cells[i] = 0.0f - cells[i];
+        for (std::size_t i = 0; i < count; ++i) valueOf(cells[i]) = 0.0f - valueOf(cells[i]);
     }
 }
 
 // Any other type, or packed values: compared and unpacked in double, rounded once.
-void convertDoubleRows(const double* raw, float* cells, std::size_t count, const ValueRule& rule) {
+template <class Cell>
+void convertDoubleRows(const double* raw, Cell* cells, std::size_t count, const ValueRule& rule) {
     const bool hasNoData = rule.hasNoData && !std::isnan(rule.noData);
     for (std::size_t i = 0; i < count; ++i) {
         if (hasNoData && raw[i] == rule.noData) {
-            cells[i] = kNaN;
+            valueOf(cells[i]) = kNaN;
             continue;
         }
         const double value = raw[i] * rule.scale + rule.offset;
-        cells[i] = static_cast<float>(rule.negate ? 0.0 - value : value);
+        valueOf(cells[i]) = static_cast<float>(rule.negate ? 0.0 - value : value);
     }
 }
 
-void flip(FloatMatrix& m, bool rows, bool columns) {
+template <class Cell>
+void flip(Matrix<Cell>& m, bool rows, bool columns) {
     const int nrows = m.rows();
     if (rows)
         for (int r = 0; r < nrows / 2; ++r) {
@@ -171,7 +181,10 @@ std::vector<SubdatasetEntry> listSubdatasets(const std::string& path) {
     return subdatasetsOf(dataset.get());
 }
 
-RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options) {
+namespace {
+
+template <class Cell>
+RasterFileContents readInto(const std::string& path, const RasterReadOptions& options, Matrix<Cell>& grid) {
     GdalMessages messages;
     DatasetHandle dataset = openDataset(path, path, messages);
     RasterFileContents out;
@@ -210,7 +223,10 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
     out.dataType = GDALGetDataTypeName(type);
     if (GDALDataTypeIsComplex(type))
         fail("Raster file " + quoted(path) + " holds complex values (" + out.dataType + "), not depths or heights");
-    if (GDALDriverH driver = GDALGetDatasetDriver(ds)) out.format = GDALGetDriverShortName(driver);
+    if (GDALDriverH driver = GDALGetDatasetDriver(ds)) {
+        out.format = GDALGetDriverShortName(driver);
+        out.formatName = GDALGetDriverLongName(driver);
+    }
 
     const int ncols = GDALGetRasterXSize(ds);
     const int nrows = GDALGetRasterYSize(ds);
@@ -235,7 +251,7 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
     const int maskFlags = GDALGetMaskFlags(band);
     const bool ownMask = (maskFlags & (GMF_ALL_VALID | GMF_NODATA)) == 0;
 
-    out.depths.resize(nrows, ncols);
+    Matrix<Cell> cells(nrows, ncols);
     // Strips of whole blocks, some millions of cells each: the converted cells are still
     // in the cache, and the buffers of the other types stay small.
     int blockX = 0, blockY = 0;
@@ -245,23 +261,27 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
     const int stripRows = std::min(std::max(blockY, cellsPerStrip / std::max(1, ncols) / blockY * blockY), nrows);
     std::vector<double> raw(direct ? 0 : static_cast<std::size_t>(stripRows) * static_cast<std::size_t>(ncols));
     std::vector<std::uint8_t> mask(ownMask ? static_cast<std::size_t>(stripRows) * static_cast<std::size_t>(ncols) : 0);
+    // The values go into the cells' value floats, a cell apart.
+    const GSpacing pixelSpace = static_cast<GSpacing>(sizeof(Cell));
+    const GSpacing lineSpace = pixelSpace * ncols;
     for (int r0 = 0; r0 < nrows; r0 += stripRows) {
         const int rows = std::min(stripRows, nrows - r0);
         const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(ncols);
-        float* cells = out.depths.data() + static_cast<std::size_t>(r0) * static_cast<std::size_t>(ncols);
+        Cell* first = cells.data() + static_cast<std::size_t>(r0) * static_cast<std::size_t>(ncols);
         CPLErr result = CE_None;
         if (direct) {
-            result = GDALRasterIO(band, GF_Read, 0, r0, ncols, rows, cells, ncols, rows, GDT_Float32, 0, 0);
-            if (result == CE_None) convertFloatRows(cells, count, rule);
+            result = GDALRasterIOEx(band, GF_Read, 0, r0, ncols, rows, &valueOf(*first), ncols, rows, GDT_Float32,
+                                    pixelSpace, lineSpace, nullptr);
+            if (result == CE_None) convertFloatRows(first, count, rule);
         } else {
             result = GDALRasterIO(band, GF_Read, 0, r0, ncols, rows, raw.data(), ncols, rows, GDT_Float64, 0, 0);
-            if (result == CE_None) convertDoubleRows(raw.data(), cells, count, rule);
+            if (result == CE_None) convertDoubleRows(raw.data(), first, count, rule);
         }
         if (result == CE_None && ownMask) {
             result = GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, ncols, rows, mask.data(), ncols, rows, GDT_Byte,
                                   0, 0);
             for (std::size_t i = 0; result == CE_None && i < count; ++i)
-                if (mask[i] == 0) cells[i] = kNaN;
+                if (mask[i] == 0) valueOf(first[i]) = kNaN;
         }
         if (result != CE_None)
             fail(messages.withDetail("Cannot read the values of raster file " + quoted(path) + " (row " +
@@ -270,8 +290,22 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
         // this strip's blocks would only double the memory the grid takes.
         GDALFlushRasterCache(band);
     }
-    flip(out.depths, placement.flipRows, placement.flipColumns);
+    flip(cells, placement.flipRows, placement.flipColumns);
+    grid = std::move(cells);
     return out;
+}
+
+}  // namespace
+
+RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options) {
+    FloatMatrix depths;
+    RasterFileContents out = readInto(path, options, depths);
+    out.depths = std::move(depths);
+    return out;
+}
+
+RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options, EditCellMatrix& cells) {
+    return readInto(path, options, cells);
 }
 
 RasterReader rasterReaderFor(const std::string& path) {

@@ -66,11 +66,13 @@ protected:
         return out;
     }
 
-    // args are passed to the shell as they stand; `prefix` sets up the shell (env, ulimit).
-    CliRun run(const std::string& args, const std::string& prefix = "LC_ALL=C") const {
+    // args are passed to the shell as they stand; `prefix` sets up the shell (env, ulimit);
+    // standard input reads the file `input`.
+    CliRun run(const std::string& args, const std::string& prefix = "LC_ALL=C",
+               const std::string& input = "/dev/null") const {
         const std::string out = file(".stdout"), err = file(".stderr");
         const std::string cmd =
-            prefix + " " + DF_CLI_PATH + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+            prefix + " " + DF_CLI_PATH + " " + args + " >'" + out + "' 2>'" + err + "' <'" + input + "'";
         const int status = std::system(("bash -c \"" + cmd + "\"").c_str());
         CliRun r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -69,10 +69,10 @@ TEST_F(CliDiff, VolumesAsJsonAndLinesAndTheDifferenceGrid) {
                   "Net:        -275 m3 (cut - fill)", "Cells:      13 compared, 2 left out for no data",
                   "Cell area:  50 m2 (dx 10, dy 5)"}));
 
-    // In the user's number format, like every other command: the lines and the grid.
+    // In the user's number format when asked, like every other command: the lines and the grid.
     const std::string tenths = write("tenths.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 0,5\n1,25\n");
-    const CliRun regional =
-        run("diff '" + tenths + "' '" + tenths + "' '" + file("same.asc") + "'", "LC_ALL=de_DE.UTF-8");
+    const CliRun regional = run("diff --regional-numbers '" + tenths + "' '" + tenths + "' '" + file("same.asc") + "'",
+                                "LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(regional.code, 0) << regional.err;
     EXPECT_EQ(lines(regional.out).back(), "Cell area:  0,25 m2 (dx 0,5, dy 0,5)");
     EXPECT_NE(readAll(file("same.asc")).find("cellsize     0,5\r\n"), std::string::npos);

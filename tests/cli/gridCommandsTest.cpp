@@ -42,10 +42,19 @@ TEST_F(CliGrid, InfoJsonHasTheContractKeys) {
     const auto j = nlohmann::ordered_json::parse(r.out);
     std::vector<std::string> keys;
     for (const auto& item : j.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"esri", "header_rows", "delimiter", "ncols", "nrows", "easting",
-                                              "northing", "cellsize", "dx", "dy", "cellvalue", "nodata_text",
-                                              "nodata_value", "rows", "cols", "nodata_cells", "min", "max", "mean",
+    // The first contract's keys in their order, with the file, format, coordinate system,
+    // placement and spread beside them.
+    EXPECT_EQ(keys, (std::vector<std::string>{"file",         "format",     "format_name", "esri",      "header_rows",
+                                              "delimiter",    "ncols",      "nrows",       "easting",   "northing",
+                                              "cellsize",     "dx",         "dy",          "cellvalue", "nodata_text",
+                                              "nodata_value", "rows",       "cols",        "nodata_cells", "min",
+                                              "max",          "mean",       "std_dev",     "data_type", "band",
+                                              "band_count",   "subdataset", "crs",         "geotransform", "extent",
                                               "warnings"}));
+    EXPECT_EQ(j["file"], f);
+    EXPECT_EQ(j["format"], "AAIGrid");
+    EXPECT_EQ(j["data_type"], "Float32");
+    EXPECT_TRUE(j["crs"].is_null());
     EXPECT_EQ(j["esri"], true);
     EXPECT_EQ(j["header_rows"], 6);
     EXPECT_EQ(j["delimiter"], " ");
@@ -59,7 +68,19 @@ TEST_F(CliGrid, InfoJsonHasTheContractKeys) {
     EXPECT_EQ(j["nodata_cells"], 1);
     EXPECT_EQ(j["min"], 0);  // the cells the file does not reach are 0
     EXPECT_EQ(j["max"], 8);
-    EXPECT_DOUBLE_EQ(j["mean"].get<double>(), 30.0 / 11);
+    // Statistics of float cells to a float's precision (30 / 11, and the spread about it).
+    EXPECT_EQ(j["mean"].get<double>(), 2.7272727);
+    EXPECT_EQ(j["std_dev"].get<double>(), 2.7990553);
+    // GDAL's geotransform: the north-west corner, the steps, north up.
+    const std::vector<double> transform = j["geotransform"];
+    ASSERT_EQ(transform.size(), 6u);
+    EXPECT_EQ(transform[0], 500000.75);
+    EXPECT_NEAR(transform[1], 0.1, 1e-8);
+    EXPECT_NEAR(transform[3], 2000.3, 1e-6);
+    EXPECT_NEAR(transform[5], -0.1, 1e-8);
+    EXPECT_EQ(transform[2], 0);
+    EXPECT_NEAR(j["extent"]["xmax"].get<double>(), 500001.15, 1e-6);
+    EXPECT_EQ(j["extent"]["ymin"], 2000);
     const std::string warning =
         "The file has 8 values for a grid of 3 rows and 4 columns: the cells without a value are 0";
     EXPECT_EQ(j["warnings"], nlohmann::json::array({warning}));
@@ -79,22 +100,43 @@ TEST_F(CliGrid, InfoJsonHasTheContractKeys) {
     EXPECT_EQ(nlohmann::json::parse(none.out)["cols"], 0);
 }
 
-TEST_F(CliGrid, InfoReadableInTheUsersNumberFormat) {
-    // One decimal comma a line, so that the semicolons still win the delimiter count.
-    const std::string f = write("tenths.csv", "1,5;2;3\n4;-4,75;6\n");
-    const CliRun r = run("info '" + f + "'", "LC_ALL=de_DE.UTF-8");
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Form:       delimited matrix, delimiter \";\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Grid:       2 rows, 3 columns, 0 cells without data"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("min -4,75, max 6, mean 1,95833333333333"), std::string::npos) << r.out;
+// A script's output does not depend on the locale it runs under: a decimal point unless
+// --regional-numbers asks for the user's format.
+TEST_F(CliGrid, InfoNumbersWithAPointUnlessRegional) {
+    const std::string comma = write("tenths-comma.csv", "1,5;2;3\n4;-4,75;6\n");
+    const std::string point = write("tenths-point.csv", "1.5;2;3\n4;-4.75;6\n");
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string env;
+        std::string values;
+    };
+    const Case cases[] = {
+        {"a point, in any locale", "info '" + point + "'", "LC_ALL=de_DE.UTF-8",
+         "Values:     min -4.75, max 6, mean 1.9583334, std dev 3.3367171\n"},
+        {"the user's decimal comma when asked", "info --regional-numbers '" + comma + "'", "LC_ALL=de_DE.UTF-8",
+         "Values:     min -4,75, max 6, mean 1,9583334, std dev 3,3367171\n"},
+        {"the user's point when asked", "info --regional-numbers '" + point + "'", "LC_ALL=C",
+         "Values:     min -4.75, max 6, mean 1.9583334, std dev 3.3367171\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args, c.env);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("Form:       delimited matrix, delimiter \";\""), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Grid:       2 rows, 3 columns, 0 cells without data"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.values), std::string::npos) << r.out;
+    }
     // Large positions in plain digits, as the editor writes them.
     const CliRun corner =
         run("info '" + write("utm.asc", "ncols 2\nnrows 1\nxllcorner 500000\nyllcorner 5500000\ncellsize 25\n1 2\n") + "'");
     EXPECT_NE(corner.out.find("Corner:     easting 500000, northing 5500000\n"), std::string::npos) << corner.out;
-    // With a point locale the comma fields are not numbers.
-    const CliRun point = run("info '" + f + "'");
-    EXPECT_EQ(point.code, 1);
-    EXPECT_EQ(point.err, "error: '1,5' is not a valid floating point value\n");
+    EXPECT_NE(corner.out.find("Extent:     x 500000 to 500050, y 5500000 to 5500025\n"), std::string::npos);
+    EXPECT_NE(corner.out.find("CRS:        none\n"), std::string::npos);
+    // Decimal commas are not numbers without --regional-numbers, whatever the locale.
+    const CliRun strict = run("info '" + comma + "'", "LC_ALL=de_DE.UTF-8");
+    EXPECT_EQ(strict.code, 1);
+    EXPECT_EQ(strict.err, "error: '1,5' is not a valid floating point value\n");
 }
 
 TEST_F(CliGrid, LoadOptionsAndBadFiles) {
@@ -119,6 +161,15 @@ TEST_F(CliGrid, LoadOptionsAndBadFiles) {
          1, "more than this computer has"},
         {"depth limit", "info --max-depth 5 '" + write("deep.csv", "1;6\n7;2\n") + "'", 0, ""},
         {"no command option", "info --no-such '" + file("x") + "'", 2, "error: "},
+        // Limits that are not numbers are wrong command lines for every command that loads.
+        {"info, depth limit not a number", "info --max-depth abc '" + file("deep.csv") + "'", 2,
+         "error: --max-depth takes a number of metres, not 'abc'\n"},
+        {"render, height limit not a number", "render --max-height 1e400 '" + file("deep.csv") + "' x.png", 2,
+         "error: --max-height takes a number of metres, not '1e400'\n"},
+        {"decimate, depth limit not a number", "decimate --max-depth abc '" + file("deep.csv") + "' x.csv --factor 2",
+         2, "error: --max-depth takes a number of metres, not 'abc'\n"},
+        {"band 0", "info --band 0 '" + file("deep.csv") + "'", 2,
+         "error: --band: a whole number of 1 or more is needed, not '0'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,15 +257,38 @@ TEST_F(CliGrid, ExportChecksAndOutputPaths) {
         int code;
         std::string err;
     };
+    // The export's checks name the CLI's options and the grid's limits, not the window's
+    // boxes; values that are not numbers are wrong command lines (exit 2).
     const std::vector<Case> cases = {
         {"x beyond the grid", "export '" + in + "' '" + kept + "' --range 0:4,0:2", 1,
-         "error: Check x data subset range\n"},
+         "error: --range: columns 0:4 lie beyond the grid, whose columns are 0 to 3\n"},
+        {"y beyond the grid", "export '" + in + "' '" + kept + "' --range 0:3,1:3", 1,
+         "error: --range: rows 1:3 lie beyond the grid, whose rows are 0 to 2\n"},
         {"x not in order", "export '" + in + "' '" + kept + "' --range 3:3,0:2", 1,
-         "error: Check ordering of x data subset range\n"},
-        {"y not whole", "export '" + in + "' '" + kept + "' --range 0:3,0.5:2", 1,
-         "error: Check entries for data subset y range\n"},
-        {"limit not a number", "export --max-height '' '" + in + "' '" + kept + "'", 1,
-         "error: Check entries for max import height and depth\n"},
+         "error: --range: the first column must be below the last, not 3:3\n"},
+        {"y not in order", "export '" + in + "' '" + kept + "' --range 0:3,2:1", 1,
+         "error: --range: the first row must be below the last, not 2:1\n"},
+        {"y not whole", "export '" + in + "' '" + kept + "' --range 0:3,0.5:2", 2,
+         "error: --range takes X0:X1,Y0:Y1 of whole numbers, columns and rows counted from 0, and not '0:3,0.5:2'\n"},
+        {"range without numbers", "export '" + in + "' '" + kept + "' --range :,:", 2,
+         "error: --range takes X0:X1,Y0:Y1 of whole numbers, columns and rows counted from 0, and not ':,:'\n"},
+        {"limit not a number", "export --max-height '' '" + in + "' '" + kept + "'", 2,
+         "error: --max-height takes a number of metres, not ''\n"},
+        {"limit beyond a double", "export --max-depth 1e400 '" + in + "' '" + kept + "'", 2,
+         "error: --max-depth takes a number of metres, not '1e400'\n"},
+        {"window outside the grid", "export '" + in + "' '" + kept + "' --window 10,10,20,20", 1,
+         "error: --window needs positions, and a bare matrix has none: use --range\n"},
+        {"window of another shape", "export '" + in + "' '" + kept + "' --window 1,2,3", 2,
+         "error: --window takes XMIN,YMIN,XMAX,YMAX, four numbers with each minimum below its maximum, and not "
+         "'1,2,3'\n"},
+        {"window and range", "export '" + in + "' '" + kept + "' --window 0,0,1,1 --range 0:1,0:1", 2, "error: "},
+        {"zone without its band", "export --zone 30 '" + in + "' '" + kept + "'", 2,
+         "error: --zone: A UTM zone is its number, 1 to 60, followed by its latitude band, C to X without I and O "
+         "(for example 30U); '30' is not one\n"},
+        {"decimals beyond 9", "export --decimals 10 '" + in + "' '" + kept + "'", 2, "error: --decimals"},
+        {"xyz choices without --xyz", "export --skip-nodata '" + in + "' '" + kept + "'", 2, "error: --skip-nodata"},
+        {"a format for points", "export --xyz --format GTiff '" + in + "' '" + kept + "'", 2,
+         "error: --format writes a grid; --xyz writes points as text: give one of them\n"},
         {"reserved character", "export '" + in + "' '" + file("a:b.csv") + "'", 1,
          "error: Invalid filename, name may contain reserved characters\n"},
         {"missing folder", "export '" + in + "' '" + file("no/such/out.csv") + "'", 1,
@@ -222,7 +296,7 @@ TEST_F(CliGrid, ExportChecksAndOutputPaths) {
         {"no write permission", "export '" + in + "' /sys/out.csv", 1,
          "error: Cannot write file \"/sys/out.csv\": Permission denied\n"},
         {"range of another shape", "export '" + in + "' '" + kept + "' --range 0-3,0-2", 2,
-         "error: --range takes X0:X1,Y0:Y1 and not '0-3,0-2'"},
+         "error: --range takes X0:X1,Y0:Y1 of whole numbers, columns and rows counted from 0, and not '0-3,0-2'"},
         {"set without a number", "export '" + in + "' '" + kept + "' set:deep", 2,
          "error: Enter a valid depth in the box"},
         {"region of another shape", "export '" + in + "' '" + kept + "' --region '0,0;1'", 2,
@@ -276,10 +350,11 @@ TEST_F(CliGrid, Decimate) {
         int code;
         std::string err;
     };
-    for (const Case& c : {Case{"1", 1, "error: Decimation factor must be greater than 1\n"},
-                          Case{"2.5", 1, "error: Could not parse text in field as number\n"},
-                          Case{"abc", 1, "error: Could not parse text in field as number\n"},
-                          Case{"4.0", 1, "error: '4.0' is not a valid integer value\n"},
+    // A factor that is not a whole number above 1 is a wrong command line.
+    for (const Case& c : {Case{"1", 2, "error: --factor takes a whole number above 1, not '1'\n"},
+                          Case{"2.5", 2, "error: --factor takes a whole number above 1, not '2.5'\n"},
+                          Case{"abc", 2, "error: --factor takes a whole number above 1, not 'abc'\n"},
+                          Case{"4.0", 2, "error: --factor takes a whole number above 1, not '4.0'\n"},
                           Case{"4", 1, "error: The reduced grid has no cells, nothing was written\n"}}) {
         SCOPED_TRACE(c.factor);
         const CliRun bad = run("decimate '" + bare + "' '" + file("bad.csv") + "' --factor " + c.factor);

@@ -166,7 +166,26 @@ TEST_F(CliRender, OnePixelPerCellInTheEditorsColours) {
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(png.at(x, y), geo::depthColour(kCells[y][x], 100, -20, geo::DepthColours{}))
                 << "pixel " << x << ", " << y;
-    EXPECT_EQ(names(), (std::vector<std::string>{"grid.asc", "grid.png"}));
+    // The world file: pixel size, no rotation, the centre of the top left pixel.
+    EXPECT_EQ(names(), (std::vector<std::string>{"grid.asc", "grid.pgw", "grid.png"}));
+    EXPECT_EQ(readAll(file("grid.pgw")), "1\r\n0\r\n0\r\n-1\r\n0.5\r\n2.5\r\n");
+}
+
+// GIS programs place the picture by its world file, written with decimal points in any
+// locale; a picture on standard output or of a bare matrix has none.
+TEST_F(CliRender, WorldFileBesideThePicture) {
+    const std::string utm = write("utm.asc", "ncols 3\nnrows 2\nxllcorner 500000\nyllcorner 5700000\ncellsize 25\n"
+                                             "1 2 3\n4 5 6\n");
+    const CliRun placed = run("render --regional-numbers '" + utm + "' '" + file("utm.png") + "'", "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(placed.code, 0) << placed.err;
+    EXPECT_EQ(readAll(file("utm.pgw")), "25\r\n0\r\n0\r\n-25\r\n500012.5\r\n5700037.5\r\n");
+
+    const CliRun piped = run("render '" + utm + "' -");
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(decodePng(piped.out).width, 3);
+    const CliRun bare = run("render '" + write("bare.csv", "1;2\n3;4\n") + "' '" + file("bare.png") + "'");
+    ASSERT_EQ(bare.code, 0) << bare.err;
+    EXPECT_EQ(names(), (std::vector<std::string>{"bare.csv", "bare.png", "utm.asc", "utm.pgw", "utm.png"}));
 }
 
 TEST_F(CliRender, ScaleAndLabelsBelowThePicture) {

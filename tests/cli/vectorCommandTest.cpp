@@ -163,13 +163,10 @@ TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"target 0", "'" + ramp + "' OUT --target 0", "Target x or y length must be at least 2, not 0"},
-        {"target negative", "'" + ramp + "' OUT --target -5", "Target x or y length must be at least 2, not -5"},
+
         {"target absurd", "'" + ramp + "' OUT --target 100000000",
          "Target x or y length 100000000 would make a grid of 100000000 x 50000000 nodes, more than the 250000000 an "
          "import can make"},
-        {"target not whole", "'" + ramp + "' OUT --target 12.5", "Integer value required for target x or y length"},
-        {"target letters", "'" + ramp + "' OUT --target abc", "Integer value required for target x or y length"},
         {"header not skipped", "'" + kVectorData + "mass_topo_survey.xyz' OUT",
          "Unable to parse input at line 1 field 0, x is not a floating point value"},
         {"all points equal", "'" + write("same.xyz", "1 1 1\n1 1 2\n1 1 3\n") + "' OUT",
@@ -187,6 +184,25 @@ TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
         EXPECT_EQ(r.code, 1) << c.name;
         EXPECT_EQ(r.err, "error: " + c.error + "\n") << c.name;
         EXPECT_EQ(readAll(out), "the previous file") << c.name;
+    }
+
+    // A target length that is not a whole number of 2 or more, and a zone without its
+    // band, are wrong command lines.
+    struct Usage {
+        const char* args;
+        std::string error;
+    };
+    for (const Usage& u : {Usage{"--target 0", "--target takes a whole number of 2 or more, not '0'"},
+                           Usage{"--target -5", "--target takes a whole number of 2 or more, not '-5'"},
+                           Usage{"--target 12.5", "--target takes a whole number of 2 or more, not '12.5'"},
+                           Usage{"--target abc", "--target takes a whole number of 2 or more, not 'abc'"},
+                           Usage{"--zone 30 --degrees", "--zone: A UTM zone is its number, 1 to 60, followed by its "
+                                                        "latitude band, C to X without I and O (for example 30U); "
+                                                        "'30' is not one"}}) {
+        const CliRun r = run("grid '" + ramp + "' '" + out + "' " + u.args);
+        EXPECT_EQ(r.code, 2) << u.args;
+        EXPECT_EQ(r.err, "error: " + u.error + "\n") << u.args;
+        EXPECT_EQ(readAll(out), "the previous file") << u.args;
     }
 
     // Reading that stops early is a warning; the grid is made from the points before.

@@ -1,0 +1,407 @@
+#include "dataSetFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "atomicFileWriter.h"
+#include "errors.h"
+#include "gridExport.h"
+#include "rasterProbe.h"
+#include "userMessages.h"
+
+#if DF_HAVE_GDAL
+#include "coordinateSystems.h"
+#include "latLongConverter.h"
+#include "rasterFiles.h"
+#endif
+
+namespace geo {
+
+namespace {
+
+[[maybe_unused]] constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The format a name's ending chooses, as the GDAL component chooses it.
+std::string formatOfEnding(const std::string& path) {
+    const std::string ending = lowerAscii(std::filesystem::path(path).extension().string());
+    if (ending == ".tif" || ending == ".tiff") return "GTiff";
+    if (ending == ".nc") return "netCDF";
+    return "";
+}
+
+[[maybe_unused]] std::string needsGdal(const std::string& what) {
+    return what + " needs the GDAL component, which this build of Depthforge does not have (GDAL and PROJ were "
+                  "not found when it was built); ESRI ASCII grids, delimited matrices and xyz files work without it";
+}
+
+// The cells of a range of the grid, edits included; rows and columns beyond it left out.
+[[maybe_unused]] FloatMatrix valuesOfRange(const EditCellMatrix& grid, const CellRange& range) {
+    const int lastRow = std::min(range.lastRow, grid.rows() - 1);
+    const int lastColumn = std::min(range.lastColumn, grid.cols() - 1);
+    const int rows = std::max(0, lastRow - range.firstRow + 1), cols = std::max(0, lastColumn - range.firstColumn + 1);
+    FloatMatrix out(rows, cols);
+    for (int r = 0; r < rows; ++r) {
+        const EditCell* in = grid.data() + static_cast<std::size_t>(range.firstRow + r) * grid.cols() + range.firstColumn;
+        float* o = out.data() + static_cast<std::size_t>(r) * cols;
+        for (int c = 0; c < cols; ++c) o[c] = in[c].val();
+    }
+    return out;
+}
+
+#if DF_HAVE_GDAL
+
+// A range of a grid of R rows as a GDAL file places it: its corner and steps, in the
+// header's coordinate system; without a header, positions count cells.
+GridFileHeader fileHeaderOf(const RasterHeader& header, const CellRange& range, int gridRows, const FloatMatrix& v) {
+    GridFileHeader h;
+    h.ncols = v.cols();
+    h.nrows = v.rows();
+    h.georeferenced = header.isEsri;
+    if (header.isEsri) {
+        h.easting = header.easting + range.firstColumn * header.dx;
+        h.northing = header.northing + (gridRows - 1 - (range.firstRow + v.rows() - 1)) * header.dy;
+        h.dx = header.dx;
+        h.dy = header.dy;
+    }
+    h.crs = header.crs;
+    return h;
+}
+
+// The .prj beside an ESRI grid written to path, for a known system.
+void writePrjBeside(const std::string& path, const RasterHeader& header, Messages& messages) {
+    if (!header.isEsri || !header.crs.known() || isStandardStream(path)) return;
+    std::filesystem::path prj(path);
+    if (lowerAscii(prj.extension().string()) == ".prj") return;  // the grid itself has the name
+    prj.replace_extension(".prj");
+    std::string text;
+    try {
+        text = esriPrjText(header.crs);
+    } catch (const CoordinateSystemError& e) {
+        messages.information("No .prj file was written beside " + path + ": " + e.what());
+        return;
+    }
+    AtomicFileWriter out(prj.string());
+    out.write(text);
+    out.commit();
+}
+
+void writeThroughGdal(const std::string& path, const std::string& rasterFormat, const FloatMatrix& values,
+                      const GridFileHeader& fileHeader, const GridSaveOptions& options, Progress& progress) {
+    ProgressScope scope(progress);
+    progress.report(0, 1);
+    RasterWriteOptions write;
+    write.format = rasterFormat;
+    write.fileHoldsDepths = options.fileHoldsDepths;
+    writeRasterFile(path, values, fileHeader, write);
+    progress.report(1, 1);
+}
+
+#endif
+
+}  // namespace
+
+bool gdalFormatsAvailable() {
+#if DF_HAVE_GDAL
+    return true;
+#else
+    return false;
+#endif
+}
+
+// --- Reading ------------------------------------------------------------------------------
+
+bool readsThroughGdal(const std::string& path) {
+#if DF_HAVE_GDAL
+    return rasterReaderFor(path) == RasterReader::gdal;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+std::optional<std::string> missingFormatSupport(const std::string& path) {
+#if DF_HAVE_GDAL
+    (void)path;
+    return std::nullopt;
+#else
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, 4)) return std::nullopt;
+    const std::string_view magic(head, 4);
+    const char* kind = nullptr;
+    if (magic == std::string_view("II*\0", 4) || magic == std::string_view("MM\0*", 4) ||
+        magic == std::string_view("II+\0", 4) || magic == std::string_view("MM\0+", 4))
+        kind = "a TIFF file";
+    else if (magic.substr(0, 3) == "CDF")
+        kind = "a NetCDF file";
+    else if (magic == std::string_view("\x89HDF", 4))
+        kind = "an HDF5 or NetCDF-4 file";
+    if (!kind) return std::nullopt;
+    return needsGdal("Reading " + path + ", " + kind + ",");
+#endif
+}
+
+std::vector<std::string> gridsOfFile(const std::string& path) {
+    std::vector<std::string> out;
+#if DF_HAVE_GDAL
+    for (const SubdatasetEntry& e : listSubdatasets(path))
+        out.push_back((e.variable.empty() ? e.name : e.variable) + ": " + e.description);
+#else
+    (void)path;
+#endif
+    return out;
+}
+
+CoordinateSystem coordinateSystemBesideFile(const std::string& path, Messages& messages) {
+#if DF_HAVE_GDAL
+    try {
+        return coordinateSystemBeside(path);
+    } catch (const CoordinateSystemError& e) {
+        messages.information(std::string(e.what()) + "; the data set has no coordinate system");
+    }
+#else
+    (void)path;
+    (void)messages;
+#endif
+    return {};
+}
+
+#if DF_HAVE_GDAL
+namespace {
+
+// A GDAL raster into the data set, with the text load's rules after the read.
+RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
+                                 DataSet& data, Progress& progress, Messages& messages) {
+    ProgressScope scope(progress);
+    progress.report(0, 2);
+    EditCellMatrix cells;
+    RasterReadOptions read;
+    read.band = choice.band;
+    read.subdataset = choice.subdataset;
+    read.fileHoldsDepths = choice.fileHoldsDepths;
+    const RasterFileContents file = readRasterFile(path, read, cells);
+    progress.report(1, 2);
+
+    RasterHeader header = data.header;
+    header.clear();
+    header.ncols = file.header.ncols;
+    header.nrows = file.header.nrows;
+    header.easting = file.header.easting;
+    header.northing = file.header.northing;
+    header.dx = file.header.dx;
+    header.dy = file.header.dy;
+    header.cellsize = file.header.cellsize();
+    header.exactPositions = true;
+    // Positions and steps: the ESRI header record, which the writers place cells by
+    // (without a geotransform they count cells from the south-west corner).
+    header.isEsri = true;
+    header.crs = file.header.crs;
+    if (file.noDataValue) {
+        header.nodataText = fmt::format("{}", *file.noDataValue);
+        header.nodataValue = static_cast<float>(*file.noDataValue);
+    }
+
+    // The import limits and the not-parsed message, as the text load applies them.
+    const double maxDepth = options.limits.maxDepth, maxHeight = options.limits.maxHeight;
+    bool anyData = false;
+    for (EditCell& cell : cells.cells()) {
+        if (cell.base > maxDepth || cell.base < -maxHeight) cell.base = kNaN;
+        anyData |= cell.base == cell.base && cell.base != 0.0f;  // neither no data nor zero
+    }
+    if (!anyData) messages.information(kMsgFileNotParsed);
+
+    ImportLocation location = data.location;
+    if (location.hasZone() && location.positionsInDegrees) {
+        location.setCornerFromHeader(header);
+        FloatMatrix flat = editedValues(cells);
+        cells = EditCellMatrix();
+        cells = toEditCells(location.regridOntoUtm(flat, header));
+    }
+
+    RasterLoadResult result;
+    result.layout.rows = cells.rows();
+    result.layout.columns = cells.rows() > 0 ? cells.cols() : 0;
+    result.layout.headerRows = 0;
+    result.layout.delimiter = ' ';
+    result.esri = false;
+    result.file.format = file.format;
+    result.file.formatName = file.formatName;
+    result.file.dataType = file.dataType;
+    result.file.band = file.band;
+    result.file.bandCount = file.bandCount;
+    result.file.noDataValue = file.noDataValue;
+    result.file.subdataset = file.subdataset;
+    // The preview of a file that is not text: what it is.
+    auto line = [&](std::string text) { result.preview.push_back({std::move(text), PreviewLine::Kind::header}); };
+    line(file.formatName + " (" + file.format + ")");
+    line("Band " + std::to_string(file.band) + " of " + std::to_string(file.bandCount) + ", " + file.dataType);
+    if (!file.subdataset.empty()) line("Grid " + file.subdataset);
+    line(file.noDataValue ? "No data " + fmt::format("{}", *file.noDataValue) : "No no-data value");
+    if (header.crs.known()) line(coordinateSystemSummary(header.crs));
+    line(choice.fileHoldsDepths ? "Values: depths, positive down" : "Values: elevations, positive up");
+
+    data.grid.matrix = std::move(cells);
+    data.header = std::move(header);
+    data.location = std::move(location);
+    result.exportRange = wholeGridRange(data.grid.matrix);
+    progress.report(2, 2);
+    return result;
+}
+
+}  // namespace
+#endif
+
+RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
+                                 DataSet& data, Progress& countProgress, Progress& fillProgress, Messages& messages) {
+#if DF_HAVE_GDAL
+    if (readsThroughGdal(path)) return loadThroughGdal(path, options, choice, data, fillProgress, messages);
+    // Read before the grid, so that the data set stays whole when the .prj is unreadable.
+    const CoordinateSystem prj = coordinateSystemBesideFile(path, messages);
+    RasterLoadResult result = loadRasterFile(path, options, data, countProgress, fillProgress, messages);
+    // A grid re-gridded onto UTM is in its zone's system now, not the .prj's degrees.
+    if (!data.header.crs.known()) data.header.crs = prj;
+    return result;
+#else
+    (void)choice;
+    return loadRasterFile(path, options, data, countProgress, fillProgress, messages);
+#endif
+}
+
+// --- Writing ------------------------------------------------------------------------------
+
+std::string rasterFormatOfSave(const std::string& path, const GridSaveOptions& options) {
+    return options.format.empty() ? formatOfEnding(path) : options.format;
+}
+
+namespace {
+
+// Refuses a GDAL format where GDAL is not built; returns the format to write.
+std::string gdalFormatOrRefuse(const std::string& path, const GridSaveOptions& options) {
+    const std::string rasterFormat = rasterFormatOfSave(path, options);
+#if !DF_HAVE_GDAL
+    if (!rasterFormat.empty()) throw Error(needsGdal("Writing the raster format " + rasterFormat));
+#endif
+    return rasterFormat;
+}
+
+}  // namespace
+
+void saveDataSetRange(const std::string& path, CellRange range, bool writeXyz, const GridSaveOptions& options,
+                      const EditableGrid& grid, RasterHeader& header, NumberFormat format, Progress& progress,
+                      Messages& messages) {
+    // xyz points are text whatever the name: the user asked for points.
+    const std::string rasterFormat = writeXyz ? std::string() : gdalFormatOrRefuse(path, options);
+    if (rasterFormat.empty()) {
+        saveSelection(path, range, writeXyz, grid, header, format, progress, options.text);
+#if DF_HAVE_GDAL
+        if (!writeXyz) writePrjBeside(path, header, messages);
+#endif
+        return;
+    }
+#if DF_HAVE_GDAL
+    checkExportFile(path);
+    if (range.firstColumn < 0 || range.firstRow < 0)
+        throw std::out_of_range("Range check error: export range starts below 0");
+    const FloatMatrix values = valuesOfRange(grid.matrix, range);
+    writeThroughGdal(path, rasterFormat, values, fileHeaderOf(header, range, grid.matrix.rows(), values), options,
+                     progress);
+#else
+    (void)messages;
+#endif
+}
+
+void saveComputedGrid(const std::string& path, const FloatMatrix& values, const GridSaveOptions& options,
+                      RasterHeader& header, NumberFormat format, Progress& progress, Messages& messages) {
+    const std::string rasterFormat = gdalFormatOrRefuse(path, options);
+    if (rasterFormat.empty()) {
+        saveGrid(path, values, header, format, progress, options.text);
+#if DF_HAVE_GDAL
+        writePrjBeside(path, header, messages);
+#endif
+        return;
+    }
+#if DF_HAVE_GDAL
+    if (values.rows() == 0 || values.cols() == 0) throw Refusal(kMsgNoDataForExport);
+    checkExportFile(path);
+    CellRange whole;
+    whole.lastColumn = values.cols() - 1;
+    whole.lastRow = values.rows() - 1;
+    writeThroughGdal(path, rasterFormat, values, fileHeaderOf(header, whole, values.rows(), values), options,
+                     progress);
+#else
+    (void)messages;
+#endif
+}
+
+bool saveDecimatedCopy(const std::string& path, int factor, const GridSaveOptions& options, const EditableGrid& grid,
+                       const RasterHeader& header, NumberFormat format, Progress& progress, Messages& messages) {
+    const std::string rasterFormat = gdalFormatOrRefuse(path, options);
+    if (rasterFormat.empty()) {
+        if (!saveDecimated(path, factor, grid, header, format, progress, options.text)) return false;
+#if DF_HAVE_GDAL
+        writePrjBeside(path, header, messages);
+#endif
+        return true;
+    }
+#if DF_HAVE_GDAL
+    const FloatMatrix reduced = decimatedValues(grid, factor);
+    if (reduced.rows() == 0) return false;
+    const RasterHeader h = decimatedHeader(header, grid.matrix.rows(), reduced.rows(), factor);
+    CellRange whole;
+    whole.lastColumn = reduced.cols() - 1;
+    whole.lastRow = reduced.rows() - 1;
+    writeThroughGdal(path, rasterFormat, reduced, fileHeaderOf(h, whole, reduced.rows(), reduced), options, progress);
+    return true;
+#else
+    (void)messages;
+    (void)factor;
+    (void)grid;
+    (void)header;
+    (void)format;
+    (void)progress;
+    return false;
+#endif
+}
+
+// --- Coordinate systems ---------------------------------------------------------------------
+
+std::string coordinateSystemSummary(const CoordinateSystem& crs) {
+    if (!crs.known()) return "";
+    std::string name;
+#if DF_HAVE_GDAL
+    name = coordinateSystemName(crs);
+#endif
+    const std::string code = crs.epsg ? "EPSG:" + std::to_string(*crs.epsg) : "";
+    if (name.empty()) return code.empty() ? "Unnamed coordinate system" : code;
+    return code.empty() ? name : name + " (" + code + ")";
+}
+
+ToLatLong latLongOfSystem(const CoordinateSystem& crs) {
+#if DF_HAVE_GDAL
+    if (!crs.known() || !isProjected(crs)) return {};
+    try {
+        auto converter = std::make_shared<const LatLongConverter>(crs);
+        return [converter](const EastNorth& position) { return converter->toLatLong(position); };
+    } catch (const CoordinateSystemError&) {
+        return {};
+    }
+#else
+    (void)crs;
+    return {};
+#endif
+}
+
+}  // namespace geo

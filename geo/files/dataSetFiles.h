@@ -1,0 +1,106 @@
+#pragma once
+// The data set's files in every format this build knows, one place for the window and the
+// CLI: our own text grids always; where the GDAL component is built (CMake DF_WITH_GDAL),
+// also every raster GDAL reads, GeoTIFF and NetCDF (and any GDAL format by its name)
+// written, coordinate systems from .prj files and latitude/longitude of projected
+// systems through PROJ. Without it those requests end in a message saying so, and
+// everything else works as before.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "baseTypes.h"
+#include "coordinateSystem.h"
+#include "cursorReadout.h"
+#include "dataSet.h"
+#include "gridWriter.h"
+#include "messages.h"
+#include "numberText.h"
+#include "progress.h"
+#include "rasterLoader.h"
+
+namespace geo {
+
+// True where this build reads and writes the raster formats of GDAL.
+bool gdalFormatsAvailable();
+
+// --- Reading ----------------------------------------------------------------------------
+
+// The choices for a raster GDAL reads; text grids ignore them.
+struct RasterChoice {
+    int band = 1;                  // 1-based
+    std::string subdataset;        // of a file of several grids: its variable name or number
+    bool fileHoldsDepths = false;  // the values are depths positive down, not elevations up
+};
+
+// True when path goes to GDAL's reader: a raster in a format other than the text grids
+// our own reader takes (faster). Always false without GDAL.
+bool readsThroughGdal(const std::string& path);
+
+// Where path is a raster this build cannot read for want of GDAL (a GeoTIFF, NetCDF or
+// HDF5 file, by its first bytes), the message that says so; nothing otherwise.
+std::optional<std::string> missingFormatSupport(const std::string& path);
+
+// The grids of a file that holds several (NetCDF variables), each as "name: GDAL's
+// description", for a choice by number (1-based) or name; empty for a plain raster.
+std::vector<std::string> gridsOfFile(const std::string& path);
+
+// The load of "Import raster file" for every format. Text grids: the core's loader,
+// and the coordinate system of a .prj beside the file (one GDAL cannot read is reported
+// and left out). GDAL rasters: the band (or grid) chosen, no data and masks as NaN,
+// elevations negated unless the file holds depths, the positions in double precision,
+// the file's coordinate system; then the text load's import limits, its not-parsed
+// message and its re-gridding onto UTM metres. The caller asks about a text file that
+// does not look like text first (isPlainTextFile), as before. All or nothing: on failure
+// the data set is as it was.
+RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
+                                 DataSet& data, Progress& countProgress, Progress& fillProgress, Messages& messages);
+
+// The coordinate system of the .prj beside a grid or shapefile at path; unknown when
+// there is none, without GDAL, or when GDAL cannot read it (then said in a message).
+CoordinateSystem coordinateSystemBesideFile(const std::string& path, Messages& messages);
+
+// --- Writing ----------------------------------------------------------------------------
+
+struct GridSaveOptions {
+    // GDAL's short name of a raster format ("GTiff", "netCDF", ...); empty: the format of
+    // the name's ending (.tif, .tiff: GTiff; .nc: netCDF), else our text forms.
+    std::string format;
+    TextGridOptions text;          // the text forms' decimals and xyz choices
+    bool fileHoldsDepths = false;  // GDAL formats: write depths positive down, not elevations up
+};
+
+// The GDAL format a save of grid form writes to path; empty for our text forms.
+std::string rasterFormatOfSave(const std::string& path, const GridSaveOptions& options);
+
+// saveSelection in every format. xyz points and the text grid forms as the core writes
+// them, and beside an ESRI grid of a known coordinate system its .prj (a system GDAL
+// cannot put in ESRI form is reported in a message). A GDAL format: the range's values
+// exactly as one float32 band with the header's positions, its coordinate system and a
+// no-data value, after the same file checks. Throws Refusal for the checks, and Error
+// when the format is unknown, cannot be written, or needs GDAL where it is not built.
+void saveDataSetRange(const std::string& path, CellRange range, bool writeXyz, const GridSaveOptions& options,
+                      const EditableGrid& grid, RasterHeader& header, NumberFormat format, Progress& progress,
+                      Messages& messages);
+
+// saveGrid (a grid of computed values, such as a difference grid) in every format.
+void saveComputedGrid(const std::string& path, const FloatMatrix& values, const GridSaveOptions& options,
+                      RasterHeader& header, NumberFormat format, Progress& progress, Messages& messages);
+
+// saveDecimated in every format: false, and nothing written, for a reduced grid
+// without cells.
+bool saveDecimatedCopy(const std::string& path, int factor, const GridSaveOptions& options, const EditableGrid& grid,
+                       const RasterHeader& header, NumberFormat format, Progress& progress, Messages& messages);
+
+// --- Coordinate systems -----------------------------------------------------------------
+
+// "WGS 84 / UTM zone 30N (EPSG:32630)", the name alone or "EPSG:n" alone where that is
+// all that is known; empty for an unknown system.
+std::string coordinateSystemSummary(const CoordinateSystem& crs);
+
+// Positions of a projected system to latitude and longitude; empty for a geographic,
+// unknown or unreadable system, and without GDAL.
+ToLatLong latLongOfSystem(const CoordinateSystem& crs);
+
+}  // namespace geo
