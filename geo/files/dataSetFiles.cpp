@@ -268,6 +268,14 @@ RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOption
                                  DataSet& data, Progress& countProgress, Progress& fillProgress, Messages& messages) {
 #if DF_HAVE_GDAL
     if (readsThroughGdal(path)) return loadThroughGdal(path, options, choice, data, fillProgress, messages);
+#endif
+    // A text grid is one band of one grid: another choice is a mistake to report.
+    if (choice.band != 1)
+        throw Error("The file " + path + " is a text grid of one band: there is no band " + std::to_string(choice.band));
+    if (!choice.subdataset.empty())
+        throw Error("The file " + path + " is a text grid holding one grid: there is no grid \"" + choice.subdataset +
+                    "\" to choose");
+#if DF_HAVE_GDAL
     // Read before the grid, so that the data set stays whole when the .prj is unreadable.
     const CoordinateSystem prj = coordinateSystemBesideFile(path, messages);
     RasterLoadResult result = loadRasterFile(path, options, data, countProgress, fillProgress, messages);
@@ -275,7 +283,6 @@ RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOption
     if (!data.header.crs.known()) data.header.crs = prj;
     return result;
 #else
-    (void)choice;
     return loadRasterFile(path, options, data, countProgress, fillProgress, messages);
 #endif
 }

@@ -1,0 +1,305 @@
+// depthforge-cli in the field's conventions, run as the real program: standard input and
+// output, the map window, decimals, the xyz choices, numbers whatever the locale, and the
+// raster formats GDAL reads and writes (where the component is built).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cliFixture.h"
+
+#if DF_TEST_GDAL
+#include <gdal.h>
+
+#include "gdalFixtures.h"
+#endif
+
+namespace fs = std::filesystem;
+using clitest::CliRun;
+using clitest::lines;
+using clitest::readAll;
+
+namespace {
+
+class CliFormats : public clitest::CliFixture {};
+
+// 3 rows, 4 columns of 10 m from (500000.5, 5700000): x 500000.5 to 500040.5, y 5700000 to 5700030.
+const std::string kEsri =
+    "ncols 4\nnrows 3\nxllcorner 500000.5\nyllcorner 5700000\ncellsize 10\nNODATA_value -9999\n"
+    "1.25 2 3 4\n"
+    "5 -9999 7.125 8\n"
+    "9 10 11 12.345\n";
+
+}  // namespace
+
+// "-" reads standard input and writes standard output where a file is expected; a
+// volume report beside a grid on standard output goes to standard error.
+TEST_F(CliFormats, StandardInputAndOutput) {
+    const std::string grid = write("grid.asc", kEsri);
+    const CliRun piped = run("export - - --range 1:2,1:2", "LC_ALL=C", grid);
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out,
+              "ncols        2\r\nnrows        2\r\nxllcorner    500010.5\r\nyllcorner    5700000\r\ncellsize     10\r\n"
+              "NODATA_value -3e+038\r\n-3e+038 7.1\r\n10 11");
+    const CliRun info = run("info --json -", "LC_ALL=C", grid);
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["file"], "-");
+    EXPECT_EQ(nlohmann::json::parse(info.out)["nodata_cells"], 1);
+
+    const std::string points = write("points.xyz", "0 0 1\n10 0 2\n0 10 3\n10 10 4\n5 5 2.5\n");
+    const CliRun gridded = run("grid - - --target 4 --xyz", "LC_ALL=C", points);
+    ASSERT_EQ(gridded.code, 0) << gridded.err;
+    EXPECT_EQ(lines(gridded.out).size(), 16u);  // 4 x 4 nodes, one a line
+
+    const CliRun diff = run("diff - '" + grid + "' - --json", "LC_ALL=C", grid);
+    ASSERT_EQ(diff.code, 0) << diff.err;
+    EXPECT_EQ(diff.out.substr(0, 14), "ncols        4");
+    EXPECT_EQ(nlohmann::json::parse(diff.err)["compared_cells"], 11);
+
+    // Failures name standard input as "-", and leave no scratch copy of it behind.
+    const CliRun bad = run("info -", "LC_ALL=C", write("bad.csv", "1;2\n3;x\n"));
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.err, "error: 'x' is not a valid floating point value\n");
+    EXPECT_EQ(run("diff - - x.asc").code, 2);
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("depthforge-stdin-", 0), std::string::npos) << e.path();
+
+    // --quiet: no warnings, the output as before.
+    const std::string shortGrid = write("short.csv", "1;2;3\n4\n");
+    const CliRun loud = run("info '" + shortGrid + "'");
+    const CliRun quiet = run("info --quiet '" + shortGrid + "'");
+    EXPECT_NE(loud.err, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, loud.out);
+}
+
+// --window takes the cells a window in map coordinates overlaps; --decimals and the xyz
+// choices shape the text written.
+TEST_F(CliFormats, WindowDecimalsAndXyzChoices) {
+    const std::string grid = write("grid.asc", kEsri);
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string body;  // the output after an ESRI header; all of it for xyz
+    };
+    const Case cases[] = {
+        {"window along cell edges", "--window 500010.5,5700000,500030.5,5700020", "-3e+038 7.1\r\n10 11"},
+        {"window inside cells", "--window 500012,5700001,500039,5700019", "-3e+038 7.1 8\r\n10 11 12.3"},
+        {"window beyond the grid", "--window 0,0,9e6,9e6", "1.2 2 3 4\r\n5 -3e+038 7.1 8\r\n9 10 11 12.3"},
+        {"three decimals", "--range 2:3,1:2 --decimals 3", "7.125 8\r\n11 12.345"},
+        {"no decimals", "--range 0:1,0:1 --decimals 0", "1 2\r\n5 -3e+038"},
+        {"xyz at cell centres without no data", "--xyz --skip-nodata --cell-centres --range 0:1,0:1",
+         "500005.5,5700025,1.2\r\n500015.5,5700025,2\r\n500005.5,5700015,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run("export '" + grid + "' - " + c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::size_t header = r.out.find("NODATA_value -3e+038\r\n");
+        EXPECT_EQ(header == std::string::npos ? r.out : r.out.substr(header + 22), c.body);
+    }
+    const CliRun outside = run("export '" + grid + "' - --window 600000,5700000,600100,5700100");
+    EXPECT_EQ(outside.code, 1);
+    EXPECT_EQ(outside.err,
+              "error: --window lies outside the grid, which covers x 500000.5 to 500040.5 and y 5700000 to 5700030\n");
+    const CliRun narrow = run("export '" + grid + "' - --window 500001,5700000,500002,5700030");
+    EXPECT_EQ(narrow.code, 1);
+    EXPECT_EQ(narrow.err, "error: --window covers column 0 alone; an export takes two columns or more\n");
+    const CliRun reduced = run("decimate '" + grid + "' - --factor 2 --decimals 3");
+    ASSERT_EQ(reduced.code, 0) << reduced.err;
+    EXPECT_EQ(reduced.out.substr(reduced.out.rfind('\n') + 1), "2.75 5.531");  // block means of the northern rows
+}
+
+// A script's output does not depend on the locale it runs under; with --regional-numbers
+// a decimal comma is written, with semicolons between xyz fields, and read back by our own
+// loaders.
+TEST_F(CliFormats, NumbersWhateverTheLocale) {
+    const std::string grid = write("grid.asc", kEsri);
+    const CliRun c = run("export --xyz '" + grid + "' - --range 0:1,0:1", "LC_ALL=C");
+    const CliRun german = run("export --xyz '" + grid + "' - --range 0:1,0:1", "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(german.code, 0) << german.err;
+    EXPECT_EQ(german.out, c.out);
+    EXPECT_EQ(lines(german.out).front(), "500000.5,5700020,1.2");
+    EXPECT_EQ(run("info --json '" + grid + "'", "LC_ALL=de_DE.UTF-8").out, run("info --json '" + grid + "'").out);
+
+    const CliRun regional =
+        run("export --regional-numbers --xyz --skip-nodata '" + grid + "' '" + file("regional.xyz") + "' --decimals 3",
+            "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(regional.code, 0) << regional.err;
+    const std::vector<std::string> written = lines(readAll(file("regional.xyz")));
+    EXPECT_EQ(written.front(), "500000,5;5700020;1,25");
+    EXPECT_EQ(written.at(5), "500020,5;5700010;7,125");
+    // Our vector import reads the file back in the same format, and an ESRI grid too.
+    const CliRun back = run("grid --regional-numbers '" + file("regional.xyz") + "' '" + file("back.asc") +
+                                "' --target 4 --decimals 3",
+                            "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_NE(readAll(file("back.asc")).find("xllcorner    500000,5\r\n"), std::string::npos);
+    const CliRun esri = run("export --regional-numbers '" + grid + "' '" + file("regional.asc") + "'",
+                            "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(esri.code, 0) << esri.err;
+    const CliRun reread = run("info --json --regional-numbers '" + file("regional.asc") + "'", "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(reread.code, 0) << reread.err;
+    EXPECT_EQ(nlohmann::json::parse(reread.out)["max"], 12.3);
+    // The window's numbers follow the format too: semicolons between them with a comma.
+    const CliRun window = run("export --regional-numbers '" + grid + "' - --window '500010,5;5700000;500030,5;5700020'",
+                              "LC_ALL=de_DE.UTF-8");
+    ASSERT_EQ(window.code, 0) << window.err;
+    EXPECT_NE(window.out.find("ncols        2\r\n"), std::string::npos);
+}
+
+#if DF_TEST_GDAL
+
+namespace {
+
+// The survey as another program writes it: elevations up, -9999 for no data, UTM 30N,
+// positions finer than a float holds.
+fixtures::RasterFixture survey(const std::string& format) {
+    fixtures::RasterFixture raster;
+    raster.format = format;
+    raster.cols = 4;
+    raster.rows = 3;
+    raster.bands = {{-1.0, -2.0, -9999.0, -4.0, -5.0, 6.5, -7.0, -8.0, -9.0, -10.0, -11.0, -12.3456789}};
+    raster.geotransform = {{500000.125, 0.5, 0.0, 5700001.625, 0.0, -0.5}};
+    raster.crs = "EPSG:32630";
+    raster.noData = -9999.0;
+    return raster;
+}
+
+std::array<double, 6> geotransformOf(const std::string& path) {
+    std::array<double, 6> gt{};
+    GDALDatasetH d = GDALOpen(path.c_str(), GA_ReadOnly);
+    EXPECT_NE(d, nullptr) << path;
+    if (d) {
+        GDALGetGeoTransform(d, gt.data());
+        GDALClose(d);
+    }
+    return gt;
+}
+
+}  // namespace
+
+// GeoTIFF, NetCDF and an ESRI grid with its .prj, made through GDAL's API: header, no
+// data, coordinate system and values as info reports them.
+TEST_F(CliFormats, GdalRastersThroughInfo) {
+    fixtures::makeRaster(file("survey.tif"), survey("GTiff"));
+    fixtures::makeRaster(file("survey.nc"), survey("netCDF"));
+    fixtures::RasterFixture esri = survey("AAIGrid");
+    esri.geotransform = {{500000.0, 0.5, 0.0, 5700001.5, 0.0, -0.5}};
+    fixtures::makeRaster(file("survey.asc"), esri);
+    struct Case {
+        const char* file;
+        const char* format;
+        double easting, northing;
+        double max;
+    };
+    for (const Case& c : {Case{"survey.tif", "GTiff", 500000.125, 5700000.125, 12.345679},
+                          Case{"survey.nc", "netCDF", 500000.125, 5700000.125, 12.345679},
+                          Case{"survey.asc", "AAIGrid", 500000, 5700000, 6.5}}) {
+        SCOPED_TRACE(c.file);
+        const CliRun r = run("info --json '" + file(c.file) + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["format"], c.format);
+        EXPECT_EQ(j["easting"], c.easting);
+        EXPECT_EQ(j["northing"], c.northing);
+        EXPECT_EQ(j["cellsize"], 0.5);
+        EXPECT_EQ(j["rows"], 3);
+        EXPECT_EQ(j["nodata_cells"], 1);
+        EXPECT_EQ(j["max"], c.max);
+        EXPECT_EQ(j["crs"]["epsg"], 32630);
+        EXPECT_EQ(j["crs"]["name"], "WGS 84 / UTM zone 30N (EPSG:32630)");
+        EXPECT_EQ(j["extent"]["xmax"], c.easting + 2);
+    }
+    // The file's sign on request, and its bands.
+    const auto depths = nlohmann::json::parse(run("info --json --depth-positive '" + file("survey.tif") + "'").out);
+    EXPECT_EQ(depths["max"], 6.5);
+    const CliRun band = run("info '" + file("survey.tif") + "' --band 2");
+    EXPECT_EQ(band.code, 1);
+    EXPECT_EQ(band.err, "error: Raster file \"" + file("survey.tif") + "\" has 1 band; there is no band 2\n");
+    const CliRun text = run("info '" + file("survey.asc") + "' --band 2");
+    EXPECT_EQ(text.code, 1);
+    EXPECT_EQ(text.err, "error: The file " + file("survey.asc") + " is a text grid of one band: there is no band 2\n");
+}
+
+// GeoTIFF and NetCDF written by the name's ending or --format, read back exactly with
+// their placement and system; an ESRI export gets its .prj; GDAL reads our xyz grid.
+TEST_F(CliFormats, GdalFormatsWrittenExactly) {
+    fixtures::makeRaster(file("survey.tif"), survey("GTiff"));
+    const std::string in = file("survey.tif");
+    const std::vector<double> source = fixtures::bandValues(in);
+    for (const std::string& args : {"'" + in + "' '" + file("copy.tif") + "'", "'" + in + "' '" + file("copy.nc") + "'",
+                                   "'" + in + "' '" + file("copy.grid") + "' --format GTiff"}) {
+        SCOPED_TRACE(args);
+        const CliRun r = run("export " + args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string out = args.substr(args.find("' '") + 3, args.find('\'', args.find("' '") + 3) - args.find("' '") - 3);
+        const std::vector<double> back = fixtures::bandValues(out);
+        ASSERT_EQ(back.size(), source.size());
+        for (std::size_t i = 0; i < back.size(); ++i)
+            if (source[i] != -9999.0) {
+                EXPECT_EQ(back[i], source[i]) << i;
+            }
+        EXPECT_EQ(geotransformOf(out), (std::array<double, 6>{500000.125, 0.5, 0.0, 5700001.625, 0.0, -0.5}));
+    }
+    // A GeoTIFF to standard output.
+    const CliRun piped = run("export '" + in + "' - --format GTiff");
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out.substr(0, 4), std::string("II*\0", 4));
+
+    // Depths written as they are on request: the file holds the negated values.
+    ASSERT_EQ(run("export --depth-positive '" + in + "' '" + file("depths.tif") + "'").code, 0);
+    EXPECT_EQ(fixtures::bandValues(file("depths.tif"))[0], -1.0);  // read as depth -1 and written as one
+
+    ASSERT_EQ(run("export '" + in + "' '" + file("survey.asc") + "' --decimals 9").code, 0);
+    EXPECT_NE(fixtures::readText(file("survey.prj")).find("UTM_Zone_30N"), std::string::npos);
+    EXPECT_NE(readAll(file("survey.asc")).find("xllcorner    500000.125\r\n"), std::string::npos);
+    EXPECT_NE(readAll(file("survey.asc")).find(" 12.345679283"), std::string::npos);
+
+    ASSERT_EQ(run("export --xyz --skip-nodata --cell-centres '" + in + "' '" + file("points.xyz") + "'").code, 0);
+    EXPECT_FALSE(fs::exists(file("points.prj")));
+    EXPECT_EQ(geotransformOf(file("points.xyz")),
+              (std::array<double, 6>{500000.125, 0.5, 0.0, 5700001.625, 0.0, -0.5}));
+}
+
+// A NetCDF file of several grids: the one asked for by name, or a list of them.
+TEST_F(CliFormats, NetCdfGridsByName) {
+    fixtures::RasterFixture raster = survey("netCDF");
+    raster.bands.push_back(std::vector<double>(12, 0.5));  // written as a second variable
+    const std::string two = file("two.nc");
+    fixtures::makeRaster(two, raster);
+
+    const CliRun several = run("info '" + two + "'");
+    EXPECT_EQ(several.code, 1);
+    EXPECT_EQ(several.err, "error: Raster file \"" + two +
+                               "\" holds 2 grids; choose one by its name or number: 1 Band1, 2 Band2\n");
+    const CliRun chosen = run("info --json --subdataset Band2 '" + two + "'");
+    ASSERT_EQ(chosen.code, 0) << chosen.err;
+    const auto j = nlohmann::json::parse(chosen.out);
+    EXPECT_EQ(j["subdataset"], "NETCDF:\"" + two + "\":Band2");
+    EXPECT_EQ(j["min"], -0.5);
+    EXPECT_EQ(j["crs"]["epsg"], 32630);
+}
+
+#else
+
+// Without the GDAL component the text formats work and the others are refused with a
+// message that says why.
+TEST_F(CliFormats, GdalFormatsNeedTheComponent) {
+    const std::string grid = write("grid.asc", kEsri);
+    const CliRun tif = run("export '" + grid + "' '" + file("out.tif") + "'");
+    EXPECT_EQ(tif.code, 1);
+    EXPECT_NE(tif.err.find("needs the GDAL component"), std::string::npos) << tif.err;
+    EXPECT_FALSE(fs::exists(file("out.tif")));
+    const CliRun read = run("info '" + write("fake.tif", std::string("II*\0rest", 8)) + "'");
+    EXPECT_EQ(read.code, 1);
+    EXPECT_NE(read.err.find("a TIFF file, needs the GDAL component"), std::string::npos) << read.err;
+    EXPECT_EQ(run("export '" + grid + "' '" + file("out.asc") + "'").code, 0);
+    EXPECT_FALSE(fs::exists(file("out.prj")));
+}
+
+#endif
