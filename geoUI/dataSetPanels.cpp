@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "dataSetFiles.h"
 #include "mainWindowWidgets.h"
 #include "numberFormat.h"
 #include "numberText.h"
@@ -47,6 +48,11 @@ void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int co
         QStringLiteral("Cell size: ") +
         QString::fromStdString(geo::floatToText(geo::roundToTenth(header.cellsize), systemNumberFormat())) +
         QStringLiteral(" m"));
+    // The positions' coordinate system, where a file or the re-gridding gave one.
+    const std::string system = geo::coordinateSystemSummary(header.crs);
+    widgets_.coordinateSystemLabel->setText(system.empty() ? QString()
+                                                           : QStringLiteral("System: ") + QString::fromStdString(system));
+    widgets_.coordinateSystemLabel->setVisible(!system.empty());
 }
 
 void DataSetPanels::hideHeader() { widgets_.headerPanel->hide(); }

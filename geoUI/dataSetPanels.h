@@ -25,7 +25,8 @@ public:
     // "x fields: C " and "y lines: R " ("x fields: 0  " for a grid without rows), and the
     // range's first and last column and row in the four range edits.
     void showSizeAndRange(const geo::EditCellMatrix& grid, const geo::CellRange& range);
-    // The header panel with the header's position and cell size for a grid of rows x columns.
+    // The header panel with the header's position, cell size and coordinate system for a
+    // grid of rows x columns.
     void showHeader(const geo::RasterHeader& header, int rows, int columns);
     void hideHeader();
     // The preview lines, coloured by their kind; a long line is cut at 2000 characters.

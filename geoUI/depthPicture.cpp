@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cursorReadout.h"
+#include "dataSetFiles.h"
 #include "depthImage.h"
 #include "depthViews.h"
 #include "editableGrid.h"
@@ -179,9 +180,13 @@ void DepthPicturePresenter::paintEditRegion() {
 
 void DepthPicturePresenter::showReadout(QPoint at, const geo::RasterHeader& header,
                                         const geo::ImportLocation& location) {
+    if (header.crs != latLongSystem_) {
+        latLongSystem_ = header.crs;
+        toLatLong_ = geo::latLongOfSystem(header.crs);
+    }
     const QSize view = viewSize();
     const auto text = geo::cursorReadoutText(at.x(), at.y(), view.width(), view.height(), grid_.matrix, header,
-                                             location, systemNumberFormat());
+                                             location, systemNumberFormat(), toLatLong_);
     if (text) widgets_.readoutLabel->setText(QString::fromStdString(*text));
 }
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "coordinateSystem.h"
+#include "cursorReadout.h"
 #include "pictureMapping.h"
 #include "selectionController.h"
 
@@ -63,6 +65,8 @@ public:
     void updateOverlay();
 
     // The read-out line for the pointer at view pixel `at`; unchanged outside the grid.
+    // Latitude and longitude come from the header's projected coordinate system, where it
+    // has one, else from the location's UTM zone.
     void showReadout(QPoint at, const geo::RasterHeader& header, const geo::ImportLocation& location);
 
     // Allocates and touches the memory of the next picture (the grid's size) ahead of time:
@@ -92,6 +96,9 @@ private:
         RegionStyle style;
     };
     std::optional<DrawnRegion> drawnRegion_;
+    // The read-out's conversion to degrees, made once for the system it was made for.
+    geo::CoordinateSystem latLongSystem_;
+    geo::ToLatLong toLatLong_;
 };
 
 }  // namespace geoui

@@ -66,6 +66,8 @@ public:
     const geo::DataSet& dataSet() const { return data_; }
     // The data set's geographic setting, which the options and the vector import change.
     geo::ImportLocation& location() { return data_.location; }
+    // Decimals of the values the text exports write, which the options change.
+    int& exportDecimals() { return commands_.exportDecimals(); }
     // The cells to export as the frame shows them (the range edits may differ until an
     // export reads them).
     const geo::CellRange& exportRange() const { return selection_.exportRange(); }

@@ -12,12 +12,16 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "aboutDialog.h"
 #include "dataReductionDialog.h"
 #include "dataSetPanels.h"
 #include "depthPicture.h"
 #include "dataSet.h"
+#include "dataSetFiles.h"
+#include "errors.h"
 #include "depthViews.h"
 #include "fileChecks.h"
 #include "gridEdits.h"
@@ -47,6 +51,14 @@ FileDialogOptions saveDialog(const QString& filter, const QString& suffix) {
     options.defaultSuffix = suffix;
     options.promptOverwrite = true;
     return options;
+}
+
+// The grid save dialogs' filter: the text grids, and after them, where GDAL is built, the
+// raster formats a name's ending chooses.
+QString gridSaveFilter() {
+    const QString text = QStringLiteral("CSV files|*.csv|All files|*.*|");
+    return geo::gdalFormatsAvailable() ? text + QStringLiteral("GeoTIFF files|*.tif;*.tiff|NetCDF files|*.nc|")
+                                       : text;
 }
 
 }  // namespace
@@ -138,10 +150,14 @@ void MainWindowCommands::redrawImage() {
 // ---------------------------------------------------------------------------------------
 // Loading
 
-void MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress) {
+void MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress,
+                                        const geo::RasterChoice& choice) {
     const std::string path = localPath(fileName);
-    if (!geo::isPlainTextFile(path)) {
-        if (prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?"))) return;
+    if (!geo::readsThroughGdal(path)) {
+        if (const auto missing = geo::missingFormatSupport(path)) throw geo::Refusal(*missing);
+        if (!geo::isPlainTextFile(path) &&
+            prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?")))
+            return;
     }
     geo::RasterLoadOptions options;
     options.limits = panels_.importLimits();
@@ -152,9 +168,10 @@ void MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& 
     PromptMessages messages(prompt_, &window_);
     spdlog::info("Loading raster file {}", path);
     const geo::RasterLoadResult result =
-        geo::loadRasterFile(path, options, data_.grid, data_.header, data_.location, countProgress, progress, messages);
+        geo::loadDataSetFile(path, options, choice, data_, countProgress, progress, messages);
 
-    if (result.esri)
+    // A header: an ESRI grid's, or the placement of a raster GDAL read.
+    if (data_.header.isEsri)
         panels_.showHeader(data_.header, result.layout.rows, result.layout.columns);
     else
         panels_.hideHeader();
@@ -169,15 +186,39 @@ void MainWindowCommands::openRaster() {
         FileDialogOptions options;
         options.caption = QStringLiteral("Open");
         options.directory = openDialogFolder_;
-        options.filter = QStringLiteral("All files|*.*|CSV files|*.csv");
+        options.filter = geo::gdalFormatsAvailable()
+                             ? QStringLiteral("All files|*.*|CSV files|*.csv|GeoTIFF files|*.tif;*.tiff|NetCDF "
+                                              "files|*.nc|ESRI ASCII grids|*.asc")
+                             : QStringLiteral("All files|*.*|CSV files|*.csv");
         options.filterIndex = 1;
+        // Rasters GDAL reads follow their own sign convention, elevations up unless the
+        // user says that the file holds depths (text grids hold depths always).
+        if (geo::gdalFormatsAvailable()) {
+            options.checkBoxText = QStringLiteral("The file holds depths (positive down), not elevations");
+            options.checkBoxName = QStringLiteral("cbHoldsDepths");
+            options.checkBoxChecked = openHoldsDepths_;
+        }
         const QString file = prompt_.openFileName(&window_, options);
         if (file.isEmpty()) return;
         openDialogFolder_ = QFileInfo(file).absolutePath();
+        openHoldsDepths_ = options.checkBoxChecked;
+        geo::RasterChoice choice;
+        choice.fileHoldsDepths = openHoldsDepths_;
+        // A file of several grids (NetCDF variables): the one to show.
+        const std::vector<std::string> grids =
+            geo::readsThroughGdal(localPath(file)) ? geo::gridsOfFile(localPath(file)) : std::vector<std::string>{};
+        if (grids.size() > 1) {
+            QStringList items;
+            for (const std::string& g : grids) items << QString::fromStdString(g);
+            const int chosen =
+                prompt_.chooseItem(&window_, QStringLiteral("The file holds several grids: choose one"), items);
+            if (chosen < 0) return;
+            choice.subdataset = std::to_string(chosen + 1);
+        }
         DisabledInScope button(widgets_.openRasterButton);
         DisabledInScope window(&window_);
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
-        loadRasterFile(file, progress);
+        loadRasterFile(file, progress, choice);
         panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
         panels_.setPreviewVisible(true);
         redrawImage();
@@ -224,14 +265,17 @@ void MainWindowCommands::exportSelection(ExportForm form) {
 
         const QString file = prompt_.saveFileName(
             &window_, asXyz ? saveDialog(QStringLiteral("XYZ files|*.xyz|All files|*.*|"), QStringLiteral("xyz"))
-                            : saveDialog(QStringLiteral("CSV files|*.csv|All files|*.*|"), QStringLiteral("csv")));
+                            : saveDialog(gridSaveFilter(), QStringLiteral("csv")));
         if (file.isEmpty()) return;
 
         FileWriting writing(*this);
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
+        PromptMessages messages(prompt_, &window_);
         spdlog::info("Writing {} as {}", file.toStdString(), asXyz ? "xyz" : "grid");
-        geo::saveSelection(localPath(file), selection_.exportRange(), asXyz, data_.grid, data_.header,
-                           systemNumberFormat(), progress);
+        geo::GridSaveOptions options;
+        options.text.decimals = exportDecimals_;
+        geo::saveDataSetRange(localPath(file), selection_.exportRange(), asXyz, options, data_.grid, data_.header,
+                              systemNumberFormat(), progress, messages);
     });
 }
 
@@ -239,14 +283,17 @@ void MainWindowCommands::saveReduced() {
     run("meDecimateFileClick", Needs::gridAndNoFileBeingWritten, [this] {
         if (!dataReduction_) return;
         if (dataReduction_->exec() != mrOk) return;
-        const QString file = prompt_.saveFileName(
-            &window_, saveDialog(QStringLiteral("CSV files|*.csv|All files|*.*|"), QStringLiteral("csv")));
+        const QString file = prompt_.saveFileName(&window_, saveDialog(gridSaveFilter(), QStringLiteral("csv")));
         if (file.isEmpty()) return;
         const int factor = dataReduction_->factor();
         FileWriting writing(*this);
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
+        PromptMessages messages(prompt_, &window_);
         spdlog::info("Writing {} reduced by {}", file.toStdString(), factor);
-        geo::saveDecimated(localPath(file), factor, data_.grid, data_.header, systemNumberFormat(), progress);
+        geo::GridSaveOptions options;
+        options.text.decimals = exportDecimals_;
+        geo::saveDecimatedCopy(localPath(file), factor, options, data_.grid, data_.header, systemNumberFormat(),
+                               progress, messages);
     });
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "command.h"
+#include "dataSetFiles.h"
 #include "gridEdits.h"
 #include "selectionController.h"
 
@@ -62,9 +63,13 @@ public:
     // A plain redraw, after which the picture is shown.
     void redrawImage();
 
-    // Reads a raster text file into the data set (after the plain-text confirmation) and
-    // fills the header panel, the range edits and the preview; the picture is not redrawn.
-    void loadRasterFile(const QString& fileName, geo::Progress& progress);
+    // Reads a raster file into the data set (a text file after the plain-text
+    // confirmation; any other raster GDAL reads with the choice) and fills the header
+    // panel, the range edits and the preview; the picture is not redrawn.
+    void loadRasterFile(const QString& fileName, geo::Progress& progress, const geo::RasterChoice& choice = {});
+
+    // Decimals of the values the text exports write (the Options dialog's setting).
+    int& exportDecimals() { return exportDecimals_; }
 
     // --- Commands, as the controls call them -------------------------------------------
     void openRaster();
@@ -126,6 +131,8 @@ private:
     QPointer<HelpWindow> helpWindow_;
     QString helpFile_;
     QString openDialogFolder_;
+    int exportDecimals_ = 1;
+    bool openHoldsDepths_ = false;  // the Open dialog's "file holds depths", as last left
     int fileWrites_ = 0;  // files being written (the writer lets events run)
 };
 

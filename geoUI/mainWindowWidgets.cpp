@@ -213,6 +213,8 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
     ui.cellSizeLabel = named<QLabel>("lbCellsize", ui.headerPanel);
     ui.eastingLabel = named<QLabel>("lbEasting", ui.headerPanel);
     ui.northingLabel = named<QLabel>("lbNorthing", ui.headerPanel);
+    ui.coordinateSystemLabel = named<QLabel>("lbCoordinateSystem", ui.headerPanel);
+    ui.coordinateSystemLabel->setWordWrap(true);
     {
         auto* l = new QGridLayout(ui.headerPanel);
         l->setContentsMargins(12, 6, 12, 6);
@@ -221,7 +223,8 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
         l->addWidget(ui.cellSizeLabel, 2, 0);
         l->addWidget(ui.eastingLabel, 0, 1);
         l->addWidget(ui.northingLabel, 1, 1);
-        l->setRowStretch(3, 1);
+        l->addWidget(ui.coordinateSystemLabel, 3, 0, 1, 2);
+        l->setRowStretch(4, 1);
     }
 
     for (int i = 0; i < sections->count(); ++i) sections->setStretchFactor(i, i == 4 ? 1 : 0);

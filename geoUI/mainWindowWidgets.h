@@ -59,6 +59,7 @@ struct MainWindowWidgets {
     QLabel* cellSizeLabel = nullptr;            // lbCellsize
     QLabel* eastingLabel = nullptr;             // lbEasting
     QLabel* northingLabel = nullptr;            // lbNorthing
+    QLabel* coordinateSystemLabel = nullptr;    // lbCoordinateSystem
     QProgressBar* progressBar = nullptr;        // pbFileReadProgress
 
     // Middle column: the read-out line, the picture with its overlay, and the scale.

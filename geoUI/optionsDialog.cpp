@@ -5,13 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "importLocation.h"
+#include "numberText.h"
 
 namespace geoui {
 
-OptionsDialog::OptionsDialog(geo::ImportLocation& location, QWidget* parent)
-    : ModalDialog(parent), location_(location) {
+OptionsDialog::OptionsDialog(geo::ImportLocation& location, int& exportDecimals, QWidget* parent)
+    : ModalDialog(parent), location_(location), exportDecimals_(exportDecimals) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));
     auto* zoneLabel = new QLabel(QStringLiteral("UTM zone"), this);
@@ -22,6 +24,12 @@ OptionsDialog::OptionsDialog(geo::ImportLocation& location, QWidget* parent)
     zoneLabel->setBuddy(zoneEdit_);
     degreesCheck_ = new QCheckBox(QStringLiteral("Raster positions are longitude/latitude degrees"), this);
     degreesCheck_->setObjectName(QStringLiteral("cbDegrees"));
+    auto* decimalsLabel = new QLabel(QStringLiteral("Decimals in exported text"), this);
+    decimalsLabel->setObjectName(QStringLiteral("lbDecimals"));
+    decimalsBox_ = new QSpinBox(this);
+    decimalsBox_->setObjectName(QStringLiteral("sbDecimals"));
+    decimalsBox_->setRange(0, geo::kMaxDecimals);
+    decimalsLabel->setBuddy(decimalsBox_);
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("btOK"));
     okButton->setDefault(true);
@@ -31,11 +39,16 @@ OptionsDialog::OptionsDialog(geo::ImportLocation& location, QWidget* parent)
     layout->addWidget(zoneLabel, 0, 0);
     layout->addWidget(zoneEdit_, 0, 1);
     layout->addWidget(degreesCheck_, 1, 0, 1, 2);
-    layout->addWidget(okButton, 2, 1, Qt::AlignRight);
-    layout->setRowStretch(3, 1);
+    layout->addWidget(decimalsLabel, 2, 0);
+    layout->addWidget(decimalsBox_, 2, 1);
+    layout->addWidget(okButton, 3, 1, Qt::AlignRight);
+    layout->setRowStretch(4, 1);
 
     connect(zoneEdit_, &QLineEdit::textChanged, this, [this] { zoneTyped(); });
     connect(degreesCheck_, &QCheckBox::toggled, this, [this] { degreesToggled(); });
+    connect(decimalsBox_, &QSpinBox::valueChanged, this, [this](int decimals) {
+        if (!showingLocation_) exportDecimals_ = decimals;
+    });
     connect(okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
     resize(242, 120);
 }
@@ -44,6 +57,7 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     showingLocation_ = true;
     zoneEdit_->setText(QString::fromStdString(location_.zoneText()));
     degreesCheck_->setChecked(location_.positionsInDegrees);
+    decimalsBox_->setValue(exportDecimals_);
     showingLocation_ = false;
     ModalDialog::showEvent(event);
 }

@@ -1,11 +1,13 @@
 #pragma once
-// The Options dialog: the UTM zone, which takes effect as it is typed, and whether raster
-// positions are longitude/latitude degrees (then a loaded grid is re-gridded onto metres).
+// The Options dialog: the UTM zone, which takes effect as it is typed, whether raster
+// positions are longitude/latitude degrees (then a loaded grid is re-gridded onto metres),
+// and the decimals the text exports write (one by default), each taking effect at once.
 
 #include "modalDialog.h"
 
 class QCheckBox;
 class QLineEdit;
+class QSpinBox;
 
 namespace geo {
 class ImportLocation;
@@ -16,7 +18,8 @@ namespace geoui {
 class OptionsDialog : public ModalDialog {
     Q_OBJECT
 public:
-    explicit OptionsDialog(geo::ImportLocation& location, QWidget* parent = nullptr);
+    // location and exportDecimals outlive the dialog.
+    OptionsDialog(geo::ImportLocation& location, int& exportDecimals, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -26,8 +29,10 @@ private:
     void degreesToggled();
 
     geo::ImportLocation& location_;
+    int& exportDecimals_;
     QLineEdit* zoneEdit_;           // edUTMZ
     QCheckBox* degreesCheck_;       // cbDegrees
+    QSpinBox* decimalsBox_;         // sbDecimals
     bool showingLocation_ = false;  // the controls are being set from the location
 };
 

@@ -1,6 +1,9 @@
 #include "prompt.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QInputDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -19,8 +22,19 @@ QString selectedFilterOf(const QString& qtFilter, int index) {
     return parts.isEmpty() ? QString() : parts.first();
 }
 
-QString runFileDialog(QWidget* parent, const FileDialogOptions& options, bool save) {
+QString runFileDialog(QWidget* parent, FileDialogOptions& options, bool save) {
     QFileDialog dialog(parent, options.caption, options.directory);
+    QCheckBox* check = nullptr;
+    if (!options.checkBoxText.isEmpty()) {
+        // Qt's own dialog, which takes a control of ours below its file list.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            check = new QCheckBox(options.checkBoxText, &dialog);
+            check->setObjectName(options.checkBoxName);
+            check->setChecked(options.checkBoxChecked);
+            grid->addWidget(check, grid->rowCount(), 0, 1, -1);
+        }
+    }
     const QString filter = qtFileFilter(options.filter);
     dialog.setNameFilter(filter);
     dialog.selectNameFilter(selectedFilterOf(filter, options.filterIndex));
@@ -39,6 +53,7 @@ QString runFileDialog(QWidget* parent, const FileDialogOptions& options, bool sa
         if (files.isEmpty()) return {};
         // A save goes into a folder that exists; the dialog itself would take any name.
         const QFileInfo chosen(files.first());
+        if (check) options.checkBoxChecked = check->isChecked();
         if (!save || chosen.absoluteDir().exists()) return files.first();
         QMessageBox::warning(&dialog, boxTitle(),
                              QStringLiteral("The folder %1 does not exist.")
@@ -79,12 +94,19 @@ bool QtPrompt::confirm(QWidget* parent, const QString& text) {
            QMessageBox::Yes;
 }
 
-QString QtPrompt::openFileName(QWidget* parent, const FileDialogOptions& options) {
+QString QtPrompt::openFileName(QWidget* parent, FileDialogOptions& options) {
     return runFileDialog(parent, options, false);
 }
 
 QString QtPrompt::saveFileName(QWidget* parent, const FileDialogOptions& options) {
-    return runFileDialog(parent, options, true);
+    FileDialogOptions own = options;
+    return runFileDialog(parent, own, true);
+}
+
+int QtPrompt::chooseItem(QWidget* parent, const QString& text, const QStringList& items) {
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, boxTitle(), text, items, 0, false, &ok);
+    return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
 }
 
 }  // namespace geoui

@@ -4,6 +4,7 @@
 // interface only, so that tests answer with a script instead of modal dialogs.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -18,6 +19,11 @@ struct FileDialogOptions {
     int filterIndex = 1;
     QString defaultSuffix;       // added when the typed name has none (save only)
     bool promptOverwrite = true; // save only
+    // Open only: a check box below the file list (empty text: none), with its objectName;
+    // checkBoxChecked is its state as shown, and as the user left it once a file is chosen.
+    QString checkBoxText;
+    QString checkBoxName;
+    bool checkBoxChecked = false;
 };
 
 class Prompt {
@@ -29,10 +35,13 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // A Yes / No question; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
-    // The chosen existing file, or empty when cancelled.
-    virtual QString openFileName(QWidget* parent, const FileDialogOptions& options) = 0;
+    // The chosen existing file, or empty when cancelled; the check box's state goes back
+    // into options.
+    virtual QString openFileName(QWidget* parent, FileDialogOptions& options) = 0;
     // The chosen file to write (in an existing folder), or empty when cancelled.
     virtual QString saveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
+    // One of items, chosen from a list under the text: its index, or -1 when cancelled.
+    virtual int chooseItem(QWidget* parent, const QString& text, const QStringList& items) = 0;
 };
 
 // The real dialogs.
@@ -41,8 +50,9 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
-    QString openFileName(QWidget* parent, const FileDialogOptions& options) override;
+    QString openFileName(QWidget* parent, FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
+    int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;
 };
 
 // "All files|*.*|CSV files|*.csv" as Qt writes it: "All files (*);;CSV files (*.csv)"

@@ -16,11 +16,24 @@ bool ScriptedPrompt::confirm(QWidget*, const QString& text) {
     return answer;
 }
 
-QString ScriptedPrompt::openFileName(QWidget*, const FileDialogOptions& options) {
+QString ScriptedPrompt::openFileName(QWidget*, FileDialogOptions& options) {
     calls.push_back({Kind::openFile, options.caption, options});
     if (fileAnswers.empty()) throw std::logic_error("No scripted file for the open dialog");
     QString answer = fileAnswers.front();
     fileAnswers.pop_front();
+    if (!options.checkBoxText.isEmpty() && !checkBoxAnswers.empty()) {
+        options.checkBoxChecked = checkBoxAnswers.front();
+        checkBoxAnswers.pop_front();
+    }
+    return answer;
+}
+
+int ScriptedPrompt::chooseItem(QWidget*, const QString& text, const QStringList& items) {
+    calls.push_back({Kind::chooseItem, text, {}});
+    lastItems = items;
+    if (choiceAnswers.empty()) throw std::logic_error("No scripted choice for: " + text.toStdString());
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
     return answer;
 }
 

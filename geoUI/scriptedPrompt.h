@@ -14,7 +14,7 @@ namespace geoui {
 
 class ScriptedPrompt : public Prompt {
 public:
-    enum class Kind { information, error, confirm, openFile, saveFile };
+    enum class Kind { information, error, confirm, openFile, saveFile, chooseItem };
     struct Call {
         Kind kind;
         QString text;                // message, question, or the dialog's caption
@@ -24,14 +24,18 @@ public:
     // Answers, used in order.
     std::deque<bool> confirmAnswers;
     std::deque<QString> fileAnswers;  // an empty text cancels the dialog
+    std::deque<bool> checkBoxAnswers;  // an open dialog's check box; none: left as shown
+    std::deque<int> choiceAnswers;     // chooseItem's index; -1 cancels
+    QStringList lastItems;             // what chooseItem offered last
 
     std::vector<Call> calls;
 
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
-    QString openFileName(QWidget* parent, const FileDialogOptions& options) override;
+    QString openFileName(QWidget* parent, FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
+    int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;
 
     // The texts of the calls of one kind, in order.
     QStringList texts(Kind kind) const;

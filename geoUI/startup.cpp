@@ -90,7 +90,7 @@ Editor::Editor(Prompt& prompt) {
     fieldChooser_ = new FieldChooserDialog(main);
     xyzFormat_ = new XyzFormatDialog(main);
     dataReduction_ = new DataReductionDialog(prompt, main);
-    options_ = new OptionsDialog(location, main);
+    options_ = new OptionsDialog(location, main->exportDecimals(), main);
     vectorImport_->setChoosers(fieldChooser_, xyzFormat_);
     main->setDialogs(about_, options_, dataReduction_, vectorImport_);
 }

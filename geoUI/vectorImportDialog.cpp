@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 
+#include "dataSetFiles.h"
 #include "command.h"
 #include "depthImage.h"
 #include "errors.h"
@@ -296,6 +297,7 @@ geo::ImportedGrid VectorImportDialog::takeImported() {
     g.extentsText = lbExtents->text().toStdString();
     g.regridded = regridded_;
     g.regriddedHeader = regriddedHeader_;
+    g.crs = crs_;
     return g;
 }
 
@@ -335,13 +337,15 @@ void VectorImportDialog::btOpenSHPClick() {
         run.clearExtents();
         spdlog::info("Importing shapefile {} (field {}, target length {})", localPath(baseName), field, targetLength);
         PromptMessages messages(prompt_, this);
+        // The shapefile's .prj gives the grid's coordinate system.
+        const geo::CoordinateSystem crs = geo::coordinateSystemBesideFile(localPath(file), messages);
         const geo::ImportRaster raster =
             geo::rasteriseShapefile(localPath(baseName), field, targetLength, field == -2, run.progress(), messages);
         if (run.progress().cancelled()) {
             spdlog::info("Vector import cancelled");
             return;
         }
-        showImport(raster, targetLength);
+        showImport(raster, targetLength, crs);
         run.finished();
     });
 }
@@ -362,6 +366,7 @@ void VectorImportDialog::btOpenXYZClick() {
         spdlog::info("Importing xyz file {} (ignore {} rows, {}, target length {})", path, xyzChooser_->ignoreRows(),
                      xyzChooser_->xyzOrder() ? "xyz" : "zxy", targetLength);
         PromptMessages messages(prompt_, this);
+        const geo::CoordinateSystem crs = geo::coordinateSystemBesideFile(path, messages);
         const geo::ImportRaster raster = geo::rasteriseXyzFile(path, targetLength, xyzChooser_->ignoreRows(),
                                                            xyzChooser_->xyzOrder(), numberFormat, run.progress(),
                                                            messages);
@@ -369,13 +374,14 @@ void VectorImportDialog::btOpenXYZClick() {
             spdlog::info("Vector import cancelled");
             return;
         }
-        showImport(raster, targetLength);
+        showImport(raster, targetLength, crs);
         run.finished();
     });
 }
 
-void VectorImportDialog::showImport(const geo::ImportRaster& raster, int targetLength) {
-    geo::ImportedGrid imported = geo::finishImport(raster, targetLength, location_, numberFormat);
+void VectorImportDialog::showImport(const geo::ImportRaster& raster, int targetLength,
+                                    const geo::CoordinateSystem& crs) {
+    geo::ImportedGrid imported = geo::finishImport(raster, targetLength, location_, numberFormat, crs);
     lbExtents->setText(q(imported.extentsText));
     easting = imported.georeference.easting;
     northing = imported.georeference.northing;
@@ -383,6 +389,7 @@ void VectorImportDialog::showImport(const geo::ImportRaster& raster, int targetL
     DEM = std::move(imported.depths);
     regridded_ = imported.regridded;
     regriddedHeader_ = imported.regriddedHeader;
+    crs_ = imported.crs;
     spdlog::info("Vector import done: {} rows x {} columns", DEM.rows(), DEM.cols());
     drawPreview();
 }

@@ -125,7 +125,7 @@ private:
     friend class ImportRun;
     // The end of both open commands: extents line, georeference, north-up depths
     // (re-gridded onto UTM metres when the location says so), preview.
-    void showImport(const geo::ImportRaster& raster, int targetLength);
+    void showImport(const geo::ImportRaster& raster, int targetLength, const geo::CoordinateSystem& crs);
     // The open dialog with the filter, first entry selected; empty when cancelled.
     QString chooseInputFile(const QString& filter);
     // The target length typed; geo::Refusal when it is not a whole number.
@@ -139,6 +139,7 @@ private:
     QtProgress* progress_ = nullptr;  // the running import's progress display
     bool regridded_ = false;           // the DEM was re-gridded onto UTM metres
     geo::RasterHeader regriddedHeader_;
+    geo::CoordinateSystem crs_;        // the DEM's positions' system: the file's .prj or the UTM zone's
 };
 
 }  // namespace geoui

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -87,7 +88,8 @@ TEST(SmallDialogs, DataReductionArrowsStayWithinTheirRange) {
 
 TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
     geo::ImportLocation location;
-    OptionsDialog d(location);
+    int decimals = 1;
+    OptionsDialog d(location, decimals);
     QLineEdit* zone = findIn<QLineEdit>(&d, "edUTMZ");
     QCheckBox* degrees = findIn<QCheckBox>(&d, "cbDegrees");
     location.setZoneFromText("31N");
@@ -117,6 +119,27 @@ TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
         EXPECT_FALSE(degrees->isChecked()) << "shows the choice in force";
         EXPECT_EQ(zone->text(), "30U");
     });
+}
+
+// The decimals of exported text: one unless set, 0 to 9, in force as they are set.
+TEST(SmallDialogs, OptionsDecimalsOfExportedText) {
+    geo::ImportLocation location;
+    int decimals = 1;
+    OptionsDialog d(location, decimals);
+    QSpinBox* box = findIn<QSpinBox>(&d, "sbDecimals");
+    execWith(d, [&] {
+        EXPECT_EQ(box->value(), 1);
+        EXPECT_EQ(box->minimum(), 0);
+        EXPECT_EQ(box->maximum(), 9);
+        box->setValue(3);
+        EXPECT_EQ(decimals, 3);
+        box->setValue(12);
+        EXPECT_EQ(decimals, 9);
+        findIn<QPushButton>(&d, "btOK")->click();
+    });
+    decimals = 2;
+    execWith(d, [&] { EXPECT_EQ(box->value(), 2) << "shows the setting in force"; });
+    EXPECT_EQ(decimals, 2);
 }
 
 TEST(SmallDialogs, XyzChooserPreviewAndIgnoredRows) {

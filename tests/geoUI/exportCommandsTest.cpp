@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "dataReductionDialog.h"
+#include "dataSetFiles.h"
 #include "depthViews.h"
 #include "guiFixture.h"
 #include "mainWindow.h"
@@ -104,7 +105,9 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     exportTo(grid);
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
     const FileDialogOptions& options = prompt.calls[0].options;
-    EXPECT_EQ(options.filter, "CSV files|*.csv|All files|*.*|");
+    EXPECT_EQ(options.filter, geo::gdalFormatsAvailable()
+                                  ? "CSV files|*.csv|All files|*.*|GeoTIFF files|*.tif;*.tiff|NetCDF files|*.nc|"
+                                  : "CSV files|*.csv|All files|*.*|");
     EXPECT_EQ(options.defaultSuffix, "csv");
     EXPECT_TRUE(options.promptOverwrite);
     EXPECT_EQ(readAll(grid), "1.2;n;3\r\n4;5.6;-6");
@@ -132,6 +135,23 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     exportTo(grid);
     EXPECT_EQ(readAll(grid), "n;2\r\n4.6;-7");
     EXPECT_EQ(w().exportRange(), (geo::CellRange{1, 2, 0, 1}));
+}
+
+// The Options dialog's decimals reach every text export.
+TEST_F(ExportCommandsTest, DecimalsReachEveryTextExport) {
+    load("1.23456;-0.5\n7;8.125\n");
+    w().exportDecimals() = 3;
+    const QString grid = work.filePath("fine.csv");
+    exportTo(grid);
+    EXPECT_EQ(readAll(grid), "1.235;-0.5\r\n7;8.125");
+    prompt.clear();
+    const QString reduced = work.filePath("reduced.csv");
+    whenVisible(program->dataReductionDialog(), [this] {
+        findIn<QPushButton>(program->dataReductionDialog(), "btOK")->click();
+    });
+    prompt.fileAnswers.push_back(reduced);
+    chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("meDecimateFile"));
+    EXPECT_EQ(readAll(reduced), "3.965");  // (1.23456 - 0.5 + 7 + 8.125) / 4
 }
 
 TEST_F(ExportCommandsTest, FileChecksKeepTheOldFile) {
@@ -197,7 +217,7 @@ TEST_F(ExportCommandsTest, SavesAReducedVersion) {
 
     decimate(out, "2", true);
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
-    EXPECT_EQ(prompt.calls[0].options.filter, "CSV files|*.csv|All files|*.*|");
+    EXPECT_TRUE(prompt.calls[0].options.filter.startsWith("CSV files|*.csv|All files|*.*|"));
     EXPECT_EQ(prompt.calls[0].options.defaultSuffix, "csv");
     // 7 x 5 by 2: 3 x 2 block means; the last row and column make no whole block.
     EXPECT_EQ(readAll(out), "5.5;7.5\r\n25.5;27.5\r\n45.5;47.5");

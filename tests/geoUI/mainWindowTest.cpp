@@ -16,6 +16,7 @@
 
 #include <sstream>
 
+#include "dataSetFiles.h"
 #include "depthViews.h"
 #include "guiFixture.h"
 #include "helpWindow.h"
@@ -64,7 +65,9 @@ TEST_F(MainWindowTest, LoadsAnEsriGrid) {
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     const auto opens = prompt.calls.front();
     EXPECT_EQ(opens.kind, ScriptedPrompt::Kind::openFile);
-    EXPECT_EQ(opens.options.filter, "All files|*.*|CSV files|*.csv");
+    // The editor's filters first; the raster formats of GDAL after them where it is built.
+    EXPECT_TRUE(opens.options.filter.startsWith("All files|*.*|CSV files|*.csv"));
+    EXPECT_EQ(opens.options.filter.contains("GeoTIFF files|*.tif;*.tiff"), geo::gdalFormatsAvailable());
     EXPECT_EQ(opens.options.filterIndex, 1);
 
     EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());

@@ -1,0 +1,167 @@
+// The raster formats of GDAL in the window: GeoTIFF, NetCDF and an ESRI grid with its .prj
+// through "Import raster file", the Open dialog's depths choice and a file's grids, the
+// save dialogs' GeoTIFF and .prj, the read-out's latitude and longitude from the file's
+// system, and a .prj kept through the vector import. Built where the GDAL component is.
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "coordinateSystems.h"
+#include "dataSetFiles.h"
+#include "gdalFixtures.h"
+#include "guiFixture.h"
+#include "rasterFiles.h"
+#include "vectorImportDialog.h"
+#include "xyzFormatDialog.h"
+
+namespace geoui::test {
+namespace {
+
+// 4 columns, 3 rows of elevations, north row first, in UTM zone 30N; the central
+// meridian runs through column 0's western edge.
+fixtures::RasterFixture survey(const std::string& format) {
+    fixtures::RasterFixture raster;
+    raster.format = format;
+    raster.cols = 4;
+    raster.rows = 3;
+    raster.bands = {{-1.0, -2.0, -9999.0, -4.0, -5.0, 6.5, -7.0, -8.0, -9.0, -10.0, -11.0, -12.25}};
+    raster.geotransform = {{500000.0, 100.0, 0.0, 5983822.0, 0.0, -100.0}};
+    raster.crs = "EPSG:32630";
+    raster.noData = -9999.0;
+    return raster;
+}
+
+class RasterFormatsTest : public ShownWindowTest {
+protected:
+    std::string path(const char* name) { return QFile::encodeName(work.filePath(name)).toStdString(); }
+    float cell(int r, int c) { return w().dataSet().grid.matrix.at(r, c).val(); }
+};
+
+}  // namespace
+
+TEST_F(RasterFormatsTest, OpensGeoTiffNetCdfAndEsriGridWithItsPrj) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    fixtures::makeRaster(path("survey.nc"), survey("netCDF"));
+    fixtures::makeRaster(path("survey.asc"), survey("AAIGrid"));
+    struct Case {
+        const char* file;
+        float deep;  // cell (1, 1): a height of 6.5 in the rasters, a depth in the ESRI text
+    };
+    for (const Case& c : {Case{"survey.tif", -6.5f}, Case{"survey.nc", -6.5f}, Case{"survey.asc", 6.5f}}) {
+        SCOPED_TRACE(c.file);
+        prompt.clear();
+        openRaster(work.filePath(c.file));
+        ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+        EXPECT_TRUE(prompt.texts(ScriptedPrompt::Kind::confirm).isEmpty()) << "no question about plain text";
+        EXPECT_EQ(prompt.calls[0].options.checkBoxName, "cbHoldsDepths");
+        const geo::RasterHeader& h = w().dataSet().header;
+        EXPECT_EQ(h.crs.epsg, 32630);
+        EXPECT_EQ(h.easting, 500000.0);
+        EXPECT_EQ(h.northing, 5983522.0);
+        EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
+        EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      3");
+        EXPECT_EQ(find<QLabel>("lbEasting")->text(), "Easting:  500000 m");
+        EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 100 m");
+        EXPECT_EQ(find<QLabel>("lbCoordinateSystem")->text(), "System: WGS 84 / UTM zone 30N (EPSG:32630)");
+        EXPECT_TRUE(std::isnan(cell(0, 2)));
+        EXPECT_EQ(cell(1, 1), c.deep);
+        EXPECT_EQ(find<QLineEdit>("edSubx1")->text(), "3");
+    }
+    // A raster GDAL read shows what it is in the preview.
+    openRaster(work.filePath("survey.tif"));
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->toPlainText().startsWith("GeoTIFF (GTiff)"));
+}
+
+TEST_F(RasterFormatsTest, DepthsChoiceAndTheGridsOfAFile) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    prompt.checkBoxAnswers.push_back(true);
+    openRaster(work.filePath("survey.tif"));
+    EXPECT_EQ(cell(1, 1), 6.5f) << "the file holds depths";
+    prompt.clear();
+    openRaster(work.filePath("survey.tif"));
+    EXPECT_TRUE(prompt.calls[0].options.checkBoxChecked) << "the choice stays as the user left it";
+    EXPECT_EQ(cell(1, 1), 6.5f);
+    prompt.checkBoxAnswers.push_back(false);
+    openRaster(work.filePath("survey.tif"));
+    EXPECT_EQ(cell(1, 1), -6.5f);
+
+    fixtures::RasterFixture two = survey("netCDF");
+    two.bands.push_back(std::vector<double>(12, 0.5));
+    fixtures::makeRaster(path("two.nc"), two);
+    prompt.clear();
+    prompt.choiceAnswers.push_back(1);
+    openRaster(work.filePath("two.nc"));
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    ASSERT_EQ(prompt.lastItems.size(), 2);
+    EXPECT_TRUE(prompt.lastItems[1].startsWith("Band2: ")) << prompt.lastItems[1].toStdString();
+    EXPECT_EQ(cell(0, 0), -0.5f);
+    // Cancelled: the data set stays.
+    prompt.choiceAnswers.push_back(-1);
+    openRaster(work.filePath("two.nc"));
+    EXPECT_EQ(cell(0, 0), -0.5f);
+    EXPECT_TRUE(prompt.errors().isEmpty());
+}
+
+TEST_F(RasterFormatsTest, SavesGeoTiffExactlyAndEsriWithItsPrj) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    openRaster(work.filePath("survey.tif"));
+    find<QLineEdit>("edSubx0")->setText("1");
+    prompt.clear();
+    prompt.fileAnswers.push_back(work.filePath("part.tif"));
+    QTest::mouseClick(find<QPushButton>("btExportSelection"), Qt::LeftButton);
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    const geo::RasterFileContents back = geo::readRasterFile(path("part.tif"));
+    EXPECT_EQ(back.header.ncols, 3);
+    EXPECT_EQ(back.header.easting, 500100.0);
+    EXPECT_EQ(back.header.crs.epsg, 32630);
+    EXPECT_EQ(back.depths(2, 2), 12.25f);  // exact, where text would round to a tenth
+
+    prompt.fileAnswers.push_back(work.filePath("part.asc"));
+    QTest::mouseClick(find<QPushButton>("btExportSelection"), Qt::LeftButton);
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_EQ(geo::coordinateSystemBeside(path("part.asc")).epsg, 32630);
+}
+
+// The read-out shows the latitude and longitude of the file's own projection without a
+// zone typed in the Options dialog.
+TEST_F(RasterFormatsTest, ReadoutFromTheFilesProjection) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    openRaster(work.filePath("survey.tif"));
+    ASSERT_FALSE(w().dataSet().location.hasZone());
+    const QSize view = depthImage()->size();
+    // Column 0, row 2: x 500000, y 5983522, on zone 30's central meridian at 54 degrees north.
+    QTest::mouseMove(overlay(), QPoint(view.width() / 8, view.height() * 5 / 6));
+    QTRY_VERIFY(find<QLabel>("lbMousePosDepth")->text().startsWith("x: 500000 m  y: 5983522 m    54.0000"));
+    EXPECT_TRUE(find<QLabel>("lbMousePosDepth")->text().contains(" N  3.00000000 W    Depth at cursor: 9 m"))
+        << find<QLabel>("lbMousePosDepth")->text().toStdString();
+}
+
+// The .prj of a vector file goes with the grid the import makes.
+TEST_F(RasterFormatsTest, VectorImportKeepsTheFilesSystem) {
+    const QString xyz = writeFile("corners.xyz", "500000,5700000,1\n500400,5700000,1\n500000,5700200,3\n"
+                                                 "500400,5700200,3\n");
+    fixtures::writeText(path("corners.prj"), geo::esriPrjText(geo::coordinateSystemFromText("EPSG:32630")));
+    VectorImportDialog& d = *program->vectorImportDialog();
+    whenVisible(&d, [&] {
+        d.edNXY->setText("8");
+        prompt.fileAnswers.push_back(xyz);
+        whenVisible(program->xyzFormatDialog(),
+                    [&] { findIn<QPushButton>(program->xyzFormatDialog(), "btOK")->click(); });
+        QTest::mouseClick(d.btOpenXYZ, Qt::LeftButton);
+        d.btOK->click();
+    });
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_EQ(w().dataSet().header.crs.epsg, 32630);
+    EXPECT_EQ(find<QLabel>("lbCoordinateSystem")->text(), "System: WGS 84 / UTM zone 30N (EPSG:32630)");
+}
+
+}  // namespace geoui::test
