@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressBar>
 
 #include <filesystem>
@@ -61,12 +63,21 @@ void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash)
     spdlog::info("Depthforge {}", geo::programVersion());
     // Numbers are read and written in the user's format, the system locale's.
     spdlog::info("Decimal separator '{}'", systemNumberFormat().decimalSeparator);
-    window.setHelpFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Vantor help.html"));
+    window.setHelpFile(helpFileFor(QCoreApplication::applicationDirPath()));
     QtProgress progress(splash.progressBar(), nullptr, fileLook());
     window.loadStartupGrid(QString::fromLatin1(kStartupFile), progress);
 }
 
 }  // namespace
+
+QString helpFileFor(const QString& programFolder) {
+    const QString name = QStringLiteral("Vantor help.html");
+    const QString beside = QDir(programFolder).filePath(name);
+    // DF_INSTALLED_HELP: the help file's folder relative to the installed program's.
+    const QString installed = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(DF_INSTALLED_HELP) + '/' + name));
+    if (QFileInfo::exists(beside) || !QFileInfo::exists(installed)) return beside;
+    return installed;
+}
 
 Editor::Editor(Prompt& prompt) {
     auto* splash = new SplashWindow();

@@ -5,6 +5,7 @@
 // then the dialogs. The first picture follows the main window's first showing.
 
 #include <QPointer>
+#include <QString>
 #include <memory>
 
 namespace geoui {
@@ -18,6 +19,11 @@ class Prompt;
 class SplashWindow;
 class VectorImportDialog;
 class XyzFormatDialog;
+
+// The help file "Vantor help.html" for a program in programFolder: beside the program
+// (a build folder, a Windows installation), else where `make install` puts it
+// (<prefix>/share/depthforge beside <prefix>/bin). The first place when neither holds it.
+QString helpFileFor(const QString& programFolder);
 
 class Editor {
 public:

@@ -15,6 +15,7 @@
 #if DF_TEST_GDAL
 #include <gdal.h>
 
+#include "coordinateSystems.h"
 #include "gdalFixtures.h"
 #endif
 
@@ -283,6 +284,19 @@ TEST_F(CliFormats, NetCdfGridsByName) {
     EXPECT_EQ(j["subdataset"], "NETCDF:\"" + two + "\":Band2");
     EXPECT_EQ(j["min"], -0.5);
     EXPECT_EQ(j["crs"]["epsg"], 32630);
+}
+
+// A shapefile's .prj goes with the grid made from it, to its .prj and into info.
+TEST_F(CliFormats, ShapefilePrjKeptThroughTheGridding) {
+    const std::string data = std::string(DF_TEST_DATA_DIR) + "/vector/luxembourg_elev_c20m_3d";
+    for (const char* ending : {".shp", ".shx", ".dbf"})
+        fs::copy_file(data + ending, file(std::string("contours") + ending));
+    fixtures::writeText(file("contours.prj"), geo::esriPrjText(geo::coordinateSystemFromText("EPSG:2169")));
+    const CliRun r = run("grid '" + file("contours.shp") + "' '" + file("grid.asc") + "' --target 40");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(geo::coordinateSystemBeside(file("grid.asc")).epsg, 2169);
+    const auto j = nlohmann::json::parse(run("info --json '" + file("grid.asc") + "'").out);
+    EXPECT_EQ(j["crs"]["epsg"], 2169);
 }
 
 #else

@@ -1,6 +1,8 @@
 // Start-up as a user sees it: with the start-up grid in the working directory and without.
 
+#include <QDir>
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "guiFixture.h"
 #include "mainWindow.h"
 #include "splashWindow.h"
+#include "startup.h"
 #include "numberText.h"
 
 namespace geoui::test {
@@ -30,6 +33,21 @@ QString newestLogText() {
     QFile f(QString::fromStdString(errorLogPath()));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << errorLogPath();
     return QString::fromUtf8(f.readAll());
+}
+
+// The help file beside the program first (a build folder), else where make install puts
+// it beside the program's bin folder.
+TEST(HelpFile, BesideTheProgramThenInstalled) {
+    QTemporaryDir root;
+    const QString bin = root.filePath("bin"), share = root.filePath("share/depthforge");
+    QDir().mkpath(bin);
+    QDir().mkpath(share);
+    const QString beside = bin + "/Vantor help.html", installed = share + "/Vantor help.html";
+    EXPECT_EQ(helpFileFor(bin), beside) << "neither: the place the message names";
+    QFile(installed).open(QIODevice::WriteOnly);
+    EXPECT_EQ(helpFileFor(bin), installed);
+    QFile(beside).open(QIODevice::WriteOnly);
+    EXPECT_EQ(helpFileFor(bin), beside);
 }
 
 TEST_F(GuiTest, StartsOnTheStartupGrid) {
