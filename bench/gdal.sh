@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # GDAL section of `make bench`: a 5000 x 5000 float32 GeoTIFF (written by the component,
-# tiled and deflate-compressed, and a plain striped copy) read through the component
+# tiled and deflate-compressed, and a plain striped copy) loaded into a data set as the
+# editor and the CLI load it, through the component,
 # against gdal_translate on the same file in the same run, and written back.
 # The peer: gdal_translate -of ENVI into GDAL's in-memory files (/vsimem). It decodes
 # every cell through the same GeoTIFF driver into float32 and hands them to memory, as

@@ -1,7 +1,8 @@
 // The GDAL component on a big grid:
 //   bench_gdal_raster generate ROWS COLS OUT.tif   writes a float32 GeoTIFF of the bench
 //                                                  terrain, as Depthforge writes one
-//   bench_gdal_raster read FILE                    reads it as the editor and CLI do, and
+//   bench_gdal_raster read FILE                    loads it as the editor and CLI do (the
+//                                                  data set's one load, limits and all), and
 //                                                  prints its size and centre value
 //   bench_gdal_raster copy FILE OUT.tif            reads it and writes it as a GeoTIFF
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "dataSetFiles.h"
 #include "rasterFiles.h"
 
 namespace {
@@ -40,9 +42,12 @@ int generate(int rows, int cols, const std::string& path) {
 }
 
 int read(const std::string& path) {
-    const geo::RasterFileContents grid = geo::readRasterFile(path);
-    const int rows = grid.depths.rows(), cols = grid.depths.cols();
-    std::printf("%d x %d, centre %g\n", rows, cols, static_cast<double>(grid.depths(rows / 2, cols / 2)));
+    geo::DataSet data;
+    geo::CollectedMessages messages;
+    geo::loadDataSetFile(path, {}, {}, data, geo::noProgress(), geo::noProgress(), messages);
+    const geo::EditCellMatrix& grid = data.grid.matrix;
+    const int rows = grid.rows(), cols = grid.cols();
+    std::printf("%d x %d, centre %g\n", rows, cols, static_cast<double>(grid(rows / 2, cols / 2).val()));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "gridCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -47,27 +48,30 @@ struct Stats {
 
 Stats statsOf(const geo::EditCellMatrix& m) {
     Stats s;
-    double sum = 0;
+    // One pass; the sums taken about the first value, so that deep grids of small spread
+    // keep their spread's digits.
+    double shift = 0, sum = 0, squares = 0;
     for (const geo::EditCell& c : m.cells()) {
         const float v = c.val();
         if (std::isnan(v)) {
             ++s.noData;
             continue;
         }
-        if (s.values == 0 || v < s.min) s.min = v;
-        if (s.values == 0 || v > s.max) s.max = v;
-        sum += v;
+        if (s.values == 0) {
+            s.min = s.max = v;
+            shift = v;
+        }
+        if (v < s.min) s.min = v;
+        if (v > s.max) s.max = v;
+        const double d = v - shift;
+        sum += d;
+        squares += d * d;
         ++s.values;
     }
     if (s.values == 0) return s;
-    s.mean = sum / static_cast<double>(s.values);
-    // A second pass about the mean: no cancellation for deep grids of small spread.
-    double squares = 0;
-    for (const geo::EditCell& c : m.cells()) {
-        const float v = c.val();
-        if (!std::isnan(v)) squares += (v - s.mean) * (v - s.mean);
-    }
-    s.stdDev = std::sqrt(squares / static_cast<double>(s.values));
+    const double n = static_cast<double>(s.values);
+    s.mean = shift + sum / n;
+    s.stdDev = std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
     return s;
 }
 

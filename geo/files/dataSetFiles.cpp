@@ -26,8 +26,6 @@ namespace geo {
 
 namespace {
 
-[[maybe_unused]] constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 std::string lowerAscii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -192,6 +190,8 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
     read.band = choice.band;
     read.subdataset = choice.subdataset;
     read.fileHoldsDepths = choice.fileHoldsDepths;
+    read.maxDepth = options.limits.maxDepth;
+    read.maxHeight = options.limits.maxHeight;
     const RasterFileContents file = readRasterFile(path, read, cells);
     progress.report(1, 2);
 
@@ -214,14 +214,8 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
         header.nodataValue = static_cast<float>(*file.noDataValue);
     }
 
-    // The import limits and the not-parsed message, as the text load applies them.
-    const double maxDepth = options.limits.maxDepth, maxHeight = options.limits.maxHeight;
-    bool anyData = false;
-    for (EditCell& cell : cells.cells()) {
-        if (cell.base > maxDepth || cell.base < -maxHeight) cell.base = kNaN;
-        anyData |= cell.base == cell.base && cell.base != 0.0f;  // neither no data nor zero
-    }
-    if (!anyData) messages.information(kMsgFileNotParsed);
+    // The not-parsed message, as the text load gives it (the reader applied the limits).
+    if (!file.anyValue) messages.information(kMsgFileNotParsed);
 
     ImportLocation location = data.location;
     if (location.hasZone() && location.positionsInDegrees) {

@@ -54,6 +54,9 @@ struct RasterReadOptions {
     // The file holds depths positive down already; otherwise its values are elevations
     // positive up and are negated.
     bool fileHoldsDepths = false;
+    // Depths beyond maxDepth, or heights beyond maxHeight, become NaN (the import limits).
+    double maxDepth = std::numeric_limits<double>::infinity();
+    double maxHeight = std::numeric_limits<double>::infinity();
 };
 
 struct RasterFileContents {
@@ -66,6 +69,7 @@ struct RasterFileContents {
     int bandCount = 0;     // of the grid read
     std::optional<double> noDataValue;  // the band's no-data value in the file, where it has one
     std::string subdataset;             // GDAL's name of the grid read, for a file of several
+    bool anyValue = false;              // a cell holds a value other than 0
 };
 
 // Reads one band. Cells equal to the band's no-data value, masked out by the file, or

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -119,43 +120,39 @@ struct ValueRule {
     double scale = 1.0;
     double offset = 0.0;
     bool negate = true;
+    double maxDepth = std::numeric_limits<double>::infinity();
+    double maxHeight = std::numeric_limits<double>::infinity();
 };
 
 // Where a cell's value lives: a float of its own, or the base value of an editable cell.
 inline float& valueOf(float& cell) { return cell; }
 inline float& valueOf(EditCell& cell) { return cell.base; }
 
-// The common case, float32 cells as they are: read straight into the grid's rows.
-template <class Cell>
-void convertFloatRows(Cell* cells, std::size_t count, const ValueRule& rule) {
-    const float noData = static_cast<float>(rule.noData);
-    const bool hasNoData = rule.hasNoData && !std::isnan(noData);
-    if (hasNoData && rule.negate) {
-        for (std::size_t i = 0; i < count; ++i) {
-            float& v = valueOf(cells[i]);
-            v = v == noData ? kNaN : 0.0f - v;
-        }
-    } else if (hasNoData) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (valueOf(cells[i]) == noData) valueOf(cells[i]) = kNaN;
-    } else if (rule.negate) {
-        // 0 - v rather than -v: a zero stays +0 and is never written as "-0".
-        for (std::size_t i = 0; i < count; ++i) valueOf(cells[i]) = 0.0f - valueOf(cells[i]);
-    }
-}
-
-// Any other type, or packed values: compared and unpacked in double, rounded once.
-template <class Cell>
-void convertDoubleRows(const double* raw, Cell* cells, std::size_t count, const ValueRule& rule) {
+// The stored values of a strip as depths in the cells, in one pass: no data, unpacking
+// (values of other types than float32, or packed, in double and rounded once), the sign,
+// the import limits. True when a cell holds a value other than 0.
+template <class Stored, class Cell>
+bool convertRows(const Stored* raw, Cell* cells, std::size_t count, const ValueRule& rule) {
     const bool hasNoData = rule.hasNoData && !std::isnan(rule.noData);
+    const auto noData = static_cast<Stored>(rule.noData);
+    const bool packed = rule.scale != 1.0 || rule.offset != 0.0;
+    bool anyValue = false;
     for (std::size_t i = 0; i < count; ++i) {
-        if (hasNoData && raw[i] == rule.noData) {
-            valueOf(cells[i]) = kNaN;
-            continue;
+        const Stored v = raw[i];
+        float depth;
+        if (hasNoData && v == noData) {
+            depth = kNaN;
+        } else {
+            // 0 - v rather than -v: a zero stays +0 and is never written as "-0".
+            const double value = packed ? static_cast<double>(v) * rule.scale + rule.offset : static_cast<double>(v);
+            const double signedValue = rule.negate ? 0.0 - value : value;
+            depth = signedValue > rule.maxDepth || signedValue < -rule.maxHeight ? kNaN
+                                                                                 : static_cast<float>(signedValue);
         }
-        const double value = raw[i] * rule.scale + rule.offset;
-        valueOf(cells[i]) = static_cast<float>(rule.negate ? 0.0 - value : value);
+        valueOf(cells[i]) = depth;
+        anyValue |= depth != 0.0f && depth == depth;
     }
+    return anyValue;
 }
 
 template <class Cell>
@@ -245,6 +242,8 @@ RasterFileContents readInto(const std::string& path, const RasterReadOptions& op
     if (hasScale) rule.scale = scale;
     if (hasOffset) rule.offset = offset;
     rule.negate = !options.fileHoldsDepths;
+    rule.maxDepth = options.maxDepth;
+    rule.maxHeight = options.maxHeight;
     const bool packed = rule.scale != 1.0 || rule.offset != 0.0;
     const bool direct = type == GDT_Float32 && !packed;
     // A mask of the file's own (an alpha band, an internal mask) beyond its no-data value.
@@ -252,37 +251,41 @@ RasterFileContents readInto(const std::string& path, const RasterReadOptions& op
     const bool ownMask = (maskFlags & (GMF_ALL_VALID | GMF_NODATA)) == 0;
 
     Matrix<Cell> cells(nrows, ncols);
-    // Strips of whole blocks, some millions of cells each: the converted cells are still
-    // in the cache, and the buffers of the other types stay small.
+    // Strips of whole blocks, a million cells or so: GDAL decodes into a buffer that stays
+    // in the cache, and one pass turns it into the grid's cells.
     int blockX = 0, blockY = 0;
     GDALGetBlockSize(band, &blockX, &blockY);
     blockY = std::max(1, blockY);
-    const int cellsPerStrip = 4 << 20;
+    const int cellsPerStrip = 1 << 20;
     const int stripRows = std::min(std::max(blockY, cellsPerStrip / std::max(1, ncols) / blockY * blockY), nrows);
-    std::vector<double> raw(direct ? 0 : static_cast<std::size_t>(stripRows) * static_cast<std::size_t>(ncols));
-    std::vector<std::uint8_t> mask(ownMask ? static_cast<std::size_t>(stripRows) * static_cast<std::size_t>(ncols) : 0);
-    // The values go into the cells' value floats, a cell apart.
-    const GSpacing pixelSpace = static_cast<GSpacing>(sizeof(Cell));
-    const GSpacing lineSpace = pixelSpace * ncols;
+    const std::size_t stripCells = static_cast<std::size_t>(stripRows) * static_cast<std::size_t>(ncols);
+    std::vector<float> stored(direct ? stripCells : 0);
+    std::vector<double> unpacked(direct ? 0 : stripCells);
+    std::vector<std::uint8_t> mask(ownMask ? stripCells : 0);
     for (int r0 = 0; r0 < nrows; r0 += stripRows) {
         const int rows = std::min(stripRows, nrows - r0);
         const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(ncols);
         Cell* first = cells.data() + static_cast<std::size_t>(r0) * static_cast<std::size_t>(ncols);
         CPLErr result = CE_None;
+        bool anyValue = false;
         if (direct) {
-            result = GDALRasterIOEx(band, GF_Read, 0, r0, ncols, rows, &valueOf(*first), ncols, rows, GDT_Float32,
-                                    pixelSpace, lineSpace, nullptr);
-            if (result == CE_None) convertFloatRows(first, count, rule);
+            result = GDALRasterIO(band, GF_Read, 0, r0, ncols, rows, stored.data(), ncols, rows, GDT_Float32, 0, 0);
+            if (result == CE_None) anyValue = convertRows(stored.data(), first, count, rule);
         } else {
-            result = GDALRasterIO(band, GF_Read, 0, r0, ncols, rows, raw.data(), ncols, rows, GDT_Float64, 0, 0);
-            if (result == CE_None) convertDoubleRows(raw.data(), first, count, rule);
+            result = GDALRasterIO(band, GF_Read, 0, r0, ncols, rows, unpacked.data(), ncols, rows, GDT_Float64, 0, 0);
+            if (result == CE_None) anyValue = convertRows(unpacked.data(), first, count, rule);
         }
         if (result == CE_None && ownMask) {
             result = GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, r0, ncols, rows, mask.data(), ncols, rows, GDT_Byte,
                                   0, 0);
-            for (std::size_t i = 0; result == CE_None && i < count; ++i)
+            anyValue = false;
+            for (std::size_t i = 0; result == CE_None && i < count; ++i) {
                 if (mask[i] == 0) valueOf(first[i]) = kNaN;
+                const float v = valueOf(first[i]);
+                anyValue |= v != 0.0f && v == v;
+            }
         }
+        out.anyValue |= anyValue;
         if (result != CE_None)
             fail(messages.withDetail("Cannot read the values of raster file " + quoted(path) + " (row " +
                                      std::to_string(r0 + 1) + ")"));
@@ -308,7 +311,37 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
     return readInto(path, options, cells);
 }
 
+namespace {
+
+// A text the core's reader recognises from its first bytes: an ESRI header ("ncols") or
+// a first line that starts with a number. Settled without starting GDAL, whose start
+// (every driver registered) and probe would cost a text load more than a tenth.
+bool looksLikeOurText(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char head[64];
+    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    std::size_t i = 0;
+    // A UTF-8 byte-order mark, then blanks and line breaks.
+    if (n >= 3 && static_cast<unsigned char>(head[0]) == 0xEF && static_cast<unsigned char>(head[1]) == 0xBB &&
+        static_cast<unsigned char>(head[2]) == 0xBF)
+        i = 3;
+    while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+    if (i >= n) return false;
+    const char c = head[i];
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') return true;
+    static constexpr std::string_view kNcols = "ncols";
+    if (n - i < kNcols.size()) return false;
+    for (std::size_t k = 0; k < kNcols.size(); ++k)
+        if ((head[i + k] | 0x20) != kNcols[k]) return false;
+    return true;
+}
+
+}  // namespace
+
 RasterReader rasterReaderFor(const std::string& path) {
+    if (looksLikeOurText(path)) return RasterReader::text;
     GdalMessages messages;
     GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
     if (!driver) return RasterReader::text;
