@@ -2,6 +2,7 @@
 //   bench_vector cloud OUT.csv N SEED    scattered points "x,y,z" over a synthetic seabed
 //   bench_vector contours BASE           contour lines of the same seabed as a shapefile
 //   bench_vector triangulate N           time the triangulation of N whole-number points
+//   bench_vector steps FILE.xyz TARGET    the grid command's steps on an xyz file, timed one by one
 #include <shapefil.h>
 
 #include <algorithm>
@@ -15,7 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editableGrid.h"
+#include "gridExport.h"
+#include "rasterLoader.h"
+#include "messages.h"
+#include "progress.h"
 #include "triangulation.h"
+#include "vectorImport.h"
 
 namespace {
 
@@ -135,12 +142,15 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Distinct whole-number points added in (x, y) order, as the import's merged cloud comes.
+// Distinct whole-number points added in (x, y) order, as the import's merged cloud comes:
+// the nodes of a working grid of 4:3 shape, 77 % of them taken (the share of a 3000-wide
+// grid that 10 M scattered soundings hit), so the grid of n = 6 M is about 3200 wide.
 int triangulate(long n) {
-    const long side = static_cast<long>(std::sqrt(static_cast<double>(n) * 4));
-    std::vector<char> taken(static_cast<std::size_t>(side) * side);
+    const long width = std::lround(std::sqrt(static_cast<double>(n) / (0.75 * 0.773)));
+    const long height = width * 3 / 4;
+    std::vector<char> taken(static_cast<std::size_t>(width) * height);
     std::mt19937_64 rng(7);
-    std::uniform_int_distribution<long> u(0, side * side - 1);
+    std::uniform_int_distribution<long> u(0, width * height - 1);
     for (long placed = 0; placed < n;) {
         const long c = u(rng);
         if (!taken[static_cast<std::size_t>(c)]) {
@@ -153,9 +163,9 @@ int triangulate(long n) {
     for (int rep = 0; rep < 3; ++rep) {
         geo::Triangulation d;
         d.reserve(static_cast<std::int32_t>(n));
-        for (long c = 0; c < side * side; ++c)
+        for (long c = 0; c < width * height; ++c)
             if (taken[static_cast<std::size_t>(c)])
-                d.addPoint(static_cast<double>(c / side), static_cast<double>(c % side), static_cast<double>(c % 97));
+                d.addPoint(static_cast<double>(c / height), static_cast<double>(c % height), static_cast<double>(c % 97));
         const double t0 = cpuSeconds();
         d.mesh();
         times.push_back(cpuSeconds() - t0);
@@ -166,6 +176,58 @@ int triangulate(long n) {
     return 0;
 }
 
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Elapsed time of each step of an import, a step being a progress text without its counts.
+class StepClock : public geo::Progress {
+public:
+    void setText(const std::string& text) override {
+        std::string step = text;
+        const auto digit = step.find_first_of("0123456789");
+        if (digit != std::string::npos) step.erase(digit);
+        while (!step.empty() && (step.back() == ' ' || step.back() == ':')) step.pop_back();
+        if (step == "Delaunay triangulation pass") step = "Delaunay triangulation";
+        mark(step);
+    }
+    void mark(const std::string& step) {
+        if (step == current_) return;
+        const double now = wallSeconds();
+        if (!current_.empty()) std::printf("  %-28s %7.2f s\n", current_.c_str(), now - since_);
+        current_ = step;
+        since_ = now;
+    }
+
+private:
+    std::string current_;
+    double since_ = 0;
+};
+
+int steps(const char* path, int target) {
+    const double t0 = wallSeconds();
+    StepClock clock;
+    geo::CollectedMessages messages;
+    geo::TWrappedBool cancel;
+    geo::TWrappedInt meshed, meshTotal;
+    geo::Extents extents;
+    geo::DoubleMatrix raster =
+        geo::xyzFileToDEM(path, target, 1, true, 1, extents, cancel, meshed, meshTotal, clock, messages);
+    clock.mark("Finishing import");
+    geo::ImportedGrid imported = geo::finishImport(raster, extents, target);
+    raster.clear();
+    geo::EditableGrid grid;
+    geo::RasterHeader header;
+    geo::takeOverImport(imported, grid.matrix, header, messages);
+    clock.mark("Writing the grid");
+    const std::string out = std::string(path) + ".asc";
+    const std::string message =
+        geo::saveSelection(out, geo::resetExportRange(grid.matrix), false, grid, header, geo::noProgress());
+    clock.mark("done");
+    std::printf("  %-28s %7.2f s (%d nodes triangulated)\n", "all", wallSeconds() - t0, meshTotal.i - 1);
+    return message.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +235,7 @@ int main(int argc, char** argv) {
     if (what == "cloud" && argc == 5) return cloud(argv[2], std::atol(argv[3]), static_cast<unsigned>(std::atoi(argv[4])));
     if (what == "contours" && argc == 3) return contours(argv[2]);
     if (what == "triangulate" && argc == 3) return triangulate(std::atol(argv[2]));
-    std::fprintf(stderr, "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N\n");
+    if (what == "steps" && argc == 4) return steps(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET\n");
     return 2;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -13,15 +14,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "triangulation.h"
 #include "fieldScan.h"
 #include "rasterProbe.h"
 #include "importLocation.h"
 #include "numberText.h"
+#include "systemMemory.h"
 
 namespace geo {
 
@@ -40,21 +39,6 @@ inline std::int32_t roundOrZero(double v) {
     return _mm_cvtsd_si32(_mm_set_sd(v));
 #else
     return static_cast<std::int32_t>(std::nearbyint(v));
-#endif
-}
-
-// Asks the system for huge pages behind the storage a vector has reserved and not yet
-// touched: writing it then costs a page fault per 2 MB instead of one per 4 KB.
-template <class T>
-void adviseHugePages(const std::vector<T>& v) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = (begin + v.capacity() * sizeof(T)) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)v;
 #endif
 }
 
@@ -470,9 +454,10 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view s, int ignoreRo
     std::size_t lines = static_cast<std::size_t>(std::count(p, end, '\n')) + 1;
     if (lines == 1) lines += static_cast<std::size_t>(std::count(p, end, '\r'));
     const auto skipped = static_cast<std::size_t>(std::max(ignoreRows, 0));
+    // Refused before the work, and before the memory for the points is taken.
+    checkReadingCapacity(static_cast<std::int64_t>(lines > skipped ? lines - skipped : 0), readingCapacity());
     PointCloud cloud;
     cloud.reserve(lines > skipped ? lines - skipped : 0);
-    adviseHugePages(cloud);
 
     std::int64_t first = 0;  // the number of the first line read
     for (; first < ignoreRows && p < end; ++first) p = nextLineStart(p, end);
@@ -505,7 +490,6 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view s, int ignoreRo
             Stretch& st = tails[t];
             try {
                 st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
-                adviseHugePages(st.cloud);
                 st.lines = readXyzLines(
                     bounds[t], bounds[t + 1], end, xyzOrder, st.cloud, st.stop,
                     [&](std::int64_t k) { return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed); });
@@ -701,7 +685,6 @@ WorkingGridCloud mapToGrid(int targetLength, const PointCloud& floatCloud, TWrap
 
     WorkingGridCloud cloud;
     cloud.reserve(floatCloud.size());
-    adviseHugePages(cloud);
     const double xmin = extents.xmin, ymin = extents.ymin;
     for (std::size_t k = 0; k < floatCloud.size(); ++k) {
         if (pCancel && k % 2000 == 0) {
@@ -779,12 +762,42 @@ void Rasterisation::mergePointsPerCell(WorkingGridCloud& cloud) {
 
 // --- Rasterisation ----------------------------------------------------------------------
 
-DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
-                                              int skip, int offset, TWrappedBool& pCancel, TWrappedInt& pN,
-                                              TWrappedInt& pMeshTotal) {
-    Triangulation delaunay;
-    delaunay.reserve(static_cast<std::int32_t>(std::min<std::size_t>(cloud.size(), Triangulation::kMaxPoints)));
+std::int64_t Rasterisation::triangulationCapacity(double gridNodes) {
+    std::int64_t capacity = Triangulation::capacity();
+    if (const std::uint64_t available = availableMemory(); available > 0) {
+        const double forPoints = static_cast<double>(available) - gridNodes * sizeof(double);
+        const double fitting = std::floor(std::max(forPoints, 0.0) / static_cast<double>(Triangulation::kBytesPerPoint));
+        capacity = std::min(capacity, static_cast<std::int64_t>(std::min(fitting, 9e18)));
+    }
+    return capacity;
+}
 
+void Rasterisation::checkTriangulationCapacity(std::int64_t nodes, std::int64_t capacity) {
+    if (nodes > capacity)
+        throw ImportError("The points fall on " + num(nodes) + " nodes of the grid, more than the " + num(capacity) +
+                          " this computer's memory can triangulate: thin the point cloud or lower the target x or y "
+                          "length");
+}
+
+std::int64_t Rasterisation::readingCapacity() {
+    const std::uint64_t available = availableMemory();
+    if (available == 0) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(available / kBytesPerPointRead);
+}
+
+void Rasterisation::checkReadingCapacity(std::int64_t lines, std::int64_t capacity) {
+    if (lines > capacity)
+        throw ImportError("The file has " + num(lines) + " lines, more than the " + num(capacity) +
+                          " points this computer's memory can read: thin the point cloud");
+}
+
+namespace {
+
+// triangulateToGrid's pass; release, when given, frees the cloud once its points are in
+// the triangulation, so that the memory serves the triangulation.
+DoubleMatrix trianglesOntoGrid(const WorkingGridCloud& cloud, const std::function<void()>& release, int targetLength,
+                               Progress& progress, int skip, int offset, TWrappedBool& pCancel, TWrappedInt& pN,
+                               TWrappedInt& pMeshTotal) {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     if (!cloud.empty()) {
         xmin = xmax = cloud[0].x;
@@ -805,9 +818,15 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
         NY = targetLength;
         NX = safeRound(targetLength * std::fabs(w) / std::fabs(h), 0);
     }
-    if (NX < 0 || NY < 0 || static_cast<double>(NX) * static_cast<double>(NY) > kMaxGridNodes)
+    const double nodes = static_cast<double>(NX) * static_cast<double>(NY);
+    if (NX < 0 || NY < 0 || nodes > Rasterisation::kMaxGridNodes)
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
                           num(NY) + " nodes, more than the 250000000 an import can make");
+    // Before any work: a cloud the triangulation cannot take is refused in the user's
+    // words, not when its slots run out.
+    const auto n = static_cast<std::int64_t>(cloud.size());
+    Rasterisation::checkTriangulationCapacity(n, Rasterisation::triangulationCapacity(nodes));
+
     // A large matrix is made (every node NaN) by a helper while the points are added and
     // triangulated: first touching that much memory is slow, and the matrix is needed only
     // for the sampling.
@@ -821,12 +840,13 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
             makeError = std::current_exception();
         }
     };
-    if (static_cast<double>(NX) * static_cast<double>(NY) >= kHelperMakesNodes)
+    if (nodes >= kHelperMakesNodes)
         maker.threads.emplace_back(make);
     else
         make();
 
-    const auto n = static_cast<std::int64_t>(cloud.size());
+    Triangulation delaunay;
+    delaunay.reserve(static_cast<std::int32_t>(n));
     progress.setMaximum(static_cast<int>(n));
     progress.setPosition(0);
     progress.setStep(1);
@@ -845,6 +865,7 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
         const int yi = roundOrZero((p.y - ymin) / h * NY);
         delaunay.addPoint(xi, yi, p.z);
     }
+    if (release) release();
     progress.setText("Meshing...");
     progress.yield();
     pMeshTotal.i = delaunay.nPoints();
@@ -864,10 +885,65 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
     return M;
 }
 
-DoubleMatrix Rasterisation::gridFromPointCloud(const PointCloud& floatcloud, int targetLength, int skip,
-                                               TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
-                                               TWrappedInt& iMeshTotal, Extents& extents) {
-    (void)skip;  // always 1: one pass over the whole cloud
+// ontoWorkingGrid followed by mergePointsPerCell, in one pass over the cloud where the
+// working grid is small beside it (the case mergePointsPerCell handles by cells): the
+// points are summed and counted straight into their cells, in the cloud's order, so that
+// the cloud of every point on the grid is never made. Cancel at a checkpoint: false.
+bool mergedOntoWorkingGrid(int targetLength, const PointCloud& floatCloud, TWrappedBool& pCancel,
+                           const Extents& extents, Progress& progress, WorkingGridCloud& merged) {
+    int nx = 0, ny = 0;
+    Rasterisation::gridDimensions(extents, targetLength, nx, ny);
+    const auto cells = static_cast<std::int64_t>(nx) * ny;
+    if (nx < 1 || ny < 1 || cells > 4 * static_cast<std::int64_t>(floatCloud.size()) + (std::int64_t{1} << 20)) {
+        merged = mapToGrid(targetLength, floatCloud, &pCancel, extents, progress);
+        if (pCancel.b) return false;
+        Rasterisation::mergePointsPerCell(merged);
+        return true;
+    }
+    const double cx = (extents.xmax - extents.xmin) / (nx - 1);
+    const double cy = (extents.ymax - extents.ymin) / (ny - 1);
+    importedLocation.dx = cx;
+    importedLocation.dy = cy;
+    WorkVector<double> sum(static_cast<std::size_t>(cells), 0.0);
+    WorkVector<std::int32_t> count(static_cast<std::size_t>(cells), 0);
+    const double xmin = extents.xmin, ymin = extents.ymin;
+    std::int64_t occupied = 0;
+    for (std::size_t k = 0; k < floatCloud.size(); ++k) {
+        if (k % 2000 == 0) {
+            progress.yield();
+            if (pCancel.b) return false;
+        }
+        const Point3& p = floatCloud[k];
+        const std::int32_t gx = roundOrZero((p.x - xmin) / cx), gy = roundOrZero((p.y - ymin) / cy);
+        // Finite positions inside the extents land inside the grid; anything else takes
+        // the general way rather than a cell that does not exist.
+        if (gx < 0 || gx >= nx || gy < 0 || gy >= ny) {
+            merged = mapToGrid(targetLength, floatCloud, &pCancel, extents, progress);
+            if (pCancel.b) return false;
+            Rasterisation::mergePointsPerCell(merged);
+            return true;
+        }
+        const auto c = static_cast<std::size_t>(static_cast<std::int64_t>(gx) * ny + gy);
+        sum[c] += p.z;
+        occupied += count[c]++ == 0;
+    }
+    merged.resize(static_cast<std::size_t>(occupied));
+    std::size_t w = 0;
+    for (std::int64_t c = 0; c < cells; ++c) {
+        const std::int32_t m = count[static_cast<std::size_t>(c)];
+        if (m == 0) continue;
+        WorkingGridPoint& g = merged[w++];
+        g.x = static_cast<std::int32_t>(c / ny);
+        g.y = static_cast<std::int32_t>(c % ny);
+        g.z = sum[static_cast<std::size_t>(c)] / m;
+    }
+    return true;
+}
+
+// gridFromPointCloud; owned, when given, is the cloud itself, freed once on the grid.
+DoubleMatrix gridFromCloud(const PointCloud& floatcloud, PointCloud* owned, int targetLength,
+                           TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
+                           TWrappedInt& iMeshTotal, Extents& extents) {
     if (floatcloud.empty()) throw ImportError("The point cloud holds no points");
     // One pass finds the first point without a finite position and the extents.
     Extents e{floatcloud[0].x, floatcloud[0].x, floatcloud[0].y, floatcloud[0].y};
@@ -881,12 +957,14 @@ DoubleMatrix Rasterisation::gridFromPointCloud(const PointCloud& floatcloud, int
         if (p.y < e.ymin) e.ymin = p.y;
         if (p.y > e.ymax) e.ymax = p.y;
     }
-    checkGridSize(e, targetLength);
+    Rasterisation::checkGridSize(e, targetLength);
 
     extents = e;
-    WorkingGridCloud cloud = mapToGrid(targetLength, floatcloud, &cancelImport, extents, progress);
+    WorkingGridCloud cloud;
+    const bool mapped = mergedOntoWorkingGrid(targetLength, floatcloud, cancelImport, extents, progress, cloud);
+    if (owned) PointCloud().swap(*owned);
     ControlsReset reset{progress};
-    if (cancelImport.b) return {};
+    if (!mapped || cancelImport.b) return {};
     progress.show();
     progress.setText("Rationalising pointcloud");
     progress.showText();
@@ -894,11 +972,35 @@ DoubleMatrix Rasterisation::gridFromPointCloud(const PointCloud& floatcloud, int
     iProgress.i = 0;
     progress.yield();
 
-    mergePointsPerCell(cloud);
-    DoubleMatrix M = triangulateToGrid(cloud, targetLength, progress, 1, 0, cancelImport, iProgress, iMeshTotal);
+    DoubleMatrix M =
+        trianglesOntoGrid(cloud, [&cloud] { WorkingGridCloud().swap(cloud); }, targetLength, progress, 1, 0,
+                          cancelImport, iProgress, iMeshTotal);
     progress.yield();
     if (cancelImport.b) return {};
     return M;
+}
+
+}  // namespace
+
+DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
+                                              int skip, int offset, TWrappedBool& pCancel, TWrappedInt& pN,
+                                              TWrappedInt& pMeshTotal) {
+    return trianglesOntoGrid(cloud, {}, targetLength, progress, skip, offset, pCancel, pN, pMeshTotal);
+}
+
+DoubleMatrix Rasterisation::gridFromPointCloud(const PointCloud& floatcloud, int targetLength, int skip,
+                                               TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
+                                               TWrappedInt& iMeshTotal, Extents& extents) {
+    (void)skip;  // always 1: one pass over the whole cloud
+    return gridFromCloud(floatcloud, nullptr, targetLength, cancelImport, progress, iProgress, iMeshTotal, extents);
+}
+
+DoubleMatrix Rasterisation::gridFromPointCloud(PointCloud&& floatcloud, int targetLength, int skip,
+                                               TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
+                                               TWrappedInt& iMeshTotal, Extents& extents) {
+    (void)skip;
+    return gridFromCloud(floatcloud, &floatcloud, targetLength, cancelImport, progress, iProgress, iMeshTotal,
+                         extents);
 }
 
 }  // namespace geo

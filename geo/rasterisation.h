@@ -13,7 +13,12 @@
 // without extent in x or in y (one point, all on one line), a target length below 2, or
 // one that makes a working grid of fewer than 2 nodes on a side or more nodes than an
 // import can hold (kMaxGridNodes). Duplicate points are merged by mergePointsPerCell.
+//
+// Size: an xyz text of more lines than memory can hold as points is refused before it is
+// parsed, and a cloud on more grid nodes than memory can triangulate before the
+// triangulation starts, each with a message naming both numbers and what to do.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,6 +39,20 @@ class Rasterisation {
 public:
     // Largest matrix an import makes (2 GB of heights).
     static constexpr double kMaxGridNodes = 250'000'000.0;
+    // Memory a point takes from its line being read to its cell on the working grid.
+    static constexpr std::int64_t kBytesPerPointRead = sizeof(Point3) + sizeof(WorkingGridPoint);
+
+    // Nodes a triangulation pass can take now beside a matrix of gridNodes heights:
+    // Triangulation::capacity(), or fewer where the memory available holds fewer.
+    static std::int64_t triangulationCapacity(double gridNodes);
+    // Throws ImportError, naming both numbers and what the user can do about it, when a
+    // cloud on `nodes` grid nodes is more than `capacity` can triangulate.
+    static void checkTriangulationCapacity(std::int64_t nodes, std::int64_t capacity);
+    // Points an xyz text can be read into now (kBytesPerPointRead each).
+    static std::int64_t readingCapacity();
+    // Throws ImportError, naming both numbers, when a text of `lines` lines may hold more
+    // points than `capacity`.
+    static void checkReadingCapacity(std::int64_t lines, std::int64_t capacity);
 
     // The points of an xyz text, one per line of three fields split as data lines are
     // (comma or blanks), in x y z order or, with xyzOrder false, z x y. The first
@@ -45,6 +64,7 @@ public:
     //   F, TEXT is not a floating point value", the cancel flag is set and the points
     //   before it are returned.
     // - A number too large for a double throws ConvertError naming the text.
+    // - More lines than readingCapacity(): ImportError before any line is read.
     static PointCloud pointCloudFromXyzText(std::string_view s, int ignoreRows, bool xyzOrder, TWrappedBool& pCancel,
                                             Progress& progress, Messages& messages);
 
@@ -78,17 +98,23 @@ public:
     // every 1000 points, "Meshing...", "Get heights from triangles t of m" every 200
     // triangles; pMeshTotal gets the triangulator's nPoints and pN the points meshed.
     // Cancel at a checkpoint returns an empty matrix. skip and offset only show in the
-    // text.
+    // text. A cloud above triangulationCapacity() is refused before any work
+    // (checkTriangulationCapacity).
     static DoubleMatrix triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress, int skip,
                                           int offset, TWrappedBool& pCancel, TWrappedInt& pN, TWrappedInt& pMeshTotal);
 
-    // The import pipeline for a cloud: ontoWorkingGrid, mergePointsPerCell and one
-    // triangulateToGrid pass. Shows the bar and the text "Rationalising pointcloud",
+    // The import pipeline for a cloud: ontoWorkingGrid, mergePointsPerCell (both in one
+    // pass over the cloud where the grid allows) and one triangulateToGrid pass. Shows the bar and the text "Rationalising pointcloud",
     // enables the progress timer, sets iProgress to 0, and hides and disables them again
     // on every way out. extents receives the cloud's extents in its own coordinates.
     // Returns an empty matrix when cancelled; throws ImportError for degenerate input
     // before any work (see the top of this file).
     static DoubleMatrix gridFromPointCloud(const PointCloud& floatcloud, int targetLength, int skip,
+                                           TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
+                                           TWrappedInt& iMeshTotal, Extents& extents);
+    // The same, freeing the cloud once it is on the working grid, so that its memory
+    // serves the triangulation.
+    static DoubleMatrix gridFromPointCloud(PointCloud&& floatcloud, int targetLength, int skip,
                                            TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
                                            TWrappedInt& iMeshTotal, Extents& extents);
 

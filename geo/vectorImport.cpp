@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "editableGrid.h"
 #include "shapefileReader.h"
@@ -50,8 +51,8 @@ DoubleMatrix shapefileToDEM(const std::string& baseName, int fieldNumber, int ta
     }
     progress.yield();
     if (cancelImport.b) return {};
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
-                                             extents);
+    return Rasterisation::gridFromPointCloud(std::move(cloud), targetLength, skip, cancelImport, progress, iProgress,
+                                             iMeshTotal, extents);
 }
 
 DoubleMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder, int skip,
@@ -68,8 +69,8 @@ DoubleMatrix xyzFileToDEM(const std::string& path, int targetLength, int ignoreR
     }
     if (cancelImport.b) return {};
     if (cloud.empty()) throw ImportError("No points were read from " + path);
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, skip, cancelImport, progress, iProgress, iMeshTotal,
-                                             extents);
+    return Rasterisation::gridFromPointCloud(std::move(cloud), targetLength, skip, cancelImport, progress, iProgress,
+                                             iMeshTotal, extents);
 }
 
 std::string extentsText(const Extents& extents) {

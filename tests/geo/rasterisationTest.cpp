@@ -10,6 +10,7 @@
 #include "importLocation.h"
 #include "rasterisation.h"
 #include "numberText.h"
+#include "systemMemory.h"
 
 using namespace geo;
 
@@ -540,4 +541,113 @@ TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
         }
         EXPECT_EQ(progress.yields, 0) << c.name;
     }
+}
+
+TEST(Raster, PipelineEqualsItsStepsOnDenseAndSparseGrids) {
+    // Target 200 puts 3000 points on a grid of 200 x 100 cells, which they are merged into
+    // cell by cell; target 3000 makes a grid so large beside them that they are sorted.
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0, 1000);
+    PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};
+    for (int i = 0; i < 3000; ++i) {
+        const double x = std::round(u(rng) / 4) * 4, y = std::round(u(rng) / 8) * 4;  // repeated positions
+        cloud.push_back({x, y, std::cos(x / 70) * 30 + y / 7 + i % 3 * 0.1});
+    }
+    for (const int target : {200, 3000}) {
+        Extents stepsExtents;
+        WorkingGridCloud g = S::ontoWorkingGrid(target, cloud, nullptr, stepsExtents, noProgress());
+        const Nullable<double> dx = importedLocation.dx, dy = importedLocation.dy;
+        S::mergePointsPerCell(g);
+        TWrappedBool idle;
+        TWrappedInt n, total;
+        const DoubleMatrix steps = S::triangulateToGrid(g, target, noProgress(), 1, 0, idle, n, total);
+        for (const bool handOver : {false, true}) {
+            const std::string name = "target " + std::to_string(target) + (handOver ? ", cloud handed over" : "");
+            PointCloud copy = cloud;
+            Extents e;
+            importedLocation.dx = Nullable<double>();
+            importedLocation.dy = Nullable<double>();
+            const DoubleMatrix dem =
+                handOver ? S::gridFromPointCloud(std::move(copy), target, 1, idle, noProgress(), n, total, e)
+                         : S::gridFromPointCloud(copy, target, 1, idle, noProgress(), n, total, e);
+            EXPECT_EQ(importedLocation.dx, dx) << name;
+            EXPECT_EQ(importedLocation.dy, dy) << name;
+            EXPECT_EQ(e.xmax, stepsExtents.xmax) << name;
+            EXPECT_EQ(total.i, static_cast<int>(g.size()) + 1) << name;
+            ASSERT_EQ(dem.rows(), steps.rows()) << name;
+            ASSERT_EQ(dem.cols(), steps.cols()) << name;
+            for (std::size_t k = 0; k < dem.size(); ++k)
+                ASSERT_TRUE(dem.cells()[k] == steps.cells()[k] || (isNan(dem.cells()[k]) && isNan(steps.cells()[k])))
+                    << name << ", node " << k;
+            if (handOver) {
+                EXPECT_TRUE(copy.empty()) << name << ": the cloud is kept";
+            }
+        }
+    }
+}
+
+TEST(Raster, CloudsBeyondTheCapacityAreRefusedBeforeTheTriangulation) {
+    struct Unlimit {
+        ~Unlimit() { Triangulation::limitCapacity(0); }
+    } unlimit;
+    // 60 soundings on 30 distinct cells of a 30 x 30 grid: two at each.
+    PointCloud cloud;
+    for (int i = 0; i < 30; ++i)
+        for (const double dz : {0.0, 1.0}) cloud.push_back({i * 10.0, (i * 7 % 30) * 10.0, i + dz});
+    struct Case {
+        std::int64_t capacity;
+        const char* refusal;  // nullptr: gridded
+    };
+    const Case cases[] = {
+        {29,
+         "The points fall on 30 nodes of the grid, more than the 29 this computer's memory can triangulate: thin the "
+         "point cloud or lower the target x or y length"},
+        {30, nullptr},
+    };
+    for (const Case& c : cases) {
+        Triangulation::limitCapacity(c.capacity);
+        TWrappedBool cancel;
+        TWrappedInt n, total;
+        Extents e;
+        RecordingProgress progress;
+        if (!c.refusal) {
+            EXPECT_EQ(S::gridFromPointCloud(cloud, 30, 1, cancel, progress, n, total, e).rows(), 30);
+            continue;
+        }
+        try {
+            S::gridFromPointCloud(cloud, 30, 1, cancel, progress, n, total, e);
+            ADD_FAILURE() << "capacity " << c.capacity << ": not refused";
+        } catch (const ImportError& err) {
+            EXPECT_EQ(std::string(err.what()), c.refusal);
+        }
+        // Refused before the triangulation's progress runs, the controls put away.
+        EXPECT_EQ(progress.texts, std::vector<std::string>{"Rationalising pointcloud"});
+        EXPECT_FALSE(progress.shown);
+        EXPECT_FALSE(progress.timer);
+        EXPECT_FALSE(progress.textShown);
+        // The pass alone refuses the same way.
+        WorkingGridCloud g = S::ontoWorkingGrid(30, cloud, nullptr, e, noProgress());
+        S::mergePointsPerCell(g);
+        EXPECT_THROW(S::triangulateToGrid(g, 30, noProgress(), 1, 0, cancel, n, total), ImportError);
+    }
+
+    // The memory available bounds the capacity: a matrix larger than it leaves room for
+    // no point.
+    EXPECT_LE(S::triangulationCapacity(0), Triangulation::capacity());
+    if (availableMemory() > 0) {
+        EXPECT_EQ(S::triangulationCapacity(1e18), 0);
+    }
+}
+
+TEST(XyzText, MoreLinesThanMemoryCanReadAreRefusedBeforeParsing) {
+    EXPECT_NO_THROW(S::checkReadingCapacity(10, 10));
+    try {
+        S::checkReadingCapacity(3000000000, 2500000000);
+        ADD_FAILURE() << "not refused";
+    } catch (const ImportError& err) {
+        EXPECT_STREQ(err.what(),
+                     "The file has 3000000000 lines, more than the 2500000000 points this computer's memory can read: "
+                     "thin the point cloud");
+    }
+    EXPECT_GT(S::readingCapacity(), 1000000);
 }
