@@ -6,6 +6,7 @@
 #include <shapefil.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -47,10 +48,24 @@ int cloud(const char* path, long n, unsigned seed) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> ux(kX0, kX0 + kW), uy(kY0, kY0 + kH);
     std::fputs("x,y,z\n", f);
+    // Lines as "%.2f,%.2f,%.2f" would write them, a buffer at a time: tens of millions
+    // of lines through printf take minutes.
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t used = 0;
     for (long i = 0; i < n; ++i) {
         const double x = ux(rng), y = uy(rng);
-        std::fprintf(f, "%.2f,%.2f,%.2f\n", x, y, seabed(x, y));
+        const double values[3] = {x, y, seabed(x, y)};
+        if (buffer.size() - used < 128) {
+            std::fwrite(buffer.data(), 1, used, f);
+            used = 0;
+        }
+        for (int k = 0; k < 3; ++k) {
+            char* at = buffer.data() + used;
+            used += static_cast<std::size_t>(std::to_chars(at, at + 40, values[k], std::chars_format::fixed, 2).ptr - at);
+            buffer[used++] = k < 2 ? ',' : '\n';
+        }
     }
+    std::fwrite(buffer.data(), 1, used, f);
     return std::fclose(f) == 0 ? 0 : 1;
 }
 

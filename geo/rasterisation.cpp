@@ -42,6 +42,15 @@ inline std::int32_t roundOrZero(double v) {
 #endif
 }
 
+// Asks for the cache line at p ahead of a write to it.
+inline void prefetchForWrite(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
 // Threads for work that splits into stretches of at least minPerThread units.
 unsigned threadsFor(std::size_t units, std::size_t minPerThread) {
     const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -111,6 +120,9 @@ const char* nextLineStart(const char* p, const char* end) {
     if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
     return p < end ? p + 1 : end;
 }
+
+// Below this many points per thread a cloud is put on the working grid by one thread.
+constexpr std::size_t kPointsPerThread = 200000;
 
 // Below this much text per thread an xyz text is read by one thread.
 constexpr std::size_t kXyzBytesPerThread = std::size_t{1} << 20;
@@ -904,38 +916,98 @@ bool mergedOntoWorkingGrid(int targetLength, const PointCloud& floatCloud, TWrap
     const double cy = (extents.ymax - extents.ymin) / (ny - 1);
     importedLocation.dx = cx;
     importedLocation.dy = cy;
-    WorkVector<double> sum(static_cast<std::size_t>(cells), 0.0);
-    WorkVector<std::int32_t> count(static_cast<std::size_t>(cells), 0);
+
+    // Sum and count side by side: one cache miss a point. The columns are shared out
+    // between threads; each reads every point and takes those of its own columns, in the
+    // cloud's order, so a cell's sum is the one a single pass makes. The calling thread
+    // keeps the checkpoints.
+    struct Cell {
+        double sum = 0;
+        std::int64_t count = 0;
+    };
+    WorkVector<Cell> cell(static_cast<std::size_t>(cells));
+    const unsigned threads = threadsFor(floatCloud.size(), kPointsPerThread);
     const double xmin = extents.xmin, ymin = extents.ymin;
-    std::int64_t occupied = 0;
-    for (std::size_t k = 0; k < floatCloud.size(); ++k) {
-        if (k % 2000 == 0) {
-            progress.yield();
-            if (pCancel.b) return false;
-        }
-        const Point3& p = floatCloud[k];
-        const std::int32_t gx = roundOrZero((p.x - xmin) / cx), gy = roundOrZero((p.y - ymin) / cy);
-        // Finite positions inside the extents land inside the grid; anything else takes
-        // the general way rather than a cell that does not exist.
-        if (gx < 0 || gx >= nx || gy < 0 || gy >= ny) {
-            merged = mapToGrid(targetLength, floatCloud, &pCancel, extents, progress);
-            if (pCancel.b) return false;
-            Rasterisation::mergePointsPerCell(merged);
+    const std::size_t n = floatCloud.size();
+    const Point3* const points = floatCloud.data();
+    std::atomic<bool> outside{false};
+    Helpers helpers;
+    // Points go in batches: the cells of the next batch are found and fetched while those
+    // of this one are summed. A checkpoint every 2000 points (125 batches).
+    constexpr std::size_t kBatch = 16;
+    static_assert(2000 % kBatch == 0);
+    constexpr std::size_t kNoCell = ~std::size_t{0};
+    auto sumColumns = [&](unsigned t, bool caller) {
+        const auto from = static_cast<std::int32_t>(static_cast<std::int64_t>(nx) * t / threads);
+        const auto to = static_cast<std::int32_t>(static_cast<std::int64_t>(nx) * (t + 1) / threads);
+        std::size_t batch[2][kBatch];
+        // The cells of points [k, k + kBatch) that are this thread's (kNoCell for the
+        // others'), fetched; false when one lies outside the grid.
+        auto findCells = [&](std::size_t k, std::size_t* out) {
+            for (std::size_t a = 0; a < kBatch; ++a) {
+                out[a] = kNoCell;
+                if (k + a >= n) continue;
+                const Point3& p = points[k + a];
+                const std::int32_t gx = roundOrZero((p.x - xmin) / cx);
+                const std::int32_t gy = roundOrZero((p.y - ymin) / cy);
+                // Finite positions inside the extents land inside the grid; anything
+                // else takes the general way rather than a cell that does not exist.
+                if (gx < 0 || gx >= nx || gy < 0 || gy >= ny) return false;
+                if (gx < from || gx >= to) continue;
+                out[a] = static_cast<std::size_t>(static_cast<std::int64_t>(gx) * ny + gy);
+                prefetchForWrite(&cell[out[a]]);
+            }
             return true;
+        };
+        if (!findCells(0, batch[0])) {
+            outside = true;
+            return false;
         }
-        const auto c = static_cast<std::size_t>(static_cast<std::int64_t>(gx) * ny + gy);
-        sum[c] += p.z;
-        occupied += count[c]++ == 0;
+        for (std::size_t k = 0, b = 0; k < n; k += kBatch, b ^= 1) {
+            if (k % 2000 == 0) {
+                if (caller) {
+                    progress.yield();
+                    if (pCancel.b) return false;
+                } else if (helpers.stop.load(std::memory_order_relaxed)) {
+                    return false;
+                }
+            }
+            if (k + kBatch < n && !findCells(k + kBatch, batch[b ^ 1])) {
+                outside = true;
+                return false;
+            }
+            for (std::size_t a = 0; a < kBatch; ++a) {
+                const std::size_t c = batch[b][a];
+                if (c == kNoCell) continue;
+                cell[c].sum += points[k + a].z;
+                ++cell[c].count;
+            }
+        }
+        return true;
+    };
+    for (unsigned t = 1; t < threads; ++t) helpers.threads.emplace_back([&sumColumns, t] { sumColumns(t, false); });
+    const bool done = sumColumns(0, true);
+    if (!done) helpers.stop = true;
+    helpers.joinAll();
+    if (outside) {
+        merged = mapToGrid(targetLength, floatCloud, &pCancel, extents, progress);
+        if (pCancel.b) return false;
+        Rasterisation::mergePointsPerCell(merged);
+        return true;
     }
-    merged.resize(static_cast<std::size_t>(occupied));
+    if (!done) return false;
+
+    std::size_t occupied = 0;
+    for (const Cell& c : cell) occupied += c.count != 0;
+    merged.resize(occupied);
     std::size_t w = 0;
     for (std::int64_t c = 0; c < cells; ++c) {
-        const std::int32_t m = count[static_cast<std::size_t>(c)];
-        if (m == 0) continue;
+        const Cell& m = cell[static_cast<std::size_t>(c)];
+        if (m.count == 0) continue;
         WorkingGridPoint& g = merged[w++];
         g.x = static_cast<std::int32_t>(c / ny);
         g.y = static_cast<std::int32_t>(c % ny);
-        g.z = sum[static_cast<std::size_t>(c)] / m;
+        g.z = m.sum / static_cast<double>(m.count);
     }
     return true;
 }
