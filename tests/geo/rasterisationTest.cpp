@@ -545,7 +545,7 @@ TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
 
 TEST(Raster, PipelineEqualsItsStepsOnDenseAndSparseGrids) {
     // Target 200 puts 3000 points on a grid of 200 x 100 cells, which they are merged into
-    // cell by cell; target 3000 makes a grid so large beside them that they are sorted.
+    // cell by cell; target 1600 makes a grid so large beside them that they are sorted.
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> u(0, 1000);
     PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};
@@ -553,7 +553,7 @@ TEST(Raster, PipelineEqualsItsStepsOnDenseAndSparseGrids) {
         const double x = std::round(u(rng) / 4) * 4, y = std::round(u(rng) / 8) * 4;  // repeated positions
         cloud.push_back({x, y, std::cos(x / 70) * 30 + y / 7 + i % 3 * 0.1});
     }
-    for (const int target : {200, 3000}) {
+    for (const int target : {200, 1600}) {
         Extents stepsExtents;
         WorkingGridCloud g = S::ontoWorkingGrid(target, cloud, nullptr, stepsExtents, noProgress());
         const Nullable<double> dx = importedLocation.dx, dy = importedLocation.dy;

@@ -395,10 +395,11 @@ TEST(Delaunay, CapacityIsTheLimitSetAndTheRefusalIsInPlainWords) {
     EXPECT_NO_THROW(d.vertex(8));
 }
 
-// A full lattice of more points than the slots once held (2,000,000): every unit square
-// is split into two clockwise unit triangles, and nothing else is made.
-TEST(Delaunay, LatticeBeyondTheOldSlotLimit) {
-    constexpr int kWidth = 1500, kHeight = 1401;
+// A full lattice, the most degenerate working grid there is (every unit square on one
+// circle): every square is split into two clockwise unit triangles, and nothing else is
+// made. Clouds beyond the 2,000,000 points the slots once held are the benchmark's.
+TEST(Delaunay, LatticeSplitsEverySquareIntoTwoUnitTriangles) {
+    constexpr int kWidth = 700, kHeight = 301;
     Triangulation d;
     d.reserve(kWidth * kHeight);
     for (int x = 0; x < kWidth; ++x)
