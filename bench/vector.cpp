@@ -1,7 +1,8 @@
 // Vector import benchmark helper (bench/vector.sh):
 //   bench_vector cloud OUT.csv N SEED    scattered points "x,y,z" over a synthetic seabed
 //   bench_vector contours BASE           contour lines of the same seabed as a shapefile
-//   bench_vector triangulate N           time the triangulation of N whole-number points
+//   bench_vector triangulate N           time the triangulation of N whole-number points (best
+//                                        of three: elapsed and CPU seconds)
 //   bench_vector steps FILE.xyz TARGET    the grid command's steps on an xyz file, timed one by one
 #include <shapefil.h>
 
@@ -151,6 +152,10 @@ int contours(const std::string& base) {
     return 0;
 }
 
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -173,7 +178,8 @@ int triangulate(long n) {
             ++placed;
         }
     }
-    std::vector<double> times;
+    // Elapsed (the sort and the listing of the triangles share two threads) and CPU time.
+    std::vector<double> elapsed, cpu;
     int triangles = 0;
     for (int rep = 0; rep < 3; ++rep) {
         geo::Triangulation d;
@@ -181,18 +187,16 @@ int triangulate(long n) {
         for (long c = 0; c < width * height; ++c)
             if (taken[static_cast<std::size_t>(c)])
                 d.addPoint(static_cast<double>(c / height), static_cast<double>(c % height), static_cast<double>(c % 97));
-        const double t0 = cpuSeconds();
+        const double t0 = wallSeconds(), c0 = cpuSeconds();
         d.mesh();
-        times.push_back(cpuSeconds() - t0);
+        elapsed.push_back(wallSeconds() - t0);
+        cpu.push_back(cpuSeconds() - c0);
         triangles = d.nTriangles();
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%ld %d %.3f %.3f\n", n, triangles, times[0], times[1]);
+    std::sort(elapsed.begin(), elapsed.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%ld %d %.3f %.3f\n", n, triangles, elapsed[0], cpu[0]);
     return 0;
-}
-
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Elapsed time of each step of an import, a step being a progress text without its counts.

@@ -130,9 +130,10 @@ else
 fi
 rm -f "$D/gdal_10m.tif"
 
-printf '\ntriangulation alone (whole-number points on 77 %% of the nodes of a 4:3 grid, added in x order):\n'
+printf '\ntriangulation alone (whole-number points on 77 %% of the nodes of a 4:3 grid, added in x order;\n'
+printf 'best of three):\n'
 for n in 1000000 6000000 12000000; do
-  read -r n tris best median < <("$GEN" triangulate "$n")
-  printf '  %9s points, %9s triangles, best %6s s, median %6s s CPU: %s points/s\n' \
-    "$n" "$tris" "$best" "$median" "$(python3 -c "print(f'{$n / $best:,.0f}')")"
+  read -r n tris secs cpu < <("$GEN" triangulate "$n")
+  printf '  %9s points, %9s triangles: %6s s elapsed, %6s s CPU, %s points/s\n' \
+    "$n" "$tris" "$secs" "$cpu" "$(python3 -c "print(f'{$n / $secs:,.0f}')")"
 done

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -560,21 +561,53 @@ void Triangulation::addPoint(double x, double y, double z) {
     ++nPoints_;
 }
 
+namespace {
+
+// One Hoare partition of slots low..high on x around the middle slot's x: afterwards the
+// slots up to j hold x no greater than it, those from i on x no smaller, and j < i.
+void partitionByX(std::span<Vertex> a, std::int32_t low, std::int32_t high, std::int32_t& i, std::int32_t& j) {
+    const double pivot = a[static_cast<std::size_t>((low + high) / 2)].x;
+    i = low;
+    j = high;
+    do {
+        while (a[static_cast<std::size_t>(i)].x < pivot) ++i;
+        while (a[static_cast<std::size_t>(j)].x > pivot) --j;
+        if (i <= j) {
+            std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+}
+
+// Runs f(0) .. f(threads - 1), f(0) on this thread and the others on helpers.
+template <class F>
+void onThreads(unsigned threads, F&& f) {
+    std::vector<std::thread> helpers;
+    struct Join {
+        std::vector<std::thread>& threads;
+        ~Join() {
+            for (std::thread& t : threads) t.join();
+        }
+    } join{helpers};
+    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back([&f, k] { f(k); });
+    f(0);
+}
+
+// Threads for work of this many units, at least 100,000 a thread.
+unsigned threadsFor(std::size_t units) {
+    const unsigned processors = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return static_cast<unsigned>(std::clamp<std::size_t>(units / 100'000, 1, processors));
+}
+
+}  // namespace
+
 void Triangulation::quickSort(std::span<Vertex> a, std::int32_t Low, std::int32_t High) {
-    // Hoare partition on x around the middle slot. The smaller side recurses and the
-    // larger one loops, which bounds the stack without changing the resulting order.
+    // The smaller side recurses and the larger one loops, which bounds the stack without
+    // changing the resulting order.
     while (Low < High) {
-        const double pivot = a[static_cast<std::size_t>((Low + High) / 2)].x;
-        std::int32_t i = Low, j = High;
-        do {
-            while (a[static_cast<std::size_t>(i)].x < pivot) ++i;
-            while (a[static_cast<std::size_t>(j)].x > pivot) --j;
-            if (i <= j) {
-                std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
+        std::int32_t i = 0, j = 0;
+        partitionByX(a, Low, High, i, j);
         if (j - Low < High - i) {
             if (j > Low) quickSort(a, Low, j);
             Low = i;
@@ -590,7 +623,18 @@ void Triangulation::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progr
     triangle_.assign(1, Triangle{});
     const std::int32_t n = nPoints_ - 1;
     vertex_.resize(static_cast<std::size_t>(nPoints_));
-    if (n > 1) quickSort(vertex_, 1, n);
+    if (threadsFor(static_cast<std::size_t>(n)) > 1) {
+        // The two sides of the first partition never meet again: sorted at once, they end
+        // as quickSort alone leaves them.
+        std::int32_t i = 0, j = 0;
+        partitionByX(vertex_, 1, n, i, j);
+        onThreads(2, [&](unsigned side) {
+            if (side == 0 && j > 1) quickSort(vertex_, 1, j);
+            if (side == 1 && i < n) quickSort(vertex_, i, n);
+        });
+    } else if (n > 1) {
+        quickSort(vertex_, 1, n);
+    }
     if (pCancel && pCancel->b) return;
     if (nPoints_ <= 3) return;
     // Super triangle around the points, with its middle truncated to whole numbers.
@@ -635,22 +679,44 @@ void Triangulation::mesh(TWrappedBool* pCancel, TWrappedInt* pN, Progress& progr
             return sweep.order.empty() ? label : sweep.order[static_cast<std::size_t>(label)];
         };
         constexpr int kBlockShift = 8;
-        std::vector<std::int32_t> blockStart((static_cast<std::size_t>(n) >> kBlockShift) + 2, 0);
-        for (std::int32_t t = 0; t < len; t += 3) {
-            const std::int32_t a = corner(t), b = corner(t + 1), c = corner(t + 2);
-            if (a < n && b < n && c < n) ++blockStart[(static_cast<std::size_t>(std::min({a, b, c})) >> kBlockShift) + 1];
-        }
-        for (std::size_t k = 1; k < blockStart.size(); ++k) blockStart[k] += blockStart[k - 1];
-        const std::int32_t kept = blockStart.back();
-        triangle_.resize(static_cast<std::size_t>(kept) + 1);
-        for (std::int32_t t = 0; t < len; t += 3) {
-            const std::int32_t a = corner(t), b = corner(t + 1), c = corner(t + 2);
-            if (a < n && b < n && c < n) {
-                const std::size_t slot =
-                    static_cast<std::size_t>(blockStart[static_cast<std::size_t>(std::min({a, b, c})) >> kBlockShift]++) + 1;
-                triangle_[slot] = {a + 1, c + 1, b + 1};
+        const std::size_t blocks = (static_cast<std::size_t>(n) >> kBlockShift) + 1;
+        // The block of the lowest corner's slot (one more than its index), or `blocks`
+        // for a triangle with a corner of the super triangle.
+        auto blockOf = [&](std::int32_t t, std::int32_t& a, std::int32_t& b, std::int32_t& c) {
+            a = corner(t);
+            b = corner(t + 1);
+            c = corner(t + 2);
+            return a < n && b < n && c < n ? static_cast<std::size_t>(std::min({a, b, c}) + 1) >> kBlockShift : blocks;
+        };
+        // Each thread counts, then places, the triangles of its share of the sweep's;
+        // within a block the shares follow one another, so the order is the same for any
+        // number of threads.
+        const unsigned threads = threadsFor(static_cast<std::size_t>(len) / 3);
+        auto share = [&](unsigned k) {
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(len / 3) * k / threads * 3);
+        };
+        std::vector<std::vector<std::int32_t>> at(threads, std::vector<std::int32_t>(blocks + 1, 0));
+        onThreads(threads, [&](unsigned k) {
+            std::vector<std::int32_t>& count = at[k];
+            std::int32_t a = 0, b = 0, c = 0;
+            for (std::int32_t t = share(k); t < share(k + 1); t += 3) ++count[blockOf(t, a, b, c)];
+        });
+        std::int32_t kept = 0;
+        for (std::size_t block = 0; block < blocks; ++block)
+            for (unsigned k = 0; k < threads; ++k) {
+                const std::int32_t here = at[k][block];
+                at[k][block] = kept + 1;  // where share k's triangles of this block go
+                kept += here;
             }
-        }
+        triangle_.resize(static_cast<std::size_t>(kept) + 1);
+        onThreads(threads, [&](unsigned k) {
+            std::vector<std::int32_t>& next = at[k];
+            std::int32_t a = 0, b = 0, c = 0;
+            for (std::int32_t t = share(k); t < share(k + 1); t += 3) {
+                const std::size_t block = blockOf(t, a, b, c);
+                if (block < blocks) triangle_[static_cast<std::size_t>(next[block]++)] = {a + 1, c + 1, b + 1};
+            }
+        });
         nTriangles_ = kept;
     };
     if (small)

@@ -402,10 +402,26 @@ TEST(Delaunay, LatticeSplitsEverySquareIntoTwoUnitTriangles) {
     constexpr int kWidth = 700, kHeight = 301;
     Triangulation d;
     d.reserve(kWidth * kHeight);
+    std::vector<Vertex> sorted(1);  // slot 0 unused
     for (int x = 0; x < kWidth; ++x)
-        for (int y = 0; y < kHeight; ++y) d.addPoint(x, y, 0);
+        for (int y = 0; y < kHeight; ++y) {
+            d.addPoint(x, y, x * 1000 + y);
+            sorted.push_back({double(x), double(y), double(x * 1000 + y)});
+        }
     d.mesh();
+    // The slots are in the order quickSort gives (the sort is shared between threads).
+    Triangulation::quickSort(sorted, 1, kWidth * kHeight);
+    for (int s = 1; s <= kWidth * kHeight; ++s)
+        ASSERT_EQ(d.vertex(s).z, sorted[static_cast<std::size_t>(s)].z) << "slot " << s;
     ASSERT_EQ(d.nTriangles(), 2 * (kWidth - 1) * (kHeight - 1));
+    // Listed by their lowest slot, in blocks of 256.
+    std::int32_t lastBlock = 0;
+    for (int t = 1; t <= d.nTriangles(); ++t) {
+        const Triangle& tri = d.triangle(t);
+        const std::int32_t block = std::min({tri.v0, tri.v1, tri.v2}) / 256;
+        ASSERT_GE(block, lastBlock) << "triangle " << t;
+        lastBlock = block;
+    }
     std::vector<std::int32_t> perSquare(static_cast<std::size_t>(kWidth - 1) * (kHeight - 1));
     for (int t = 1; t <= d.nTriangles(); ++t) {
         const Triangle& tri = d.triangle(t);
