@@ -36,8 +36,8 @@ namespace geo {
 
 // The working arrays of a triangulation and of its sampling. They are read in the order
 // they were written, so huge pages save little address translation there, while their
-// first touch costs several times that of small pages (measured: 1 to 2 s a gigabyte
-// against 0.35 s): plain vectors.
+// first touch costs several times that of small pages (measured on our benchmark machine:
+// 1 to 2 s a gigabyte against 0.35 s): plain vectors.
 template <class T>
 using WorkVector = std::vector<T>;
 
@@ -97,7 +97,6 @@ public:
     // point. The half-edges of a run (six a point) are numbered in 32 bits, which bounds
     // the points; memory usually bounds them far lower (see kBytesPerPoint).
     static constexpr std::int32_t kMaxPoints = 350'000'000;
-    static constexpr std::int32_t kMaxTriangles = 2 * kMaxPoints;
     // Memory a triangulation of n points takes at its peak, and the sampling of its
     // triangles after it, is at most about n times this.
     static constexpr std::int64_t kBytesPerPoint = 160;
