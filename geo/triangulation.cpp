@@ -6,8 +6,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
 namespace geo {
@@ -580,7 +580,8 @@ void partitionByX(std::span<Vertex> a, std::int32_t low, std::int32_t high, std:
     } while (i <= j);
 }
 
-// Runs f(0) .. f(threads - 1), f(0) on this thread and the others on helpers.
+// Runs f(0) .. f(threads - 1), f(0) on this thread and the others on helpers (or here,
+// when the system gives no more threads).
 template <class F>
 void onThreads(unsigned threads, F&& f) {
     std::vector<std::thread> helpers;
@@ -590,7 +591,12 @@ void onThreads(unsigned threads, F&& f) {
             for (std::thread& t : threads) t.join();
         }
     } join{helpers};
-    for (unsigned k = 1; k < threads; ++k) helpers.emplace_back([&f, k] { f(k); });
+    unsigned k = 1;
+    try {
+        for (; k < threads; ++k) helpers.emplace_back([&f, k] { f(k); });
+    } catch (const std::system_error&) {
+        for (; k < threads; ++k) f(k);
+    }
     f(0);
 }
 
