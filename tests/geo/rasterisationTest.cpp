@@ -544,16 +544,22 @@ TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
 }
 
 TEST(Raster, PipelineEqualsItsStepsOnDenseAndSparseGrids) {
-    // Target 200 puts 3000 points on a grid of 200 x 100 cells, which they are merged into
-    // cell by cell; target 1600 makes a grid so large beside them that they are sorted.
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<double> u(0, 1000);
-    PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};
-    for (int i = 0; i < 3000; ++i) {
-        const double x = std::round(u(rng) / 4) * 4, y = std::round(u(rng) / 8) * 4;  // repeated positions
-        cloud.push_back({x, y, std::cos(x / 70) * 30 + y / 7 + i % 3 * 0.1});
-    }
-    for (const int target : {200, 1600}) {
+    // 3000 points on a grid of 200 x 100 cells are merged into it cell by cell; a grid of
+    // 1600 x 800 is so large beside them that they are sorted instead; 450,000 points are
+    // summed into their cells by several threads where the machine has them.
+    struct Case {
+        int points;
+        int target;
+    };
+    for (const Case c : {Case{3000, 200}, Case{3000, 1600}, Case{450000, 300}}) {
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> u(0, 1000);
+        PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};
+        for (int i = 0; i < c.points; ++i) {
+            const double x = std::round(u(rng) / 4) * 4, y = std::round(u(rng) / 8) * 4;  // repeated positions
+            cloud.push_back({x, y, std::cos(x / 70) * 30 + y / 7 + i % 3 * 0.1});
+        }
+        const int target = c.target;
         Extents stepsExtents;
         WorkingGridCloud g = S::ontoWorkingGrid(target, cloud, nullptr, stepsExtents, noProgress());
         const Nullable<double> dx = importedLocation.dx, dy = importedLocation.dy;
@@ -562,7 +568,8 @@ TEST(Raster, PipelineEqualsItsStepsOnDenseAndSparseGrids) {
         TWrappedInt n, total;
         const DoubleMatrix steps = S::triangulateToGrid(g, target, noProgress(), 1, 0, idle, n, total);
         for (const bool handOver : {false, true}) {
-            const std::string name = "target " + std::to_string(target) + (handOver ? ", cloud handed over" : "");
+            const std::string name = std::to_string(c.points) + " points, target " + std::to_string(target) +
+                                     (handOver ? ", cloud handed over" : "");
             PointCloud copy = cloud;
             Extents e;
             importedLocation.dx = Nullable<double>();
