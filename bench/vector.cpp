@@ -62,7 +62,8 @@ int cloud(const char* path, long n, unsigned seed) {
         }
         for (int k = 0; k < 3; ++k) {
             char* at = buffer.data() + used;
-            used += static_cast<std::size_t>(std::to_chars(at, at + 40, values[k], std::chars_format::fixed, 2).ptr - at);
+            used +=
+                static_cast<std::size_t>(std::to_chars(at, at + 40, values[k], std::chars_format::fixed, 2).ptr - at);
             buffer[used++] = k < 2 ? ',' : '\n';
         }
     }
@@ -186,7 +187,8 @@ int triangulate(long n) {
         d.reserve(static_cast<std::int32_t>(n));
         for (long c = 0; c < width * height; ++c)
             if (taken[static_cast<std::size_t>(c)])
-                d.addPoint(static_cast<double>(c / height), static_cast<double>(c % height), static_cast<double>(c % 97));
+                d.addPoint(static_cast<double>(c / height), static_cast<double>(c % height),
+                           static_cast<double>(c % 97));
         const double t0 = wallSeconds(), c0 = cpuSeconds();
         d.mesh();
         elapsed.push_back(wallSeconds() - t0);
@@ -255,6 +257,7 @@ int main(int argc, char** argv) {
     if (what == "contours" && argc == 3) return contours(argv[2]);
     if (what == "triangulate" && argc == 3) return triangulate(std::atol(argv[2]));
     if (what == "steps" && argc == 4) return steps(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET\n");
+    std::fprintf(stderr,
+                 "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET\n");
     return 2;
 }

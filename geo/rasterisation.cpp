@@ -778,7 +778,8 @@ std::int64_t Rasterisation::triangulationCapacity(double gridNodes) {
     std::int64_t capacity = Triangulation::capacity();
     if (const std::uint64_t available = availableMemory(); available > 0) {
         const double forPoints = static_cast<double>(available) - gridNodes * sizeof(double);
-        const double fitting = std::floor(std::max(forPoints, 0.0) / static_cast<double>(Triangulation::kBytesPerPoint));
+        const double fitting =
+            std::floor(std::max(forPoints, 0.0) / static_cast<double>(Triangulation::kBytesPerPoint));
         capacity = std::min(capacity, static_cast<std::int64_t>(std::min(fitting, 9e18)));
     }
     return capacity;
@@ -1044,9 +1045,9 @@ DoubleMatrix gridFromCloud(const PointCloud& floatcloud, PointCloud* owned, int 
     iProgress.i = 0;
     progress.yield();
 
-    DoubleMatrix M =
-        trianglesOntoGrid(cloud, [&cloud] { WorkingGridCloud().swap(cloud); }, targetLength, progress, 1, 0,
-                          cancelImport, iProgress, iMeshTotal);
+    DoubleMatrix M = trianglesOntoGrid(
+        cloud, [&cloud] { WorkingGridCloud().swap(cloud); }, targetLength, progress, 1, 0, cancelImport, iProgress,
+        iMeshTotal);
     progress.yield();
     if (cancelImport.b) return {};
     return M;
@@ -1071,8 +1072,7 @@ DoubleMatrix Rasterisation::gridFromPointCloud(PointCloud&& floatcloud, int targ
                                                TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
                                                TWrappedInt& iMeshTotal, Extents& extents) {
     (void)skip;
-    return gridFromCloud(floatcloud, &floatcloud, targetLength, cancelImport, progress, iProgress, iMeshTotal,
-                         extents);
+    return gridFromCloud(floatcloud, &floatcloud, targetLength, cancelImport, progress, iProgress, iMeshTotal, extents);
 }
 
 }  // namespace geo

@@ -104,11 +104,12 @@ public:
                                           int offset, TWrappedBool& pCancel, TWrappedInt& pN, TWrappedInt& pMeshTotal);
 
     // The import pipeline for a cloud: ontoWorkingGrid, mergePointsPerCell (both in one
-    // pass over the cloud where the grid allows) and one triangulateToGrid pass. Shows the bar and the text "Rationalising pointcloud",
-    // enables the progress timer, sets iProgress to 0, and hides and disables them again
-    // on every way out. extents receives the cloud's extents in its own coordinates.
-    // Returns an empty matrix when cancelled; throws ImportError for degenerate input
-    // before any work (see the top of this file).
+    // pass over the cloud where the grid allows) and one triangulateToGrid pass. Shows the
+    // bar and the text "Rationalising pointcloud", enables the progress timer, sets
+    // iProgress to 0, and hides and disables them again on every way out. extents
+    // receives the cloud's extents in its own coordinates. Returns an empty matrix when
+    // cancelled; throws ImportError for degenerate input before any work (see the top of
+    // this file).
     static DoubleMatrix gridFromPointCloud(const PointCloud& floatcloud, int targetLength, int skip,
                                            TWrappedBool& cancelImport, Progress& progress, TWrappedInt& iProgress,
                                            TWrappedInt& iMeshTotal, Extents& extents);

@@ -26,8 +26,7 @@ std::uint64_t availableMemory() {
         char line[256];
         unsigned long long kb = 0;
         bool found = false;
-        while (!found && std::fgets(line, sizeof line, f))
-            found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
         std::fclose(f);
         if (found) return static_cast<std::uint64_t>(kb) * 1024;
     }

@@ -566,7 +566,8 @@ namespace {
 // One Hoare partition of slots low..high on x around the middle slot's x: afterwards the
 // slots up to j hold x no greater than it, those from i on x no smaller, and j < i.
 // Inlined into the sort's loop, whose speed depends on it (40 % slower as a call).
-[[gnu::always_inline]] inline void partitionByX(std::span<Vertex> a, std::int32_t low, std::int32_t high, std::int32_t& i, std::int32_t& j) {
+[[gnu::always_inline]] inline void partitionByX(std::span<Vertex> a, std::int32_t low, std::int32_t high,
+                                                std::int32_t& i, std::int32_t& j) {
     const double pivot = a[static_cast<std::size_t>((low + high) / 2)].x;
     i = low;
     j = high;

@@ -255,12 +255,12 @@ double area(const std::vector<Tri>& tris) {
 TEST(Delaunay, RandomCloudsMatchTheSweepWhereUnique) {
     struct Case {
         int n;
-        i64 range;  // 8000 takes the 64-bit predicates, 100000 the 128-bit ones
+        i64 range;  // 8000, the widest the 64-bit predicates take; 100000 takes 128 bits
         unsigned seed;
     };
     const Case cases[] = {{3, 50, 1},      {10, 40, 2},      {60, 1000, 3}, {300, 1000, 4},
                           {1000, 2000, 5}, {400, 100000, 6}, {200, 30, 7},  {500, 5000, 8},
-                          {500, 8000, 9}};  // the widest spread the 64-bit predicates take
+                          {500, 8000, 9}};
     int compared = 0;
     for (const Case& c : cases) {
         const std::string name = "n=" + std::to_string(c.n) + " range=" + std::to_string(c.range);
