@@ -15,6 +15,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "guiFixture.h"
 #include "vectorImportDialog.h"
 #include "mainWindow.h"
+#include "triangulation.h"
 #include "xyzFormatDialog.h"
 
 namespace geoui::test {
@@ -348,6 +350,55 @@ TEST_F(VectorImportTest, CancellingKeepsThePreviousGrid) {
     openXyz(big);
     EXPECT_EQ(d().DEM.cols(), 200);
     EXPECT_FALSE(sameGrid(d().DEM, kept));
+}
+
+TEST_F(VectorImportTest, ACloudBeyondTheCapacityIsRefusedBeforeTheTriangulationRuns) {
+    d().show();
+    d().edNXY->setText("8");
+    openXyz(writeFile("corners.xyz", kCornersXyz));
+    ASSERT_EQ(d().DEM.rows(), 3);
+    const geo::FloatMatrix kept = d().DEM;
+
+    // 50 soundings on 50 nodes of a 50 x 50 grid, where 49 can be triangulated.
+    std::ostringstream cloud;
+    cloud << "x,y,z\n";
+    for (int i = 0; i < 50; ++i) cloud << i * 2 << "," << (i * 17 % 50) * 2 << "," << i << "\n";
+    const QString path = writeFile("fifty.xyz", cloud.str());
+    d().edNXY->setText("50");
+    geo::Triangulation::limitCapacity(49);
+    struct Unlimit {
+        ~Unlimit() { geo::Triangulation::limitCapacity(0); }
+    } unlimit;
+    // The information line as the event loop sees it while the import runs.
+    QStringList infoTexts;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (infoTexts.isEmpty() || infoTexts.back() != d().lbInfo->text()) infoTexts.push_back(d().lbInfo->text());
+    });
+    poll.start();
+    auto triangulationShown = [&] {
+        return std::any_of(infoTexts.begin(), infoTexts.end(),
+                           [](const QString& t) { return t.startsWith("Delaunay"); });
+    };
+    prompt.clear();
+    openXyz(path);
+    ASSERT_EQ(prompt.errors().size(), 1);
+    EXPECT_EQ(prompt.errors()[0],
+              "The points fall on 50 nodes of the grid, more than the 49 this computer's memory can triangulate: thin "
+              "the point cloud or lower the target x or y length");
+    EXPECT_FALSE(triangulationShown()) << infoTexts.join('|').toStdString();
+    expectIdle();
+    EXPECT_TRUE(sameGrid(d().DEM, kept));
+
+    // With room for them, the same points make a grid, the triangulation's progress shown.
+    geo::Triangulation::limitCapacity(50);
+    infoTexts.clear();
+    prompt.clear();
+    openXyz(path);
+    EXPECT_TRUE(prompt.errors().isEmpty());
+    EXPECT_EQ(d().DEM.cols(), 50);
+    EXPECT_TRUE(triangulationShown()) << infoTexts.join('|').toStdString();
 }
 
 TEST_F(VectorImportTest, ProgressTimerShowsTheMeshing) {
