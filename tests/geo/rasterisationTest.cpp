@@ -581,6 +581,31 @@ TEST(Raster, PipelineEqualsItsStepsOnDenseAndSparseGrids) {
     }
 }
 
+TEST(Raster, CancelWhileThePointsGoOntoTheWorkingGridGivesNoGrid) {
+    // Summed into the cells (by several threads where the machine has them for 450,000
+    // points), or mapped and sorted on a grid too large beside the points: cancel pressed
+    // at the checkpoint of point 2000 ends the import there.
+    struct Case {
+        int points;
+        int target;
+    };
+    for (const Case c : {Case{450000, 300}, Case{3000, 1600}}) {
+        const std::string name = std::to_string(c.points) + " points, target " + std::to_string(c.target);
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<double> u(0, 1000);
+        PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};
+        for (int i = 0; i < c.points; ++i) cloud.push_back({u(rng), u(rng) / 2, i % 7 * 1.0});
+        RecordingProgress progress;
+        progress.cancelAfterReports = 2;
+        const ImportRaster raster = S::gridFromPointCloud(std::move(cloud), c.target, progress);
+        EXPECT_TRUE(raster.heights.empty()) << name;
+        ASSERT_EQ(progress.reports.size(), 2u) << name;
+        EXPECT_EQ(progress.reports[1].done, 2000) << name;
+        EXPECT_EQ(progress.reports[1].total, c.points + 2) << name;
+        EXPECT_EQ(progress.ends, 1) << name;
+    }
+}
+
 TEST(Raster, CloudsBeyondTheCapacityAreRefusedBeforeTheTriangulation) {
     struct Unlimit {
         ~Unlimit() { Triangulation::limitCapacity(0); }
