@@ -400,11 +400,17 @@ DepthScale renderDepthScale(double max, double min, int width, int height, const
     scale.width = width;
     scale.height = height;
     scale.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    auto valueAt = [&](int i) { return width > 1 ? max + (min - max) * i / (width - 1) : max; };
     for (int i = 0; i < width; ++i) {
-        const double val = width > 1 ? max + (min - max) * i / (width - 1) : max;
-        const std::uint32_t pixel = depthColour(val, max, min, colours) | opaquePixel;
+        const std::uint32_t pixel = depthColour(valueAt(i), max, min, colours) | opaquePixel;
         for (int y = 0; y + 1 < height; ++y) scale.pixels[static_cast<std::size_t>(y) * width + i] = pixel;
-        if (i % 100 == 0) scale.labels.push_back({i, intToText(safeRound(std::fabs(val), 0)) + " m"});
+    }
+    // About every 100 columns, from the first to the last, so that both ends are named
+    // whatever the width: a 501-column scale has them at 0, 100, ..., 500.
+    const int intervals = width > 1 ? std::max(1, safeRound((width - 1) / 100.0, 1)) : 0;
+    for (int k = 0; k <= intervals; ++k) {
+        const int i = intervals == 0 ? 0 : safeRound(static_cast<double>(k) * (width - 1) / intervals, 0);
+        scale.labels.push_back({i, intToText(safeRound(std::fabs(valueAt(i)), 0)) + " m"});
     }
     return scale;
 }

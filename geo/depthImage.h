@@ -99,7 +99,8 @@ struct ScaleLabel {
 // The depth scale: pixel column i shows max + (min - max) * i / (width - 1), from the
 // greatest depth at the left to the greatest height at the right, drawn from the top row
 // down to, but not including, the bottom row (whose pixels are 0: transparent).
-// A label every 100 columns (0 included): |value| rounded, then " m".
+// Labels about every 100 columns, spread evenly from the first column to the last (a
+// 501-column scale has one every 100): |value| rounded, then " m".
 struct DepthScale {
     int width = 0;
     int height = 0;

@@ -16,6 +16,7 @@
 
 #include <sstream>
 
+#include "depthImage.h"
 #include "depthViews.h"
 #include "guiFixture.h"
 #include "helpWindow.h"
@@ -120,19 +121,23 @@ TEST_F(MainWindowTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
     };
     for (const auto& c : cases) EXPECT_EQ(img.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 
-    QStringList texts;
+    // The scale as wide as the column lets it be, labelled from the greatest depth to the
+    // greatest height as the core labels a scale of its width.
+    auto* scaleView = find<DepthScaleView>("imgDepthScale");
+    const geo::DepthScale expected = geo::renderDepthScale(100, -20, scaleView->width(), 40, geo::DepthColours{});
     const std::vector<QLabel*> labels = scaleLabels();
-    for (const QLabel* l : labels) {
-        texts << l->text();
-        EXPECT_EQ(l->parentWidget(), find<QWidget>("pnMiddleBottom"));
-        EXPECT_EQ(l->y(), 10 + 40 + 10);
+    ASSERT_EQ(labels.size(), expected.labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i]->text().toStdString(), expected.labels[i].text);
+        EXPECT_EQ(labels[i]->x(), 6 + expected.labels[i].x);
+        EXPECT_EQ(labels[i]->y(), 10 + 40 + 10);
+        EXPECT_EQ(labels[i]->parentWidget(), find<QWidget>("pnMiddleBottom"));
     }
-    EXPECT_EQ(texts, QStringList({"100 m", "76 m", "52 m", "28 m", "4 m", "20 m"}));
-    ASSERT_EQ(labels.size(), 6u);
-    EXPECT_EQ(labels[1]->x(), 6 + 100);
-    const QImage& scale = find<DepthScaleView>("imgDepthScale")->scale();
+    EXPECT_EQ(labels.front()->text(), "100 m");
+    EXPECT_EQ(labels.back()->text(), "20 m");
+    const QImage& scale = scaleView->scale();
     EXPECT_EQ(scale.pixel(0, 0), qRgb(0, 0, 50));
-    EXPECT_EQ(scale.pixel(500, 0), qRgb(0, 80, 0));
+    EXPECT_EQ(scale.pixel(scale.width() - 1, 0), qRgb(0, 80, 0));
 }
 
 TEST_F(MainWindowTest, FailedOrRefusedLoadsKeepTheDataSet) {
@@ -246,8 +251,9 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesCaptionsAndStates) {
         {"btResetRange", "Reset range", true},
         {"btExportSelection", "Export current selection", true},
         {"btTranslate", "Translate", true},
-        {"btRaiseTerrain", "Raise", true},
-        {"btLowerTerrain", "Lower", true},
+        // Raise and Lower wait for an edit region, like Set depth and Reset.
+        {"btRaiseTerrain", "Raise", false},
+        {"btLowerTerrain", "Lower", false},
         {"btSelectAllTerrain", "Select all", true},
         {"btResetTerrain", "Reset", false},
         {"btSetToDepth", "Set depth:", false},
@@ -277,7 +283,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesCaptionsAndStates) {
           "edSuby0",     "edSuby1",       "lbFieldsPerLine", "lbTotLines"})
         EXPECT_NE(w().findChild<QWidget*>(name), nullptr) << name;
     EXPECT_TRUE(find<QProgressBar>("pbFileReadProgress")->isHidden());
-    EXPECT_EQ(find<DepthScaleView>("imgDepthScale")->size(), QSize(501, 40));
+    EXPECT_EQ(find<DepthScaleView>("imgDepthScale")->geometry().topLeft(), QPoint(6, 10));
+    EXPECT_EQ(find<DepthScaleView>("imgDepthScale")->height(), 40);
     // Digits only in the limit and range edits.
     for (QLineEdit* e :
          {find<QLineEdit>("edMaxImportDepth"), find<QLineEdit>("edMaxImportHeight"), find<QLineEdit>("edSubx0"),

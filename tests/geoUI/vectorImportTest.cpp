@@ -481,10 +481,9 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
               QStringList({"0", "7", "0", "2"}));
     EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 8 ");
     EXPECT_EQ(depthImage()->bitmap().size(), QSize(8, 3)) << "redrawn";
-    const int W = depthImage()->width(), H = depthImage()->height();
-    EXPECT_EQ(w().selection().editRegion(),
-              QPolygon({QPoint(0, 0), QPoint(0, H), QPoint(W, H), QPoint(W, 0), QPoint(0, 0)}))
-        << "the whole image";
+    EXPECT_EQ(w().selection().editRegion(), (geo::CellPolygon{{0, 0}, {0, 3}, {8, 3}, {8, 0}, {0, 0}}))
+        << "the whole grid";
+    EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled()) << "and the picture shows it";
     EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
     EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
@@ -522,16 +521,16 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     }
 }
 
-// Enter presses the default button "Import vector file"; a button with the focus takes
-// Enter itself.
+// Enter presses the default button "Import vector file" (an edit box of a command takes
+// Enter for its command); a button with the focus takes Enter itself.
 TEST_F(VectorImportTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
     bool opened = false;
     whenVisible(&d(), [&] {
         opened = true;
         d().btCancel->click();
     });
-    find<QLineEdit>("edSubx0")->setFocus();
-    QTest::keyClick(find<QLineEdit>("edSubx0"), Qt::Key_Return);
+    find<QLineEdit>("edMaxImportDepth")->setFocus();
+    QTest::keyClick(find<QLineEdit>("edMaxImportDepth"), Qt::Key_Return);
     EXPECT_TRUE(opened);
 
     prompt.clear();
