@@ -144,12 +144,7 @@ void ViewZoom::zoomAt(double factor, double x, double y, const Sizes& s) {
     double next = current * factor;
     if (factor > 1.0) {
         next = std::min(next, kMaxCellPixels);
-        if (next <= current) return;
-        if (current < fittedCell && next >= fittedCell) {
-            fit();
-            return;
-        }
-        if (fitted_ && next <= fittedCell) return;
+        if (next <= current || (fitted_ && next <= fittedCell)) return;
     } else {
         if (current <= fittedCell) return;
         if (next <= fittedCell) {

@@ -128,8 +128,8 @@ public:
 
     void fit() { fitted_ = true; }
     // Multiplies the cell size by factor, keeping the grid position under view pixel
-    // (x, y) where it is; at most kMaxCellPixels. Reaching or passing the fitted cell size
-    // returns to the fitted view; a view already at or below it zooms out no further.
+    // (x, y) where it is; at most kMaxCellPixels. Zooming out to or past the fitted cell
+    // size returns to the fitted view; a view already at or below it zooms out no further.
     void zoomAt(double factor, double x, double y, const Sizes& sizes);
     // A cell size of its own (1:1 is one device pixel a cell), around view pixel (x, y);
     // it may be smaller than the fitted one.

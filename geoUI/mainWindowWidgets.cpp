@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "depthViews.h"
@@ -85,7 +87,7 @@ QPixmap orangeRegionPicture() {
 void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
     auto* column = makePanel("pnLeft", parent);
     column->setFrameShape(QFrame::NoFrame);
-    auto* sections = named<QSplitter>("spLeftSections", Qt::Vertical, column);
+    auto* sections = named<QSplitter>("spLeftSections", Qt::Vertical);
     sections->setHandleWidth(3);
     sections->setChildrenCollapsible(false);
     sections->setStyleSheet(QStringLiteral("QSplitter#spLeftSections::handle { background: black; }"));
@@ -93,10 +95,17 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
     ui.progressBar->setFixedHeight(23);
     ui.progressBar->setTextVisible(false);
     ui.progressBar->hide();
+    // Narrower or lower than its sections need, the column scrolls rather than clipping
+    // them or taking the picture's room.
+    auto* scroller = named<QScrollArea>("sbLeftColumn", column);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(sections);
+    column->setMinimumWidth(kLeftColumnMinimumWidth);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    columnLayout->addWidget(sections, 1);
+    columnLayout->addWidget(scroller, 1);
     columnLayout->addWidget(ui.progressBar);
 
     // Import.
@@ -268,6 +277,7 @@ void buildMiddleColumn(MainWindowWidgets& ui, QWidget* parent) {
 
 void buildRightColumn(MainWindowWidgets& ui, QWidget* parent) {
     auto* column = makePanel("pnRight", parent);
+    column->setMinimumWidth(kRightColumnMinimumWidth);
     ui.filePreview = named<QTextEdit>("reFilePreview", column);
     ui.filePreview->setReadOnly(true);
     ui.filePreview->setLineWrapMode(QTextEdit::NoWrap);
@@ -389,7 +399,10 @@ MainWindowWidgets buildMainWindowWidgets(QMainWindow& window) {
     ui.columns->setStretchFactor(0, 0);
     ui.columns->setStretchFactor(1, 1);
     ui.columns->setStretchFactor(2, 0);
-    ui.columns->setSizes({410, 1190 - 410 - 267 - 20, 267});
+    // The left column as designed, or as wide as its sections need when that is more: it
+    // scrolls only in a window too small for it.
+    const int left = std::max(410, ui.columns->widget(0)->findChild<QScrollArea*>()->widget()->minimumSizeHint().width());
+    ui.columns->setSizes({left, 1190 - left - 267 - 20, 267});
     ui.leftColumnHandle = ui.columns->handle(1);
     ui.rightColumnHandle = ui.columns->handle(2);
     ui.leftColumnHandle->setObjectName(QStringLiteral("spLeft"));

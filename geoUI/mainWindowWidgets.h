@@ -120,6 +120,11 @@ struct MainWindowWidgets {
     QTimer* firstImageTimer = nullptr;  // tmStartupRedraw
 };
 
+// The least widths of the side columns: the left one scrolls when its sections need more,
+// so that the picture's column keeps its room in a small window.
+inline constexpr int kLeftColumnMinimumWidth = 260;
+inline constexpr int kRightColumnMinimumWidth = 120;
+
 // Builds every control into the window: central widget, menu bar, pop-up menus, status
 // bar and the first-image timer, all owned by the window.
 MainWindowWidgets buildMainWindowWidgets(QMainWindow& window);

@@ -159,7 +159,10 @@ TEST(ViewZoom, OneToOneMayBeSmallerThanTheFittedView) {
     zoom.zoomAt(8, 0, 0, kSizes);
     EXPECT_EQ(zoom.cellPixels(kSizes), 8);
     zoom.zoomAt(8, 0, 0, kSizes);
-    EXPECT_TRUE(zoom.isFitted()) << "passing the fitted size returns to it";
+    EXPECT_EQ(zoom.cellPixels(kSizes), 64) << "zooming in passes the fitted size";
+    zoom.zoomAt(0.5, 0, 0, kSizes);
+    EXPECT_TRUE(zoom.isFitted()) << "zooming out stops at it";
+    zoom.zoomTo(8, 0, 0, kSizes);
     zoom.zoomTo(50, 0, 0, kSizes);
     EXPECT_TRUE(zoom.isFitted()) << "the fitted size itself";
 }

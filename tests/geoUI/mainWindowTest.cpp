@@ -2,6 +2,8 @@
 // fields and preview, the picture and its scale, the read-out, the controls and menus.
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,15 +199,26 @@ TEST_F(MainWindowTest, ReadOutFollowsThePointer) {
     find<PictureColumn>("pnMiddle")->resize(400, 700);
     ASSERT_EQ(depthImage()->size(), QSize(400, 200));
     EXPECT_EQ(overlay()->geometry(), depthImage()->geometry());
-
-    QTest::mouseMove(overlay(), QPoint(398, 198));
-    QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Height at cursor: 3.2 m"));
-    QTest::mouseMove(overlay(), QPoint(10, 10));
-    QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Depth at cursor: 7 m"));
-    // Column 199.5 rounds to 200, outside the grid: the line stays.
-    QTest::mouseMove(overlay(), QPoint(399, 199));
-    QTest::qWait(50);
-    EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), "Depth at cursor: 7 m");
+    // The cell whose area holds the pointer: the last pixel reads the last cell (rounding
+    // column 199.5 to 200 read nothing there, and the neighbour in half of every cell).
+    struct Case {
+        QPoint at;
+        const char* line;
+    } cases[] = {
+        {{398, 198}, "Height at cursor: 3.2 m"},
+        {{10, 10}, "Depth at cursor: 7 m"},
+        {{399, 199}, "Height at cursor: 3.2 m"},
+        {{397, 199}, "Depth at cursor: 7 m"},  // cell (198, 99)
+    };
+    for (const auto& c : cases) {
+        // Sent to the overlay itself: the offscreen screen (800 wide) ends inside the picture.
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.at), overlay()->mapToGlobal(QPointF(c.at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(overlay(), &move);
+        EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), c.line) << c.at.x() << "," << c.at.y();
+    }
+    EXPECT_EQ(find<QLabel>("lbStatusCell")->text(), "Column 198, row 99");
+    EXPECT_EQ(find<QLabel>("lbStatusPosition")->text(), "") << "a bare matrix has no positions";
 }
 
 TEST_F(MainWindowTest, TallGridIsFittedAboveTheScale) {

@@ -48,9 +48,7 @@ protected:
         openRaster(writeFile("grid.csv", text));
         ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
         prompt.clear();
-        // Through the window's size, so that the layout keeps it.
-        w().resize(w().width() + 400 - find<PictureColumn>("pnMiddle")->width(), 900);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return find<PictureColumn>("pnMiddle")->width() == 400; }, 2000));
+        layOutMiddleColumn(400, 900);
         ASSERT_EQ(depthImage()->width(), 400);
     }
     void leftDrag(QPoint from, QPoint to) {

@@ -521,6 +521,43 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     }
 }
 
+// After a vector import the window describes the imported grid, whatever fails next: a
+// refused raster load does not bring back the preview of the last raster file, and the
+// dialog's extents line, shown again, describes the grid it holds (none yet).
+TEST_F(VectorImportTest, WhatIsShownDescribesTheImportedGridAfterAFailure) {
+    openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
+    const QString corners = writeFile("corners.xyz", kCornersXyz);
+    whenVisible(&d(), [&] {
+        d().edNXY->setText("8");
+        openXyz(corners);
+        d().btOK->click();
+    });
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
+    ASSERT_EQ(w().dataSet().grid.matrix.cols(), 8);
+    ASSERT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
+
+    prompt.clear();
+    openRaster(writeFile("bad.csv", "1,2\nx7y,2\n"));
+    ASSERT_EQ(prompt.errors().size(), 1);
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden()) << "the preview of loaded.csv stays away";
+    prompt.clear();
+    prompt.confirmAnswers = {true};  // not text: abort
+    openRaster(writeFile("binary.csv", std::string("1,2\nq\0,4\n", 9)));
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
+    EXPECT_EQ(w().dataSet().grid.matrix.cols(), 8);
+
+    QString shownExtents, afterCancel;
+    whenVisible(&d(), [&] {
+        shownExtents = d().lbExtents->text();
+        openXyz(corners, false, true);  // the format dialog cancelled
+        afterCancel = d().lbExtents->text();
+        d().btCancel->click();
+    });
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
+    EXPECT_EQ(shownExtents, "   ") << "the dialog holds no grid yet";
+    EXPECT_EQ(afterCancel, "   ");
+}
+
 // Enter presses the default button "Import vector file" (an edit box of a command takes
 // Enter for its command); a button with the focus takes Enter itself.
 TEST_F(VectorImportTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
