@@ -61,17 +61,22 @@ using u8 = std::uint32_t __attribute__((vector_size(32)));
 
 template <int L>
 struct Lanes;
+using h8 = std::uint16_t __attribute__((vector_size(16)));
+using h16 = std::uint16_t __attribute__((vector_size(32)));
+
 template <>
 struct Lanes<4> {
     using f = f4;
     using i = i4;
     using u = u4;
+    using h = h8;
 };
 template <>
 struct Lanes<8> {
     using f = f8;
     using i = i8;
     using u = u8;
+    using h = h16;
 };
 
 template <int L, class V, class T>
@@ -105,39 +110,53 @@ __attribute__((always_inline)) inline typename Lanes<L>::f inverseSquareRoot(typ
     return y;
 }
 
-// One row: up, mid and down hold the rows above, at and below it, one NaN before column 0
-// and NaN after the last column up to a whole number of lanes; pixels are the row's.
-template <int L>
+// One row: up, mid and down hold the rows above, at and below it (the grid's edge rows
+// stand in for the rows beyond it), with the edge value repeated once before column 0 and
+// after the last column up to a whole number of lanes; pixels are the row's. Without
+// cells lacking data in the three rows, no neighbour needs standing in for.
+template <int L, bool missingData>
 __attribute__((always_inline)) inline void shadeRowLanes(const float* up, const float* mid, const float* down,
                                                          int columns, std::uint32_t* pixels, const Sun& sun) {
     using f = typename Lanes<L>::f;
     using i = typename Lanes<L>::i;
     using u = typename Lanes<L>::u;
+    using h = typename Lanes<L>::h;
     const f two = splat<L, f>(2.0f), one = splat<L, f>(1.0f), zero = splat<L, f>(0.0f);
     const f steep = splat<L, f>(static_cast<float>(kSteepest));
-    const f eastScale = splat<L, f>(static_cast<float>(sun.eastScale)), northScale = splat<L, f>(static_cast<float>(sun.northScale));
-    const f flat = splat<L, f>(static_cast<float>(sun.sinElevation)), towardsEast = splat<L, f>(static_cast<float>(sun.towardsEast)),
-            towardsNorth = splat<L, f>(static_cast<float>(sun.towardsNorth));
-    const f shadow = splat<L, f>(static_cast<float>(kReliefShadow));
-    const f lit = splat<L, f>(static_cast<float>((1.0 - kReliefShadow) / sun.sinElevation));
-    const f highlight = splat<L, f>(static_cast<float>(kReliefHighlight));
-    const f top = splat<L, f>(255.0f), half = splat<L, f>(0.5f);
-    const u byte = splat<L, u>(0xFFu);
+    const f eastScale = splat<L, f>(static_cast<float>(sun.eastScale));
+    const f northScale = splat<L, f>(static_cast<float>(sun.northScale));
+    const f flat = splat<L, f>(static_cast<float>(sun.sinElevation));
+    const f towardsEast = splat<L, f>(static_cast<float>(sun.towardsEast));
+    const f towardsNorth = splat<L, f>(static_cast<float>(sun.towardsNorth));
+    // The factor in 128ths: a channel times it stays within 16 bits.
+    const f shadow = splat<L, f>(static_cast<float>(128 * kReliefShadow + 0.5));
+    const f lit = splat<L, f>(static_cast<float>(128 * (1.0 - kReliefShadow) / sun.sinElevation));
+    const f highlight = splat<L, f>(static_cast<float>(128 * kReliefHighlight + 0.5));
+    const u lowBytes = splat<L, u>(0x00FF00FFu);
+    const u unchanged = splat<L, u>(128u << 16);
+    const h rounding = splat<2 * L, h>(std::uint16_t{64}), top = splat<2 * L, h>(std::uint16_t{255});
     for (int j = 0; j < columns; j += L) {
         const f e = load<f>(mid + j + 1);
-        auto or_e = [&e](f v) { return v != v ? e : v; };
-        const f a = or_e(load<f>(up + j)), b = or_e(load<f>(up + j + 1)), c = or_e(load<f>(up + j + 2));
-        const f d = or_e(load<f>(mid + j)), g = or_e(load<f>(down + j)), h = or_e(load<f>(down + j + 1));
-        const f ff = or_e(load<f>(mid + j + 2)), ii = or_e(load<f>(down + j + 2));
+        auto stand = [&e](f v) {
+            if constexpr (missingData)
+                return v != v ? e : v;
+            else
+                return v;
+        };
+        const f a = stand(load<f>(up + j)), b = stand(load<f>(up + j + 1)), c = stand(load<f>(up + j + 2));
+        const f d = stand(load<f>(mid + j)), ff = stand(load<f>(mid + j + 2));
+        const f g = stand(load<f>(down + j)), hh = stand(load<f>(down + j + 1)), ii = stand(load<f>(down + j + 2));
         f sx = ((c + two * ff + ii) - (a + two * d + g)) * eastScale;
-        f sy = ((a + two * b + c) - (g + two * h + ii)) * northScale;
+        f sy = ((a + two * b + c) - (g + two * hh + ii)) * northScale;
         sx = sx > steep ? steep : (sx < -steep ? -steep : sx);
         sy = sy > steep ? steep : (sy < -steep ? -steep : sy);
         f light = (flat - sx * towardsEast - sy * towardsNorth) * inverseSquareRoot<L>(one + sx * sx + sy * sy);
         light = light > zero ? light : zero;
         f factor = shadow + lit * light;
         factor = factor < highlight ? factor : highlight;
-        factor = e != e ? one : factor;
+        u scale = __builtin_convertvector(__builtin_convertvector(factor, i), u);
+        // A cell without data keeps its grey.
+        if constexpr (missingData) scale = e != e ? splat<L, u>(128u) : scale;
 
         const bool whole = j + L <= columns;
         const std::size_t bytes = sizeof(std::uint32_t) * static_cast<std::size_t>(whole ? L : columns - j);
@@ -146,13 +165,23 @@ __attribute__((always_inline)) inline void shadeRowLanes(const float* up, const 
             std::memcpy(&p, pixels + j, sizeof p);
         else
             std::memcpy(&p, pixels + j, bytes);
-        u shaded = p & ~(byte | (byte << 8) | (byte << 16));
-        for (int shift = 0; shift < 24; shift += 8) {
-            // Rounded, so that flat ground (a factor of 1 up to float rounding) keeps its colour.
-            f channel = __builtin_convertvector((p >> shift) & byte, f) * factor + half;
-            channel = channel < top ? channel : top;
-            shaded |= __builtin_convertvector(__builtin_convertvector(channel, i), u) << shift;
-        }
+        // Red and blue, then green and the fourth byte (times 1), as 16-bit halves:
+        // (channel * scale + 64) / 128, at most 255.
+        const u redBlue = p & lowBytes, greenX = (p >> 8) & lowBytes;
+        h rb, gx, rbScale, gxScale;
+        const u rbFactor = scale | (scale << 16), gxFactor = scale | unchanged;
+        std::memcpy(&rb, &redBlue, sizeof rb);
+        std::memcpy(&gx, &greenX, sizeof gx);
+        std::memcpy(&rbScale, &rbFactor, sizeof rbScale);
+        std::memcpy(&gxScale, &gxFactor, sizeof gxScale);
+        rb = (rb * rbScale + rounding) >> 7;
+        gx = (gx * gxScale + rounding) >> 7;
+        rb = rb < top ? rb : top;
+        gx = gx < top ? gx : top;
+        u shadedRb, shadedGx;
+        std::memcpy(&shadedRb, &rb, sizeof rb);
+        std::memcpy(&shadedGx, &gx, sizeof gx);
+        const u shaded = shadedRb | (shadedGx << 8);
         if (whole)
             std::memcpy(pixels + j, &shaded, sizeof shaded);
         else
@@ -160,66 +189,80 @@ __attribute__((always_inline)) inline void shadeRowLanes(const float* up, const 
     }
 }
 
+template <bool missingData>
 void shadeRowBaseline(const float* up, const float* mid, const float* down, int columns, std::uint32_t* pixels,
                       const Sun& sun) {
-    shadeRowLanes<4>(up, mid, down, columns, pixels, sun);
+    shadeRowLanes<4, missingData>(up, mid, down, columns, pixels, sun);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(DF_NO_AVX2_PATH)
 #define DF_HAVE_AVX2_PATH 1
+template <bool missingData>
 __attribute__((target("avx2"))) void shadeRowAvx2(const float* up, const float* mid, const float* down, int columns,
                                                   std::uint32_t* pixels, const Sun& sun) {
-    shadeRowLanes<8>(up, mid, down, columns, pixels, sun);
+    shadeRowLanes<8, missingData>(up, mid, down, columns, pixels, sun);
 }
 #endif
 
+template <bool missingData>
 void shadeRow(const float* up, const float* mid, const float* down, int columns, std::uint32_t* pixels,
               const Sun& sun) {
 #ifdef DF_HAVE_AVX2_PATH
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return shadeRowAvx2(up, mid, down, columns, pixels, sun);
+    if (avx2) return shadeRowAvx2<missingData>(up, mid, down, columns, pixels, sun);
 #endif
-    shadeRowBaseline(up, mid, down, columns, pixels, sun);
+    shadeRowBaseline<missingData>(up, mid, down, columns, pixels, sun);
 }
 
 constexpr int kLanes = 8;
 
-// Row r's current values into a padded row buffer (see shadeRowLanes); a row beyond the
-// grid is all NaN.
-void valuesOf(const EditCellMatrix& m, int r, std::vector<float>& out) {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+// Row r's current values into a padded row buffer (see shadeRowLanes), row r clamped to
+// the grid: the edge rows stand in for the rows beyond them. True when a cell of the row
+// has no data.
+bool valuesOf(const EditCellMatrix& m, int r, std::vector<float>& out) {
     const int columns = m.cols();
-    if (r < 0 || r >= m.rows()) {
-        std::fill(out.begin(), out.end(), nan);
-        return;
-    }
-    out[0] = nan;
-    std::fill(out.begin() + columns + 1, out.end(), nan);
+    r = std::clamp(r, 0, m.rows() - 1);
     const EditCell* cells = m.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
     float* values = out.data() + 1;
     // base + diff in float is EditCell::val(): one sum of two floats rounded once. Four
     // cells at a time: their bases and their edits apart, then added.
     int c = 0;
+    bool missing = false;
     for (; c + 4 <= columns; c += 4) {
         const f4 a = load<f4>(&cells[c].base);
         const f4 b = load<f4>(&cells[c + 2].base);
         const f4 sum = __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        const i4 nan = sum != sum;
+        missing |= (nan[0] | nan[1] | nan[2] | nan[3]) != 0;
         std::memcpy(values + c, &sum, sizeof sum);
     }
-    for (; c < columns; ++c) values[c] = cells[c].base + cells[c].diff;
+    for (; c < columns; ++c) {
+        values[c] = cells[c].base + cells[c].diff;
+        missing |= std::isnan(values[c]);
+    }
+    // The edge's values beyond it.
+    out[0] = values[0];
+    std::fill(out.begin() + columns + 1, out.end(), values[columns - 1]);
+    return missing;
 }
 
 void shadeRows(const EditCellMatrix& m, int fromRow, int toRow, const Sun& sun, std::uint32_t* pixels) {
     const int columns = m.cols();
     const std::size_t length = static_cast<std::size_t>(columns) + 2 + kLanes;
     std::vector<float> up(length), mid(length), down(length);
-    valuesOf(m, fromRow - 1, up);
-    valuesOf(m, fromRow, mid);
+    bool upMissing = valuesOf(m, fromRow - 1, up);
+    bool midMissing = valuesOf(m, fromRow, mid);
     for (int r = fromRow; r < toRow; ++r) {
-        valuesOf(m, r + 1, down);
-        shadeRow(up.data(), mid.data(), down.data(), columns, pixels + static_cast<std::size_t>(r) * columns, sun);
+        const bool downMissing = valuesOf(m, r + 1, down);
+        std::uint32_t* row = pixels + static_cast<std::size_t>(r) * columns;
+        if (upMissing || midMissing || downMissing)
+            shadeRow<true>(up.data(), mid.data(), down.data(), columns, row, sun);
+        else
+            shadeRow<false>(up.data(), mid.data(), down.data(), columns, row, sun);
         std::swap(up, mid);
         std::swap(mid, down);
+        upMissing = midMissing;
+        midMissing = downMissing;
     }
 }
 
@@ -230,8 +273,7 @@ double reliefLight(const EditCellMatrix& m, int row, int column, double cellWidt
     const double e = m.at(row, column).val();
     if (std::isnan(e)) return std::numeric_limits<double>::quiet_NaN();
     auto at = [&](int r, int c) {
-        if (r < 0 || r >= m.rows() || c < 0 || c >= m.cols()) return e;
-        const double v = m.at(r, c).val();
+        const double v = m.at(std::clamp(r, 0, m.rows() - 1), std::clamp(c, 0, m.cols() - 1)).val();
         return std::isnan(v) ? e : v;
     };
     const double a = at(row - 1, column - 1), b = at(row - 1, column), c = at(row - 1, column + 1);

@@ -5,8 +5,8 @@
 //
 // The terrain's height is the negated value (values are depths) times the vertical
 // exaggeration. Its slope at a cell comes from the 3 x 3 cells around it by Horn's
-// weights; a neighbour without data, or beyond the grid's edge, counts as the cell
-// itself. The light is the cosine of the angle between the surface's normal and the
+// weights; beyond the grid's edge the edge cells stand in for the missing ones, and a
+// neighbour without data counts as the cell itself. The light is the cosine of the angle between the surface's normal and the
 // direction towards the sun, 0 where the surface faces away:
 //
 //   light = max(0, (sin e - sx cos e sin a - sy cos e cos a) / sqrt(1 + sx^2 + sy^2))
@@ -40,8 +40,8 @@ inline constexpr double kReliefHighlight = 1.6;
 double reliefFactor(double light, const ReliefShading& shading);
 
 // Blends the relief into the grid's picture (one pixel per cell, bytes R, G, B, X as
-// renderDepthImage draws them): each channel is multiplied by the cell's factor, rounded
-// and kept within 255; cells without data keep their colour. Cell sizes that are not
+// renderDepthImage draws them): each channel is multiplied by the cell's factor (in whole
+// 128ths), rounded and kept within 255; cells without data keep their colour. Cell sizes that are not
 // positive count as 1 m. A big grid is shaded by `threads` threads (0: one per
 // processor, up to 4); the pixels are the same either way.
 void shadeRelief(const EditCellMatrix& m, double cellWidth, double cellHeight, const ReliefShading& shading,

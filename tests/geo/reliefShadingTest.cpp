@@ -86,8 +86,9 @@ TEST(ReliefShading, PictureBrightensAndDarkensByTheLight) {
     const ReliefShading sun{270, 45, 1};
     shadeRelief(m, 10, 10, sun, pixels.data());
     auto channels = [](std::uint32_t p) { return std::vector<int>{int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)}; };
-    // Facing the sun: light 1, factor 0.4 + 0.6 / sin 45 = 1.2485; facing away: 0.4.
-    EXPECT_EQ(channels(pixels[1 * 9 + 1]), (std::vector<int>{187, 125, 62}));
+    // Facing the sun: light 1, factor 0.4 + 0.6 / sin 45 = 1.2485, 160 / 128 as applied;
+    // facing away: 0.4, 51 / 128.
+    EXPECT_EQ(channels(pixels[1 * 9 + 1]), (std::vector<int>{188, 125, 63}));
     EXPECT_EQ(channels(pixels[1 * 9 + 4]), (std::vector<int>{150, 100, 50})) << "flat ground keeps its colour";
     EXPECT_EQ(channels(pixels[1 * 9 + 7]), (std::vector<int>{60, 40, 20}));
     EXPECT_EQ(pixels[0 * 9 + 7], kColour) << "a cell without data keeps its colour";
