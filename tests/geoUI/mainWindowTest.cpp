@@ -368,6 +368,7 @@ TEST_F(MainWindowTest, HelpOpensOurHelpWindowAtItsContents) {
     EXPECT_TRUE(w().helpWindow()->browser()->source().toString().endsWith("Vantor%20help.html") ||
                 w().helpWindow()->browser()->source().toString().endsWith("Vantor help.html"));
     EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Loading a raster file"));
+    EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Zooming, panning and shaded relief"));
     EXPECT_TRUE(prompt.calls.empty());
 
     // F1 asks for help too.
