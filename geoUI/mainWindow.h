@@ -88,6 +88,8 @@ public:
         friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
     };
     ViewSettings viewSettings() const;
+    // The shaded relief redraws the picture; a zoom takes effect on a grid on screen (the
+    // whole grid stays fitted without one).
     void applyViewSettings(const ViewSettings& settings);
 
     // The first picture, as the start-up timer draws it: the picture cleared and drawn

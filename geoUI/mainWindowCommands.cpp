@@ -379,15 +379,15 @@ void MainWindowCommands::rotateClockwise() {
 void MainWindowCommands::setShadedRelief(bool on) { setShading(on, picture_.shading()); }
 
 void MainWindowCommands::setShading(bool on, const geo::ReliefShading& shading) {
-    run("setShading", Needs::noFileBeingWritten, [&] {
+    // Only the picture changes: like a redraw after a column splitter, also while a file
+    // is being written.
+    run("setShading", Needs::nothing, [&] {
         const bool changed = on != picture_.isShaded() || (on && shading != picture_.shading());
         picture_.setShading(on, shading);
-        {
-            const QSignalBlocker quiet(widgets_.shadedReliefAction);
-            widgets_.shadedReliefAction->setChecked(on);
-        }
         if (changed && geo::acceptsEdits(data_.grid) && widgets_.depthImage->hasPicture()) redrawPicture(std::nullopt);
     });
+    const QSignalBlocker quiet(widgets_.shadedReliefAction);
+    widgets_.shadedReliefAction->setChecked(picture_.isShaded());
 }
 
 void MainWindowCommands::showShadingOptions() {
