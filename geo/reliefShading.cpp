@@ -110,6 +110,15 @@ __attribute__((always_inline)) inline typename Lanes<L>::f inverseSquareRoot(typ
     return y;
 }
 
+// A neighbour without data counts as the cell itself.
+template <bool missingData, class F>
+__attribute__((always_inline)) inline F standIn(F neighbour, F cell) {
+    if constexpr (missingData)
+        return neighbour != neighbour ? cell : neighbour;
+    else
+        return neighbour;
+}
+
 // One row: up, mid and down hold the rows above, at and below it (the grid's edge rows
 // stand in for the rows beyond it), with the edge value repeated once before column 0 and
 // after the last column up to a whole number of lanes; pixels are the row's. Without
@@ -137,15 +146,11 @@ __attribute__((always_inline)) inline void shadeRowLanes(const float* up, const 
     const h rounding = splat<2 * L, h>(std::uint16_t{64}), top = splat<2 * L, h>(std::uint16_t{255});
     for (int j = 0; j < columns; j += L) {
         const f e = load<f>(mid + j + 1);
-        auto stand = [&e](f v) {
-            if constexpr (missingData)
-                return v != v ? e : v;
-            else
-                return v;
-        };
-        const f a = stand(load<f>(up + j)), b = stand(load<f>(up + j + 1)), c = stand(load<f>(up + j + 2));
-        const f d = stand(load<f>(mid + j)), ff = stand(load<f>(mid + j + 2));
-        const f g = stand(load<f>(down + j)), hh = stand(load<f>(down + j + 1)), ii = stand(load<f>(down + j + 2));
+        const f a = standIn<missingData>(load<f>(up + j), e), b = standIn<missingData>(load<f>(up + j + 1), e);
+        const f c = standIn<missingData>(load<f>(up + j + 2), e), d = standIn<missingData>(load<f>(mid + j), e);
+        const f ff = standIn<missingData>(load<f>(mid + j + 2), e), g = standIn<missingData>(load<f>(down + j), e);
+        const f hh = standIn<missingData>(load<f>(down + j + 1), e);
+        const f ii = standIn<missingData>(load<f>(down + j + 2), e);
         f sx = ((c + two * ff + ii) - (a + two * d + g)) * eastScale;
         f sy = ((a + two * b + c) - (g + two * hh + ii)) * northScale;
         sx = sx > steep ? steep : (sx < -steep ? -steep : sx);
