@@ -198,8 +198,8 @@ int main(int argc, char** argv) {
         frameCpu.push_back(threadMilliseconds() - cpuBefore);
     };
     auto wheelAt = [&](QPointF at, int notches) {
-        QWheelEvent e(at, picture->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(at, picture->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(picture, &e);
     };
     auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
@@ -232,16 +232,19 @@ int main(int argc, char** argv) {
     std::printf("  first image / plain pass into a new picture = %.2f (target < 3)\n", firstImageMs / plainFreshMs);
     std::printf("  colouring alone %.1f ms (%.2f x the plain pass); a later redraw %.1f ms (%.2f x)\n", colourMs,
                 colourMs / plainMs, redrawMs, redrawMs / plainMs);
-    std::printf("Shaded relief of %d x %d cells: a redraw with it %.1f ms = %.2f x the plain pass (target <= 3); "
-                "the shading alone %.1f ms (%.2f x)\n",
-                rows, cols, shadedRedrawMs, shadedRedrawMs / plainMs, shadeMs, shadeMs / plainMs);
-    std::printf("Zoom in, pan, zoom out: %zu frames, the whole grid %d x %d pixels, zoomed %d x %d, down to %.0f "
-                "screen pixels a cell%s\n",
-                frames.size(), view->width(), view->height(), zoomedView.width(), zoomedView.height(), deepest,
-                backToFit ? ", back to the whole grid" : "");
-    std::printf("  frame time median %.2f ms, 95th percentile %.2f ms, longest %.2f ms (target: median <= 8, "
-                "95th <= 16)\n",
-                percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1));
+    std::printf(
+        "Shaded relief of %d x %d cells: a redraw with it %.1f ms = %.2f x the plain pass (target <= 3); "
+        "the shading alone %.1f ms (%.2f x)\n",
+        rows, cols, shadedRedrawMs, shadedRedrawMs / plainMs, shadeMs, shadeMs / plainMs);
+    std::printf(
+        "Zoom in, pan, zoom out: %zu frames, the whole grid %d x %d pixels, zoomed %d x %d, down to %.0f "
+        "screen pixels a cell%s\n",
+        frames.size(), view->width(), view->height(), zoomedView.width(), zoomedView.height(), deepest,
+        backToFit ? ", back to the whole grid" : "");
+    std::printf(
+        "  frame time median %.2f ms, 95th percentile %.2f ms, longest %.2f ms (target: median <= 8, "
+        "95th <= 16)\n",
+        percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1));
     std::printf("  processor time a frame: median %.2f ms, 95th percentile %.2f ms\n", percentile(frameCpu, 0.5),
                 percentile(frameCpu, 0.95));
     return 0;

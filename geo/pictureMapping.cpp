@@ -117,8 +117,7 @@ int PictureMapping::rowEdge(int row) const {
 }
 
 CellRange cellSpan(CellIndex a, CellIndex b) {
-    return {std::min(a.column, b.column), std::max(a.column, b.column), std::min(a.row, b.row),
-            std::max(a.row, b.row)};
+    return {std::min(a.column, b.column), std::max(a.column, b.column), std::min(a.row, b.row), std::max(a.row, b.row)};
 }
 
 // ---------------------------------------------------------------------------------------

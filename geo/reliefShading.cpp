@@ -42,7 +42,8 @@ Sun sunFor(double cellWidth, double cellHeight, const ReliefShading& s) {
 double lightOf(double westToEast, double southToNorth, const Sun& sun) {
     const double sx = std::clamp(westToEast * sun.eastScale, -kSteepest, kSteepest);
     const double sy = std::clamp(southToNorth * sun.northScale, -kSteepest, kSteepest);
-    const double light = (sun.sinElevation - sx * sun.towardsEast - sy * sun.towardsNorth) / std::sqrt(1 + sx * sx + sy * sy);
+    const double light =
+        (sun.sinElevation - sx * sun.towardsEast - sy * sun.towardsNorth) / std::sqrt(1 + sx * sx + sy * sy);
     return std::max(0.0, light);
 }
 

@@ -6,8 +6,8 @@
 // The terrain's height is the negated value (values are depths) times the vertical
 // exaggeration. Its slope at a cell comes from the 3 x 3 cells around it by Horn's
 // weights; beyond the grid's edge the edge cells stand in for the missing ones, and a
-// neighbour without data counts as the cell itself. The light is the cosine of the angle between the surface's normal and the
-// direction towards the sun, 0 where the surface faces away:
+// neighbour without data counts as the cell itself. The light is the cosine of the angle between the surface's normal
+// and the direction towards the sun, 0 where the surface faces away:
 //
 //   light = max(0, (sin e - sx cos e sin a - sy cos e cos a) / sqrt(1 + sx^2 + sy^2))
 //

@@ -148,8 +148,8 @@ void DepthPicturePresenter::clearPicture() { widgets_.depthImage->clearPicture()
 
 void DepthPicturePresenter::showScale() {
     DepthScaleView* view = widgets_.depthScale;
-    const geo::DepthScale scale =
-        geo::renderDepthScale(scaleRange_->first, scaleRange_->second, view->width(), view->height(), geo::DepthColours{});
+    const geo::DepthScale scale = geo::renderDepthScale(scaleRange_->first, scaleRange_->second, view->width(),
+                                                        view->height(), geo::DepthColours{});
     const QImage scalePicture(reinterpret_cast<const uchar*>(scale.pixels.data()), scale.width, scale.height,
                               static_cast<qsizetype>(scale.width) * 4, QImage::Format_RGBA8888);
     view->setScale(scalePicture.copy());
@@ -193,7 +193,8 @@ void DepthPicturePresenter::paintEditRegion(QImage& frame) {
     const geo::PictureMapping map = mapping();
     if (map.isEmpty()) return;
     if (regionCells_.region != region || regionCells_.rows != grid.rows() || regionCells_.columns != grid.cols())
-        regionCells_ = {region, grid.rows(), grid.cols(), geo::EditableGrid::insideRuns(region, grid.rows(), grid.cols())};
+        regionCells_ = {region, grid.rows(), grid.cols(),
+                        geo::EditableGrid::insideRuns(region, grid.rows(), grid.cols())};
 
     // The cells the edits take, along the edges the picture shows them by: hatched once
     // the region is closed, framed always (thinly while it is being clicked).
@@ -202,10 +203,10 @@ void DepthPicturePresenter::paintEditRegion(QImage& frame) {
     paint.colour = kOrange.rgb() | 0xFF000000u;
     paint.hatch = regionStyle_.fill;
     paint.borderWidth = qMax(1, qRound((regionStyle_.markSize > 0 ? 1 : 2) * dpr));
-    geo::paintRegionCells(regionCells_.runs, map.scaled(dpr),
-                          {reinterpret_cast<std::uint32_t*>(frame.bits()), frame.width(), frame.height(),
-                           frame.bytesPerLine() / 4},
-                          0, 0, paint);
+    geo::paintRegionCells(
+        regionCells_.runs, map.scaled(dpr),
+        {reinterpret_cast<std::uint32_t*>(frame.bits()), frame.width(), frame.height(), frame.bytesPerLine() / 4}, 0, 0,
+        paint);
 
     // The vertices as clicked, through the cell corners they name.
     QPolygonF points;

@@ -88,11 +88,10 @@ void DepthImageView::drawFrame() {
     // The picture's own size: a grid that could not be drawn leaves the last picture.
     const geo::PictureMapping shown(mapping_.transform(), cells_.height(), cells_.width());
     const QWidget* column = parentWidget() ? parentWidget() : this;
-    geo::drawGridPicture(reinterpret_cast<const std::uint32_t*>(cells_.constBits()), cells_.bytesPerLine() / 4,
-                         shown.scaled(dpr),
-                         {reinterpret_cast<std::uint32_t*>(frame_.bits()), frame_.width(), frame_.height(),
-                          frame_.bytesPerLine() / 4},
-                         0, 0, column->palette().color(QPalette::Window).rgb() | 0xFF000000u);
+    geo::drawGridPicture(
+        reinterpret_cast<const std::uint32_t*>(cells_.constBits()), cells_.bytesPerLine() / 4, shown.scaled(dpr),
+        {reinterpret_cast<std::uint32_t*>(frame_.bits()), frame_.width(), frame_.height(), frame_.bytesPerLine() / 4},
+        0, 0, column->palette().color(QPalette::Window).rgb() | 0xFF000000u);
     if (onFrameDrawn) onFrameDrawn(frame_);
 }
 

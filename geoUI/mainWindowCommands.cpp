@@ -123,8 +123,9 @@ void MainWindowCommands::updateCommandStates() {
     // The region's commands need a region, which the picture then shows: none acts on a
     // region that is not drawn.
     const bool region = geo::acceptsEdits(data_.grid) && !selection_.editRegion().empty();
-    for (QWidget* w : {static_cast<QWidget*>(widgets_.raiseButton), static_cast<QWidget*>(widgets_.lowerButton),
-                       static_cast<QWidget*>(widgets_.setDepthButton), static_cast<QWidget*>(widgets_.resetEditsButton)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(widgets_.raiseButton), static_cast<QWidget*>(widgets_.lowerButton),
+          static_cast<QWidget*>(widgets_.setDepthButton), static_cast<QWidget*>(widgets_.resetEditsButton)})
         w->setEnabled(idle && region);
     widgets_.depthEdit->setEnabled(region);
 }
@@ -355,9 +356,7 @@ void MainWindowCommands::mirror(const char* name, geo::MirrorAxis axis) {
     });
 }
 
-void MainWindowCommands::showMovedSelection() {
-    panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
-}
+void MainWindowCommands::showMovedSelection() { panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange()); }
 
 void MainWindowCommands::mirrorEastWest() { mirror("btReverseEWClick", geo::MirrorAxis::eastWest); }
 

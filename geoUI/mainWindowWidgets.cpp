@@ -363,9 +363,10 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
 void buildStatusBar(MainWindowWidgets& ui, QMainWindow& window) {
     ui.statusBar = window.statusBar();
     ui.statusBar->setObjectName(QStringLiteral("StatusBar"));
-    for (auto [label, name] : {std::pair{&ui.statusCell, "lbStatusCell"}, std::pair{&ui.statusPosition, "lbStatusPosition"},
-                               std::pair{&ui.statusLatLong, "lbStatusLatLong"}, std::pair{&ui.statusDepth, "lbStatusDepth"},
-                               std::pair{&ui.statusZoom, "lbStatusZoom"}}) {
+    for (auto [label, name] :
+         {std::pair{&ui.statusCell, "lbStatusCell"}, std::pair{&ui.statusPosition, "lbStatusPosition"},
+          std::pair{&ui.statusLatLong, "lbStatusLatLong"}, std::pair{&ui.statusDepth, "lbStatusDepth"},
+          std::pair{&ui.statusZoom, "lbStatusZoom"}}) {
         *label = named<QLabel>(name, ui.statusBar);
         ui.statusBar->addPermanentWidget(*label);
     }
@@ -401,7 +402,8 @@ MainWindowWidgets buildMainWindowWidgets(QMainWindow& window) {
     ui.columns->setStretchFactor(2, 0);
     // The left column as designed, or as wide as its sections need when that is more: it
     // scrolls only in a window too small for it.
-    const int left = std::max(410, ui.columns->widget(0)->findChild<QScrollArea*>()->widget()->minimumSizeHint().width());
+    const int left =
+        std::max(410, ui.columns->widget(0)->findChild<QScrollArea*>()->widget()->minimumSizeHint().width());
     ui.columns->setSizes({left, 1190 - left - 267 - 20, 267});
     ui.leftColumnHandle = ui.columns->handle(1);
     ui.rightColumnHandle = ui.columns->handle(2);

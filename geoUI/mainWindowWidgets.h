@@ -65,14 +65,14 @@ struct MainWindowWidgets {
 
     // Middle column: the read-out line, the picture with its overlay and, zoomed, its
     // scroll bars, and the scale.
-    PictureColumn* pictureColumn = nullptr;      // pnMiddle
-    QLabel* readoutLabel = nullptr;              // lbMousePosDepth
-    DepthImageView* depthImage = nullptr;        // imgDepths
-    PictureOverlay* overlay = nullptr;           // PaintBox
-    QScrollBar* horizontalScrollBar = nullptr;   // sbDepthsHorizontal
-    QScrollBar* verticalScrollBar = nullptr;     // sbDepthsVertical
-    QWidget* scalePanel = nullptr;               // pnMiddleBottom, also the scale labels' parent
-    DepthScaleView* depthScale = nullptr;        // imgDepthScale
+    PictureColumn* pictureColumn = nullptr;     // pnMiddle
+    QLabel* readoutLabel = nullptr;             // lbMousePosDepth
+    DepthImageView* depthImage = nullptr;       // imgDepths
+    PictureOverlay* overlay = nullptr;          // PaintBox
+    QScrollBar* horizontalScrollBar = nullptr;  // sbDepthsHorizontal
+    QScrollBar* verticalScrollBar = nullptr;    // sbDepthsVertical
+    QWidget* scalePanel = nullptr;              // pnMiddleBottom, also the scale labels' parent
+    DepthScaleView* depthScale = nullptr;       // imgDepthScale
 
     // Right column.
     QTextEdit* filePreview = nullptr;  // reFilePreview
@@ -109,12 +109,12 @@ struct MainWindowWidgets {
     // The status bar: the read-out of the cell under the pointer and the zoom, each a
     // permanent widget of its own, left to right. More parts are added as permanent
     // widgets after these.
-    QStatusBar* statusBar = nullptr;    // StatusBar
-    QLabel* statusCell = nullptr;       // lbStatusCell: "Column 12, row 34"
-    QLabel* statusPosition = nullptr;   // lbStatusPosition: x and y, with an ESRI header
-    QLabel* statusLatLong = nullptr;    // lbStatusLatLong: latitude and longitude, with a UTM zone
-    QLabel* statusDepth = nullptr;      // lbStatusDepth: the depth or height
-    QLabel* statusZoom = nullptr;       // lbStatusZoom
+    QStatusBar* statusBar = nullptr;   // StatusBar
+    QLabel* statusCell = nullptr;      // lbStatusCell: "Column 12, row 34"
+    QLabel* statusPosition = nullptr;  // lbStatusPosition: x and y, with an ESRI header
+    QLabel* statusLatLong = nullptr;   // lbStatusLatLong: latitude and longitude, with a UTM zone
+    QLabel* statusDepth = nullptr;     // lbStatusDepth: the depth or height
+    QLabel* statusZoom = nullptr;      // lbStatusZoom
 
     // Draws the first image 200 ms after the window is first shown.
     QTimer* firstImageTimer = nullptr;  // tmStartupRedraw

@@ -30,8 +30,7 @@ ViewNavigator::ViewNavigator(const MainWindowWidgets& widgets, const geo::Editab
 geo::ViewZoom::Sizes ViewNavigator::sizes() const {
     const QSize fitted = widgets_.pictureColumn->fittedViewSize();
     const QSize zoomed = widgets_.pictureColumn->zoomedViewSize();
-    return {grid_.matrix.rows(), grid_.matrix.cols(), fitted.width(), fitted.height(), zoomed.width(),
-            zoomed.height()};
+    return {grid_.matrix.rows(), grid_.matrix.cols(), fitted.width(), fitted.height(), zoomed.width(), zoomed.height()};
 }
 
 geo::PictureMapping ViewNavigator::mapping() const { return zoom_.mapping(sizes()); }
@@ -44,9 +43,9 @@ QString ViewNavigator::zoomText() const {
     const double percent = screenPixelsPerCell() * 100;
     if (!(percent > 0)) return QStringLiteral("Zoom: fit");
     // Small zooms keep a tenth, so that 0.4% and 0.5% differ.
-    const QString shown = QString::fromStdString(
-        percent < 10 ? geo::floatToText(geo::roundToTenth(percent), systemNumberFormat())
-                     : geo::intToText(geo::safeRound(percent, 0)));
+    const QString shown =
+        QString::fromStdString(percent < 10 ? geo::floatToText(geo::roundToTenth(percent), systemNumberFormat())
+                                            : geo::intToText(geo::safeRound(percent, 0)));
     return zoom_.isFitted() ? QStringLiteral("Zoom: fit (%1%)").arg(shown) : QStringLiteral("Zoom: %1%").arg(shown);
 }
 

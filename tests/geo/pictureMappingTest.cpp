@@ -72,9 +72,7 @@ TEST(PictureMapping, VerticesAreTheCornersNearestThePointer) {
         int x, y;
         CellPoint corner;
     } cases[] = {
-        {kFitted, 24, 24, {0, 0}},
-        {kFitted, 25, 74, {1, 1}},
-        {kFitted, 399, 199, {8, 4}},    // the grid's far corner
+        {kFitted, 24, 24, {0, 0}},     {kFitted, 25, 74, {1, 1}}, {kFitted, 399, 199, {8, 4}},  // the grid's far corner
         {kFitted, 500, -60, {10, -1}},  // beyond the grid: not clipped
         {kOneToOne, 0, 0, {0, 0}},      // 0.5: halves go to the even corner
         {kOneToOne, 1, 2, {2, 2}},      // 1.5 and 2.5
@@ -203,7 +201,8 @@ TEST(ViewZoom, PansAndScrollsWithinTheGrid) {
 }
 
 TEST(ViewZoom, NothingToZoomWithoutAGridOrAView) {
-    for (const ViewZoom::Sizes& sizes : {ViewZoom::Sizes{0, 0, 400, 200, 400, 300}, ViewZoom::Sizes{4, 8, 0, 0, 0, 0}}) {
+    for (const ViewZoom::Sizes& sizes :
+         {ViewZoom::Sizes{0, 0, 400, 200, 400, 300}, ViewZoom::Sizes{4, 8, 0, 0, 0, 0}}) {
         ViewZoom zoom;
         zoom.zoomAt(2, 10, 10, sizes);
         zoom.zoomTo(1, 10, 10, sizes);

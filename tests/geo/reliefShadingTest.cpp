@@ -79,13 +79,16 @@ TEST(ReliefShading, PictureBrightensAndDarkensByTheLight) {
     // Three columns: rising east, flat, falling east; a sun in the west.
     EditCellMatrix m(3, 9);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 9; ++c) m(r, c) = {static_cast<float>(c < 3 ? -10.0 * c : c < 6 ? -20.0 : -20.0 + 10.0 * (c - 5)), 0};
+        for (int c = 0; c < 9; ++c)
+            m(r, c) = {static_cast<float>(c < 3 ? -10.0 * c : c < 6 ? -20.0 : -20.0 + 10.0 * (c - 5)), 0};
     m(0, 7).base = kNaN;
     constexpr std::uint32_t kColour = 0xFF326496u;  // R 150, G 100, B 50
     std::vector<std::uint32_t> pixels(27, kColour);
     const ReliefShading sun{270, 45, 1};
     shadeRelief(m, 10, 10, sun, pixels.data());
-    auto channels = [](std::uint32_t p) { return std::vector<int>{int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)}; };
+    auto channels = [](std::uint32_t p) {
+        return std::vector<int>{int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
+    };
     // Facing the sun: light 1, factor 0.4 + 0.6 / sin 45 = 1.2485, 160 / 128 as applied;
     // facing away: 0.4, 51 / 128.
     EXPECT_EQ(channels(pixels[1 * 9 + 1]), (std::vector<int>{188, 125, 63}));
@@ -113,7 +116,8 @@ TEST(ReliefShading, PictureFollowsTheLightOfEveryCellWhateverTheThreads) {
     for (int r = 0; r < m.rows(); ++r)
         for (int c = 0; c < m.cols(); ++c) {
             const double light = reliefLight(m, r, c, 7, 9, sun);
-            const int expected = std::isnan(light) ? 128 : std::min(255, int(std::lround(128 * reliefFactor(light, sun))));
+            const int expected =
+                std::isnan(light) ? 128 : std::min(255, int(std::lround(128 * reliefFactor(light, sun))));
             EXPECT_NEAR(int(one[static_cast<std::size_t>(r) * m.cols() + c] & 0xFF), expected, 1) << r << "," << c;
         }
 }

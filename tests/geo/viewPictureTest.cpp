@@ -74,9 +74,9 @@ TEST(ViewPicture, RegionCellsAreHatchedAndBorderedAlongTheirEdges) {
         int x, y;
         bool painted;
     } borderCases[] = {
-        {4, 4, true},  {5, 8, true},   {15, 8, true}, {14, 8, true}, {13, 8, false},  // left and right edges
-        {8, 4, true},  {8, 5, true},   {8, 6, false}, {8, 11, true},                  // top and bottom edges
-        {3, 8, false}, {16, 8, false}, {8, 3, false}, {8, 12, false},                 // outside
+        {4, 4, true},  {5, 8, true},   {15, 8, true}, {14, 8, true},  {13, 8, false},  // left and right edges
+        {8, 4, true},  {8, 5, true},   {8, 6, false}, {8, 11, true},                   // top and bottom edges
+        {3, 8, false}, {16, 8, false}, {8, 3, false}, {8, 12, false},                  // outside
     };
     for (const auto& c : borderCases)
         EXPECT_EQ(bordered.at(c.x, c.y) == kColour, c.painted) << "border " << c.x << "," << c.y;

@@ -151,9 +151,9 @@ TEST_F(SelectionControllerTest, SelectionStaysOnItsCellsWhileTheViewZoomsAndPans
 
     // A region larger than the view, clicked with a pan between the vertices.
     const geo::PictureMapping panned({-256, -128, 64, 64}, 4, 8);
-    rightClick(200000, {100, 40}, zoomed);  // corner (3.6, 0.9) -> (4, 1)
+    rightClick(200000, {100, 40}, zoomed);   // corner (3.6, 0.9) -> (4, 1)
     rightClick(200600, {300, 200}, panned);  // corner (8.7, 5.1) -> (9, 5): beyond the grid, kept
-    rightClick(201200, {10, 10}, panned);  // (4.2, 2.2) -> (4, 2)
+    rightClick(201200, {10, 10}, panned);    // (4.2, 2.2) -> (4, 2)
     EXPECT_EQ(selection.editRegion(), (geo::CellPolygon{{4, 1}, {9, 5}, {4, 2}}));
 }
 
@@ -165,12 +165,18 @@ TEST_F(SelectionControllerTest, MirrorAndRotateMoveTheSelectionWithItsCells) {
         geo::CellRange range;
         geo::CellPolygon region;
     } cases[] = {
-        {"east and west", [](SelectionController& s) { s.mirrorEastWest(8); }, {5, 6, 0, 2},
+        {"east and west",
+         [](SelectionController& s) { s.mirrorEastWest(8); },
+         {5, 6, 0, 2},
          {{7, 1}, {7, 2}, {5, 2}, {5, 1}, {7, 1}}},
-        {"north and south", [](SelectionController& s) { s.mirrorNorthSouth(4); }, {1, 2, 1, 3},
+        {"north and south",
+         [](SelectionController& s) { s.mirrorNorthSouth(4); },
+         {1, 2, 1, 3},
          {{1, 3}, {1, 2}, {3, 2}, {3, 3}, {1, 3}}},
         // Cell (row r, column c) goes to row c, column 3 - r of a 8 x 4 grid.
-        {"clockwise", [](SelectionController& s) { s.rotateClockwise(4); }, {1, 3, 1, 2},
+        {"clockwise",
+         [](SelectionController& s) { s.rotateClockwise(4); },
+         {1, 3, 1, 2},
          {{3, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 1}}},
     };
     for (const auto& c : cases) {

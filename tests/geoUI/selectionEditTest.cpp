@@ -128,7 +128,7 @@ TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWay
 }
 
 TEST_F(SelectionEditTest, YellowFrameOnTheOverlay) {
-    load(numberedGrid(3, 5));  // 400 x 240 pixels, 80 a cell
+    load(numberedGrid(3, 5));         // 400 x 240 pixels, 80 a cell
     leftDrag({110, 10}, {290, 230});  // from cell (1, 0) to cell (3, 2)
     ASSERT_EQ(w().exportRange(), (geo::CellRange{1, 3, 0, 2}));
     QApplication::processEvents();
