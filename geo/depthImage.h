@@ -80,6 +80,13 @@ RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colou
 RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
                               Progress& progress = noProgress(), unsigned threads = 0);
 
+// A pass over rows [fromRow, toRow) of the picture (whose first pixel is `pixels`) just
+// after they were coloured, on the thread that coloured them, while they are still in its
+// cache: the shaded relief (reliefShading.h) blends in without a pass of its own.
+using RowFinisher = std::function<void(int fromRow, int toRow, std::uint32_t* pixels)>;
+RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
+                              Progress& progress, unsigned threads, const RowFinisher& finish);
+
 // A picture that owns its pixels.
 struct PixelImage {
     int width = 0;

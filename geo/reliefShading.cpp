@@ -293,6 +293,14 @@ double reliefFactor(double light, const ReliefShading& shading) {
     return factorOf(light, std::sin(std::clamp(shading.sunElevation, 1.0, 90.0) * std::numbers::pi / 180.0));
 }
 
+void shadeReliefRows(const EditCellMatrix& m, double cellWidth, double cellHeight, const ReliefShading& shading,
+                     std::uint32_t* pixels, int fromRow, int toRow) {
+    fromRow = std::max(fromRow, 0);
+    toRow = std::min(toRow, m.rows());
+    if (fromRow >= toRow || m.cols() == 0) return;
+    shadeRows(m, fromRow, toRow, sunFor(cellWidth, cellHeight, shading), pixels);
+}
+
 void shadeRelief(const EditCellMatrix& m, double cellWidth, double cellHeight, const ReliefShading& shading,
                  std::uint32_t* pixels, unsigned threads) {
     const int rows = m.rows();

@@ -46,5 +46,10 @@ double reliefFactor(double light, const ReliefShading& shading);
 // processor, up to 4); the pixels are the same either way.
 void shadeRelief(const EditCellMatrix& m, double cellWidth, double cellHeight, const ReliefShading& shading,
                  std::uint32_t* pixels, unsigned threads = 0);
+// The same for rows [fromRow, toRow) only, on the calling thread (pixels is still the
+// picture's first pixel): the shading of a block of rows just coloured
+// (renderDepthImage's RowFinisher).
+void shadeReliefRows(const EditCellMatrix& m, double cellWidth, double cellHeight, const ReliefShading& shading,
+                     std::uint32_t* pixels, int fromRow, int toRow);
 
 }  // namespace geo

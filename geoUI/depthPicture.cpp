@@ -124,11 +124,13 @@ QImage DepthPicturePresenter::colour() {
             pictureMemory_ = picture;  // shared from here on: no copy is made of what is drawn
             return pixels;
         },
-        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress());
+        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress(), 0,
+        // The relief is blended into each block of rows as soon as it is coloured.
+        shaded_ ? geo::RowFinisher([&](int from, int to, std::uint32_t* pixels) {
+            geo::shadeReliefRows(grid, data_.header.dx, data_.header.dy, shading_, pixels, from, to);
+        })
+                : geo::RowFinisher());
     if (result.outcome == geo::RenderOutcome::drawn) {
-        if (shaded_)
-            geo::shadeRelief(grid, data_.header.dx, data_.header.dy, shading_,
-                             reinterpret_cast<std::uint32_t*>(picture.bits()));
         scaleRange_ = {result.maximum, result.minimum};
         showScale();
     }

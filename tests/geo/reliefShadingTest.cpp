@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "depthImage.h"
 #include "reliefShading.h"
 
 namespace geo {
@@ -120,6 +122,30 @@ TEST(ReliefShading, PictureFollowsTheLightOfEveryCellWhateverTheThreads) {
                 std::isnan(light) ? 128 : std::min(255, int(std::lround(128 * reliefFactor(light, sun))));
             EXPECT_NEAR(int(one[static_cast<std::size_t>(r) * m.cols() + c] & 0xFF), expected, 1) << r << "," << c;
         }
+}
+
+TEST(ReliefShading, ShadedWhileColouredAsAfterwards) {
+    // The relief blended into each block of rows as it is coloured gives the picture that
+    // shading the coloured picture gives, with one thread or several.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> depth(-80, 300);
+    EditCellMatrix m(157, 43);
+    for (std::size_t i = 0; i < m.size(); ++i) m.data()[i] = {i % 23 == 0 ? kNaN : depth(random), 0};
+    const ReliefShading sun{200, 30, 2};
+    PixelImage afterwards;
+    renderDepthImage(m, DepthColours{}, allocateInto(afterwards));
+    shadeRelief(m, 5, 5, sun, afterwards.pixels.data());
+    for (unsigned threads : {1u, 3u}) {
+        PixelImage whileColoured;
+        std::atomic<int> blocks{0};
+        renderDepthImage(m, DepthColours{}, allocateInto(whileColoured), noProgress(), threads,
+                         [&](int from, int to, std::uint32_t* pixels) {
+                             ++blocks;
+                             shadeReliefRows(m, 5, 5, sun, pixels, from, to);
+                         });
+        EXPECT_EQ(whileColoured.pixels, afterwards.pixels) << threads;
+        EXPECT_GT(blocks, 1) << "in blocks of rows";
+    }
 }
 
 }  // namespace
