@@ -327,6 +327,7 @@ TEST_F(ViewNavigationTest, WindowHoldsAtAnySize) {
         w().resize(size);
         QTest::qWait(20);
         const QString at = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+        ASSERT_EQ(w().size(), size) << "the window takes the size: " << at.toStdString();
         EXPECT_GE(column()->width(), PictureColumn::kMinimumWidth) << at.toStdString();
         EXPECT_GE(find<QWidget>("pnLeft")->width(), kLeftColumnMinimumWidth) << at.toStdString();
         EXPECT_GE(find<QWidget>("pnRight")->width(), find<QWidget>("pnRight")->minimumWidth()) << at.toStdString();
