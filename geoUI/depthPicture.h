@@ -59,7 +59,6 @@ public:
     void redraw(std::optional<RegionStyle> region);
     // The edit region changed (or its style): the picture shows it anew, uncoloured.
     void showRegion(std::optional<RegionStyle> style);
-    RegionStyle regionStyle() const { return regionStyle_; }
     // Clears the picture on screen (the next redraw shows a new one).
     void clearPicture();
 

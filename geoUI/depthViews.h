@@ -131,10 +131,8 @@ public:
 
     // Sets the picture's size in cells (0 x 0: none) and lays the column out again.
     void setPictureSize(QSize cells);
-    QSize pictureSize() const { return cells_; }
     // Zoomed or fitted, and the image's size in each.
     void setZoomed(bool zoomed);
-    bool isZoomed() const { return zoomed_; }
     QSize fittedViewSize() const;
     QSize zoomedViewSize() const;
     void relayout();

@@ -138,11 +138,6 @@ void ViewNavigator::showCursor() {
         widgets_.overlay->unsetCursor();
 }
 
-void ViewNavigator::gridChanged(bool newDataSet) {
-    if (newDataSet) zoom_.fit();
-    apply();
-}
-
 void ViewNavigator::apply() {
     // Laying the column out anew maps the view too (laidOut); when nothing moved, map it here.
     widgets_.pictureColumn->setZoomed(!zoom_.isFitted());

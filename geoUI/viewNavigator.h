@@ -61,10 +61,9 @@ public:
     void setSpaceHeld(bool held);
     bool isSpaceHeld() const { return spaceHeld_; }
 
-    // After a redraw: a new data set starts fitted; an edited or transformed grid keeps
-    // the zoom and the view keeps to the grid.
-    void gridChanged(bool newDataSet);
-    // Lays out and maps the view anew (the column's size or the picture's changed).
+    // Lays out and maps the view anew (the column's size, the picture's or the grid's
+    // changed): an edited or transformed grid keeps the zoom, the view kept to the grid.
+    // A new data set is shown whole by fit().
     void update();
 
 signals:
