@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "editableGrid.h"
 #include "shapefileReader.h"
@@ -43,7 +44,7 @@ ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, in
     }
     progress.report(0, 0);
     if (progress.cancelled()) return {};
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
+    return Rasterisation::gridFromPointCloud(std::move(cloud), targetLength, progress);
 }
 
 ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
@@ -57,7 +58,7 @@ ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ign
     }
     if (progress.cancelled()) return {};
     if (cloud.empty()) throw ImportError("No points were read from " + path);
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
+    return Rasterisation::gridFromPointCloud(std::move(cloud), targetLength, progress);
 }
 
 std::string extentsText(const Extents& extents, NumberFormat format) {

@@ -1,7 +1,8 @@
 // The raster formats of GDAL in the window: GeoTIFF, NetCDF and an ESRI grid with its .prj
 // through "Import raster file", the Open dialog's depths choice and a file's grids, the
-// save dialogs' GeoTIFF and .prj, the read-out's latitude and longitude from the file's
-// system, and a .prj kept through the vector import. Built where the GDAL component is.
+// save dialogs' GeoTIFF and .prj, the read-out's and the status bar's latitude and
+// longitude from the file's system, and a .prj kept through the vector import. Built
+// where the GDAL component is.
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -142,6 +143,14 @@ TEST_F(RasterFormatsTest, ReadoutFromTheFilesProjection) {
     QTRY_VERIFY(find<QLabel>("lbMousePosDepth")->text().startsWith("x: 500000 m  y: 5983522 m    54.0000"));
     EXPECT_TRUE(find<QLabel>("lbMousePosDepth")->text().contains(" N  3.00000000 W    Depth at cursor: 9 m"))
         << find<QLabel>("lbMousePosDepth")->text().toStdString();
+    // The status bar shows the same parts.
+    EXPECT_EQ(find<QLabel>("lbStatusCell")->text(), "Column 0, row 2");
+    EXPECT_EQ(find<QLabel>("lbStatusPosition")->text(), "x: 500000 m  y: 5983522 m");
+    EXPECT_TRUE(find<QLabel>("lbStatusLatLong")->text().startsWith("54.0000"))
+        << find<QLabel>("lbStatusLatLong")->text().toStdString();
+    EXPECT_TRUE(find<QLabel>("lbStatusLatLong")->text().endsWith(" N  3.00000000 W"))
+        << find<QLabel>("lbStatusLatLong")->text().toStdString();
+    EXPECT_EQ(find<QLabel>("lbStatusDepth")->text(), "Depth at cursor: 9 m");
 }
 
 // The .prj of a vector file goes with the grid the import makes.
