@@ -49,13 +49,24 @@ Json regionJson(const CellPolygon& region) {
     return cells;
 }
 
+// A position to 12 significant digits: the log is read by people, who need no binary
+// noise in the last places (49.933332706, not 49.933332705999995).
+double readable(double v) {
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 12).ptr;
+    double back = v;
+    std::from_chars(buf, end, back);
+    return back;
+}
+
 // Map positions of the region's vertices, as the xyz export places the cell at that
 // column and row.
 Json regionMapJson(const CellPolygon& region, const EditLogSource& source, int rows) {
     Json map = Json::array();
     for (const CellPoint& p : region) {
         if (source.georeferenced)
-            map.push_back(Json::array({source.easting + p.X * source.dx, source.northing + (rows - 1 - p.Y) * source.dy}));
+            map.push_back(Json::array({readable(source.easting + p.X * source.dx),
+                                       readable(source.northing + (rows - 1 - p.Y) * source.dy)}));
         else
             map.push_back(Json::array({p.X, -p.Y}));
     }
