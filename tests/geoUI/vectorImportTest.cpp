@@ -512,6 +512,8 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     };
     for (const auto& c : cases) {
         prompt.clear();
+        // The imported grid is in no file: the import asks before it may be put aside.
+        prompt.saveChoices.push_back(SaveChoice::discard);
         whenVisible(&d(), c.inDialog);
         QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
         EXPECT_EQ(w().dataSet().grid.matrix, before) << c.name;
