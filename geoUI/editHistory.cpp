@@ -121,6 +121,7 @@ void EditHistory::start(DataSetOrigin origin, bool saved) {
     else
         stack_->resetClean();
     quiet_ = false;
+    emit started();
 }
 
 const HistoryCommand* EditHistory::commandAt(int index) const {

@@ -109,6 +109,8 @@ signals:
     void changed(const std::vector<HistoryChange>& changes);
     // The data set came to or left the state a file holds.
     void savedChanged(bool saved);
+    // The history started anew on the data set on screen (start).
+    void started();
     // The oldest steps were dropped to keep the history within its bound.
     void stepsDropped(int count);
     // An undo or redo failed; the data set stays where it was before it.

@@ -115,6 +115,11 @@ void MainWindow::connectControls() {
         updateTitle();
         updateJournal();
     });
+    connect(&history_, &EditHistory::started, this, [this] {
+        updateTitle();
+        updateJournal();
+        commands_.updateCommandStates();
+    });
     connect(&history_, &EditHistory::stepsDropped, this, [this](int count) { showStepsDropped(count); });
     connect(ui.exitAction, &QAction::triggered, this, [this] { close(); });
     connect(ui.saveXyzAction, &QAction::triggered, c, [c] { c->exportSelection(MainWindowCommands::ExportForm::xyz); });
@@ -212,7 +217,7 @@ void MainWindow::changeEvent(QEvent* event) {
 bool MainWindow::loadStartFile(const QString& fileName, geo::Progress& progress) {
     DisabledInScope disabled(this);
     return runCommand(this, prompt_, "Loading the file named at start",
-                      [&] { commands_.loadRasterFile(fileName, progress); });
+                      [&] { commands_.loadRasterFile(fileName, progress, true); });
 }
 
 bool MainWindow::loadStartupGrid(const QString& fileName, geo::Progress& progress) {
@@ -430,8 +435,8 @@ bool MainWindow::offerToRestoreSession(geo::Progress& progress) {
             restored = runCommand(this, prompt_, "Restoring a session", [&] {
                 try {
                     commands_.restoreSession(log, progress);
-                } catch (const geo::Refusal& e) {
-                    // A source that changed since: the log stays for the user, as it is.
+                } catch (const std::exception& e) {
+                    // A source that changed or went since: the log stays for the user, as it is.
                     const QString kept = SessionJournal::setAside(journal, QStringLiteral("refused"));
                     throw geo::Refusal(std::string("The session cannot be restored: ") + e.what() +
                                        ". Its edit log is kept as " +

@@ -222,7 +222,7 @@ std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile
     return loaded;
 }
 
-bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress) {
+bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress, bool recent) {
     std::optional<LoadedFile> loaded = readRasterFile(fileName, progress);
     if (!loaded) return false;
     data_.grid.matrix = std::move(loaded->data.grid.matrix);
@@ -230,7 +230,7 @@ bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& 
     data_.location = std::move(loaded->data.location);
     history_.start(std::move(loaded->origin), true);
     showOrigin();
-    addRecentFile(fileName);
+    if (recent) addRecentFile(fileName);
     return true;
 }
 
@@ -302,9 +302,23 @@ void MainWindowCommands::openRaster() {
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
         std::optional<LoadedFile> loaded = readRasterFile(file, progress);
         if (!loaded) return;
-        history_.takeOver(std::move(loaded->data), std::move(loaded->origin), true);
+        replaceDataSet(std::move(loaded->data), std::move(loaded->origin), true);
         addRecentFile(file);
     });
+}
+
+void MainWindowCommands::replaceDataSet(geo::DataSet incoming, DataSetOrigin origin, bool saved) {
+    if (history_.origin().source) {
+        history_.takeOver(std::move(incoming), std::move(origin), saved);
+        return;
+    }
+    // Nothing was on screen to go back to: the new data set starts the history.
+    const int rows = data_.grid.matrix.rows(), columns = rows > 0 ? data_.grid.matrix.cols() : 0;
+    data_.grid.matrix = std::move(incoming.grid.matrix);
+    data_.header = std::move(incoming.header);
+    data_.location = std::move(incoming.location);
+    history_.start(std::move(origin), saved);
+    showChanges({HistoryChange{HistoryChange::Kind::takeOver, {}, false, rows, columns}});
 }
 
 void MainWindowCommands::openRasterFile(const QString& fileName) {
@@ -319,7 +333,7 @@ void MainWindowCommands::openRasterFile(const QString& fileName) {
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
         std::optional<LoadedFile> loaded = readRasterFile(fileName, progress);
         if (!loaded) return;
-        history_.takeOver(std::move(loaded->data), std::move(loaded->origin), true);
+        replaceDataSet(std::move(loaded->data), std::move(loaded->origin), true);
         addRecentFile(fileName);
     });
 }
@@ -363,7 +377,7 @@ void MainWindowCommands::importVector() {
         spdlog::info("Vector import taken over: {} rows x {} columns", incoming.grid.matrix.rows(),
                      incoming.grid.matrix.cols());
         // An imported grid is in no file until it is saved.
-        history_.takeOver(std::move(incoming), std::move(origin), false);
+        replaceDataSet(std::move(incoming), std::move(origin), false);
         openDialogFolder_ = vectorImport_->openDialogFolder;
         settings_.setOpenFolder(openDialogFolder_);
     });

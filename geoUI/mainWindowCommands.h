@@ -82,7 +82,8 @@ public:
     // Reads a raster text file into the data set (after the plain-text confirmation) as
     // the start of its history, and fills the header panel, the range edits and the
     // preview; the picture is not redrawn. False when the user chose not to load it.
-    bool loadRasterFile(const QString& fileName, geo::Progress& progress);
+    // A file the user named (not the start-up grid) becomes a recent file.
+    bool loadRasterFile(const QString& fileName, geo::Progress& progress, bool recent = false);
     // The session of an edit log made again: its source loaded or imported as the log
     // says, its steps replayed as steps of the history. A source that changed is refused
     // (Refusal) before the data set on screen is touched.
@@ -170,6 +171,8 @@ private:
         DataSetOrigin origin;
     };
     std::optional<LoadedFile> readRasterFile(const QString& fileName, geo::Progress& progress);
+    // The new data set as a take-over step, or as the history's start when there was none.
+    void replaceDataSet(geo::DataSet incoming, DataSetOrigin origin, bool saved);
     // The window after the history changed the data set (one report per stack operation).
     void showChanges(const std::vector<HistoryChange>& changes);
     // The one place where what depends on the grid's shape follows a whole-grid change.

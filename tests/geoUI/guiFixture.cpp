@@ -43,7 +43,7 @@ void GuiTest::TearDown() {
 }
 
 MainWindow& GuiTest::start(bool withStartupFile) {
-    if (withStartupFile) {
+    if (withStartupFile && !QFile::exists(work.filePath("GB-IRL.csv"))) {
         EXPECT_TRUE(QFile::copy(QStringLiteral(DF_SHARED_DATA_DIR "/GB-IRL.csv"), work.filePath("GB-IRL.csv")));
     }
     program = std::make_unique<Editor>(prompt);

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     QApplication app(argc, argv);
+    // Tests close main windows and go on with the next one.
+    QApplication::setQuitOnLastWindowClosed(false);
     // Never the user's own settings; each window test points them at a folder of its own.
     QTemporaryDir settings;
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
