@@ -321,19 +321,16 @@ void MainWindow::updateTitle() {
 }
 
 void MainWindow::updateJournal() {
-    if (history_.isSaved() || !history_.origin().source) {
-        journal_.remove();
-        return;
-    }
-    try {
-        journal_.write(history_.logText());
-    } catch (const std::exception& e) {
-        // Editing goes on; the user hears of it once per failure.
-        spdlog::error("The recovery journal {} could not be written: {}", journal_.path().toStdString(), e.what());
+    // Editing goes on when the journal cannot be written; the user hears of it at the
+    // next step.
+    if (const std::string error = journal_.takeError(); !error.empty())
         statusBar()->showMessage(QStringLiteral("The recovery journal could not be written: ") +
-                                     QString::fromLocal8Bit(e.what()),
+                                     QString::fromLocal8Bit(error.c_str()),
                                  10000);
-    }
+    if (history_.isSaved() || !history_.origin().source)
+        journal_.remove();
+    else
+        journal_.write(history_.logText());
 }
 
 void MainWindow::showStepsDropped(int count) {
@@ -353,6 +350,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     saveSettings();
     // Saved or discarded: nothing is left to restore.
     journal_.remove();
+    journal_.flush();
     event->accept();
 }
 
@@ -449,8 +447,10 @@ bool MainWindow::offerToRestoreSession(geo::Progress& progress) {
             if (QFileInfo::exists(journal.path)) SessionJournal::setAside(journal, QStringLiteral("refused"));
             continue;
         }
-        // This session journals the restored edits from here on.
+        // This session journals the restored edits from here on; the old journal goes
+        // once the new one is on disk.
         updateJournal();
+        journal_.flush();
         SessionJournal::finish(journal);
         spdlog::info("Restored {} steps on {}", log.steps.size(), name.toStdString());
         return true;

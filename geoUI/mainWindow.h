@@ -115,7 +115,7 @@ public:
     void applyViewSettings(const ViewSettings& settings);
     // The history of the data set, and where unsaved edits are journalled.
     const EditHistory& history() const { return history_; }
-    const SessionJournal& journal() const { return journal_; }
+    SessionJournal& journal() { return journal_; }
 
     // The first picture, as the start-up timer draws it: the picture cleared and drawn
     // anew, the splash window freed. A plain redraw. (The benchmark times both.)

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "editLog.h"
 #include "fileChecks.h"
@@ -39,26 +41,85 @@ SessionJournal::SessionJournal(QString folder) : folder_(std::move(folder)) {
                                        .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"))));
 }
 
-SessionJournal::~SessionJournal() = default;
+SessionJournal::~SessionJournal() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+}
 
 QString SessionJournal::defaultFolder() {
     return QString::fromStdString(geo::localAppDataFolder()) + QStringLiteral("/Vantor Ltd/Recovery");
 }
 
-void SessionJournal::write(const std::string& logText) {
+void SessionJournal::write(std::string logText) {
     if (!lock_) {
+        // Locked before the journal exists, so that no editor starting meanwhile takes it
+        // for one left behind.
         QDir().mkpath(folder_);
         lock_ = lockFor(path_);
         if (!lock_->tryLock(0)) spdlog::warn("The journal's lock {} could not be taken", lockPathOf(path_).toStdString());
+        writer_ = std::thread([this] { writeLoop(); });
     }
-    geo::writeEditLogFile(localPath(path_), logText);
-    written_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request_ = Request::write;
+        text_ = std::move(logText);
+    }
+    wanted_ = true;
+    wake_.notify_all();
 }
 
 void SessionJournal::remove() {
-    if (!written_) return;
-    QFile::remove(path_);
-    written_ = false;
+    if (!wanted_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request_ = Request::remove;
+        text_.clear();
+    }
+    wanted_ = false;
+    wake_.notify_all();
+}
+
+void SessionJournal::flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return request_ == Request::none && !writing_; });
+}
+
+std::string SessionJournal::takeError() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(error_, {});
+}
+
+void SessionJournal::writeLoop() {
+    const std::string path = localPath(path_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || request_ != Request::none; });
+        // A journal asked for is written before the thread ends.
+        if (request_ == Request::none) return;
+        const Request request = std::exchange(request_, Request::none);
+        const std::string text = std::move(text_);
+        writing_ = true;
+        lock.unlock();
+        std::string failure;
+        try {
+            if (request == Request::write)
+                geo::writeEditLogFile(path, text);
+            else
+                std::filesystem::remove(path);
+        } catch (const std::exception& e) {
+            failure = e.what();
+            spdlog::error("The recovery journal {} could not be written: {}", path, failure);
+        }
+        lock.lock();
+        writing_ = false;
+        if (!failure.empty()) error_ = failure;
+        wake_.notify_all();
+    }
 }
 
 std::vector<SessionJournal::Unfinished> SessionJournal::unfinished(const QString& folder) {

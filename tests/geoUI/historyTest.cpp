@@ -259,9 +259,13 @@ TEST_F(HistoryTest, TheTitleNamesTheFileAndMarksUnsavedEdits) {
     alterTerrain("btRaiseTerrain", 1);
     EXPECT_TRUE(w().isWindowModified());
     EXPECT_TRUE(w().journal().exists()) << "unsaved edits are journalled";
+    w().journal().flush();
+    EXPECT_EQ(geo::readEditLogFile(QFile::encodeName(w().journal().path()).toStdString()).steps.size(), 1u);
     undo();
     EXPECT_FALSE(w().isWindowModified()) << "back to the file as loaded";
     EXPECT_FALSE(w().journal().exists());
+    w().journal().flush();
+    EXPECT_FALSE(QFile::exists(w().journal().path()));
     redo();
     // Saved: the title names the file saved to, without the mark.
     prompt.fileAnswers.push_back(work.filePath("saved.csv"));
@@ -342,6 +346,7 @@ TEST_F(HistoryTest, ClosingAsksBeforeUnsavedEditsAreLost) {
         if (c.answer == SaveChoice::save) prompt.fileAnswers.push_back(savedTo);
         // File > Exit closes the window as its close box does.
         action("FileExit1")->trigger();
+        w().journal().flush();
         EXPECT_EQ(w().isVisible(), !c.closes) << c.name;
         ASSERT_EQ(prompt.texts(ScriptedPrompt::Kind::saveChanges).size(), 1) << c.name;
         EXPECT_EQ(QFile::exists(journal), c.journalKept) << c.name;
