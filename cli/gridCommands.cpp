@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "atomicFileWriter.h"
+#include "editLog.h"
 #include "gridEdits.h"
 #include "gridExport.h"
 #include "numberText.h"
@@ -311,27 +313,23 @@ int runInfo(const InfoOptions& o) {
     return 0;
 }
 
-int runExport(const ExportOptions& o) {
-    LoadedRaster d;
-    WarningPrinter warnings(o.raster.common.quiet);
-    loadRaster(o.raster, d, warnings);
-    geo::EditableGrid& grid = d.data.grid;
-    // "Select all" covers the grid as it is when the edit runs: after a rotation, the
-    // rotated grid.
-    for (const geo::GridEdit& edit : o.operations)
-        geo::apply(geo::withRegion(edit, o.hasRegion ? o.region : geo::wholeGridRegion(grid.matrix)), grid);
+namespace {
 
+// The export range (typed, a window, or the whole grid as it is now) written as export
+// writes it.
+void writeExport(const ExportOptions& o, geo::DataSet& data, WarningPrinter& warnings) {
+    geo::EditableGrid& grid = data.grid;
     const geo::NumberFormat f = o.raster.common.numbers;
     const geo::CellRange whole = geo::wholeGridRange(grid.matrix);
     TypedRange typed{whole.firstColumn, whole.lastColumn, whole.firstRow, whole.lastRow};
     if (o.range) typed = *o.range;
     if (o.window) {
         if (grid.matrix.rows() == 0) throw geo::Refusal(geo::kMsgNoDataForExport);
-        const auto cells = geo::rangeInMapWindow(grid.matrix, d.data.header, *o.window);
+        const auto cells = geo::rangeInMapWindow(grid.matrix, data.header, *o.window);
         if (!cells) {
-            if (!d.data.header.isEsri)
+            if (!data.header.isEsri)
                 throw CommandError("--window needs positions, and a bare matrix has none: use --range");
-            const geo::RasterHeader& h = d.data.header;
+            const geo::RasterHeader& h = data.header;
             const int rows = grid.matrix.rows(), cols = grid.matrix.cols();
             throw CommandError("--window lies outside the grid, which covers x " + geo::floatToText(h.easting, f) +
                                " to " + geo::floatToText(h.easting + cols * h.dx, f) + " and y " +
@@ -350,7 +348,54 @@ int runExport(const ExportOptions& o) {
         throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
     }
     TerminalProgress writing("Writing", o.raster.common.quiet);
-    geo::saveDataSetRange(o.out.file, range, o.xyz, o.out.save, grid, d.data.header, f, writing, warnings);
+    geo::saveDataSetRange(o.out.file, range, o.xyz, o.out.save, grid, data.header, f, writing, warnings);
+}
+
+}  // namespace
+
+int runExport(const ExportOptions& o) {
+    LoadedRaster d;
+    WarningPrinter warnings(o.raster.common.quiet);
+    loadRaster(o.raster, d, warnings);
+    geo::EditableGrid& grid = d.data.grid;
+    // The log names the file as loaded, before the operations change the grid's size.
+    geo::EditLog log;
+    if (!o.logOut.empty()) {
+        geo::RasterLoadOptions load;
+        load.limits = geo::importLimitsFromText(o.raster.maxDepth, o.raster.maxHeight, o.raster.common.numbers);
+        load.numbers = o.raster.common.numbers;
+        TerminalProgress checking("Checksum", o.raster.common.quiet);
+        log.source = geo::rasterSource(o.raster.file, load, d.data.location, d.data, checking);
+    }
+    // "Select all" covers the grid as it is when the edit runs: after a rotation, the
+    // rotated grid.
+    for (const geo::GridEdit& edit : o.operations) {
+        const geo::GridEdit step = geo::withRegion(edit, o.hasRegion ? o.region : geo::wholeGridRegion(grid.matrix));
+        if (geo::apply(step, grid)) log.steps.push_back(step);
+    }
+    if (o.logOut.empty()) {
+        writeExport(o, d.data, warnings);
+        return 0;
+    }
+    // Both files or neither: the log waits beside its place until the export is written.
+    const std::string text = geo::editLogText(log);
+    geo::AtomicFileWriter logFile(o.logOut, text.size() + 1);
+    logFile.write(text);
+    writeExport(o, d.data, warnings);
+    logFile.commit();
+    return 0;
+}
+
+int runApply(const ApplyOptions& o) {
+    const geo::EditLog log = geo::readEditLogFile(o.log);
+    WarningPrinter warnings(o.output.raster.common.quiet);
+    geo::SourceData made;
+    {
+        TerminalProgress loading("Loading", o.output.raster.common.quiet);
+        made = geo::loadSource(log.source, readablePath(o.output.raster.file), loading, warnings);
+    }
+    geo::replaySteps(log.steps, made.data.grid);
+    writeExport(o.output, made.data, warnings);
     return 0;
 }
 

@@ -135,6 +135,23 @@ int wholeNumber(const char* option, const std::string& text, int least, const st
     return n;
 }
 
+// --range or --window of export and apply, as typed, into the options.
+void readRangeOptions(CLI::App* cmd, const std::string& range, const std::string& window, geo::NumberFormat numbers,
+                      cli::ExportOptions& o) {
+    if (cmd->count("--range")) {
+        o.range = cli::parseRange(range);
+        if (!o.range)
+            throw UsageError("--range takes X0:X1,Y0:Y1 of whole numbers, columns and rows counted from 0, and not '" +
+                             range + "'");
+    }
+    if (cmd->count("--window")) {
+        o.window = cli::parseWindow(window, numbers);
+        if (!o.window)
+            throw UsageError("--window takes XMIN,YMIN,XMAX,YMAX, four numbers with each minimum below its maximum, "
+                             "and not '" + window + "'");
+    }
+}
+
 void removeTemporaryFilesAndEnd(int sig) {
     geo::removeTemporaryFiles();
     cli::removeScratchFiles();
@@ -206,6 +223,41 @@ int main(int argc, char** argv) {
                       "centimetres (a .prj goes beside it):\n"
                       "  depthforge-cli export survey.tif part.asc --window 500000,5700000,502000,5702000 "
                       "--region \"0,0;40,0;40,40\" raise:2 --decimals 2");
+    exportCmd->add_option("--log-out", exp.logOut,
+                          "Also write the edit log of the operations applied to LOG (replay it with apply); FILE "
+                          "must be a named file, whose checksum the log keeps")
+        ->type_name("LOG");
+
+    cli::ApplyOptions apply;
+    std::string applyRange, applyWindow;
+    CLI::App* applyCmd = app.add_subcommand(
+        "apply", "Replay an edit LOG on FILE, the file it was made on, and write the result to OUT as export writes it");
+    applyCmd->add_option("FILE", apply.output.raster.file,
+                         "The log's source file: the raster file, or the .shp or xyz file of a vector import; - reads "
+                         "standard input")
+        ->required();
+    applyCmd->add_option("LOG", apply.log, "An edit log saved by the editor or by export --log-out")->required();
+    applyCmd->add_option("OUT", apply.output.out.file, "Output file; - writes standard output")->required();
+    CLI::Option* applyXyz = applyCmd->add_flag("--xyz", apply.output.xyz, "Write xyz points instead of a grid");
+    CLI::Option* applyRangeOpt = applyCmd->add_option(
+        "--range", applyRange,
+        "Columns X0 to X1 and rows Y0 to Y1 (row 0 north), whole numbers (default: the whole grid)");
+    applyRangeOpt->type_name("X0:X1,Y0:Y1");
+    applyCmd
+        ->add_option("--window", applyWindow,
+                     "The cells a window in map coordinates overlaps, like gdal_translate's -projwin (with a decimal "
+                     "comma, separate the numbers by semicolons)")
+        ->type_name("XMIN,YMIN,XMAX,YMAX")
+        ->excludes(applyRangeOpt);
+    addOutputOptions(applyCmd, apply.output.out);
+    addXyzOptions(applyCmd, apply.output.out, applyXyz);
+    addCommonOptions(applyCmd, common);
+    applyCmd->footer(
+        "The file is checked against the log (size and SHA-256) and loaded with the log's settings (limits, zone,\n"
+        "degrees, decimal separator, band, grid and sign); a log made on another file, a malformed log or one of a\n"
+        "newer version is refused and nothing is written.\n"
+        "Example: the edits saved by the editor made again on the survey, as a GeoTIFF:\n"
+        "  depthforge-cli apply survey.tif survey-edits.json edited.tif");
 
     cli::DecimateOptions dec;
     std::string factor;
@@ -308,7 +360,8 @@ int main(int argc, char** argv) {
     const cli::CommonOptions shared{common.regionalNumbers ? geo::numberFormatFromEnvironment() : geo::NumberFormat{},
                                     common.quiet};
     const geo::NumberFormat numbers = shared.numbers;
-    for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster})
+    for (cli::RasterOptions* raster :
+         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster})
         raster->common = shared;
     grid.common = shared;
     // The files read and written hold the same sign convention.
@@ -341,18 +394,20 @@ int main(int argc, char** argv) {
                 }
                 exp.hasRegion = true;
             }
-            if (exportCmd->count("--range")) {
-                exp.range = cli::parseRange(range);
-                if (!exp.range)
-                    throw UsageError("--range takes X0:X1,Y0:Y1 of whole numbers, columns and rows counted from 0, "
-                                     "and not '" + range + "'");
+            readRangeOptions(exportCmd, range, window, numbers, exp);
+            if (!exp.logOut.empty()) {
+                // The log names its source by checksum, which a stream read once cannot give.
+                if (geo::isStandardStream(exp.raster.file))
+                    throw UsageError("--log-out needs FILE named, not read from standard input (-): the log keeps "
+                                     "the file's checksum for apply");
+                if (geo::isStandardStream(exp.logOut) && geo::isStandardStream(exp.out.file))
+                    throw UsageError("Only one of OUT and --log-out can be standard output (-)");
             }
-            if (exportCmd->count("--window")) {
-                exp.window = cli::parseWindow(window, numbers);
-                if (!exp.window)
-                    throw UsageError("--window takes XMIN,YMIN,XMAX,YMAX, four numbers with each minimum below its "
-                                     "maximum, and not '" + window + "'");
-            }
+        }
+        if (applyCmd->parsed()) {
+            if (apply.output.xyz && !apply.output.out.save.format.empty())
+                throw UsageError("--format writes a grid; --xyz writes points as text: give one of them");
+            readRangeOptions(applyCmd, applyRange, applyWindow, numbers, apply.output);
         }
         if (decimateCmd->parsed()) dec.factor = wholeNumber("--factor", factor, 2, "a whole number above 1");
         if (gridCmd->parsed()) {
@@ -378,6 +433,7 @@ int main(int argc, char** argv) {
     try {
         if (infoCmd->parsed()) return cli::runInfo(info);
         if (exportCmd->parsed()) return cli::runExport(exp);
+        if (applyCmd->parsed()) return cli::runApply(apply);
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
@@ -387,6 +443,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, decimate, grid, render or diff (see --help)\n";
+    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render or diff (see --help)\n";
     return 2;
 }

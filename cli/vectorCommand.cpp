@@ -54,27 +54,27 @@ int runGrid(const GridVectorOptions& o) {
     data.location.positionsInDegrees = o.degrees;
 
     WarningPrinter messages(o.common.quiet);
-    geo::ImportRaster raster;
-    geo::CoordinateSystem crs;
+    geo::VectorImportSettings settings;
+    settings.shapefile = isShapefilePath(o.vector);
+    // Standard input is read through a file of its own; a .prj is looked for only
+    // beside a named file.
+    settings.path = settings.shapefile ? o.vector : readablePath(o.vector);
+    settings.targetLength = target;
+    settings.skipRows = o.skipRows;
+    settings.xyzOrder = !o.zxy;
+    settings.flip = o.flip;
+    if (settings.shapefile) {
+        const std::string base = o.vector.substr(0, o.vector.size() - 4);
+        if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
+        settings.field = o.zFromPoints ? -2 : chooseField(base, o.field);
+    }
+    const geo::CoordinateSystem crs =
+        geo::isStandardStream(o.vector) ? geo::CoordinateSystem{} : geo::coordinateSystemBesideFile(o.vector, messages);
+    geo::ImportedGrid imported;
     {
         TerminalProgress progress("Gridding", o.common.quiet);
-        if (isShapefilePath(o.vector)) {
-            const std::string base = o.vector.substr(0, o.vector.size() - 4);
-            if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
-            const int field = o.zFromPoints ? -2 : chooseField(base, o.field);
-            crs = geo::coordinateSystemBesideFile(o.vector, messages);
-            raster = geo::rasteriseShapefile(base, field, target, o.zFromPoints, progress, messages);
-        } else {
-            const std::string path = readablePath(o.vector);
-            if (!geo::isPlainTextFile(path)) throw geo::Refusal(geo::kMsgXyzNotText);
-            if (!geo::isStandardStream(o.vector)) crs = geo::coordinateSystemBesideFile(o.vector, messages);
-            raster = geo::rasteriseXyzFile(path, target, o.skipRows, !o.zxy, f, progress, messages);
-        }
+        imported = geo::importVectorData(settings, data.location, f, crs, progress, messages);
     }
-
-    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, f, crs);
-    raster.heights.clear();
-    if (o.flip) geo::scaleMatrix(imported.depths, -1);
     // A grid without data is taken over and written all the same, with the editor's warning.
     geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
 

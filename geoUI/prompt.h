@@ -26,6 +26,9 @@ struct FileDialogOptions {
     bool checkBoxChecked = false;
 };
 
+// The answer to "Save changes?".
+enum class SaveChoice { save, discard, cancel };
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
@@ -35,6 +38,9 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // A Yes / No question; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // The question before unsaved edits would be put aside: Save, Discard or Cancel
+    // (closing the box cancels).
+    virtual SaveChoice askSaveChanges(QWidget* parent, const QString& text) = 0;
     // The chosen existing file, or empty when cancelled; the check box's state goes back
     // into options.
     virtual QString openFileName(QWidget* parent, FileDialogOptions& options) = 0;
@@ -50,6 +56,7 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
+    SaveChoice askSaveChanges(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
     int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;

@@ -14,7 +14,7 @@ namespace geoui {
 
 class ScriptedPrompt : public Prompt {
 public:
-    enum class Kind { information, error, confirm, openFile, saveFile, chooseItem };
+    enum class Kind { information, error, confirm, saveChanges, openFile, saveFile, chooseItem };
     struct Call {
         Kind kind;
         QString text;                // message, question, or the dialog's caption
@@ -23,6 +23,7 @@ public:
 
     // Answers, used in order.
     std::deque<bool> confirmAnswers;
+    std::deque<SaveChoice> saveChoices;
     std::deque<QString> fileAnswers;  // an empty text cancels the dialog
     std::deque<bool> checkBoxAnswers;  // an open dialog's check box; none: left as shown
     std::deque<int> choiceAnswers;     // chooseItem's index; -1 cancels
@@ -33,6 +34,7 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
+    SaveChoice askSaveChanges(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
     int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;

@@ -12,6 +12,7 @@
 
 #include "aboutDialog.h"
 #include "dataReductionDialog.h"
+#include "editorSettings.h"
 #include "errorLog.h"
 #include "fieldChooserDialog.h"
 #include "fileChecks.h"
@@ -57,14 +58,26 @@ void startLogging(Prompt& prompt, QWidget* parent) {
 }
 
 // The main window's creation steps.
-void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash) {
+void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash, const QString& fileToOpen) {
     startLogging(prompt, &window);
     LogScope scope("Main window creation");
     spdlog::info("Depthforge {}", geo::programVersion());
     // Numbers are read and written in the user's format, the system locale's.
     spdlog::info("Decimal separator '{}'", systemNumberFormat().decimalSeparator);
     window.setHelpFile(helpFileFor(QCoreApplication::applicationDirPath()));
+    window.applySettings();
     QtProgress progress(splash.progressBar(), nullptr, fileLook());
+    if (window.offerToRestoreSession(progress)) return;
+    if (!fileToOpen.isEmpty()) {
+        window.loadStartFile(fileToOpen, progress);
+        return;
+    }
+    for (const QString& recent : EditorSettings().recentFiles()) {
+        if (!QFileInfo(recent).isFile()) continue;
+        spdlog::info("Starting on the most recent file {}", recent.toStdString());
+        window.loadStartFile(recent, progress);
+        return;
+    }
     window.loadStartupGrid(QString::fromLatin1(kStartupFile), progress);
 }
 
@@ -79,7 +92,7 @@ QString helpFileFor(const QString& programFolder) {
     return installed;
 }
 
-Editor::Editor(Prompt& prompt) {
+Editor::Editor(Prompt& prompt, const QString& fileToOpen) {
     auto* splash = new SplashWindow();
     splash_ = splash;
     splash->show();
@@ -93,7 +106,7 @@ Editor::Editor(Prompt& prompt) {
 
     mainWindow_ = std::make_unique<MainWindow>(prompt, splash);
     MainWindow* main = mainWindow_.get();
-    prepareMainWindow(*main, prompt, *splash);
+    prepareMainWindow(*main, prompt, *splash, fileToOpen);
 
     geo::ImportLocation& location = main->location();
     about_ = new AboutDialog(main);
@@ -115,7 +128,8 @@ Editor::~Editor() {
 SplashWindow* Editor::splashWindow() const { return splash_; }
 
 void Editor::show(bool maximized) {
-    if (maximized)
+    mainWindow_->restoreLayout();
+    if (maximized && EditorSettings().windowGeometry().isEmpty())
         mainWindow_->showMaximized();
     else
         mainWindow_->show();
