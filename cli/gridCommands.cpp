@@ -365,7 +365,7 @@ int runExport(const ExportOptions& o) {
         load.limits = geo::importLimitsFromText(o.raster.maxDepth, o.raster.maxHeight, o.raster.common.numbers);
         load.numbers = o.raster.common.numbers;
         TerminalProgress checking("Checksum", o.raster.common.quiet);
-        log.source = geo::rasterSource(o.raster.file, load, d.data.location, d.data, checking);
+        log.source = geo::rasterSource(o.raster.file, load, o.raster.choice, d.data.location, d.data, checking);
     }
     // "Select all" covers the grid as it is when the edit runs: after a rotation, the
     // rotated grid.
@@ -392,10 +392,13 @@ int runApply(const ApplyOptions& o) {
     geo::SourceData made;
     {
         TerminalProgress loading("Loading", o.output.raster.common.quiet);
-        made = geo::loadSource(log.source, readablePath(o.output.raster.file), loading, warnings);
+        made = geo::loadSource(log.source, readablePath(o.output.raster.file), loading, warnings, geo::sourceReaders());
     }
     geo::replaySteps(log.steps, made.data.grid);
-    writeExport(o.output, made.data, warnings);
+    // A raster GDAL writes keeps the sign convention its source was read with.
+    ExportOptions output = o.output;
+    output.out.save.fileHoldsDepths = log.source.choice.fileHoldsDepths;
+    writeExport(output, made.data, warnings);
     return 0;
 }
 

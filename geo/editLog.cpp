@@ -108,7 +108,11 @@ Json sourceObject(const EditLogSource& s) {
         files.push_back(Json{{"path", f.path}, {"size", f.fingerprint.size}, {"sha256", f.fingerprint.sha256}});
     j["files"] = files;
     if (s.kind == EditLogSource::Kind::raster) {
-        j["load"] = Json{{"max_depth", s.limits.maxDepth}, {"max_height", s.limits.maxHeight}};
+        j["load"] = Json{{"max_depth", s.limits.maxDepth},
+                         {"max_height", s.limits.maxHeight},
+                         {"band", s.choice.band},
+                         {"subdataset", s.choice.subdataset},
+                         {"depth_positive", s.choice.fileHoldsDepths}};
     } else {
         const VectorImportSettings& v = s.vector;
         Json import;
@@ -245,6 +249,11 @@ EditLogSource readSource(const Json& j) {
         const Json& load = member(j, "load", where);
         s.limits.maxDepth = number(load, "max_depth", "source.load");
         s.limits.maxHeight = number(load, "max_height", "source.load");
+        // Added within version 1: a log written before them read a text grid, whose load
+        // takes the defaults.
+        if (load.contains("band")) s.choice.band = static_cast<int>(whole(load, "band", "source.load", 1, kIntMax));
+        if (load.contains("subdataset")) s.choice.subdataset = text(load, "subdataset", "source.load");
+        if (load.contains("depth_positive")) s.choice.fileHoldsDepths = flag(load, "depth_positive", "source.load");
     } else {
         const Json& import = member(j, "import", where);
         VectorImportSettings& v = s.vector;
@@ -306,12 +315,13 @@ void describeGrid(EditLogSource& source, const DataSet& loaded) {
     source.dy = h.isEsri ? shortest(h.dy) : 1;
 }
 
-EditLogSource rasterSource(const std::string& path, const RasterLoadOptions& options, const ImportLocation& location,
-                           const DataSet& loaded, Progress& progress) {
+EditLogSource rasterSource(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
+                           const ImportLocation& location, const DataSet& loaded, Progress& progress) {
     EditLogSource s;
     s.kind = EditLogSource::Kind::raster;
     s.files.push_back({path, fingerprintFile(path, progress)});
     s.limits = options.limits;
+    s.choice = choice;
     s.zone = location.zoneText();
     s.degrees = location.positionsInDegrees;
     s.numbers = options.numbers;
@@ -453,7 +463,10 @@ void checkSourceFiles(const EditLogSource& source, const std::string& mainPath, 
 }
 
 SourceData loadSource(const EditLogSource& source, const std::string& mainPath, Progress& progress,
-                      Messages& messages) {
+                      Messages& messages, const SourceReaders& readers) {
+    // Read with the text loader, a band, grid or sign would be passed over in silence.
+    if (source.kind == EditLogSource::Kind::raster && !readers.raster && source.choice != RasterChoice{})
+        throw Refusal(kMsgEditLogNeedsGdal);
     checkSourceFiles(source, mainPath, progress);
     SourceData made;
     ImportLocation& location = made.data.location;
@@ -463,11 +476,16 @@ SourceData loadSource(const EditLogSource& source, const std::string& mainPath, 
         RasterLoadOptions options;
         options.limits = source.limits;
         options.numbers = source.numbers;
-        made.load = loadRasterFile(mainPath, options, made.data, noProgress(), progress, messages);
+        made.load = readers.raster
+                        ? readers.raster(mainPath, options, source.choice, made.data, noProgress(), progress, messages)
+                        : loadRasterFile(mainPath, options, made.data, noProgress(), progress, messages);
     } else {
         VectorImportSettings settings = source.vector;
         settings.path = mainPath;
-        const ImportedGrid imported = importVectorData(settings, location, source.numbers, CoordinateSystem{}, progress, messages);
+        const ImportedGrid imported = importVectorData(
+            settings, location, source.numbers,
+            readers.coordinateSystem ? readers.coordinateSystem(mainPath, messages) : CoordinateSystem{}, progress,
+            messages);
         if (imported.depths.rows() == 0) return made;
         takeOverImport(imported, made.data.grid.matrix, made.data.header, messages);
         made.load.exportRange = wholeGridRange(made.data.grid.matrix);

@@ -5,7 +5,8 @@
 //
 // A log names one source and the steps taken on the grid made from it:
 //
-//   source  a raster file loaded with its load settings, or a vector import (the .shp
+//   source  a raster file loaded with its load settings (for a raster GDAL reads, also
+//           its band, grid and sign), or a vector import (the .shp
 //           with its .shx and .dbf, or an xyz file, and the import's choices); each file
 //           by its path, size and SHA-256, so that a replay refuses any other file
 //   steps   the edits in order (raise, lower, set, reset, negate, mirror-ew, mirror-ns,
@@ -16,6 +17,7 @@
 // is described in the README and the help file; a reader of version N refuses logs of a
 // later version and reads every earlier one.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,7 @@ struct EditLogSource {
     // raster: the file; a shapefile import: the .shp, .shx and .dbf; an xyz import: the file.
     std::vector<SourceFile> files;
     ImportLimits limits;    // raster: the load's import limits
+    RasterChoice choice;    // raster: band, grid and sign of a raster GDAL reads (text: the defaults)
     std::string zone;       // the location's UTM zone as text, "" for none
     bool degrees = false;   // the location's choice that positions are degrees
     NumberFormat numbers;   // how the files' numbers were read
@@ -66,10 +69,10 @@ struct EditLog {
 };
 
 // --- Making a source ----------------------------------------------------------------
-// The source of a raster file just loaded into `loaded` with these options and location:
-// the file's fingerprint is taken now.
-EditLogSource rasterSource(const std::string& path, const RasterLoadOptions& options, const ImportLocation& location,
-                           const DataSet& loaded, Progress& progress = noProgress());
+// The source of a raster file just loaded into `loaded` with these options, choice and
+// location: the file's fingerprint is taken now.
+EditLogSource rasterSource(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
+                           const ImportLocation& location, const DataSet& loaded, Progress& progress = noProgress());
 // The source of a vector import taken over into `loaded`.
 EditLogSource vectorSource(const VectorImportSettings& settings, const ImportLocation& location, NumberFormat numbers,
                            const DataSet& loaded, Progress& progress = noProgress());
@@ -108,13 +111,26 @@ struct SourceData {
     DataSet data;
     RasterLoadResult load;  // a raster source: what the load found (the window's panels)
 };
+// What reads a source's files beyond the core's text: the formats component
+// (files/dataSetFiles.h, sourceReaders) gives both, so that a replay reads a file as the
+// session that made the log read it.
+struct SourceReaders {
+    // Loads a raster file with the choice; empty: the core's text loader, which knows no
+    // choice and refuses a source that made one.
+    std::function<RasterLoadResult(const std::string& path, const RasterLoadOptions& options,
+                                   const RasterChoice& choice, DataSet& data, Progress& countProgress,
+                                   Progress& fillProgress, Messages& messages)>
+        raster;
+    // The coordinate system of a vector import's file (its .prj); empty: unknown.
+    std::function<CoordinateSystem(const std::string& path, Messages& messages)> coordinateSystem;
+};
 // Checks the files, then loads the raster or runs the vector import with the log's
-// settings (zone, degrees, limits, decimal separator); the plain-text test is not made,
-// the checksum has said that this is the file that was loaded. Refusal when the grid
-// made differs in size from the log's; the load's or import's own failures as they come.
-// A cancelled vector import gives a data set without rows.
+// settings (zone, degrees, limits, decimal separator, the raster choice); the plain-text
+// test is not made, the checksum has said that this is the file that was loaded. Refusal
+// when the grid made differs in size from the log's; the load's or import's own failures
+// as they come. A cancelled vector import gives a data set without rows.
 SourceData loadSource(const EditLogSource& source, const std::string& mainPath, Progress& progress,
-                      Messages& messages);
+                      Messages& messages, const SourceReaders& readers = {});
 
 // The log's steps applied in order, each as the editor applies it.
 void replaySteps(const std::vector<GridEdit>& steps, EditableGrid& grid);

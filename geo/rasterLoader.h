@@ -24,6 +24,15 @@ struct RasterLoadOptions {
     FillOptions fill;      // how the parse may share the work between threads
 };
 
+// The choices for a raster GDAL reads (files/dataSetFiles.h); text grids ignore them. Here
+// so that an edit log can name them.
+struct RasterChoice {
+    int band = 1;                  // 1-based
+    std::string subdataset;        // of a file of several grids: its variable name or number
+    bool fileHoldsDepths = false;  // the values are depths positive down, not elevations up
+    friend bool operator==(const RasterChoice&, const RasterChoice&) = default;
+};
+
 // What a file is, for the summaries of the header panel and the CLI's info.
 struct RasterFileFacts {
     // GDAL's short and long names of the format: "AAIGrid" and "Arc/Info ASCII Grid" for

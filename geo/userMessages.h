@@ -53,6 +53,10 @@ inline std::string msgEditLogTooNew(long long version, int readable) {
     return "The edit log is of format version " + std::to_string(version) + ", newer than this program reads (" +
            std::to_string(readable) + "): replay it with a newer Depthforge";
 }
+// A replay of a raster's band, grid or sign without the reader of GDAL's formats.
+inline constexpr const char* kMsgEditLogNeedsGdal =
+    "The edit log's source is a raster read with a band, grid or sign of its own, which only the reader of GDAL's "
+    "formats loads";
 // A replay on a file other than the one the log was made on.
 inline std::string msgNotTheSourceFile(const std::string& path, const std::string& sourceName) {
     return path + " is not the file the edit log was made on (" + sourceName +

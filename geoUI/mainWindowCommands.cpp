@@ -224,7 +224,7 @@ std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile
         geo::loadDataSetFile(path, options, choice, loaded.data, countProgress, progress, messages);
     // The edit log names the file by its place and checksum, taken now.
     const std::string absolute = localPath(QFileInfo(fileName).absoluteFilePath());
-    loaded.origin.source = geo::rasterSource(absolute, options, loaded.data.location, loaded.data, progress);
+    loaded.origin.source = geo::rasterSource(absolute, options, choice, loaded.data.location, loaded.data, progress);
 
     DataSetOrigin& origin = loaded.origin;
     origin.name = QFileInfo(fileName).fileName();
@@ -254,7 +254,7 @@ void MainWindowCommands::restoreSession(const geo::EditLog& log, geo::Progress& 
     const geo::EditLogSource& source = log.source;
     PromptMessages messages(prompt_, &window_);
     spdlog::info("Restoring a session of {} steps on {}", log.steps.size(), source.files.at(0).path);
-    geo::SourceData made = geo::loadSource(source, source.files.at(0).path, progress, messages);
+    geo::SourceData made = geo::loadSource(source, source.files.at(0).path, progress, messages, geo::sourceReaders());
     if (made.data.grid.matrix.rows() == 0 && source.rows > 0) throw geo::Error("The session's grid was not made again");
     DataSetOrigin origin;
     origin.name = QFileInfo(QString::fromStdString(source.files.at(0).path)).fileName();
@@ -482,9 +482,11 @@ bool MainWindowCommands::writeDataSet(const QString& path) {
     spdlog::info("Saving the data set to {}", path.toStdString());
     PromptMessages messages(prompt_, &window_);
     // The format of the name's ending: a GeoTIFF or NetCDF file stays one, with its values
-    // exact.
+    // exact and the sign convention it was read with.
     geo::GridSaveOptions options;
     options.text.decimals = exportDecimals_;
+    const DataSetOrigin& origin = history_.origin();
+    options.fileHoldsDepths = origin.source && origin.source->choice.fileHoldsDepths;
     geo::saveDataSetRange(localPath(path), geo::wholeGridRange(data_.grid.matrix), false, options, data_.grid,
                           data_.header, systemNumberFormat(), progress, messages);
     history_.markSaved(path);

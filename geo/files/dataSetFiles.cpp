@@ -281,6 +281,13 @@ RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOption
 #endif
 }
 
+SourceReaders sourceReaders() {
+    SourceReaders readers;
+    readers.raster = loadDataSetFile;
+    readers.coordinateSystem = coordinateSystemBesideFile;
+    return readers;
+}
+
 // --- Writing ------------------------------------------------------------------------------
 
 std::string rasterFormatOfSave(const std::string& path, const GridSaveOptions& options) {

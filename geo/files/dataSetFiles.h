@@ -14,6 +14,7 @@
 #include "coordinateSystem.h"
 #include "cursorReadout.h"
 #include "dataSet.h"
+#include "editLog.h"
 #include "gridWriter.h"
 #include "messages.h"
 #include "numberText.h"
@@ -26,13 +27,6 @@ namespace geo {
 bool gdalFormatsAvailable();
 
 // --- Reading ----------------------------------------------------------------------------
-
-// The choices for a raster GDAL reads; text grids ignore them.
-struct RasterChoice {
-    int band = 1;                  // 1-based
-    std::string subdataset;        // of a file of several grids: its variable name or number
-    bool fileHoldsDepths = false;  // the values are depths positive down, not elevations up
-};
 
 // True when path goes to GDAL's reader: a raster in a format other than the text grids
 // our own reader takes (faster). Always false without GDAL.
@@ -60,6 +54,10 @@ RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOption
 // The coordinate system of the .prj beside a grid or shapefile at path; unknown when
 // there is none, without GDAL, or when GDAL cannot read it (then said in a message).
 CoordinateSystem coordinateSystemBesideFile(const std::string& path, Messages& messages);
+
+// The readers of an edit log's replay: loadDataSetFile for its raster source and
+// coordinateSystemBesideFile for its vector import, as the window and the CLI read them.
+SourceReaders sourceReaders();
 
 // --- Writing ----------------------------------------------------------------------------
 

@@ -143,3 +143,34 @@ TEST_F(CliApply, AnExportWhoseLogCannotBeWrittenWritesNeither) {
     EXPECT_NE(r.err.find("edits.json"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file("out.asc")));
 }
+
+// A log names its file by checksum: of a file read from standard input it could name
+// none, so such a command line is refused before anything is read or written. The log
+// may go to standard output when the grid does not.
+TEST_F(CliApply, StandardStreamsAndTheLog) {
+    const std::string source = write("a.asc", kEsri);
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"source from standard input", "export - '" + file("out.asc") + "' raise:1 --log-out '" + file("l.json") + "'",
+         "--log-out needs FILE named"},
+        {"both on standard output", "export '" + source + "' - raise:1 --log-out -", "Only one of OUT and --log-out"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.args, "LC_ALL=C", source);
+        EXPECT_EQ(r.code, 2) << c.name;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.name;
+        EXPECT_EQ(names(), std::vector<std::string>{"a.asc"}) << c.name;
+    }
+    const CliRun logged = run("export '" + source + "' '" + file("out.asc") + "' raise:1 --log-out -");
+    ASSERT_EQ(logged.code, 0) << logged.err;
+    write("edits.json", logged.out);
+    // apply reads its FILE from standard input like every command, and checks its bytes.
+    const CliRun applied = run("apply - '" + file("edits.json") + "' -", "LC_ALL=C", source);
+    ASSERT_EQ(applied.code, 0) << applied.err;
+    EXPECT_EQ(applied.out, readAll(file("out.asc")));
+}

@@ -299,6 +299,55 @@ TEST_F(CliFormats, ShapefilePrjKeptThroughTheGridding) {
     EXPECT_EQ(j["crs"]["epsg"], 2169);
 }
 
+// An export's edit log of a raster GDAL reads names its band, grid and sign, and apply
+// reads the file as the export did: the same output, in text and in GeoTIFF. An ESRI
+// grid's .prj comes through the replay too.
+TEST_F(CliFormats, EditLogsOfGdalRastersReplayAsTheyWereRead) {
+    fixtures::RasterFixture twoBands = survey("GTiff");
+    twoBands.bands.push_back({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5});
+    fixtures::makeRaster(file("two.tif"), twoBands);
+    fixtures::RasterFixture twoGrids = survey("netCDF");
+    twoGrids.bands.push_back(std::vector<double>(12, 0.5));
+    fixtures::makeRaster(file("two.nc"), twoGrids);
+    fixtures::RasterFixture esri = survey("AAIGrid");
+    esri.geotransform = {{500000.0, 0.5, 0.0, 5700001.5, 0.0, -0.5}};
+    fixtures::makeRaster(file("survey.asc"), esri);
+    struct Case {
+        const char* name;
+        std::string source, load, out;
+        int band;
+        const char* subdataset;
+        bool depths;
+    };
+    const Case cases[] = {
+        {"band 2 as depths to text", file("two.tif"), "--band 2 --depth-positive", "out.asc", 2, "", true},
+        {"band 2 as depths to GeoTIFF", file("two.tif"), "--band 2 --depth-positive", "out.tif", 2, "", true},
+        {"a grid of a NetCDF file", file("two.nc"), "--subdataset Band2", "out.asc", 1, "Band2", false},
+        {"ESRI grid with its .prj", file("survey.asc"), "", "out.asc", 1, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : names())
+            if (name.rfind("out", 0) == 0 || name.rfind("again", 0) == 0) fs::remove(file(name));
+        const std::string again = "again" + c.out.substr(3);
+        const CliRun exported = run("export '" + c.source + "' '" + file(c.out) + "' " + c.load +
+                                    " raise:1.5 rotate --log-out '" + file("edits.json") + "'");
+        ASSERT_EQ(exported.code, 0) << exported.err;
+        const auto load = nlohmann::json::parse(readAll(file("edits.json")))["source"]["load"];
+        EXPECT_EQ(load["band"], c.band);
+        EXPECT_EQ(load["subdataset"], c.subdataset);
+        EXPECT_EQ(load["depth_positive"], c.depths);
+        const CliRun applied = run("apply '" + c.source + "' '" + file("edits.json") + "' '" + file(again) + "'");
+        ASSERT_EQ(applied.code, 0) << applied.err;
+        if (c.out.ends_with(".tif"))
+            EXPECT_EQ(fixtures::bandValues(file(again)), fixtures::bandValues(file(c.out)));
+        else
+            EXPECT_EQ(readAll(file(again)), readAll(file(c.out)));
+        EXPECT_EQ(geo::coordinateSystemBeside(file(again)).epsg, geo::coordinateSystemBeside(file(c.out)).epsg);
+    }
+    EXPECT_EQ(geo::coordinateSystemBeside(file("again.asc")).epsg, 32630) << "the .prj of the last case";
+}
+
 #else
 
 // Without the GDAL component the text formats work and the others are refused with a

@@ -62,7 +62,7 @@ protected:
         options.limits = {500, 12000};
         CollectedMessages messages;
         loadRasterFile(path, options, data, noProgress(), noProgress(), messages);
-        source = rasterSource(path, options, data.location, data);
+        source = rasterSource(path, options, {}, data.location, data);
         return data;
     }
 };
@@ -213,6 +213,45 @@ TEST_F(EditLogTest, FaultsOfALogAreRefusedWithTheirMessage) {
         std::string text = raise;
         text.replace(text.find(from), from.size(), to);
         EXPECT_NE(refusalOf(text).find(says), std::string::npos) << refusalOf(text);
+    }
+}
+
+// The raster choice (band, grid, sign) came into version 1 after its first logs: those
+// read with the defaults, a log with a choice keeps it, and a faulty one is refused.
+TEST_F(EditLogTest, TheRasterChoiceReadsBackAndEarlierLogsTakeTheDefaults) {
+    EditLogSource source;
+    load(write("grid.asc", kGrid), source);
+    source.choice = {2, "elevation", true};
+    const std::string text = editLogText(EditLog{source, {ResetEdits{}}});
+    EXPECT_EQ(parseEditLog(text).source.choice, source.choice);
+
+    // The members as the first logs wrote them: limits only.
+    std::string earlier = text;
+    const std::size_t from = earlier.find("\"max_height\"");
+    earlier.replace(from, earlier.find('}', from) - from, "\"max_height\": 12000.0");
+    ASSERT_EQ(earlier.find("\"band\""), std::string::npos) << earlier;
+    EXPECT_EQ(parseEditLog(earlier).source.choice, RasterChoice{});
+
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* says;
+    };
+    for (const Case& c : {Case{"\"band\": 2", "\"band\": 0", "source.load.band is out of range"},
+                          Case{"\"band\": 2", "\"band\": \"2\"", "source.load.band is not a whole number"},
+                          Case{"\"subdataset\": \"elevation\"", "\"subdataset\": 3", "source.load.subdataset is not a text"},
+                          Case{"\"depth_positive\": true", "\"depth_positive\": 1", "depth_positive is not true or false"}}) {
+        std::string bad = text;
+        bad.replace(bad.find(c.from), std::strlen(c.from), c.to);
+        EXPECT_NE(refusalOf(bad).find(c.says), std::string::npos) << refusalOf(bad);
+    }
+    // Only a reader of GDAL's formats loads a band, grid or sign: the text loader refuses.
+    CollectedMessages messages;
+    try {
+        loadSource(source, source.files[0].path, noProgress(), messages);
+        ADD_FAILURE() << "a raster choice was passed over";
+    } catch (const Refusal& e) {
+        EXPECT_STREQ(e.what(), kMsgEditLogNeedsGdal);
     }
 }
 

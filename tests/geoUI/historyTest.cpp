@@ -366,7 +366,9 @@ TEST_F(HistoryTest, SaveWritesTheGridWithItsEditsAndNeverTheSourceUnasked) {
     ASSERT_EQ(prompt.calls.size(), 1u);
     EXPECT_EQ(prompt.calls[0].kind, ScriptedPrompt::Kind::saveFile);
     EXPECT_EQ(prompt.calls[0].options.directory, work.filePath("survey-edited.asc"));
-    EXPECT_EQ(prompt.calls[0].options.filter, "ESRI ASCII grids|*.asc|All files|*.*|");
+    // The grid's own text form first; GeoTIFF and NetCDF after it where GDAL is built.
+    EXPECT_TRUE(prompt.calls[0].options.filter.startsWith("ESRI ASCII grids|*.asc|All files|*.*|"))
+        << prompt.calls[0].options.filter.toStdString();
     EXPECT_TRUE(w().isWindowModified()) << "cancelled: still unsaved";
 
     // Chosen over the source: only on a Yes.

@@ -3,6 +3,7 @@
 // save dialogs' GeoTIFF and .prj, the read-out's and the status bar's latitude and
 // longitude from the file's system, and a .prj kept through the vector import. Built
 // where the GDAL component is.
+#include <QAction>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -12,11 +13,13 @@
 #include <QTextEdit>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "coordinateSystems.h"
 #include "dataSetFiles.h"
+#include "editLog.h"
 #include "gdalFixtures.h"
 #include "guiFixture.h"
 #include "rasterFiles.h"
@@ -129,6 +132,45 @@ TEST_F(RasterFormatsTest, SavesGeoTiffExactlyAndEsriWithItsPrj) {
     QTest::mouseClick(find<QPushButton>("btExportSelection"), Qt::LeftButton);
     ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
     EXPECT_EQ(geo::coordinateSystemBeside(path("part.asc")).epsg, 32630);
+}
+
+// Save as writes the format of the name's ending, exactly and with the sign convention
+// the file was read with; the edit log names that reading, so that the CLI's replay of it
+// writes the same values.
+TEST_F(RasterFormatsTest, SaveWritesAGeoTiffAndItsLogReplaysAsTheFileWasRead) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    prompt.checkBoxAnswers.push_back(true);
+    openRaster(work.filePath("survey.tif"));
+    ASSERT_EQ(cell(1, 1), 6.5f) << "read as depths";
+    find<QAction>("btReverseNS")->trigger();
+    prompt.clear();
+    prompt.fileAnswers.push_back(work.filePath("edited.tif"));
+    find<QAction>("miSaveAs")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    ASSERT_EQ(prompt.texts(ScriptedPrompt::Kind::saveFile).size(), 1);
+    EXPECT_TRUE(prompt.calls[0].options.filter.contains("*.tif")) << prompt.calls[0].options.filter.toStdString();
+    EXPECT_TRUE(prompt.calls[0].options.directory.endsWith("survey-edited.tif"))
+        << prompt.calls[0].options.directory.toStdString();
+    EXPECT_FALSE(w().isWindowModified());
+    const geo::RasterFileContents back = geo::readRasterFile(path("edited.tif"));
+    EXPECT_EQ(back.format, "GTiff");
+    EXPECT_EQ(back.header.crs.epsg, 32630);
+    // Rows north to south after the mirror, depths as read: exact, where text rounds.
+    const std::vector<double> saved = fixtures::bandValues(path("edited.tif"));
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[0], -9.0);
+    EXPECT_EQ(saved[3], -12.25);
+    EXPECT_EQ(saved[5], 6.5);
+
+    prompt.fileAnswers.push_back(work.filePath("edits.json"));
+    find<QAction>("miSaveEditLog")->trigger();
+    const geo::EditLog log = geo::readEditLogFile(path("edits.json"));
+    EXPECT_TRUE(log.source.choice.fileHoldsDepths);
+    const QString command = QStringLiteral("LC_ALL=C '%1' apply '%2' '%3' '%4'")
+                                .arg(QStringLiteral(DF_CLI_PATH), work.filePath("survey.tif"),
+                                     work.filePath("edits.json"), work.filePath("again.tif"));
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    EXPECT_EQ(fixtures::bandValues(path("again.tif")), saved);
 }
 
 // The read-out shows the latitude and longitude of the file's own projection without a

@@ -70,7 +70,7 @@ protected:
         geo::CollectedMessages messages;
         const std::string file = QFile::encodeName(path).toStdString();
         geo::loadRasterFile(file, options, data, geo::noProgress(), geo::noProgress(), messages);
-        if (log) *log = geo::EditLog{geo::rasterSource(file, options, data.location, data), kSteps};
+        if (log) *log = geo::EditLog{geo::rasterSource(file, options, {}, data.location, data), kSteps};
         return data;
     }
     geo::EditCellMatrix edited(const QString& path) {

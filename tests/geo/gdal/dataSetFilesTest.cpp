@@ -13,6 +13,8 @@
 
 #include "coordinateSystems.h"
 #include "dataSetFiles.h"
+#include "editLog.h"
+#include "vectorImport.h"
 #include "gdalFixtures.h"
 #include "gridExport.h"
 #include "rasterFiles.h"
@@ -240,4 +242,28 @@ TEST(DataSetFiles, LatitudeAndLongitudeOfProjectedSystems) {
     EXPECT_FALSE(latLongOfSystem(degrees));
     EXPECT_FALSE(latLongOfSystem({}));
     EXPECT_EQ(coordinateSystemSummary(utm), "WGS 84 / UTM zone 30N (EPSG:32630)");
+}
+
+// A replayed vector import takes the coordinate system of the .prj beside its file, as
+// the dialog's and the grid command's imports do.
+TEST(DataSetFiles, AReplayedVectorImportKeepsItsFilesSystem) {
+    TempFolder folder;
+    const std::string xyz = folder.file("points.xyz");
+    fixtures::writeText(xyz, "500000 5700000 1\n500100 5700000 2\n500000 5700100 3\n500100 5700100 4\n500050 5700050 2.5\n");
+    fixtures::writeText(folder.file("points.prj"), esriPrjText(coordinateSystemFromText("EPSG:32630")));
+    VectorImportSettings settings;
+    settings.path = xyz;
+    settings.targetLength = 5;
+    CollectedMessages messages;
+    DataSet imported;
+    const ImportedGrid grid = importVectorData(settings, imported.location, NumberFormat{},
+                                               coordinateSystemBesideFile(xyz, messages), noProgress(), messages);
+    ASSERT_TRUE(takeOverImport(grid, imported.grid.matrix, imported.header, messages));
+    ASSERT_EQ(imported.header.crs.epsg, 32630);
+    const EditLogSource source = vectorSource(settings, imported.location, NumberFormat{}, imported);
+
+    const SourceData again = loadSource(source, xyz, noProgress(), messages, sourceReaders());
+    EXPECT_EQ(again.data.header.crs.epsg, 32630);
+    EXPECT_FALSE(loadSource(source, xyz, noProgress(), messages).data.header.crs.known())
+        << "the core alone reads no .prj";
 }
