@@ -7,6 +7,7 @@
 //   depthPicture        the picture, its scale and read-out, and the overlays
 //   dataSetPanels       the size, range, header and preview read-outs
 //   mainWindowCommands  the commands, their one guard and their enabled states
+//   differenceView      the difference picture, the edit region's volumes, the compare
 //
 // The window connects the controls to these pieces, passes mouse events on the picture
 // to the navigator (pans, the wheel) or else the selection controller, and draws the
@@ -21,6 +22,7 @@
 #include "dataSet.h"
 #include "dataSetPanels.h"
 #include "depthPicture.h"
+#include "differenceView.h"
 #include "mainWindowCommands.h"
 #include "mainWindowWidgets.h"
 #include "selectionController.h"
@@ -79,6 +81,8 @@ public:
     HelpWindow* helpWindow() const;
     // How the picture is shown: zoom and pan, and its mapping to cells.
     const ViewNavigator& view() const { return navigator_; }
+    // The difference view, its reference and the edit region's volumes.
+    DifferenceView& difference() { return difference_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
@@ -122,6 +126,7 @@ private:
     ViewNavigator navigator_;
     DepthPicturePresenter picture_;
     MainWindowCommands commands_;
+    DifferenceView difference_;
     bool shownOnce_ = false;
 };
 
