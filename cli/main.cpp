@@ -87,6 +87,25 @@ int main(int argc, char** argv) {
     exportCmd->add_flag("--xyz", exp.xyz, "Write xyz points instead of a grid");
     exportCmd->add_option("--range", range, "X0:X1,Y0:Y1: columns X0 to X1 and rows Y0 to Y1 (default: the whole grid)");
     exportCmd->add_option("--region", region, "Edit region in cells, X,Y;X,Y;... (default: the whole grid)");
+    exportCmd->add_option("--log-out", exp.logOut,
+                          "Also write the edit log of the operations applied to LOG (replay it with apply)");
+
+    cli::ApplyOptions apply;
+    std::string applyRange;
+    CLI::App* applyCmd = app.add_subcommand(
+        "apply", "Replay an edit LOG on FILE, the file it was made on, and write the result to OUT as export writes it");
+    applyCmd->add_option("FILE", apply.output.raster.file,
+                         "The log's source file: the raster file, or the .shp or xyz file of a vector import")
+        ->required();
+    applyCmd->add_option("LOG", apply.log, "An edit log saved by the editor or by export --log-out")->required();
+    applyCmd->add_option("OUT", apply.output.out, "Output file")->required();
+    applyCmd->add_flag("--xyz", apply.output.xyz, "Write xyz points instead of a grid");
+    applyCmd->add_option("--range", applyRange,
+                         "X0:X1,Y0:Y1: columns X0 to X1 and rows Y0 to Y1 (default: the whole grid)");
+    applyCmd->footer(
+        "The file is checked against the log (size and SHA-256) and loaded with the log's settings (limits, zone,\n"
+        "degrees, decimal separator); a log made on another file, a malformed log or one of a newer version is\n"
+        "refused and nothing is written.");
 
     cli::DecimateOptions dec;
     CLI::App* decimateCmd = app.add_subcommand("decimate", "Load a raster FILE and write its reduced (block-mean) copy");
@@ -155,7 +174,8 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
-    for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster})
+    for (cli::RasterOptions* raster :
+         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster})
         raster->numbers = numbers;
     grid.numbers = numbers;
 
@@ -172,6 +192,8 @@ int main(int argc, char** argv) {
         if (exportCmd->count("--range") && !cli::splitRange(range, exp))
             return usageError("--range takes X0:X1,Y0:Y1 and not '" + range + "'");
     }
+    if (applyCmd->count("--range") && !cli::splitRange(applyRange, apply.output))
+        return usageError("--range takes X0:X1,Y0:Y1 and not '" + applyRange + "'");
     if (diffCmd->parsed() && diffCmd->count("--region")) {
         try {
             diff.region = cli::parseRegion(diffRegion);
@@ -184,6 +206,7 @@ int main(int argc, char** argv) {
     try {
         if (infoCmd->parsed()) return cli::runInfo(info);
         if (exportCmd->parsed()) return cli::runExport(exp);
+        if (applyCmd->parsed()) return cli::runApply(apply);
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
@@ -193,6 +216,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, decimate, grid, render or diff (see --help)\n";
+    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render or diff (see --help)\n";
     return 2;
 }

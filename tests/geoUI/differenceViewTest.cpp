@@ -76,6 +76,8 @@ TEST_F(DifferenceViewTest, StatusBarVolumesFollowTheRegionAndEachEdit) {
          "Cut 160 m³, fill 0 m³, net 160 m³"},
         // Now 9 m deeper there, and the other 7 cells with data 1 m shallower.
         {"raise the grid by 1 m", [&] { alterTerrain("btRaiseTerrain", 1); }, "Cut 144 m³, fill 28.0 m³, net 116 m³"},
+        {"undo the raise", [&] { find<QAction>("miUndo")->trigger(); }, "Cut 160 m³, fill 0 m³, net 160 m³"},
+        {"redo it", [&] { find<QAction>("miRedo")->trigger(); }, "Cut 144 m³, fill 28.0 m³, net 116 m³"},
     };
     for (const Step& s : steps) {
         s.act();
