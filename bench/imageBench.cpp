@@ -205,13 +205,13 @@ int main(int argc, char** argv) {
     // The edit region's volumes: an edit of the whole grid (its redraw and the volumes
     // after it), the volumes alone as they follow each edit, and the difference picture.
     w.findChild<QPushButton*>(QStringLiteral("btSelectAllTerrain"))->click();
-    QAction* lowerOneMetre =
+    QAction* raiseOneMetre =
         w.findChild<QMenu*>(QStringLiteral("puAlterTerrain"))->findChild<QAction*>(QStringLiteral("miAlter1"));
     double editCpu = 0, volumesCpu = 0, differenceCpu = 0;
     const double editMs = bestMs(
-        3, [&] { lowerOneMetre->trigger(); }, &editCpu);
+        3, [&] { raiseOneMetre->trigger(); }, &editCpu);
     const double volumesMs = bestMs(
-        5, [&] { w.difference().showVolumes(); }, &volumesCpu);
+        10, [&] { w.difference().showVolumes(); }, &volumesCpu);
     const QString volumesText = w.findChild<QLabel*>(QStringLiteral("lbStatusVolumes"))->text();
     w.difference().setOn(true);
     const double differenceRedrawMs = bestMs(
