@@ -16,4 +16,7 @@ if [ ! -s "$GRID" ]; then
   echo "Generating the 5000 x 5000 test grid in $OUT ..."
   "$GEN" 5000 5000 "$OUT/grid5000.asc" "$GRID"
 fi
+# A data folder of its own, new each run: the edits the benchmark makes are never saved,
+# and the journal they leave would be offered back at the next start.
+rm -rf "$OUT/image-data-home"
 QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$OUT/image-data-home" "$BENCH" "$GRID" "$OUT"

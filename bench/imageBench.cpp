@@ -4,16 +4,22 @@
 // - the first image (colouring, scale, showing it in the window) against one plain pass
 //   over the cells that writes a pixel each, and the colouring alone;
 // - the shaded relief: a redraw with it on, and the shading alone, against the plain pass;
+// - the status bar's volumes of the edit region after an edit, the whole grid being the
+//   region (the most cells an edit takes), and a redraw of the difference picture;
 // - the frames of a scripted zoom in, pan and zoom out (wheel and middle-button events
 //   sent to the picture, each frame painted): median, 95th percentile and longest.
 // Usage: bench_image GRID_FILE SCRATCH_FOLDER   (on the offscreen platform)
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -196,6 +202,22 @@ int main(int argc, char** argv) {
     shaded.shadedRelief = false;
     w.applyViewSettings(shaded);
 
+    // The edit region's volumes: an edit of the whole grid (its redraw and the volumes
+    // after it), the volumes alone as they follow each edit, and the difference picture.
+    w.findChild<QPushButton*>(QStringLiteral("btSelectAllTerrain"))->click();
+    QAction* raiseOneMetre =
+        w.findChild<QMenu*>(QStringLiteral("puAlterTerrain"))->findChild<QAction*>(QStringLiteral("miAlter1"));
+    double editCpu = 0, volumesCpu = 0, differenceCpu = 0;
+    const double editMs = bestMs(
+        3, [&] { raiseOneMetre->trigger(); }, &editCpu);
+    const double volumesMs = bestMs(
+        10, [&] { w.difference().showVolumes(); }, &volumesCpu);
+    const QString volumesText = w.findChild<QLabel*>(QStringLiteral("lbStatusVolumes"))->text();
+    w.difference().setOn(true);
+    const double differenceRedrawMs = bestMs(
+        3, [&] { w.redrawImage(); }, &differenceCpu);
+    w.difference().setOn(false);
+
     // Frames of a scripted zoom in, pan and zoom out around the picture's middle: each
     // step is the user's event sent to the picture, then the event loop's turn that paints.
     // In a window of a full-HD screen, as a maximized editor has it.
@@ -258,6 +280,16 @@ int main(int argc, char** argv) {
         "pass (target <= 3); processor time %.1f ms more = %.2f x; the shading as a pass of its own %.1f ms (%.2f x)\n",
         rows, cols, shadedRedrawMs, shadingMs, shadingMs / plainMs, shadingCpu, shadingCpu / plainCpu, shadeMs,
         shadeMs / plainMs);
+    std::printf("Edit region's volumes on the status bar, the whole %d x %d grid as the region (\"%s\"):\n", rows, cols,
+                qPrintable(volumesText));
+    std::printf(
+        "  after an edit: %.1f ms (processor time %.1f ms; target <= 50 ms); the edit with its redraw and "
+        "volumes %.1f ms (processor time %.1f ms)\n",
+        volumesMs, volumesCpu, editMs, editCpu);
+    std::printf(
+        "  a redraw of the difference picture %.1f ms = %.2f x the plain pass, %.2f x a depth redraw; processor "
+        "time %.1f ms\n",
+        differenceRedrawMs, differenceRedrawMs / plainMs, differenceRedrawMs / redrawMs, differenceCpu);
     std::printf(
         "Zoom in, pan, zoom out: %zu frames, the whole grid %d x %d pixels, zoomed %d x %d, down to %.0f "
         "screen pixels a cell%s\n",

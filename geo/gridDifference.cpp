@@ -263,10 +263,6 @@ CutFillVolumes volumesOver(const EditCellMatrix& grid, double cellArea, const Ce
     return finish(s, cellArea);
 }
 
-void requireSameSize(const EditCellMatrix& first, const EditCellMatrix& second) {
-    if (std::string message = sizeMismatch(first, second); !message.empty()) throw GridMismatch(message);
-}
-
 // The values of two grids, and the loaded and current values of one grid.
 struct BetweenGrids {
     const EditCell* first;
@@ -331,8 +327,18 @@ void requireSameCells(const EditCellMatrix& first, const RasterHeader& firstHead
         throw GridMismatch(message);
 }
 
+void requireSameSize(const EditCellMatrix& first, const EditCellMatrix& second) {
+    if (std::string message = sizeMismatch(first, second); !message.empty()) throw GridMismatch(message);
+}
+
 double cellArea(const RasterHeader& header) {
     return std::fabs(static_cast<double>(header.dx)) * std::fabs(static_cast<double>(header.dy));
+}
+
+std::string amountText(double value, NumberFormat format) {
+    const double size = std::fabs(value);
+    const int decimals = size >= 100 || size == 0 ? 0 : size >= 10 ? 1 : size >= 1 ? 2 : 3;
+    return groupedNumberText(value, decimals, format);
 }
 
 CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, double cellArea) {

@@ -40,6 +40,9 @@ std::string sameCellsMismatch(const EditCellMatrix& first, const RasterHeader& f
 void requireSameCells(const EditCellMatrix& first, const RasterHeader& firstHeader, const EditCellMatrix& second,
                       const RasterHeader& secondHeader, NumberFormat format);
 
+// GridMismatch naming both sizes when the matrices differ in columns or rows.
+void requireSameSize(const EditCellMatrix& first, const EditCellMatrix& second);
+
 // The area of one cell: |dx| x |dy| of the header, in double. A bare matrix's header has
 // steps of 1, so its cells count 1 x 1.
 double cellArea(const RasterHeader& header);
@@ -56,6 +59,11 @@ struct CutFillVolumes {
     std::int64_t noDataCells = 0;    // left out: no data in one grid or both
     friend bool operator==(const CutFillVolumes&, const CutFillVolumes&) = default;
 };
+
+// A volume (m3) or an area (m2) for reading: whole units from 100 on, below that 0.1
+// from 10, 0.01 from 1 and 0.001 under 1 (none for 0 itself), the whole part grouped by
+// thousands (groupedNumberText). Without the unit.
+std::string amountText(double value, NumberFormat format);
 
 // Cut and fill of second against first over every cell, or over the cells of the region
 // (cell coordinates, the rule of EditableGrid::pointInPolygon; only its bounding box is

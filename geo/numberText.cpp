@@ -1,6 +1,7 @@
 #include "numberText.h"
 
 #include <fast_float/fast_float.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +331,29 @@ std::string floatToTextOr(double x, FloatFormat style, int precision, int digits
 }
 
 std::string intToText(std::int64_t n) { return std::to_string(n); }
+
+std::string groupedNumberText(double x, int decimals, NumberFormat format) {
+    if (!std::isfinite(x)) return floatToText(x, format);
+    decimals = std::clamp(decimals, 0, 9);
+    // fmt writes a point whatever the process's locale (the window's toolkit sets it).
+    std::string plain = fmt::format("{:.{}f}", x, decimals);
+    const bool negative = plain.front() == '-';
+    if (negative) plain.erase(0, 1);
+    const std::size_t point = plain.find('.');
+    const std::string_view whole = std::string_view(plain).substr(0, point);
+    const bool zero = plain.find_first_not_of("0.") == std::string::npos;
+    const std::string_view group = format.readsComma() ? "\u202f" : ",";
+    std::string out = negative && !zero ? "-" : "";
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out += group;
+        out += whole[i];
+    }
+    if (point != std::string::npos) {
+        out += format.decimalSeparator;
+        out += std::string_view(plain).substr(point + 1);
+    }
+    return out;
+}
 
 double roundToTenth(double x) { return std::nearbyint(x * 10.0) * 0.1; }
 

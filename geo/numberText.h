@@ -46,6 +46,11 @@ enum class FloatFormat { general, fixed };
 std::string floatToTextOr(double x, FloatFormat style, int precision, int digits, std::string_view whenNaN,
                           NumberFormat format);
 std::string intToText(std::int64_t n);
+// x rounded to `decimals` decimals (0 to 9; the nearest, halves of the binary value to
+// even), its whole part in groups of three digits: a comma between them with a decimal
+// point ("1,234,567.5"), a narrow no-break space with a decimal comma ("1\u202f234\u202f567,5").
+// No minus sign on a value that rounds to zero; NaN and infinities in general form.
+std::string groupedNumberText(double x, int decimals, NumberFormat format);
 double roundToTenth(double x);
 
 // floatToText(roundToTenth(x)) written into out (at least 32 chars); returns the length.

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <new>
 
 #include "cursorReadout.h"
@@ -11,6 +12,7 @@
 #include "dataSetFiles.h"
 #include "depthImage.h"
 #include "depthViews.h"
+#include "differenceView.h"
 #include "mainWindowWidgets.h"
 #include "numberFormat.h"
 #include "qtProgress.h"
@@ -57,7 +59,8 @@ DepthPicturePresenter::DepthPicturePresenter(const MainWindowWidgets& widgets, c
     widgets_.depthImage->onFrameDrawn = [this](QImage& frame) { paintEditRegion(frame); };
     connect(widgets_.pictureColumn, &PictureColumn::laidOut, this, [this] {
         // The scale stretches with the column.
-        if (scaleRange_ && widgets_.depthScale->scale().width() != widgets_.depthScale->width()) showScale();
+        if ((scaleRange_ || differenceLimit_) && widgets_.depthScale->scale().width() != widgets_.depthScale->width())
+            showScale();
     });
     connect(widgets_.overlay, &PictureOverlay::pointerLeft, this, [this] { pointer_.reset(); });
 }
@@ -66,6 +69,7 @@ DepthPicturePresenter::~DepthPicturePresenter() {
     widgets_.overlay->onPaint = nullptr;
     widgets_.depthImage->onFrameDrawn = nullptr;
     for (QLabel* l : scaleLabels_) delete l;
+    delete scaleCaption_;
 }
 
 geo::PictureMapping DepthPicturePresenter::mapping() const { return navigator_.mapping(); }
@@ -86,11 +90,13 @@ void DepthPicturePresenter::redraw(std::optional<RegionStyle> region) {
     releaseSplash();
     if (region) regionStyle_ = *region;
     showPicture(picture);
+    emit redrawn();
 }
 
 void DepthPicturePresenter::showRegion(std::optional<RegionStyle> style) {
     if (style) regionStyle_ = *style;
     widgets_.depthImage->invalidatePicture();
+    emit regionShown();
 }
 
 void DepthPicturePresenter::setShading(bool on, const geo::ReliefShading& shading) {
@@ -111,31 +117,43 @@ QImage DepthPicturePresenter::colour() {
     }
     QImage picture;
     const geo::EditCellMatrix& grid = data_.grid.matrix;
+    const geo::PixelAllocator allocate = [this, &picture](int width, int height) {
+        return pictureMemoryFor(picture, width, height);
+    };
+    // The relief is blended into each block of rows as soon as it is coloured.
+    const geo::RowFinisher shade = shaded_ ? geo::RowFinisher([&](int from, int to, std::uint32_t* pixels) {
+        geo::shadeReliefRows(grid, data_.header.dx, data_.header.dy, shading_, pixels, from, to);
+    })
+                                           : geo::RowFinisher();
+    if (difference_ && difference_->isOn()) {
+        const geo::DifferenceRenderResult result = difference_->render(allocate, shade);
+        if (result.outcome == geo::RenderOutcome::drawn) {
+            differenceLimit_ = result.limit;
+            showScale();
+        }
+        return picture;
+    }
     const geo::RenderResult result = geo::renderDepthImage(
-        grid, geo::DepthColours{},
-        [this, &picture](int width, int height) {
-            // The new picture goes into the last one's memory when it fits: a big picture's
-            // fresh memory costs more to touch than to colour.
-            widgets_.depthImage->releaseBitmap();
-            picture = std::move(pictureMemory_);
-            if (picture.size() != QSize(width, height) || !picture.isDetached())
-                picture = newCellPicture(width, height);
-            if (picture.isNull()) throw std::bad_alloc();
-            auto* pixels = reinterpret_cast<std::uint32_t*>(picture.bits());
-            pictureMemory_ = picture;  // shared from here on: no copy is made of what is drawn
-            return pixels;
-        },
-        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress(), 0,
-        // The relief is blended into each block of rows as soon as it is coloured.
-        shaded_ ? geo::RowFinisher([&](int from, int to, std::uint32_t* pixels) {
-            geo::shadeReliefRows(grid, data_.header.dx, data_.header.dy, shading_, pixels, from, to);
-        })
-                : geo::RowFinisher());
+        grid, geo::DepthColours{}, allocate,
+        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress(), 0, shade);
     if (result.outcome == geo::RenderOutcome::drawn) {
         scaleRange_ = {result.maximum, result.minimum};
+        differenceLimit_.reset();
         showScale();
     }
     return picture;
+}
+
+std::uint32_t* DepthPicturePresenter::pictureMemoryFor(QImage& picture, int width, int height) {
+    // The new picture goes into the last one's memory when it fits: a big picture's fresh
+    // memory costs more to touch than to colour.
+    widgets_.depthImage->releaseBitmap();
+    picture = std::move(pictureMemory_);
+    if (picture.size() != QSize(width, height) || !picture.isDetached()) picture = newCellPicture(width, height);
+    if (picture.isNull()) throw std::bad_alloc();
+    auto* pixels = reinterpret_cast<std::uint32_t*>(picture.bits());
+    pictureMemory_ = picture;  // shared from here on: no copy is made of what is drawn
+    return pixels;
 }
 
 void DepthPicturePresenter::showPicture(const QImage& picture) {
@@ -151,8 +169,11 @@ void DepthPicturePresenter::clearPicture() { widgets_.depthImage->clearPicture()
 
 void DepthPicturePresenter::showScale() {
     DepthScaleView* view = widgets_.depthScale;
-    const geo::DepthScale scale = geo::renderDepthScale(scaleRange_->first, scaleRange_->second, view->width(),
-                                                        view->height(), geo::DepthColours{});
+    const geo::DepthScale scale =
+        differenceLimit_
+            ? geo::renderDifferenceScale(*differenceLimit_, view->width(), view->height(), systemNumberFormat())
+            : geo::renderDepthScale(scaleRange_->first, scaleRange_->second, view->width(), view->height(),
+                                    geo::DepthColours{});
     const QImage scalePicture(reinterpret_cast<const uchar*>(scale.pixels.data()), scale.width, scale.height,
                               static_cast<qsizetype>(scale.width) * 4, QImage::Format_RGBA8888);
     view->setScale(scalePicture.copy());
@@ -166,6 +187,19 @@ void DepthPicturePresenter::showScale() {
         label->adjustSize();
         label->show();
         scaleLabels_.push_back(label);
+    }
+    // The difference's labels carry no sign: a caption says which side is which.
+    delete scaleCaption_;
+    scaleCaption_ = nullptr;
+    if (differenceLimit_ && !scaleLabels_.empty()) {
+        scaleCaption_ = new QLabel(QStringLiteral("Blue: deeper (cut), white: unchanged, red: shallower (fill)"),
+                                   widgets_.scalePanel);
+        scaleCaption_->setObjectName(QStringLiteral("lbDifferenceScale"));
+        scaleCaption_->setWordWrap(true);
+        scaleCaption_->setFixedWidth(std::max(scale.width, 100));
+        scaleCaption_->move(origin.x(), scaleLabels_.front()->geometry().bottom() + 4);
+        scaleCaption_->adjustSize();
+        scaleCaption_->show();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The depth picture in the middle column, as the data set and the selection make it: the
 // grid coloured into a picture of one pixel per cell (with the shaded relief blended in
-// when it is on) and shown through the view's mapping, the depth scale with its labels,
+// when it is on), or its difference from a reference while the difference view is on,
+// shown through the view's mapping, the depth or difference scale with its labels,
 // the read-out under the pointer (the line above the picture and the status bar), and the
 // two overlays: the edit region painted on the picture along the edges of the cells it
 // takes (orange) and the export frame, with a right drag's rubber band, on the
@@ -15,6 +16,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct DataSet;
 
 namespace geoui {
 
+class DifferenceView;
 class SplashWindow;
 class ViewNavigator;
 struct MainWindowWidgets;
@@ -49,6 +52,10 @@ public:
 
     // The view and the grid as shown now.
     geo::PictureMapping mapping() const;
+
+    // Colours the difference instead of the depths while the view (outliving the
+    // presenter) is on.
+    void setDifferenceView(DifferenceView* view) { difference_ = view; }
 
     // The first picture reports its progress on the splash window and then frees it.
     void setFirstImageSplash(SplashWindow* splash);
@@ -93,8 +100,16 @@ public:
     // The labels under the scale, left to right.
     const std::vector<QLabel*>& scaleLabels() const { return scaleLabels_; }
 
+signals:
+    // A picture was coloured and shown, or the edit region shown anew: what the data set
+    // and the region hold may have changed.
+    void redrawn();
+    void regionShown();
+
 private:
     QImage colour();
+    // The pixels of a new picture of that size, in the last picture's memory when it fits.
+    std::uint32_t* pictureMemoryFor(QImage& picture, int width, int height);
     void showPicture(const QImage& picture);
     void showScale();
     void paintOverlay(QPainter& painter) const;
@@ -107,7 +122,10 @@ private:
     ViewNavigator& navigator_;
     QPointer<SplashWindow> splash_;
     std::vector<QLabel*> scaleLabels_;
+    QLabel* scaleCaption_ = nullptr;                     // lbDifferenceScale, under the difference scale's labels
     std::optional<std::pair<float, float>> scaleRange_;  // the greatest and smallest value shown
+    std::optional<double> differenceLimit_;              // the difference scale's, while it shows
+    DifferenceView* difference_ = nullptr;
     QImage pictureMemory_;  // the last picture's cells, drawn into again when the size fits
     bool shaded_ = false;
     geo::ReliefShading shading_;

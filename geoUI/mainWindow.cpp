@@ -47,10 +47,12 @@ MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
       panels_(widgets_),
       navigator_(widgets_, data_.grid),
       picture_(widgets_, data_, selection_, navigator_),
-      commands_(*this, widgets_, prompt, data_, history_, settings_, selection_, navigator_, picture_, panels_) {
+      commands_(*this, widgets_, prompt, data_, history_, settings_, selection_, navigator_, picture_, panels_),
+      difference_(*this, widgets_, prompt, data_, selection_, panels_) {
     setObjectName(QStringLiteral("MainForm"));
     updateTitle();
     picture_.setFirstImageSplash(splash);
+    picture_.setDifferenceView(&difference_);
     connectControls();
     setAcceptDrops(true);
     resize(1190, 855);
@@ -141,6 +143,17 @@ void MainWindow::connectControls() {
     connect(ui.zoomOneToOneAction, &QAction::triggered, view, [view] { view->oneToOne(); });
     connect(ui.shadedReliefAction, &QAction::toggled, c, [c](bool on) { c->setShadedRelief(on); });
     connect(ui.shadingOptionsAction, &QAction::triggered, c, [c] { c->showShadingOptions(); });
+    // The difference view switched or its reference changed: only the picture changes, as
+    // with the shaded relief. The volumes follow every redraw and every new region.
+    connect(&difference_, &DifferenceView::pictureChanged, this, [this] {
+        runCommand(this, prompt_, "miDifferenceView", [this] {
+            if (geo::acceptsEdits(data_.grid) && widgets_.depthImage->hasPicture())
+                commands_.redrawPicture(std::nullopt);
+        });
+    });
+    DifferenceView* difference = &difference_;
+    connect(&picture_, &DepthPicturePresenter::redrawn, difference, [difference] { difference->showVolumes(); });
+    connect(&picture_, &DepthPicturePresenter::regionShown, difference, [difference] { difference->showVolumes(); });
     connect(view, &ViewNavigator::viewChanged, this, [this] {
         picture_.updateOverlay();
         picture_.showZoom(navigator_.zoomText());

@@ -7,6 +7,7 @@
 //   depthPicture        the picture, its scale and read-out, and the overlays
 //   dataSetPanels       the size, range, header and preview read-outs
 //   mainWindowCommands  the commands, their one guard and their enabled states
+//   differenceView      the difference picture, the edit region's volumes, the compare
 //   editHistory         every change to the data set as a step: undo, redo, the edit log
 //   sessionJournal      the edit log of unsaved edits kept for the next start after a crash
 //   editorSettings      what is remembered between runs
@@ -24,6 +25,7 @@
 #include "dataSet.h"
 #include "dataSetPanels.h"
 #include "depthPicture.h"
+#include "differenceView.h"
 #include "editHistory.h"
 #include "editorSettings.h"
 #include "mainWindowCommands.h"
@@ -103,6 +105,8 @@ public:
     HelpWindow* helpWindow() const;
     // How the picture is shown: zoom and pan, and its mapping to cells.
     const ViewNavigator& view() const { return navigator_; }
+    // The difference view, its reference and the edit region's volumes.
+    DifferenceView& difference() { return difference_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
@@ -162,6 +166,7 @@ private:
     ViewNavigator navigator_;
     DepthPicturePresenter picture_;
     MainWindowCommands commands_;
+    DifferenceView difference_;
     bool shownOnce_ = false;
 };
 

@@ -268,6 +268,21 @@ TEST(CutFill, CompensatedSumKeepsSmallDifferences) {
     EXPECT_EQ(v.cutCells, static_cast<std::int64_t>(rows) * cols);
 }
 
+TEST(CutFill, AmountsForReading) {
+    struct Case {
+        double v;
+        NumberFormat format;
+        const char* text;
+    };
+    // Whole units from 100 on; below that at most three significant digits.
+    const Case cases[] = {
+        {1234567.4, kPoint, "1,234,567"}, {-2500.5, kPoint, "-2,500"}, {100, kPoint, "100"},
+        {99.94, kPoint, "99.9"},          {12.345, kPoint, "12.3"},     {1.005, NumberFormat{','}, "1,00"},
+        {0.1234, kPoint, "0.123"},        {0, kPoint, "0"},         {-0.00001, kPoint, "0.000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(amountText(c.v, c.format), c.text) << c.v;
+}
+
 TEST(CutFill, DifferenceGrid) {
     EditCellMatrix first = grid({{1, kNaN, 3.5f, 10}, {-2, 0, 0, 1e-3f}});
     const EditCellMatrix second = grid({{2, 5, kNaN, 9.75f}, {2, 0, 0.1f, 0}});

@@ -134,6 +134,28 @@ TEST(NumberText, FixedNotationWithDecimals) {
     EXPECT_EQ(floatToTextOr(0, FloatFormat::fixed, 14, 2, "-", kComma), "0,00");
 }
 
+TEST(NumberText, GroupedByThousands) {
+    struct Case {
+        double v;
+        int decimals;
+        NumberFormat format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234567.25, 1, kPoint, "1,234,567.2"},  // a half of the binary value, to even
+        {1234567.25, 1, kComma, "1\u202f234\u202f567,2"},
+        {999.5, 0, kPoint, "1,000"},
+        {-1000, 0, kPoint, "-1,000"},
+        {-0.0004, 3, kPoint, "0.000"},  // no sign on a zero
+        {-0.0006, 3, kPoint, "-0.001"},
+        {100, 0, kPoint, "100"},
+        {123456, 2, kComma, "123\u202f456,00"},
+        {0, 0, kPoint, "0"},
+        {kNaN, 0, kPoint, "NAN"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(groupedNumberText(c.v, c.decimals, c.format), c.text) << c.v;
+}
+
 TEST(NumberText, RoundToTenthHalvesToEven) {
     EXPECT_DOUBLE_EQ(roundToTenth(12.34), 12.3);
     EXPECT_DOUBLE_EQ(roundToTenth(0.25), 0.2);

@@ -173,6 +173,21 @@ TEST_F(RasterFormatsTest, SaveWritesAGeoTiffAndItsLogReplaysAsTheFileWasRead) {
     EXPECT_EQ(fixtures::bandValues(path("again.tif")), saved);
 }
 
+// Compare with file takes a GeoTIFF as Open does: the same survey, no difference.
+TEST_F(RasterFormatsTest, CompareWithAGeoTiff) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    openRaster(work.filePath("survey.tif"));
+    prompt.clear();
+    prompt.fileAnswers.push_back(work.filePath("survey.tif"));
+    find<QAction>("miCompareWithFile")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_TRUE(prompt.texts(ScriptedPrompt::Kind::confirm).isEmpty()) << "no question about plain text";
+    const QStringList report = prompt.texts(ScriptedPrompt::Kind::information);
+    ASSERT_EQ(report.size(), 1);
+    EXPECT_TRUE(report[0].contains("Cut: 0 m³ over 0 m², 0 cells")) << report[0].toStdString();
+    EXPECT_TRUE(report[0].contains("Fill: 0 m³ over 0 m², 0 cells")) << report[0].toStdString();
+}
+
 // The read-out shows the latitude and longitude of the file's own projection without a
 // zone typed in the Options dialog.
 TEST_F(RasterFormatsTest, ReadoutFromTheFilesProjection) {
