@@ -10,6 +10,7 @@
 #include "rasterProbe.h"
 #include "rasterLoader.h"
 #include "shapefileReader.h"
+#include "textReader.h"
 #include "numberText.h"
 #include "userMessages.h"
 #include "vectorImport.h"
@@ -62,8 +63,10 @@ int runGrid(const GridVectorOptions& o) {
             const int field = o.zFromPoints ? -2 : chooseField(base, o.field);
             raster = geo::rasteriseShapefile(base, field, target, o.zFromPoints, progress, messages);
         } else {
-            if (!geo::isPlainTextFile(o.vector)) throw geo::Refusal(geo::kMsgXyzNotText);
-            raster = geo::rasteriseXyzFile(o.vector, target, o.skipRows, !o.zxy, f, progress, messages);
+            // Opened once: a pipe or a FIFO gives its text only to the first reader.
+            const geo::TextReader text(o.vector);
+            if (!geo::isPlainText(text)) throw geo::Refusal(geo::kMsgXyzNotText);
+            raster = geo::rasteriseXyzText(text, target, o.skipRows, !o.zxy, f, progress, messages);
         }
     }
 

@@ -14,8 +14,9 @@
 
 namespace geo {
 
-bool isPlainTextFile(const std::string& filename) {
-    TextReader reader(filename);
+bool isPlainTextFile(const std::string& filename) { return isPlainText(TextReader(filename)); }
+
+bool isPlainText(const TextReader& reader) {
     const std::string_view text = reader.text();
     // Characters of the decoded text; a shorter file is judged by its text alone.
     std::size_t chars = 0;

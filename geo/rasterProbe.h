@@ -30,6 +30,8 @@ struct PreviewLine {
 // below 9.
 inline constexpr std::size_t kPlainTextProbe = 2000;
 bool isPlainTextFile(const std::string& filename);
+// The same test on a text already open, so that a pipe is read only once.
+bool isPlainText(const TextReader& text);
 // The first n lines of the file, each followed by CR LF, bytes as they are.
 std::string firstLinesOfFile(const std::string& filename, int n);
 // The number of non-empty lines. A checkpoint every 100 lines reports (lines, 0): the

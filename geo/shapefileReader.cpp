@@ -138,8 +138,8 @@ double AttributeTable::number(int record, int field) const {
     double v = 0;
     // Attribute tables write numbers with a point whatever the user's locale.
     if (!parseNumber(t, v))
-        throw ConvertError("'" + std::string(t) + "' in record " + std::to_string(record + 1) + " of field " +
-                               fieldName(field) + " is not a valid floating point value",
+        throw ConvertError("'" + shownText(t) + "' in record " + std::to_string(record + 1) + " of field " +
+                               shownText(fieldName(field)) + " of " + path_ + " is not a valid floating point value",
                            std::string(t));
     return v;
 }

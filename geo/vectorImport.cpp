@@ -49,14 +49,19 @@ ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, in
 ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
                               NumberFormat format, Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
+    return rasteriseXyzText(TextReader(path), targetLength, ignoreRows, xyzOrder, format, progress, messages);
+}
+
+ImportRaster rasteriseXyzText(const TextReader& text, int targetLength, int ignoreRows, bool xyzOrder,
+                              NumberFormat format, Progress& progress, Messages& messages) {
+    Rasterisation::checkTargetLength(targetLength);
     progress.report(0, 0, kStepMakingPointCloud);
-    PointCloud cloud;
-    {
-        const TextReader text(path);
-        cloud = Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, format, progress, messages);
-    }
+    const PointCloud cloud =
+        Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, format, progress, messages);
+    // The cloud holds what the text said: its pages need not stay in memory while it is gridded.
+    text.releasePages(0, text.text().size());
     if (progress.cancelled()) return {};
-    if (cloud.empty()) throw ImportError("No points were read from " + path);
+    if (cloud.empty()) throw ImportError("No points were read from " + text.path());
     return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
 }
 

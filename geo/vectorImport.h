@@ -29,6 +29,8 @@
 
 namespace geo {
 
+class TextReader;
+
 // "Target x or y length" until the user types another: nodes on the longer side.
 inline constexpr int kDefaultTargetLength = 800;
 
@@ -47,6 +49,9 @@ ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, in
 // kStepMakingPointCloud while reading. A field that is not a number throws Refusal with
 // its place; a file of no points is refused.
 ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
+                              NumberFormat format, Progress& progress, Messages& messages);
+// The same from a text already open (a pipe read once); messages name text.path().
+ImportRaster rasteriseXyzText(const TextReader& text, int targetLength, int ignoreRows, bool xyzOrder,
                               NumberFormat format, Progress& progress, Messages& messages);
 
 // "Easting: X  northing: Y  EW dist: W  NS dist: H", each with 3 decimals in the given

@@ -192,9 +192,11 @@ TEST(GridFill, RealFiles) {
 TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
     // From four million cells the grid's memory is made on a helper thread while the
     // caller keeps yielding; the data set must come out as from any other load.
+    // The file is short, but of a plausible size for its header (values for 21 rows).
     const int cols = 2048, rows = 2049;
     std::string text = esriHeader(cols, rows, "NODATA_value -1\n");
-    for (int c = 0; c < cols; ++c) text += std::to_string(c % 7 == 0 ? -1 : c) + (c + 1 < cols ? " " : "\n");
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < cols; ++c) text += std::to_string(c % 7 == 0 ? -1 : c) + (c + 1 < cols ? " " : "\n");
     EditorData ds;
     const RasterLoadResult r = ds.loadText(text);
     EXPECT_EQ(r.layout.rows, rows);
@@ -204,7 +206,9 @@ TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
     EXPECT_TRUE(std::isnan(ds.grid.matrix(0, 0).val()));
     EXPECT_EQ(ds.grid.matrix(0, 2047).val(), 2047.0f);
     EXPECT_EQ(ds.grid.matrix(2048, 2047).val(), 0.0f);
-    EXPECT_EQ(ds.messages.texts, std::vector<std::string>{"The file has 2048 values for a grid of 2049 rows and 2048 "
+    EXPECT_EQ(ds.grid.matrix(20, 2047).val(), 2047.0f);
+    EXPECT_EQ(ds.grid.matrix(21, 2047).val(), 0.0f);
+    EXPECT_EQ(ds.messages.texts, std::vector<std::string>{"The file has 43008 values for a grid of 2049 rows and 2048 "
                                                           "columns: the cells without a value are 0"});
 }
 
@@ -222,11 +226,13 @@ TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
         std::string error;
     };
     const std::vector<Bad> bad = {
-        {"a field that is not a number", "1,2\n3,abc\n", "'abc' is not a valid floating point value"},
-        {"an empty field", "1,,2\n3,4,5\n", "'' is not a valid floating point value"},
+        {"a field that is not a number", "1,2\n3,abc\n", "'abc' at line 2, column 3 is not a valid floating point value"},
+        {"an empty field", "1,,2\n3,4,5\n", "'' at line 1, column 3 is not a valid floating point value"},
         {"a header size that is not whole", "ncols 10.5\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n",
          "'10.5' is not a valid integer value"},
-        {"an absurd header size", esriHeader(2000000000, 2000000000) + "1 2\n", "more than this computer has"},
+        {"an absurd header size", esriHeader(2000000000, 2000000000) + "1 2\n",
+         "The file declares a grid of 2000000000 rows and 2000000000 columns (4000000000000000000 cells), far more "
+         "than its 4 bytes of values can hold"},
         {"a negative header size", esriHeader(-3, 2) + "1 2\n", "is not valid"},
     };
     for (const Bad& b : bad) {

@@ -181,7 +181,8 @@ TEST_F(ShapefileTest, BadFilesAndValues) {
         ShapefileReader::fieldValues(base, 1);
         ADD_FAILURE() << "text in a numeric field was read";
     } catch (const ConvertError& e) {
-        EXPECT_EQ(std::string(e.what()), "'12abc' in record 1 of field DEPTH is not a valid floating point value");
+        EXPECT_EQ(std::string(e.what()),
+                  "'12abc' in record 1 of field DEPTH of " + base + ".dbf is not a valid floating point value");
     }
     const std::vector<double> ids = ShapefileReader::fieldValues(base, 2);
     EXPECT_EQ(ids, (std::vector<double>{1, 2}));

@@ -1,0 +1,19 @@
+#pragma once
+// How much memory the system can still give this process.
+
+#include <cstdint>
+#include <string>
+
+#include "numberText.h"
+
+namespace geo {
+
+// Bytes this process can take without making the system page or refuse: the memory the
+// system reports available (Linux MemAvailable, Windows available physical memory),
+// less where an address-space limit (ulimit -v) leaves less. 0 when not known.
+std::uint64_t availableMemory();
+
+// An amount of memory as messages give it: "850 MB", "3.2 GB", "24 GB".
+std::string memoryText(double bytes, NumberFormat format);
+
+}  // namespace geo
