@@ -16,6 +16,7 @@
 #include "vectorCommand.h"
 #include "numberText.h"
 #include "programVersion.h"
+#include "systemMemory.h"
 #include "vectorImport.h"
 
 namespace {
@@ -38,12 +39,6 @@ void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
     addLoadOptions(cmd, o);
 }
 
-void removeTemporaryFilesAndEnd(int sig) {
-    geo::removeTemporaryFiles();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
 // A command line that parsed but says something impossible: exit code 2.
 int usageError(const std::string& text) {
     std::cerr << "error: " << text << '\n';
@@ -58,10 +53,9 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
-    // An interrupted write leaves no half-written file behind. A signal our parent has us
-    // ignore (a background job's interrupt) stays ignored.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        if (std::signal(sig, removeTemporaryFilesAndEnd) == SIG_IGN) std::signal(sig, SIG_IGN);
+    // An interrupted write leaves no half-written file behind, whichever signal ends it. A
+    // signal our parent has us ignore (a background job's interrupt) stays ignored.
+    geo::removeTemporaryFilesOnSignals();
 
     CLI::App app{"depthforge-cli: the Depthforge editor's grid work without a window", "depthforge-cli"};
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());
@@ -188,6 +182,13 @@ int main(int argc, char** argv) {
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
         if (diffCmd->parsed()) return cli::runDiff(diff);
+    } catch (const geo::OutOfMemory& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where the size asked for is not known: say how much was taken.
+        std::cerr << "error: " << geo::outOfMemoryMessage() << '\n';
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << '\n';
         return 1;

@@ -59,6 +59,8 @@ int runGrid(const GridVectorOptions& o) {
         TerminalProgress progress("Gridding");
         if (isShapefilePath(o.vector)) {
             const std::string base = o.vector.substr(0, o.vector.size() - 4);
+            // The shapefile itself first: a missing x.shp is not a missing x.dbf.
+            geo::ShapefileReader::checkShapefile(base);
             if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
             const int field = o.zFromPoints ? -2 : chooseField(base, o.field);
             raster = geo::rasteriseShapefile(base, field, target, o.zFromPoints, progress, messages);

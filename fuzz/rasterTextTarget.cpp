@@ -22,11 +22,12 @@ struct Quiet : geo::Messages {
     void information(const std::string&) override {}
 };
 
-// Fails only with the load's own errors; anything else escapes to the fuzzer.
-bool load(geo::TextReader& text, geo::NumberFormat format, geo::DataSet& data) {
+// Fails only with the load's own errors; anything else escapes to the fuzzer. `shared`:
+// the fill is shared between threads from a few bytes on.
+bool load(geo::TextReader& text, geo::NumberFormat format, geo::DataSet& data, bool shared = false) {
     geo::RasterLoadOptions options;
     options.numbers = format;
-    options.fill.parallelMinBytes = 64;
+    options.fill.parallelMinBytes = shared ? 64 : std::size_t{1} << 30;
     options.fill.maxThreads = 3;
     Quiet quiet;
     try {
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         geo::TextReader text = geo::TextReader::fromText(bytes, "fuzz.asc");
         (void)geo::isPlainText(text);
         geo::DataSet loaded;
-        if (load(text, format, loaded)) writesWhatLoadsBack(loaded, format);
+        // Threads cost the calling thread a wait: shared for half the inputs only.
+        if (load(text, format, loaded, separator == '.' && size % 2 == 1)) writesWhatLoadsBack(loaded, format);
     }
     // A grid in degrees, re-gridded onto UTM metres.
     geo::TextReader text = geo::TextReader::fromText(bytes, "fuzz.asc");

@@ -87,15 +87,16 @@ struct CellRules {
                        text);
 }
 
-// Where a field starts in its line, from 1. Fields are views into the line except a
-// quoted one (its text without the quotes) and the empty field after a final delimiter.
+// Where a field's text starts in its line, from 1. Fields are views into the line except
+// a quoted one with doubled quotes (its text made anew) and the empty field after a final
+// delimiter.
 std::size_t columnOf(std::string_view field, std::string_view line) {
     const char* const begin = line.data();
     if (field.data() >= begin && field.data() <= begin + line.size())
         return static_cast<std::size_t>(field.data() - begin) + 1;
     if (field.empty()) return line.size() + 1;
-    const std::size_t at = line.find(field);
-    return at == std::string_view::npos ? 1 : at;  // the opening quote
+    const std::size_t at = line.find(field.substr(0, field.find('"')));
+    return at == std::string_view::npos ? 1 : at + 1;
 }
 
 // The outcome of parsing one stretch of the text.

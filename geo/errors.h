@@ -6,10 +6,12 @@
 //
 // Besides these: a file that cannot be read or written is a std::system_error naming the
 // file, an index outside a matrix std::out_of_range, a size that cannot be held
-// std::length_error. Cancel is no failure: a cancelled routine returns (see progress.h).
+// std::length_error, memory that cannot be had OutOfMemory (a std::bad_alloc) saying how
+// much. Cancel is no failure: a cancelled routine returns (see progress.h).
 
 #include <cstddef>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +30,17 @@ public:
 class Refusal : public Error {
 public:
     using Error::Error;
+};
+
+// The memory some work needed could not be had. A std::bad_alloc, so that code that
+// handles running out of memory handles this too; what() says how much was needed.
+class OutOfMemory : public std::bad_alloc {
+public:
+    explicit OutOfMemory(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
 };
 
 // A text from a file or from the user as a message quotes it: on one line (line breaks,

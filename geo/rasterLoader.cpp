@@ -53,7 +53,7 @@ RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& optio
         // A text that begins as an ESRI header is no matrix either (its "ncols" is no
         // number): say what is wrong with the header instead of with its first word.
         if (!headerProblem.empty()) throw Error(headerProblem);
-        res.layout = scanMatrixLayout(text, 0, countProgress);
+        res.layout = scanMatrixLayout(text, 0, countProgress, options.numbers);
     }
     if (res.layout.rows == 0 || res.layout.columns == 0) messages.information(kMsgZeroDimension);
 

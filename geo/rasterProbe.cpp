@@ -85,7 +85,7 @@ int countNonEmptyLines(TextReader& text, Progress& progress) {
     return count;
 }
 
-RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progress) {
+RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progress, NumberFormat format) {
     RasterLayout layout;
     layout.headerRows = headerRows;
     layout.rows = countNonEmptyLines(text, progress) - headerRows;
@@ -104,6 +104,8 @@ RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progre
             layout.delimiter = candidate;
         }
     }
+    // "1,5;2,5" holds more commas than semicolons, yet it is a row of two values.
+    if (format.readsComma() && countOccurrences(";", t) > 0) layout.delimiter = ';';
     // Counting delimiter characters one by one takes aligned columns ("1   2   3") for
     // many empty fields and wraps the values into the wrong rows: count real fields.
     layout.columns = t.empty() ? 1 : countFields(t, layout.delimiter);

@@ -523,6 +523,17 @@ void Rasterisation::checkGridSize(const Extents& extents, int targetLength) {
         throw ImportError(
             "The points have no extent in y (they all lie on one east-west line): no grid can be made "
             "from them");
+    // The grid's header holds its corner and cell size as floats: data beyond them, or so
+    // close together that the cell size rounds to 0, would give a file no one can read.
+    auto holds = [](double v) { return std::isfinite(static_cast<float>(v)); };
+    if (!holds(extents.xmin) || !holds(extents.xmax) || !holds(extents.ymin) || !holds(extents.ymax) ||
+        !holds(w) || !holds(h))
+        throw ImportError(
+            "The points' positions lie beyond what a grid's header holds (between -3.4E38 and 3.4E38): no grid can "
+            "be made from them");
+    if (!(static_cast<float>(std::max(w, h) / targetLength) > 0))
+        throw ImportError("The points lie too close together for a grid: with target x or y length " +
+                          num(targetLength) + " its cell size would be 0");
     int nx = 0, ny = 0;
     gridDimensions(extents, targetLength, nx, ny);
     const std::string size = num(nx) + " x " + num(ny);

@@ -9,8 +9,9 @@
 // never throws.
 //
 // Degenerate input is refused before any work with ImportError and a message for the
-// user: an empty cloud or contour list, a position that is not a finite number, points
-// without extent in x or in y (one point, all on one line), a target length below 2, or
+// user: an empty cloud or contour list, a position that is not a finite number or lies
+// beyond what a float holds, points without extent in x or in y (one point, all on one
+// line) or so close together that the cell size rounds to 0, a target length below 2, or
 // one that makes a working grid of fewer than 2 nodes on a side or more nodes than an
 // import can hold (kMaxGridNodes). Duplicate points are merged by mergePointsPerCell.
 

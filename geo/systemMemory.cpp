@@ -7,6 +7,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <psapi.h>
 #else
 #include <sys/resource.h>
 #include <unistd.h>
@@ -64,6 +65,32 @@ std::string memoryText(double bytes, NumberFormat format) {
     if (bytes < 1e9) return floatToText(std::max(1.0, std::round(bytes / 1e6)), format) + " MB";
     const double gb = bytes / 1e9;
     return floatToText(gb < 10 ? std::round(gb * 10) / 10 : std::round(gb), format) + " GB";
+}
+
+OutOfMemory outOfMemory(double bytes, const std::string& work) {
+    const std::uint64_t available = availableMemory();
+    return OutOfMemory("Not enough memory: " + work + " needed " + memoryText(bytes, {}) + " more" +
+                       (available > 0 ? ", and " + memoryText(static_cast<double>(available), {}) + " is available"
+                                      : std::string()));
+}
+
+std::string outOfMemoryMessage() {
+    std::uint64_t taken = 0;
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) taken = counters.PeakWorkingSetSize;
+#else
+    try {
+        taken = procValue("/proc/self/status", "VmHWM:");
+    } catch (...) {
+        taken = 0;
+    }
+#endif
+    const std::uint64_t available = availableMemory();
+    std::string text = "Not enough memory for this work";
+    if (taken > 0) text += ": it needed more than the " + memoryText(static_cast<double>(taken), {}) + " it had taken";
+    if (available > 0) text += " (" + memoryText(static_cast<double>(available), {}) + " is available)";
+    return text;
 }
 
 }  // namespace geo

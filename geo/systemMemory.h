@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "errors.h"
 #include "numberText.h"
 
 namespace geo {
@@ -15,5 +16,12 @@ std::uint64_t availableMemory();
 
 // An amount of memory as messages give it: "850 MB", "3.2 GB", "24 GB".
 std::string memoryText(double bytes, NumberFormat format);
+
+// The failure of work (as "a grid of 3 rows", "the picture of ...") that needed `bytes`
+// more at once than it could have: "Not enough memory: WORK needed 3.2 GB more, and
+// 1.1 GB is available".
+OutOfMemory outOfMemory(double bytes, const std::string& work);
+// The same where the size of the request is not known: how much the program had taken.
+std::string outOfMemoryMessage();
 
 }  // namespace geo
