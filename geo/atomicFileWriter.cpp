@@ -186,15 +186,22 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, std::size_t buffer
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = (dir / ("." + name + "." + std::to_string(processId()) + "." + std::to_string(gSerial++) + ".tmp"))
                     .string();
+        // Known to the signal handler before it exists: a signal that comes as the file is
+        // made must find it.
+        registerTemporary(temp_);
         fd_ = openFile(temp_, O_WRONLY | O_CREAT | O_EXCL, mode);
-        if (fd_ < 0 && errno != EEXIST) break;
+        if (fd_ < 0) {
+            const int e = errno;
+            unregisterTemporary(temp_);
+            errno = e;
+            if (e != EEXIST) break;
+        }
     }
     if (fd_ < 0) {
         const int e = errno;
         temp_.clear();
         fail(e);
     }
-    registerTemporary(temp_);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -309,6 +311,8 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, std::size_t firstLin
     std::vector<ChunkResult> results(threads);
     std::vector<std::exception_ptr> errors(threads);
     std::atomic<unsigned> finished{0};
+    std::mutex finishing;
+    std::condition_variable allFinished;
     ThreadGroup workers;  // joined on every way out, before what they write to goes
     workers.threads.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t) {
@@ -323,7 +327,11 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, std::size_t firstLin
                 errors[t] = std::current_exception();
             }
             othersDone[t].store(results[t].fields, std::memory_order_relaxed);
-            finished.fetch_add(1, std::memory_order_release);
+            {
+                const std::lock_guard<std::mutex> lock(finishing);
+                finished.fetch_add(1, std::memory_order_release);
+            }
+            allFinished.notify_one();
         });
     }
     try {
@@ -331,10 +339,14 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, std::size_t firstLin
     } catch (...) {
         errors[0] = std::current_exception();
     }
-    // Keep the window painting while the other stretches finish.
-    while (finished.load(std::memory_order_acquire) < threads - 1) {
+    // Keep the window painting while the other stretches finish, and go on as soon as they
+    // have: a small text split between threads must not wait out a whole pause.
+    for (std::unique_lock<std::mutex> lock(finishing); finished.load(std::memory_order_acquire) < threads - 1;) {
+        lock.unlock();
         progress.report(rowsDone(i), rows);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lock.lock();
+        allFinished.wait_for(lock, std::chrono::milliseconds(5),
+                             [&] { return finished.load(std::memory_order_acquire) >= threads - 1; });
     }
     workers.joinAll();
     if (threads > 1) progress.report(rowsDone(i), rows);

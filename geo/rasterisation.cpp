@@ -74,6 +74,7 @@ template <class KeepGoing>
 std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, bool xyzColumns, NumberFormat format,
                           PointCloud& cloud, XyzStop& why, KeepGoing&& keepGoing) {
     std::string scratch;
+    const int depthField = xyzColumns ? 2 : 0;
     // Lines by the rule of lineEnds.h, within the stretch.
     const std::string_view stretch(p, static_cast<std::size_t>(stop - p));
     LineEndFinder ends;
@@ -90,11 +91,15 @@ std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, 
         double v[3] = {0, 0, 0};
         int fields = 0;
         int bad = -1;
+        bool noDepth = false;
         FieldRead badRead = FieldRead::ok;
         detail::forEachNumberField(line, ',', scratch, [&](std::string_view f, bool plain, double value) {
             if (fields < 3 && bad < 0) {
                 const FieldRead r = plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, format, v[fields]);
-                if (r != FieldRead::ok) {
+                // The no-data mark of our own xyz export: a position without a depth.
+                if (r == FieldRead::notNumeric && fields == depthField && f == "n") {
+                    noDepth = true;
+                } else if (r != FieldRead::ok) {
                     bad = fields;
                     badRead = r;
                     why.text.assign(f);
@@ -112,6 +117,7 @@ std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, 
             why.field = bad;
             return k;
         }
+        if (noDepth) continue;
         if (xyzColumns)
             cloud.push_back({v[0], v[1], v[2]});
         else

@@ -65,6 +65,8 @@ public:
     // - A line without exactly three fields ends the data: the points before it are
     //   returned, and unless only blank lines remain the user is told where reading
     //   stopped and how many points were read.
+    // - A depth "n" (the no-data mark of our own xyz export) gives no point: the line is
+    //   passed over.
     // - A field that is not a number throws Refusal "Unable to parse input at line L
     //   field F, TEXT is not a floating point value".
     // - A number too large for a double throws ConvertError naming the text.

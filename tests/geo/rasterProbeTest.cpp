@@ -5,10 +5,16 @@
 #include <random>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dataSet.h"
 #include "lineEnds.h"
 #include "rasterHeader.h"
+#include "rasterLoader.h"
 #include "rasterProbe.h"
 #include "textReader.h"
 #include "numberText.h"
@@ -65,6 +71,38 @@ TEST(TextReader, LineEndsAndEncodings) {
         r.rewind();  // rewinding starts again at the first line
         EXPECT_EQ(allLines(r), c.lines);
     }
+}
+
+// What cannot be mapped is read once, to its end, as a stream: a FIFO, a pipe behind
+// /dev/fd, and a file of /proc that reports no size. A raster load over the one reading
+// needs no second.
+TEST(TextReader, PipesAndFilesWithoutASizeAreReadAsStreams) {
+    const std::string text = "1,2\n3,4\n";
+    const auto dir = std::filesystem::temp_directory_path() / ("df-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    TextReader fromFifo(fifo);
+    writer.join();
+    EXPECT_EQ(fromFifo.text(), text);
+    std::filesystem::remove_all(dir);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    TextReader fromPipe("/dev/fd/" + std::to_string(ends[0]));
+    ::close(ends[0]);
+    EXPECT_EQ(fromPipe.text(), text);
+    DataSet data;
+    CollectedMessages messages;
+    const RasterLoadResult r =
+        loadRasterText(fromPipe, RasterLoadOptions{}, data, noProgress(), noProgress(), messages);
+    EXPECT_EQ(r.layout.rows, 2);
+    EXPECT_EQ(data.grid.valueAt(1, 1), 4.0f);
+
+    EXPECT_NE(TextReader("/proc/self/status").text().find("VmSize"), std::string_view::npos);
 }
 
 TEST(TextReader, MissingFileNamesThePath) {
