@@ -467,7 +467,7 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
             [[fallthrough]];
         case XyzStop::Kind::notNumeric:
             throw Refusal("Unable to parse input at line " + num(line + 1) + " field " + num(stop.field) + ", " +
-                          stop.text + " is not a floating point value");
+                          shownText(stop.text) + " is not a floating point value");
     }
     return cloud;
 }
