@@ -1,8 +1,11 @@
 // Opens a big grid the way the editor starts on its start-up grid, and reports:
 // - the load: time, how often the event loop ran, the longest time without it, and how
 //   many different positions the splash window's progress bar showed;
-// - the first image (colouring, scale, stretching into the window) against one plain
-//   pass over the cells that writes a pixel each, and the colouring alone.
+// - the first image (colouring, scale, showing it in the window) against one plain pass
+//   over the cells that writes a pixel each, and the colouring alone;
+// - the shaded relief: a redraw with it on, and the shading alone, against the plain pass;
+// - the frames of a scripted zoom in, pan and zoom out (wheel and middle-button events
+//   sent to the picture, each frame painted): median, 95th percentile and longest.
 // Usage: bench_image GRID_FILE SCRATCH_FOLDER   (on the offscreen platform)
 
 #include <QApplication>
@@ -11,14 +14,19 @@
 #include <QFile>
 #include <QImage>
 #include <QProgressBar>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <set>
+#include <vector>
 
 #include "depthImage.h"
 #include "depthViews.h"
+#include "reliefShading.h"
 #include "mainWindow.h"
 #include "scriptedPrompt.h"
 #include "splashWindow.h"
@@ -58,14 +66,35 @@ struct LoopWatch {
     }
 };
 
+// The processor time this thread has used.
+double threadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The processor time all threads of the process have used.
+double processMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The best of `runs`: elapsed, and the processor time of that run in cpuMs when given (on
+// a machine shared with other work the elapsed time of the threads' work grows first).
 template <class F>
-double bestMs(int runs, F f) {
+double bestMs(int runs, F f, double* cpuMs = nullptr) {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        const double cpu = processMilliseconds();
         t.start();
         f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        const double elapsed = t.nsecsElapsed() / 1e6;
+        if (elapsed < best) {
+            best = elapsed;
+            if (cpuMs) *cpuMs = processMilliseconds() - cpu;
+        }
     }
     return best;
 }
@@ -149,10 +178,70 @@ int main(int argc, char** argv) {
     });
     QImage plain(cols, rows, QImage::Format_RGBX8888);
     auto* out = reinterpret_cast<std::uint32_t*>(plain.bits());
-    const double plainMs = bestMs(3, [&] { plainPass(out); });
-    const double colourMs =
-        bestMs(3, [&] { geo::renderDepthImage(matrix, geo::DepthColours{}, [&](int, int) { return out; }); });
-    const double redrawMs = bestMs(3, [&] { w.redrawImage(); });
+    double plainCpu = 0, colourCpu = 0, redrawCpu = 0, shadedRedrawCpu = 0;
+    const double plainMs = bestMs(
+        3, [&] { plainPass(out); }, &plainCpu);
+    const double colourMs = bestMs(
+        3, [&] { geo::renderDepthImage(matrix, geo::DepthColours{}, [&](int, int) { return out; }); }, &colourCpu);
+    const double redrawMs = bestMs(
+        3, [&] { w.redrawImage(); }, &redrawCpu);
+
+    // The shaded relief: a whole redraw with it on, and the shading alone.
+    geoui::MainWindow::ViewSettings shaded = w.viewSettings();
+    shaded.shadedRelief = true;
+    w.applyViewSettings(shaded);
+    const double shadedRedrawMs = bestMs(
+        3, [&] { w.redrawImage(); }, &shadedRedrawCpu);
+    const double shadeMs = bestMs(3, [&] { geo::shadeRelief(matrix, 1, 1, geo::ReliefShading{}, out); });
+    shaded.shadedRelief = false;
+    w.applyViewSettings(shaded);
+
+    // Frames of a scripted zoom in, pan and zoom out around the picture's middle: each
+    // step is the user's event sent to the picture, then the event loop's turn that paints.
+    // In a window of a full-HD screen, as a maximized editor has it.
+    w.resize(1920, 1080);
+    QApplication::processEvents();
+    auto* picture = w.findChild<QWidget*>(QStringLiteral("PaintBox"));
+    auto* view = w.findChild<geoui::DepthImageView*>(QStringLiteral("imgDepths"));
+    // Wall time, and the processor time of this thread (what the frame costs when the
+    // machine is shared).
+    std::vector<double> frames, frameCpu;
+    auto frame = [&](auto&& send) {
+        QElapsedTimer f;
+        const double cpuBefore = threadMilliseconds();
+        f.start();
+        send();
+        QApplication::processEvents();
+        frames.push_back(f.nsecsElapsed() / 1e6);
+        frameCpu.push_back(threadMilliseconds() - cpuBefore);
+    };
+    auto wheelAt = [&](QPointF at, int notches) {
+        QWheelEvent e(at, picture->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picture, &e);
+    };
+    auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, picture->mapToGlobal(at), Qt::MiddleButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(picture, &e);
+    };
+    const QPointF middle(view->width() / 2.0, view->height() / 3.0);
+    for (int i = 0; i < 20; ++i) frame([&] { wheelAt(middle, 1); });  // to 100 and more pixels a cell
+    const double deepest = w.view().screenPixelsPerCell();
+    const QSize zoomedView = view->size();
+    mouse(QEvent::MouseButtonPress, middle, Qt::MiddleButton);
+    QPointF at = middle;
+    for (int i = 0; i < 40; ++i) {
+        const QPointF by(i < 20 ? -25 : 20, i % 2 ? 15 : -10);
+        at += by;
+        frame([&] { mouse(QEvent::MouseMove, at, Qt::MiddleButton); });
+    }
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    for (int i = 0; i < 24; ++i) frame([&] { wheelAt(middle, -1); });  // back to the whole grid
+    const bool backToFit = w.view().isFitted();
+    auto percentile = [](std::vector<double> v, double p) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+    };
 
     std::printf("First image %.0f ms (event loop ran %d times, longest gap %lld ms)\n", firstImageMs, image.turns,
                 static_cast<long long>(image.longest));
@@ -161,5 +250,24 @@ int main(int argc, char** argv) {
     std::printf("  first image / plain pass into a new picture = %.2f (target < 3)\n", firstImageMs / plainFreshMs);
     std::printf("  colouring alone %.1f ms (%.2f x the plain pass); a later redraw %.1f ms (%.2f x)\n", colourMs,
                 colourMs / plainMs, redrawMs, redrawMs / plainMs);
+    std::printf("  processor time: plain pass %.1f ms, colouring %.1f ms (%.2f x), a later redraw %.1f ms (%.2f x)\n",
+                plainCpu, colourCpu, colourCpu / plainCpu, redrawCpu, redrawCpu / plainCpu);
+    const double shadingMs = shadedRedrawMs - redrawMs, shadingCpu = shadedRedrawCpu - redrawCpu;
+    std::printf(
+        "Shaded relief of %d x %d cells: a redraw with it %.1f ms, %.1f ms more than without = %.2f x the plain "
+        "pass (target <= 3); processor time %.1f ms more = %.2f x; the shading as a pass of its own %.1f ms (%.2f x)\n",
+        rows, cols, shadedRedrawMs, shadingMs, shadingMs / plainMs, shadingCpu, shadingCpu / plainCpu, shadeMs,
+        shadeMs / plainMs);
+    std::printf(
+        "Zoom in, pan, zoom out: %zu frames, the whole grid %d x %d pixels, zoomed %d x %d, down to %.0f "
+        "screen pixels a cell%s\n",
+        frames.size(), view->width(), view->height(), zoomedView.width(), zoomedView.height(), deepest,
+        backToFit ? ", back to the whole grid" : "");
+    std::printf(
+        "  frame time median %.2f ms, 95th percentile %.2f ms, longest %.2f ms (target: median <= 8, "
+        "95th <= 16)\n",
+        percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1));
+    std::printf("  processor time a frame: median %.2f ms, 95th percentile %.2f ms\n", percentile(frameCpu, 0.5),
+                percentile(frameCpu, 0.95));
     return 0;
 }

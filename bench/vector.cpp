@@ -1,21 +1,33 @@
 // Vector import benchmark helper (bench/vector.sh):
 //   bench_vector cloud OUT.csv N SEED    scattered points "x,y,z" over a synthetic seabed
 //   bench_vector contours BASE           contour lines of the same seabed as a shapefile
-//   bench_vector triangulate N           time the triangulation of N whole-number points
+//   bench_vector triangulate N           time the triangulation of N whole-number points (best
+//                                        of three: elapsed and CPU seconds)
+//   bench_vector steps FILE.xyz TARGET    the grid command's steps on an xyz file, timed one by one
 #include <shapefil.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "dataSet.h"
+#include "editableGrid.h"
+#include "gridExport.h"
+#include "rasterLoader.h"
+#include "messages.h"
+#include "progress.h"
 #include "triangulation.h"
+#include "vectorImport.h"
 
 namespace {
 
@@ -40,10 +52,25 @@ int cloud(const char* path, long n, unsigned seed) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> ux(kX0, kX0 + kW), uy(kY0, kY0 + kH);
     std::fputs("x,y,z\n", f);
+    // Lines as "%.2f,%.2f,%.2f" would write them, a buffer at a time: tens of millions
+    // of lines through printf take minutes.
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t used = 0;
     for (long i = 0; i < n; ++i) {
         const double x = ux(rng), y = uy(rng);
-        std::fprintf(f, "%.2f,%.2f,%.2f\n", x, y, seabed(x, y));
+        const double values[3] = {x, y, seabed(x, y)};
+        if (buffer.size() - used < 128) {
+            std::fwrite(buffer.data(), 1, used, f);
+            used = 0;
+        }
+        for (int k = 0; k < 3; ++k) {
+            char* at = buffer.data() + used;
+            used +=
+                static_cast<std::size_t>(std::to_chars(at, at + 40, values[k], std::chars_format::fixed, 2).ptr - at);
+            buffer[used++] = k < 2 ? ',' : '\n';
+        }
     }
+    std::fwrite(buffer.data(), 1, used, f);
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
@@ -129,18 +156,25 @@ int contours(const std::string& base) {
     return 0;
 }
 
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Distinct whole-number points added in (x, y) order, as the import's merged cloud comes.
+// Distinct whole-number points added in (x, y) order, as the import's merged cloud comes:
+// the nodes of a working grid of 4:3 shape, 77 % of them taken (the share of a 3000-wide
+// grid that 10 M scattered soundings hit), so the grid of n = 6 M is about 3200 wide.
 int triangulate(long n) {
-    const long side = static_cast<long>(std::sqrt(static_cast<double>(n) * 4));
-    std::vector<char> taken(static_cast<std::size_t>(side) * side);
+    const long width = std::lround(std::sqrt(static_cast<double>(n) / (0.75 * 0.773)));
+    const long height = width * 3 / 4;
+    std::vector<char> taken(static_cast<std::size_t>(width) * height);
     std::mt19937_64 rng(7);
-    std::uniform_int_distribution<long> u(0, side * side - 1);
+    std::uniform_int_distribution<long> u(0, width * height - 1);
     for (long placed = 0; placed < n;) {
         const long c = u(rng);
         if (!taken[static_cast<std::size_t>(c)]) {
@@ -148,21 +182,77 @@ int triangulate(long n) {
             ++placed;
         }
     }
-    std::vector<double> times;
+    // Elapsed (the sort and the listing of the triangles share two threads) and CPU time.
+    std::vector<double> elapsed, cpu;
     int triangles = 0;
     for (int rep = 0; rep < 3; ++rep) {
         geo::Triangulation d;
         d.reserve(static_cast<std::int32_t>(n));
-        for (long c = 0; c < side * side; ++c)
+        for (long c = 0; c < width * height; ++c)
             if (taken[static_cast<std::size_t>(c)])
-                d.addPoint(static_cast<double>(c / side), static_cast<double>(c % side), static_cast<double>(c % 97));
-        const double t0 = cpuSeconds();
+                d.addPoint(static_cast<double>(c / height), static_cast<double>(c % height),
+                           static_cast<double>(c % 97));
+        const double t0 = wallSeconds(), c0 = cpuSeconds();
         d.mesh();
-        times.push_back(cpuSeconds() - t0);
+        elapsed.push_back(wallSeconds() - t0);
+        cpu.push_back(cpuSeconds() - c0);
         triangles = d.nTriangles();
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%ld %d %.3f %.3f\n", n, triangles, times[0], times[1]);
+    std::sort(elapsed.begin(), elapsed.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%ld %d %.3f %.3f\n", n, triangles, elapsed[0], cpu[0]);
+    return 0;
+}
+
+// Elapsed time of each step of an import, a step being a progress text without its counts
+// (a report without text stays in the step before). The meshing step's total is the
+// triangulator's nPoints.
+class StepClock : public geo::Progress {
+public:
+    void report(std::int64_t done, std::int64_t total, std::string_view text) override {
+        (void)done;
+        if (text.empty()) return;
+        std::string step(text);
+        const auto digit = step.find_first_of("0123456789");
+        if (digit != std::string::npos) step.erase(digit);
+        while (!step.empty() && (step.back() == ' ' || step.back() == ':')) step.pop_back();
+        if (step == "Delaunay triangulation pass") step = geo::kStepTriangulation;
+        if (step == geo::kStepMeshing) meshTotal = total;
+        mark(step);
+    }
+    void mark(const std::string& step) {
+        if (step == current_) return;
+        const double now = wallSeconds();
+        if (!current_.empty()) std::printf("  %-28s %7.2f s\n", current_.c_str(), now - since_);
+        current_ = step;
+        since_ = now;
+    }
+    std::int64_t meshTotal = 0;
+
+private:
+    std::string current_;
+    double since_ = 0;
+};
+
+// The grid command's steps (cli/vectorCommand.cpp) on an xyz file with one header line.
+int steps(const char* path, int target) {
+    const double t0 = wallSeconds();
+    StepClock clock;
+    geo::CollectedMessages messages;
+    const geo::NumberFormat format;
+    geo::ImportRaster raster = geo::rasteriseXyzFile(path, target, 1, true, format, clock, messages);
+    clock.mark("Finishing import");
+    geo::DataSet data;
+    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, format);
+    raster.heights.clear();
+    geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
+    clock.mark("Writing the grid");
+    const std::string out = std::string(path) + ".asc";
+    geo::saveSelection(out, geo::wholeGridRange(data.grid.matrix), false, data.grid, data.header, format,
+                       geo::noProgress());
+    clock.mark("done");
+    std::printf("  %-28s %7.2f s (%lld nodes triangulated)\n", "all", wallSeconds() - t0,
+                static_cast<long long>(clock.meshTotal - 1));
     return 0;
 }
 
@@ -173,6 +263,8 @@ int main(int argc, char** argv) {
     if (what == "cloud" && argc == 5) return cloud(argv[2], std::atol(argv[3]), static_cast<unsigned>(std::atoi(argv[4])));
     if (what == "contours" && argc == 3) return contours(argv[2]);
     if (what == "triangulate" && argc == 3) return triangulate(std::atol(argv[2]));
-    std::fprintf(stderr, "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N\n");
+    if (what == "steps" && argc == 4) return steps(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr,
+                 "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET\n");
     return 2;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Vector import: `depthforge-cli grid` against `gdal_grid -a linear` making the same grid
 # from the same file (a scattered cloud of 100k and 1M points, and a contour shapefile),
-# the triangulation alone, peak memory, and how far the two grids differ at the nodes
-# both fill. Run by bench/run.sh, which exports BUILD, OUT and HERE.
+# peak memory, and how far the two grids differ at the nodes both fill; then clouds of
+# 10 M and 20 M points step by step, and the triangulation alone at 1, 6 and 12 M points.
+# Run by bench/run.sh, which exports BUILD, OUT and HERE.
 set -euo pipefail
 CLI="$BUILD/cli/depthforge-cli"
 GEN="$BUILD/bench/bench_vector"
@@ -99,6 +100,41 @@ echo "(ours: the whole import and the ESRI text written; s = elapsed, cpu = user
 echo " speed-up = gdal / ours by elapsed / by cpu; peak resident memory; RMS and max difference over"
 echo " the nodes both fill, ours negated back to heights; filled = share of GDAL's nodes ours fills)"
 
-read -r n tris best median < <("$GEN" triangulate 1000000)
-printf '\ntriangulation alone: %s whole-number points, %s triangles, best %s s, median %s s CPU: %s points/s\n' \
-  "$n" "$tris" "$best" "$median" "$(python3 -c "print(f'{$n / $best:,.0f}')")"
+# Millions of soundings: the grid command on 10 M scattered points to a 3000-wide grid and
+# on 20 M to a 4000-wide one (the clouds are made once and kept), then each step of the
+# same import timed in a second run. The aim: 10 M in at most 8 s and 1.5 GB.
+[ -s "$D/cloud_10m.csv" ] || "$GEN" cloud "$D/cloud_10m.csv" 10000000 3
+[ -s "$D/cloud_20m.csv" ] || "$GEN" cloud "$D/cloud_20m.csv" 20000000 4
+printf '\n%-28s %8s %8s %8s %10s\n' "input" "ours s" "ours cpu" "ours MB" "nodes"
+for c in "10m 3000" "20m 4000"; do
+  read -r name target <<<"$c"
+  timed "$CLI" grid "$D/cloud_$name.csv" "$D/ours_$name.asc" --target "$target" --skip-rows 1
+  "$GEN" steps "$D/cloud_$name.csv" "$target" >"$D/steps_$name.txt"
+  nodes=$(sed -n 's/.*(\([0-9]*\) nodes triangulated).*/\1/p' "$D/steps_$name.txt")
+  printf '%-28s %8s %8s %8s %10s\n' "${name^^} points, grid of $target" "$SECS" "$CPU" "$MB" "$nodes"
+  sed 's/^/    /' "$D/steps_$name.txt"
+done
+rm -f "$D"/cloud_*.csv.asc
+echo "(the whole grid command; nodes = distinct working-grid nodes triangulated; then the elapsed"
+echo " time of each step of a second run of the same import)"
+# The peer on the 10 M cloud, for as long as we give it.
+cat >"$D/cloud_10m.vrt" <<EOF
+<OGRVRTDataSource><OGRVRTLayer name="cloud_10m"><SrcDataSource>$D/cloud_10m.csv</SrcDataSource>
+<GeometryType>wkbPoint25D</GeometryType><GeometryField encoding="PointFromColumns" x="x" y="y" z="z"/>
+</OGRVRTLayer></OGRVRTDataSource>
+EOF
+if timeout 60 gdal_grid -q -a linear:nodata=-9999 -outsize 3000 2250 -ot Float32 -of GTiff -l cloud_10m \
+  "$D/cloud_10m.vrt" "$D/gdal_10m.tif" >/dev/null 2>&1; then
+  echo "gdal_grid -a linear on the 10 M cloud finished within 60 s"
+else
+  echo "gdal_grid -a linear on the 10 M cloud: not done after 60 s (stopped)"
+fi
+rm -f "$D/gdal_10m.tif"
+
+printf '\ntriangulation alone (whole-number points on 77 %% of the nodes of a 4:3 grid, added in x order;\n'
+printf 'best of three):\n'
+for n in 1000000 6000000 12000000; do
+  read -r n tris secs cpu < <("$GEN" triangulate "$n")
+  printf '  %9s points, %9s triangles: %6s s elapsed, %6s s CPU, %s points/s\n' \
+    "$n" "$tris" "$secs" "$cpu" "$(python3 -c "print(f'{$n / $secs:,.0f}')")"
+done

@@ -2,49 +2,46 @@
 
 #include <cmath>
 
-#include "rasterHeader.h"
 #include "importLocation.h"
+#include "rasterHeader.h"
 #include "utm.h"
-#include "numberText.h"
 
 namespace geo {
 
-std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
-                                             const RasterHeader& header, const ImportLocation& location,
-                                             NumberFormat format) {
-    const auto cell = cellUnderPixel(x, y, imageWidth, imageHeight, grid.rows(), grid.cols());
-    if (!cell) return std::nullopt;
+CursorReadout cursorReadout(CellIndex cell, const EditCellMatrix& grid, const RasterHeader& header,
+                            const ImportLocation& location, NumberFormat format) {
+    const double v = grid.at(cell.row, cell.column).val();
     const int rows = grid.rows();
-    const double e = static_cast<double>(header.easting) + cell->column * static_cast<double>(header.dx);
-    const double n = static_cast<double>(header.northing) + (rows - 1 - cell->row) * static_cast<double>(header.dy);
+    const double e = static_cast<double>(header.easting) + cell.column * static_cast<double>(header.dx);
+    const double n = static_cast<double>(header.northing) + (rows - 1 - cell.row) * static_cast<double>(header.dy);
     const bool utm = location.hasZone();
 
-    std::string line;
+    CursorReadout readout;
     if (header.isEsri) {
         if (utm) {
-            line = "x: " + intToText(safeRound(e, 0)) + " m  " + "y: " + intToText(safeRound(n, 0)) + " m" + "    ";
+            readout.position =
+                "x: " + intToText(safeRound(e, 0)) + " m  " + "y: " + intToText(safeRound(n, 0)) + " m" + "    ";
         } else {
-            line = "x: " + floatToTextOr(e, FloatFormat::fixed, 14, 4, "-", format) + "  " +
-                   "y: " + floatToTextOr(n, FloatFormat::fixed, 14, 4, "-", format) + "  " + "    ";
+            readout.position = "x: " + floatToTextOr(e, FloatFormat::fixed, 14, 4, "-", format) + "  " +
+                               "y: " + floatToTextOr(n, FloatFormat::fixed, 14, 4, "-", format) + "  " + "    ";
         }
     }
     if (utm) {
         const EastNorth g = Utm::utmToLatLong(location.utmZone.value(), location.utmBand.value(), {e, n});
         const double latitude = g.northing;
         const double longitude = g.easting;
-        line += floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-", format) +
-                (latitude >= 0 ? " N" : " S") + "  " +
-                floatToTextOr(std::fabs(longitude), FloatFormat::fixed, 14, 8, "-", format) +
-                (longitude >= 0 ? " E" : " W") + "    ";
+        readout.geographic = floatToTextOr(std::fabs(latitude), FloatFormat::fixed, 14, 8, "-", format) +
+                             (latitude >= 0 ? " N" : " S") + "  " +
+                             floatToTextOr(std::fabs(longitude), FloatFormat::fixed, 14, 8, "-", format) +
+                             (longitude >= 0 ? " E" : " W") + "    ";
     }
-    const double v = grid.at(cell->row, cell->column).val();
     if (std::isnan(v))
-        line += "No depth data";
+        readout.depth = "No depth data";
     else if (v > 0)
-        line += "Depth at cursor: " + floatToText(roundToTenth(v), format) + " m";
+        readout.depth = "Depth at cursor: " + floatToText(roundToTenth(v), format) + " m";
     else
-        line += "Height at cursor: " + floatToText(roundToTenth(-v), format) + " m";
-    return line;
+        readout.depth = "Height at cursor: " + floatToText(roundToTenth(-v), format) + " m";
+    return readout;
 }
 
 }  // namespace geo

@@ -1,8 +1,7 @@
 #pragma once
-// The read-out line under the mouse pointer: position, latitude/longitude when a UTM zone
-// is set, and the depth or height of the cell.
+// The read-out under the mouse pointer: position, latitude/longitude when a UTM zone is
+// set, and the depth or height of the cell.
 
-#include <optional>
 #include <string>
 
 #include "baseTypes.h"
@@ -14,12 +13,24 @@ namespace geo {
 class RasterHeader;
 class ImportLocation;
 
-// The whole line for image pixel (x, y), or empty when the pixel lies outside the grid
-// (the window then leaves its line unchanged). Positions come from the header (its
-// northing is the y of the southern row); with a zone set in the location they are shown
-// in whole metres followed by latitude and longitude. Numbers in the given format.
-std::optional<std::string> cursorReadoutText(int x, int y, int imageWidth, int imageHeight, const EditCellMatrix& grid,
-                                             const RasterHeader& header, const ImportLocation& location,
-                                             NumberFormat format);
+// The parts of the read-out of one cell, each as the read-out line shows it (trailing
+// spaces included).
+struct CursorReadout {
+    // Positions come from the header (its northing is the y of the southern row); with a
+    // zone set in the location they are whole metres. Empty without an ESRI header.
+    std::string position;
+    // Latitude and longitude; empty without a zone.
+    std::string geographic;
+    // "Depth at cursor: 3.2 m", "Height at cursor: 3.2 m" or "No depth data".
+    std::string depth;
+
+    // The read-out line: the three parts one after the other.
+    std::string line() const { return position + geographic + depth; }
+};
+
+// The read-out of a cell of the grid (std::out_of_range outside it), numbers in the given
+// format.
+CursorReadout cursorReadout(CellIndex cell, const EditCellMatrix& grid, const RasterHeader& header,
+                            const ImportLocation& location, NumberFormat format);
 
 }  // namespace geo

@@ -279,7 +279,8 @@ void parallelValueRange(const Cell* cells, std::size_t n, unsigned threads, floa
 // 20 k) once blocks 0 to k are all done, so the bar shows the same positions, in the
 // same order and after the same rows, as one thread colouring row after row.
 template <class Cell>
-void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress& progress, unsigned threads) {
+void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress& progress, unsigned threads,
+                const RowFinisher* finish) {
     const int rows = m.rows();
     const auto cols = static_cast<std::size_t>(m.cols());
     constexpr int kEvery = 20;
@@ -295,6 +296,7 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
         for (int r = from; r < to; ++r)
             colourRow(m.data() + static_cast<std::size_t>(r) * cols, cols, pixels + static_cast<std::size_t>(r) * cols,
                       ramp);
+        if (finish && from < to) (*finish)(from, to, pixels);
     };
     if (threads <= 1) {
         for (int b = 0; b < blocks; ++b) {
@@ -330,7 +332,7 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
 
 template <class Cell>
 RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, const PixelAllocator& allocate,
-                         Progress& progress, unsigned threads) {
+                         Progress& progress, unsigned threads, const RowFinisher* finish = nullptr) {
     RenderResult result;
     if (m.rows() == 0) return result;
     if (threads == 0) threads = threadsFor(m.size(), kCellsPerThread);
@@ -349,7 +351,7 @@ RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, con
     std::uint32_t* pixels = allocate(cols, rows);
     const Ramp ramp(mx, mn, colours);
     ProgressScope scope(progress);
-    colourRows(m, pixels, ramp, progress, std::min<unsigned>(threads, static_cast<unsigned>(rows)));
+    colourRows(m, pixels, ramp, progress, std::min<unsigned>(threads, static_cast<unsigned>(rows)), finish);
     return result;
 }
 
@@ -386,6 +388,11 @@ RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours,
     return renderCells(m, colours, allocate, progress, threads);
 }
 
+RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
+                              Progress& progress, unsigned threads, const RowFinisher& finish) {
+    return renderCells(m, colours, allocate, progress, threads, finish ? &finish : nullptr);
+}
+
 PixelAllocator allocateInto(PixelImage& image) {
     return [&image](int width, int height) {
         image.width = width;
@@ -407,11 +414,17 @@ DepthScale renderDepthScale(double max, double min, int width, int height, const
     scale.width = width;
     scale.height = height;
     scale.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    auto valueAt = [&](int i) { return width > 1 ? max + (min - max) * i / (width - 1) : max; };
     for (int i = 0; i < width; ++i) {
-        const double val = width > 1 ? max + (min - max) * i / (width - 1) : max;
-        const std::uint32_t pixel = depthColour(val, max, min, colours) | opaquePixel;
+        const std::uint32_t pixel = depthColour(valueAt(i), max, min, colours) | opaquePixel;
         for (int y = 0; y + 1 < height; ++y) scale.pixels[static_cast<std::size_t>(y) * width + i] = pixel;
-        if (i % 100 == 0) scale.labels.push_back({i, intToText(safeRound(std::fabs(val), 0)) + " m"});
+    }
+    // About every 100 columns, from the first to the last, so that both ends are named
+    // whatever the width: a 501-column scale has them at 0, 100, ..., 500.
+    const int intervals = width > 1 ? std::max(1, safeRound((width - 1) / 100.0, 1)) : 0;
+    for (int k = 0; k <= intervals; ++k) {
+        const int i = intervals == 0 ? 0 : safeRound(static_cast<double>(k) * (width - 1) / intervals, 0);
+        scale.labels.push_back({i, intToText(safeRound(std::fabs(valueAt(i)), 0)) + " m"});
     }
     return scale;
 }

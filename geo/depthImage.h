@@ -80,6 +80,13 @@ RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colou
 RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
                               Progress& progress = noProgress(), unsigned threads = 0);
 
+// A pass over rows [fromRow, toRow) of the picture (whose first pixel is `pixels`) just
+// after they were coloured, on the thread that coloured them, while they are still in its
+// cache: the shaded relief (reliefShading.h) blends in without a pass of its own.
+using RowFinisher = std::function<void(int fromRow, int toRow, std::uint32_t* pixels)>;
+RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
+                              Progress& progress, unsigned threads, const RowFinisher& finish);
+
 // A picture that owns its pixels.
 struct PixelImage {
     int width = 0;
@@ -99,7 +106,8 @@ struct ScaleLabel {
 // The depth scale: pixel column i shows max + (min - max) * i / (width - 1), from the
 // greatest depth at the left to the greatest height at the right, drawn from the top row
 // down to, but not including, the bottom row (whose pixels are 0: transparent).
-// A label every 100 columns (0 included): |value| rounded, then " m".
+// Labels about every 100 columns, spread evenly from the first column to the last (a
+// 501-column scale has one every 100): |value| rounded, then " m".
 struct DepthScale {
     int width = 0;
     int height = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,12 +40,18 @@ struct ThreadGroup {
 };
 
 // Runs part(k) for k = 0 .. parts - 1, part 0 on the calling thread and the others on
-// threads of their own, and returns when all are done.
+// threads of their own (or on the calling thread too, when the system gives no more
+// threads), and returns when all are done.
 template <class Part>
 void forEachPart(unsigned parts, Part&& part) {
     ThreadGroup helpers;
     helpers.threads.reserve(parts > 0 ? parts - 1 : 0);
-    for (unsigned k = 1; k < parts; ++k) helpers.threads.emplace_back([&part, k] { part(k); });
+    unsigned k = 1;
+    try {
+        for (; k < parts; ++k) helpers.threads.emplace_back([&part, k] { part(k); });
+    } catch (const std::system_error&) {
+        for (; k < parts; ++k) part(k);
+    }
     part(0);
     helpers.joinAll();
 }

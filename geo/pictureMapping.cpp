@@ -1,6 +1,7 @@
 #include "pictureMapping.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "numberText.h"
 
@@ -8,41 +9,201 @@ namespace geo {
 
 namespace {
 
-// value / of * to, rounded; fallback where a view of zero size divides to infinity or NaN.
-int scaled(double value, double of, double to, int fallback) { return safeRound(value / of * to, fallback); }
+// Whole numbers far beyond any grid or view stay whole numbers of an int.
+constexpr double kFar = 1 << 30;
 
-// The first index maps to 0 and the last to size; a count of one spans 0 .. size.
-int edge(int index, int count, int size, bool farEdge) {
-    if (count <= 1) return farEdge ? size : 0;
-    return safeRound(static_cast<double>(size) * index / (count - 1), 0);
+int floorClamped(double v) {
+    if (std::isnan(v)) return -1;
+    return static_cast<int>(std::floor(std::clamp(v, -kFar, kFar)));
+}
+
+int ceilClamped(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::ceil(std::clamp(v, -kFar, kFar)));
+}
+
+bool usableSize(double cellSize) { return std::isfinite(cellSize) && cellSize > 0.0; }
+
+// The view offset of content `content` pixels long in a view `view` pixels long: content
+// that fits stays at the view's start; larger content covers the view.
+double clampedOffset(double offset, double content, int view) {
+    if (content <= view) return 0.0;
+    return std::clamp(offset, view - content, 0.0);
 }
 
 }  // namespace
 
+PictureMapping::PictureMapping(const ViewTransform& transform, int rows, int columns)
+    : transform_(transform), rows_(rows), columns_(columns) {}
+
+PictureMapping PictureMapping::fitted(int viewWidth, int viewHeight, int rows, int columns) {
+    ViewTransform t;
+    if (rows > 0 && columns > 0) {
+        t.cellWidth = static_cast<double>(viewWidth) / columns;
+        t.cellHeight = static_cast<double>(viewHeight) / rows;
+    }
+    return PictureMapping(t, rows, columns);
+}
+
+bool PictureMapping::isEmpty() const {
+    return rows_ <= 0 || columns_ <= 0 || !usableSize(transform_.cellWidth) || !usableSize(transform_.cellHeight);
+}
+
+PictureMapping PictureMapping::scaled(double ratio) const {
+    const ViewTransform& t = transform_;
+    return PictureMapping({t.left * ratio, t.top * ratio, t.cellWidth * ratio, t.cellHeight * ratio}, rows_, columns_);
+}
+
+GridPosition PictureMapping::positionAt(int x, int y) const {
+    return {(x + 0.5 - transform_.left) / transform_.cellWidth, (y + 0.5 - transform_.top) / transform_.cellHeight};
+}
+
+int PictureMapping::columnAt(int x) const {
+    if (!usableSize(transform_.cellWidth)) return -1;
+    return floorClamped((x + 0.5 - transform_.left) / transform_.cellWidth);
+}
+
+int PictureMapping::rowAt(int y) const {
+    if (!usableSize(transform_.cellHeight)) return -1;
+    return floorClamped((y + 0.5 - transform_.top) / transform_.cellHeight);
+}
+
 std::optional<CellIndex> PictureMapping::cellAt(int x, int y) const {
-    // The fallback lands outside: a view of zero size has no cell under any pixel.
-    const int column = scaled(x, viewWidth_, columns_, -1);
-    const int row = scaled(y, viewHeight_, rows_, -1);
+    if (isEmpty()) return std::nullopt;
+    const int column = columnAt(x);
+    const int row = rowAt(y);
     if (!inRange(row, 0, rows_ - 1) || !inRange(column, 0, columns_ - 1)) return std::nullopt;
     return CellIndex{column, row};
 }
 
-CellPoint PictureMapping::cellCorner(int x, int y) const {
-    return {scaled(x, viewWidth_, columns_, 0), scaled(y, viewHeight_, rows_, 0)};
+CellIndex PictureMapping::nearestCell(int x, int y) const {
+    if (isEmpty()) return {};
+    return {std::clamp(columnAt(x), 0, columns_ - 1), std::clamp(rowAt(y), 0, rows_ - 1)};
+}
+
+CellPoint PictureMapping::nearestCorner(int x, int y) const {
+    if (isEmpty()) return {};
+    const GridPosition p = positionAt(x, y);
+    return {safeRound(std::clamp(p.column, -kFar, kFar), 0), safeRound(std::clamp(p.row, -kFar, kFar), 0)};
 }
 
 CellRange PictureMapping::dragRange(int x0, int y0, int x1, int y1) const {
-    const CellPoint first = cellCorner(std::min(x0, x1), std::min(y0, y1));
-    const CellPoint last = cellCorner(std::max(x0, x1), std::max(y0, y1));
-    return {first.X, last.X, first.Y, last.Y};
+    return cellSpan(nearestCell(x0, y0), nearestCell(x1, y1));
 }
 
-int PictureMapping::columnEdge(int column, bool farEdge) const { return edge(column, columns_, viewWidth_, farEdge); }
+namespace {
 
-int PictureMapping::rowEdge(int row, bool farEdge) const { return edge(row, rows_, viewHeight_, farEdge); }
+// The first whole number p with shownAt(p) >= index, starting from the estimate: the
+// estimate and the rule agree up to rounding, so the edge is found in a step or two and
+// always agrees with the rule itself.
+template <class ShownAt>
+int firstShowing(int index, double estimate, ShownAt shownAt) {
+    int p = ceilClamped(estimate);
+    while (p > -kFar && shownAt(p - 1) >= index) --p;
+    while (p < kFar && shownAt(p) < index) ++p;
+    return p;
+}
 
-std::optional<CellIndex> cellUnderPixel(int x, int y, int imageWidth, int imageHeight, int rows, int columns) {
-    return PictureMapping(imageWidth, imageHeight, rows, columns).cellAt(x, y);
+}  // namespace
+
+int PictureMapping::columnEdge(int column) const {
+    if (!usableSize(transform_.cellWidth)) return 0;
+    return firstShowing(column, viewX(column) - 0.5, [this](int x) { return columnAt(x); });
+}
+
+int PictureMapping::rowEdge(int row) const {
+    if (!usableSize(transform_.cellHeight)) return 0;
+    return firstShowing(row, viewY(row) - 0.5, [this](int y) { return rowAt(y); });
+}
+
+CellRange cellSpan(CellIndex a, CellIndex b) {
+    return {std::min(a.column, b.column), std::max(a.column, b.column), std::min(a.row, b.row), std::max(a.row, b.row)};
+}
+
+// ---------------------------------------------------------------------------------------
+
+double ViewZoom::fittedCellPixels(const Sizes& s) {
+    if (s.rows <= 0 || s.columns <= 0 || s.fittedWidth <= 0 || s.fittedHeight <= 0) return 0.0;
+    return std::min(static_cast<double>(s.fittedWidth) / s.columns, static_cast<double>(s.fittedHeight) / s.rows);
+}
+
+PictureMapping ViewZoom::mapping(const Sizes& s) const {
+    if (fitted_) return PictureMapping::fitted(s.fittedWidth, s.fittedHeight, s.rows, s.columns);
+    const double left = clampedOffset(left_, s.columns * cellPixels_, s.zoomedWidth);
+    const double top = clampedOffset(top_, s.rows * cellPixels_, s.zoomedHeight);
+    return PictureMapping({left, top, cellPixels_, cellPixels_}, s.rows, s.columns);
+}
+
+double ViewZoom::cellPixels(const Sizes& s) const { return fitted_ ? fittedCellPixels(s) : cellPixels_; }
+
+void ViewZoom::zoomAt(double factor, double x, double y, const Sizes& s) {
+    const double fittedCell = fittedCellPixels(s);
+    if (fittedCell <= 0.0 || !(factor > 0.0) || factor == 1.0) return;
+    const double current = cellPixels(s);
+    double next = current * factor;
+    if (factor > 1.0) {
+        next = std::min(next, kMaxCellPixels);
+        if (next <= current || (fitted_ && next <= fittedCell)) return;
+    } else {
+        if (current <= fittedCell) return;
+        if (next <= fittedCell) {
+            fit();
+            return;
+        }
+    }
+    zoomTo(next, x, y, s);
+}
+
+void ViewZoom::zoomTo(double cellPixels, double x, double y, const Sizes& s) {
+    const double fittedCell = fittedCellPixels(s);
+    if (fittedCell <= 0.0 || !(cellPixels > 0.0)) return;
+    const double next = std::min(cellPixels, kMaxCellPixels);
+    if (std::fabs(next - fittedCell) <= fittedCell * 1e-9) {
+        fit();
+        return;
+    }
+    // The grid position under (x, y) stays under it.
+    const ViewTransform now = mapping(s).transform();
+    const double column = (x - now.left) / now.cellWidth;
+    const double row = (y - now.top) / now.cellHeight;
+    fitted_ = false;
+    cellPixels_ = next;
+    left_ = x - column * next;
+    top_ = y - row * next;
+    clamp(s);
+}
+
+void ViewZoom::panBy(double dx, double dy, const Sizes& s) {
+    if (fitted_) return;
+    left_ += dx;
+    top_ += dy;
+    clamp(s);
+}
+
+ViewZoom::Scroll ViewZoom::horizontalScroll(const Sizes& s) const {
+    if (fitted_) return {};
+    const double content = s.columns * cellPixels_;
+    return {std::max(0, ceilClamped(content - s.zoomedWidth)), safeRound(-mapping(s).transform().left, 0),
+            s.zoomedWidth};
+}
+
+ViewZoom::Scroll ViewZoom::verticalScroll(const Sizes& s) const {
+    if (fitted_) return {};
+    const double content = s.rows * cellPixels_;
+    return {std::max(0, ceilClamped(content - s.zoomedHeight)), safeRound(-mapping(s).transform().top, 0),
+            s.zoomedHeight};
+}
+
+void ViewZoom::scrollTo(int horizontal, int vertical, const Sizes& s) {
+    if (fitted_) return;
+    left_ = -horizontal;
+    top_ = -vertical;
+    clamp(s);
+}
+
+void ViewZoom::clamp(const Sizes& s) {
+    left_ = clampedOffset(left_, s.columns * cellPixels_, s.zoomedWidth);
+    top_ = clampedOffset(top_, s.rows * cellPixels_, s.zoomedHeight);
 }
 
 }  // namespace geo

@@ -7,14 +7,12 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "largeMemory.h"
 #include "lineEnds.h"
 #include "parallel.h"
 #include "triangulation.h"
@@ -22,6 +20,7 @@
 #include "rasterProbe.h"
 #include "importLocation.h"
 #include "numberText.h"
+#include "systemMemory.h"
 
 namespace geo {
 
@@ -43,6 +42,15 @@ inline std::int32_t roundOrZero(double v) {
 #endif
 }
 
+// Asks for the cache line at p ahead of a write to it.
+inline void prefetchForWrite(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
 bool onlyBlank(const char* p, const char* end) {
     return std::all_of(p, end, [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
@@ -53,6 +61,9 @@ FieldRead fieldValue(std::string_view field, NumberFormat format, double& v) {
     if (tryTextToFloat(field, format, v) && std::isfinite(v)) return FieldRead::ok;
     return isNumeric(field, format) ? FieldRead::outOfRange : FieldRead::notNumeric;
 }
+
+// Below this many points per thread a cloud is put on the working grid by one thread.
+constexpr std::size_t kPointsPerThread = 200000;
 
 // Below this much text per thread an xyz text is read by one thread.
 constexpr std::size_t kXyzBytesPerThread = std::size_t{1} << 20;
@@ -387,9 +398,10 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
     std::size_t lines = static_cast<std::size_t>(std::count(p, end, '\n')) + 1;
     if (lines == 1) lines += static_cast<std::size_t>(std::count(p, end, '\r'));
     const auto skipped = static_cast<std::size_t>(std::max(ignoreRows, 0));
+    // Refused before the work, and before the memory for the points is taken.
+    checkReadingCapacity(static_cast<std::int64_t>(lines > skipped ? lines - skipped : 0), readingCapacity());
     PointCloud cloud;
     cloud.reserve(lines > skipped ? lines - skipped : 0);
-    adviseHugePages(cloud);
 
     std::int64_t first = 0;  // the number of the first line read
     for (; first < ignoreRows && p < end; ++first)
@@ -423,7 +435,6 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
             Stretch& st = tails[t];
             try {
                 st.cloud.reserve(static_cast<std::size_t>(std::count(bounds[t], bounds[t + 1], '\n')) + 1);
-                adviseHugePages(st.cloud);
                 st.lines = readXyzLines(
                     bounds[t], bounds[t + 1], end, xyzOrder, format, st.cloud, st.stop,
                     [&](std::int64_t k) { return k % 1024 != 0 || !helpers.stop.load(std::memory_order_relaxed); });
@@ -619,7 +630,6 @@ WorkingGrid mapToGrid(int targetLength, const PointCloud& cloud, const Extents& 
 
     WorkingGridCloud& points = grid.points;
     points.reserve(cloud.size());
-    adviseHugePages(points);
     const double xmin = extents.xmin, ymin = extents.ymin;
     const auto total = static_cast<std::int64_t>(cloud.size());
     for (std::size_t k = 0; k < cloud.size(); ++k) {
@@ -693,11 +703,43 @@ void Rasterisation::mergePointsPerCell(WorkingGridCloud& cloud) {
 
 // --- Rasterisation ----------------------------------------------------------------------
 
-DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
-                                              int skip, int offset) {
-    Triangulation delaunay;
-    delaunay.reserve(static_cast<std::int32_t>(std::min<std::size_t>(cloud.size(), Triangulation::kMaxPoints)));
+std::int64_t Rasterisation::triangulationCapacity(std::int64_t gridNodes) {
+    std::int64_t capacity = Triangulation::capacity();
+    if (const std::uint64_t available = availableMemory(); available > 0) {
+        const double forPoints =
+            static_cast<double>(available) - static_cast<double>(gridNodes) * static_cast<double>(sizeof(double));
+        const double fitting =
+            std::floor(std::max(forPoints, 0.0) / static_cast<double>(Triangulation::kBytesPerPoint));
+        capacity = std::min(capacity, static_cast<std::int64_t>(std::min(fitting, 9e18)));
+    }
+    return capacity;
+}
 
+void Rasterisation::checkTriangulationCapacity(std::int64_t nodes, std::int64_t capacity) {
+    if (nodes > capacity)
+        throw ImportError("The points fall on " + num(nodes) + " nodes of the grid, more than the " + num(capacity) +
+                          " this computer's memory can triangulate: thin the point cloud or lower the target x or y "
+                          "length");
+}
+
+std::int64_t Rasterisation::readingCapacity() {
+    const std::uint64_t available = availableMemory();
+    if (available == 0) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(available / kBytesPerPointRead);
+}
+
+void Rasterisation::checkReadingCapacity(std::int64_t lines, std::int64_t capacity) {
+    if (lines > capacity)
+        throw ImportError("The file has " + num(lines) + " lines, more than the " + num(capacity) +
+                          " points this computer's memory can read: thin the point cloud");
+}
+
+namespace {
+
+// triangulateToGrid's pass; owned, when given, is the cloud itself, freed once its points
+// are in the triangulation, so that its memory serves the triangulation.
+DoubleMatrix trianglesOntoGrid(const WorkingGridCloud& cloud, WorkingGridCloud* owned, int targetLength,
+                               Progress& progress, int skip, int offset) {
     const Extents bounds = cloud.empty() ? Extents{} : extentsOf(cloud, [](const WorkingGridPoint& p) {
         return Point2{double(p.x), double(p.y)};
     });
@@ -711,9 +753,21 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
         NY = targetLength;
         NX = safeRound(targetLength * std::fabs(w) / std::fabs(h), 0);
     }
-    if (NX < 0 || NY < 0 || static_cast<double>(NX) * static_cast<double>(NY) > static_cast<double>(kMaxGridNodes))
+    const double nodes = static_cast<double>(NX) * static_cast<double>(NY);
+    if (NX < 0 || NY < 0 || nodes > static_cast<double>(Rasterisation::kMaxGridNodes))
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
-                          num(NY) + " nodes, more than the " + num(kMaxGridNodes) + " an import can make");
+                          num(NY) + " nodes, more than the " + num(Rasterisation::kMaxGridNodes) +
+                          " an import can make");
+    // Before any work: a grid that alone would not fit says how much it needs, and a cloud
+    // the triangulation cannot take is refused in the user's words, not when its slots run
+    // out.
+    const double gridBytes = nodes * static_cast<double>(sizeof(double));
+    if (const std::uint64_t available = availableMemory(); available > 0 && gridBytes > static_cast<double>(available))
+        throw outOfMemory(gridBytes, "a grid of " + num(NX) + " x " + num(NY) + " nodes");
+    const auto n = static_cast<std::int64_t>(cloud.size());
+    Rasterisation::checkTriangulationCapacity(
+        n, Rasterisation::triangulationCapacity(static_cast<std::int64_t>(NX) * static_cast<std::int64_t>(NY)));
+
     // A large matrix is made (every node NaN) by a helper while the points are added and
     // triangulated: first touching that much memory is slow, and the matrix is needed only
     // for the sampling.
@@ -727,12 +781,13 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
             makeError = std::current_exception();
         }
     };
-    if (static_cast<double>(NX) * static_cast<double>(NY) >= kHelperMakesNodes)
+    if (nodes >= kHelperMakesNodes)
         maker.threads.emplace_back(make);
     else
         make();
 
-    const auto n = static_cast<std::int64_t>(cloud.size());
+    Triangulation delaunay;
+    delaunay.reserve(static_cast<std::int32_t>(n));  // at most the capacity checked above
     progress.report(0, n, kStepTriangulation);
     for (std::int64_t k = 0; k < n; ++k) {
         if (k % 1000 == 0) {
@@ -746,6 +801,7 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
         const int yi = roundOrZero((p.y - ymin) / h * NY);
         delaunay.addPoint(xi, yi, p.z);
     }
+    if (owned) WorkingGridCloud().swap(*owned);
     // The step's total is the triangulator's nPoints, one more than the points, as the
     // import dialog has always shown it ("Meshing point k of nPoints").
     progress.report(0, delaunay.nPoints(), kStepMeshing);
@@ -761,7 +817,123 @@ DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int
     return M;
 }
 
-ImportRaster Rasterisation::gridFromPointCloud(const PointCloud& cloud, int targetLength, Progress& progress) {
+// ontoWorkingGrid followed by mergePointsPerCell, in one pass over the cloud where the
+// working grid is small beside it (the case mergePointsPerCell handles by cells): the
+// points are summed and counted straight into their cells, in the cloud's order, so that
+// the cloud of every point on the grid is never made. The checkpoints are mapToGrid's
+// (every 2000th point, reporting (k, points)); cancelled, the points are incomplete.
+WorkingGrid mergedOntoWorkingGrid(int targetLength, const PointCloud& cloud, const Extents& extents,
+                                  Progress& progress) {
+    auto stepByStep = [&] {
+        WorkingGrid grid = mapToGrid(targetLength, cloud, extents, progress);
+        if (!progress.cancelled()) Rasterisation::mergePointsPerCell(grid.points);
+        return grid;
+    };
+    int nx = 0, ny = 0;
+    Rasterisation::gridDimensions(extents, targetLength, nx, ny);
+    const auto cells = static_cast<std::int64_t>(nx) * ny;
+    const std::size_t n = cloud.size();
+    if (nx < 2 || ny < 2 || cells > 4 * static_cast<std::int64_t>(n) + (std::int64_t{1} << 20)) return stepByStep();
+
+    WorkingGrid grid;
+    grid.extents = extents;
+    grid.stepX = (extents.xmax - extents.xmin) / (nx - 1);
+    grid.stepY = (extents.ymax - extents.ymin) / (ny - 1);
+    const double cx = grid.stepX, cy = grid.stepY;
+
+    // Sum and count side by side: one cache miss a point. The columns are shared out
+    // between threads; each reads every point and takes those of its own columns, in the
+    // cloud's order, so a cell's sum is the one a single pass makes. The calling thread
+    // keeps the checkpoints.
+    struct Cell {
+        double sum = 0;
+        std::int64_t count = 0;
+    };
+    WorkVector<Cell> cell(static_cast<std::size_t>(cells));
+    const unsigned threads = threadsFor(n, kPointsPerThread);
+    const double xmin = extents.xmin, ymin = extents.ymin;
+    const Point3* const points = cloud.data();
+    const auto total = static_cast<std::int64_t>(n);
+    std::atomic<bool> stop{false}, outside{false};
+    bool cancelled = false;
+    // Points go in batches: the cells of the next batch are found and fetched while those
+    // of this one are summed. A checkpoint every 2000 points (125 batches).
+    constexpr std::size_t kBatch = 16;
+    static_assert(2000 % kBatch == 0);
+    constexpr std::size_t kNoCell = ~std::size_t{0};
+    forEachPart(threads, [&](unsigned t) {
+        const auto from = static_cast<std::int32_t>(static_cast<std::int64_t>(nx) * t / threads);
+        const auto to = static_cast<std::int32_t>(static_cast<std::int64_t>(nx) * (t + 1) / threads);
+        std::size_t batch[2][kBatch];
+        // The cells of points [k, k + kBatch) that are this thread's (kNoCell for the
+        // others'), fetched; false when one lies outside the grid.
+        auto findCells = [&](std::size_t k, std::size_t* out) {
+            for (std::size_t a = 0; a < kBatch; ++a) {
+                out[a] = kNoCell;
+                if (k + a >= n) continue;
+                const Point3& p = points[k + a];
+                const std::int32_t gx = roundOrZero((p.x - xmin) / cx);
+                const std::int32_t gy = roundOrZero((p.y - ymin) / cy);
+                // Finite positions inside the extents land inside the grid; anything
+                // else takes the general way rather than a cell that does not exist.
+                if (gx < 0 || gx >= nx || gy < 0 || gy >= ny) return false;
+                if (gx < from || gx >= to) continue;
+                out[a] = static_cast<std::size_t>(static_cast<std::int64_t>(gx) * ny + gy);
+                prefetchForWrite(&cell[out[a]]);
+            }
+            return true;
+        };
+        auto leaveOutside = [&] {
+            outside = true;
+            stop = true;
+        };
+        if (!findCells(0, batch[0])) return leaveOutside();
+        for (std::size_t k = 0, b = 0; k < n; k += kBatch, b ^= 1) {
+            if (k % 2000 == 0) {
+                if (stop.load(std::memory_order_relaxed)) return;
+                if (t == 0) {
+                    progress.report(static_cast<std::int64_t>(k), total);
+                    if (progress.cancelled()) {
+                        cancelled = true;
+                        stop = true;
+                        return;
+                    }
+                }
+            }
+            if (k + kBatch < n && !findCells(k + kBatch, batch[b ^ 1])) return leaveOutside();
+            for (std::size_t a = 0; a < kBatch; ++a) {
+                const std::size_t c = batch[b][a];
+                if (c == kNoCell) continue;
+                cell[c].sum += points[k + a].z;
+                ++cell[c].count;
+            }
+        }
+    });
+    if (outside) {
+        WorkVector<Cell>().swap(cell);
+        return stepByStep();
+    }
+    if (cancelled) return grid;
+
+    std::size_t occupied = 0;
+    for (const Cell& c : cell) occupied += c.count != 0;
+    WorkingGridCloud& merged = grid.points;
+    merged.resize(occupied);
+    std::size_t w = 0;
+    for (std::int64_t c = 0; c < cells; ++c) {
+        const Cell& m = cell[static_cast<std::size_t>(c)];
+        if (m.count == 0) continue;
+        WorkingGridPoint& g = merged[w++];
+        g.x = static_cast<std::int32_t>(c / ny);
+        g.y = static_cast<std::int32_t>(c % ny);
+        g.z = m.sum / static_cast<double>(m.count);
+    }
+    return grid;
+}
+
+// gridFromPointCloud; owned, when given, is the cloud itself, freed once it is on the
+// working grid.
+ImportRaster rasterFromCloud(const PointCloud& cloud, PointCloud* owned, int targetLength, Progress& progress) {
     if (cloud.empty()) throw ImportError("The point cloud holds no points");
     // One pass finds the first point without a finite position and the extents.
     Extents e = Extents::around(cloud[0].x, cloud[0].y);
@@ -772,22 +944,37 @@ ImportRaster Rasterisation::gridFromPointCloud(const PointCloud& cloud, int targ
                               " of the cloud has a position that is not a finite number");
         e.include(p.x, p.y);
     }
-    checkGridSize(e, targetLength);
+    Rasterisation::checkGridSize(e, targetLength);
 
     ImportRaster raster;
-    WorkingGrid grid = mapToGrid(targetLength, cloud, e, progress);
+    WorkingGrid grid = mergedOntoWorkingGrid(targetLength, cloud, e, progress);
+    if (owned) PointCloud().swap(*owned);
     ProgressScope scope(progress);
     if (progress.cancelled()) return raster;
     progress.report(0, 0, kStepRationalisingCloud);
 
-    mergePointsPerCell(grid.points);
-    DoubleMatrix M = triangulateToGrid(grid.points, targetLength, progress);
+    DoubleMatrix M = trianglesOntoGrid(grid.points, &grid.points, targetLength, progress, 1, 0);
     if (progress.cancelled()) return raster;
     raster.heights = std::move(M);
     raster.extents = grid.extents;
     raster.stepX = grid.stepX;
     raster.stepY = grid.stepY;
     return raster;
+}
+
+}  // namespace
+
+DoubleMatrix Rasterisation::triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
+                                              int skip, int offset) {
+    return trianglesOntoGrid(cloud, nullptr, targetLength, progress, skip, offset);
+}
+
+ImportRaster Rasterisation::gridFromPointCloud(const PointCloud& cloud, int targetLength, Progress& progress) {
+    return rasterFromCloud(cloud, nullptr, targetLength, progress);
+}
+
+ImportRaster Rasterisation::gridFromPointCloud(PointCloud&& cloud, int targetLength, Progress& progress) {
+    return rasterFromCloud(cloud, &cloud, targetLength, progress);
 }
 
 }  // namespace geo

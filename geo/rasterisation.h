@@ -14,6 +14,10 @@
 // line) or so close together that the cell size rounds to 0, a target length below 2, or
 // one that makes a working grid of fewer than 2 nodes on a side or more nodes than an
 // import can hold (kMaxGridNodes). Duplicate points are merged by mergePointsPerCell.
+//
+// Size: an xyz text of more lines than memory can hold as points is refused before it is
+// parsed, and a cloud on more grid nodes than memory can triangulate before the
+// triangulation starts, each with a message naming both numbers and what to do.
 
 #include <cstdint>
 #include <string>
@@ -57,6 +61,20 @@ class Rasterisation {
 public:
     // Largest matrix an import makes (2 GB of heights).
     static constexpr std::int64_t kMaxGridNodes = 250'000'000;
+    // Memory a point takes from its line being read to its cell on the working grid.
+    static constexpr std::int64_t kBytesPerPointRead = sizeof(Point3) + sizeof(WorkingGridPoint);
+
+    // Nodes a triangulation pass can take now beside a matrix of gridNodes heights:
+    // Triangulation::capacity(), or fewer where the memory available holds fewer.
+    static std::int64_t triangulationCapacity(std::int64_t gridNodes);
+    // Throws ImportError, naming both numbers and what the user can do about it, when a
+    // cloud on `nodes` grid nodes is more than `capacity` can triangulate.
+    static void checkTriangulationCapacity(std::int64_t nodes, std::int64_t capacity);
+    // Points an xyz text can be read into now (kBytesPerPointRead each).
+    static std::int64_t readingCapacity();
+    // Throws ImportError, naming both numbers, when a text of `lines` lines may hold more
+    // points than `capacity`.
+    static void checkReadingCapacity(std::int64_t lines, std::int64_t capacity);
 
     // The points of an xyz text, one per line of three fields split as data lines are
     // (comma or blanks), in x y z order or, with xyzOrder false, z x y. The first
@@ -70,6 +88,7 @@ public:
     // - A field that is not a number throws Refusal "Unable to parse input at line L
     //   field F, TEXT is not a floating point value".
     // - A number too large for a double throws ConvertError naming the text.
+    // - More lines than readingCapacity(): ImportError before any line is read.
     // Cancelled, the points read so far are returned.
     static PointCloud pointCloudFromXyzText(std::string_view text, int ignoreRows, bool xyzOrder, NumberFormat format,
                                             Progress& progress, Messages& messages);
@@ -100,15 +119,21 @@ public:
     // (mergePointsPerCell). Reports (k, n, "Delaunay triangulation pass 1 of 1: k of n")
     // every 1000 points, the meshing under kStepMeshing (points inserted of points to
     // mesh), (t, m, "Get heights from triangles t of m") every 200 triangles. Cancel at a
-    // checkpoint returns an empty matrix. skip and offset only show in the text.
+    // checkpoint returns an empty matrix. skip and offset only show in the text. A cloud
+    // above triangulationCapacity() is refused before any report
+    // (checkTriangulationCapacity).
     static DoubleMatrix triangulateToGrid(const WorkingGridCloud& cloud, int targetLength, Progress& progress,
                                           int skip = 1, int offset = 0);
 
-    // The import pipeline for a cloud: ontoWorkingGrid, mergePointsPerCell and one
-    // triangulateToGrid pass, reported from the step kStepRationalisingCloud on. The
-    // heights are empty when cancelled; throws ImportError for degenerate input before
-    // any work (see the top of this file).
+    // The import pipeline for a cloud: ontoWorkingGrid, mergePointsPerCell (both in one
+    // pass over the cloud where the working grid allows) and one triangulateToGrid pass,
+    // reported from the step kStepRationalisingCloud on. The heights are empty when
+    // cancelled; throws ImportError for degenerate input before any work (see the top of
+    // this file).
     static ImportRaster gridFromPointCloud(const PointCloud& cloud, int targetLength, Progress& progress);
+    // The same, freeing the cloud once it is on the working grid, so that its memory
+    // serves the triangulation.
+    static ImportRaster gridFromPointCloud(PointCloud&& cloud, int targetLength, Progress& progress);
 
     // nx, ny of the working grid: the longer side of the extents gets targetLength,
     // the other its share, rounded (a square gets targetLength on both).

@@ -6,6 +6,9 @@
 #include <string>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #include <psapi.h>
 #else
@@ -42,10 +45,14 @@ std::uint64_t availableMemory() {
     } catch (...) {
         available = 0;
     }
+#if defined(_SC_AVPHYS_PAGES)
+    // Free pages alone understate what a busy machine can give (MemAvailable counts the
+    // caches the kernel would drop), so they only stand in where that is not known.
     if (available == 0) {
         const long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
         if (pages > 0 && size > 0) available = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
     }
+#endif
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         std::uint64_t used = 0;

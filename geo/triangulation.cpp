@@ -1,12 +1,14 @@
 #include "triangulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <utility>
+
+#include "parallel.h"
 
 namespace geo {
 
@@ -67,6 +69,7 @@ namespace {
 using i64 = std::int64_t;
 __extension__ typedef __int128 i128;
 
+// The sweep's own arrays, read close to where they were last written.
 template <class T>
 using Big = WorkVector<T>;
 
@@ -77,8 +80,8 @@ inline i64 orient(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy) {
 }
 
 // Positive when p lies strictly inside the circumcircle of the counter-clockwise
-// triangle a, b, c. W is wide enough for the coordinate range in use: 64 bits for
-// differences up to 2^14, 128 bits up to 2^30.
+// triangle a, b, c. W is wide enough for the coordinate range in use (fitsInt64 tells
+// when 64 bits are).
 template <class W>
 inline bool inCircle(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy, i64 px, i64 py) {
     const i64 adx = ax - px, ady = ay - py;
@@ -90,6 +93,16 @@ inline bool inCircle(i64 ax, i64 ay, i64 bx, i64 by, i64 cx, i64 cy, i64 px, i64
     const W det = alift * static_cast<W>(bdx * cdy - cdx * bdy) + blift * static_cast<W>(cdx * ady - adx * cdy) +
                   clift * static_cast<W>(adx * bdy - bdx * ady);
     return det > 0;
+}
+
+// Whether the 64-bit in-circle test is exact for points whose coordinates spread over
+// at most width in x and height in y: every difference is then at most that, each lift
+// at most width^2 + height^2, each cross product at most 2 width height, and the
+// determinant, three such products, at most 6 (width^2 + height^2) width height.
+inline bool fitsInt64(double width, double height) {
+    if (!(width >= 0 && height >= 0 && width <= 2147483648.0 && height <= 2147483648.0)) return false;
+    const auto w = static_cast<i128>(width), h = static_cast<i128>(height);
+    return 6 * (w * w + h * h) * w * h <= static_cast<i128>(std::numeric_limits<i64>::max());
 }
 
 // Stable LSD radix sort of records by their unsigned field `key`, 11 bits a pass, as
@@ -186,8 +199,8 @@ private:
     bool checkpoint();
 
     // Coordinates of point i as given (before the points are relabelled).
-    std::int32_t X(std::int32_t i) const { return static_cast<std::int32_t>(v_[static_cast<std::size_t>(i)].x); }
-    std::int32_t Y(std::int32_t i) const { return static_cast<std::int32_t>(v_[static_cast<std::size_t>(i)].y); }
+    std::int32_t X(std::int32_t i) const { return given_[static_cast<std::size_t>(i)].x; }
+    std::int32_t Y(std::int32_t i) const { return given_[static_cast<std::size_t>(i)].y; }
 
     const Vertex* v_;
     std::int32_t n_;
@@ -204,6 +217,7 @@ private:
         std::int32_t x, y;
     };
     Big<Point> pts_;
+    Big<Point> given_;  // the points as given, while the insertion order is found
     std::int32_t hullStart_ = 0;
     std::size_t hashSize_ = 1;
     double cx_ = 0, cy_ = 0;
@@ -306,6 +320,9 @@ bool Sweep<W>::run() {
     const std::int32_t n = n_;
     if (n < 3) return true;
     const auto N = static_cast<std::size_t>(n);
+    given_.resize(N);
+    for (std::size_t i = 0; i < N; ++i)
+        given_[i] = {static_cast<std::int32_t>(v_[i].x), static_cast<std::int32_t>(v_[i].y)};
 
     // Seed: i0 near the middle, i1 its nearest point, i2 the point that makes the
     // smallest circumcircle with them. That circle then holds no other point, which the
@@ -362,14 +379,15 @@ bool Sweep<W>::run() {
     if (orient(X(i0), Y(i0), X(i1), Y(i1), X(i2), Y(i2)) < 0) std::swap(i1, i2);
 
     // Exact order by distance from the seed's circumcentre c = i0 + (numX, numY) / den:
-    // den * (|q - c|^2 - |c|^2) = den |q|^2 - 2 q.(numX, numY), with den > 0.
+    // den * (|q - c|^2 - |c|^2) = den |q|^2 - 2 q.(numX, numY), with den > 0. The terms
+    // pass 64 bits for spreads the 64-bit in-circle test still takes, so 128 bits here.
     const i64 bx = X(i2) - X(i0), by = Y(i2) - Y(i0);
     const i64 ax2 = X(i1) - X(i0), ay2 = Y(i1) - Y(i0);
-    const W la = static_cast<W>(ax2 * ax2 + ay2 * ay2);
-    const W lb = static_cast<W>(bx * bx + by * by);
-    const W den = static_cast<W>(2 * (ax2 * by - ay2 * bx));
-    const W numX = static_cast<W>(by) * la - static_cast<W>(ay2) * lb;
-    const W numY = static_cast<W>(ax2) * lb - static_cast<W>(bx) * la;
+    const i128 la = ax2 * ax2 + ay2 * ay2;
+    const i128 lb = bx * bx + by * by;
+    const i128 den = 2 * static_cast<i128>(ax2 * by - ay2 * bx);
+    const i128 numX = static_cast<i128>(by) * la - static_cast<i128>(ay2) * lb;
+    const i128 numY = static_cast<i128>(ax2) * lb - static_cast<i128>(bx) * la;
     cx_ = static_cast<double>(X(i0)) + static_cast<double>(numX) / static_cast<double>(den);
     cy_ = static_cast<double>(Y(i0)) + static_cast<double>(numY) / static_cast<double>(den);
 
@@ -378,18 +396,19 @@ bool Sweep<W>::run() {
     {
         auto key = [&](std::int32_t i) {
             const i64 qx = X(i) - X(i0), qy = Y(i) - Y(i0);
-            const W q2 = static_cast<W>(qx * qx + qy * qy);
-            return den * q2 - 2 * (static_cast<W>(qx) * numX + static_cast<W>(qy) * numY);
+            const i128 q2 = qx * qx + qy * qy;
+            return den * q2 - 2 * (static_cast<i128>(qx) * numX + static_cast<i128>(qy) * numY);
         };
-        W lo = key(0), hi = lo;
+        i128 lo = key(0), hi = lo;
         for (std::int32_t i = 1; i < n; ++i) {
-            const W k = key(i);
+            const i128 k = key(i);
             lo = std::min(lo, k);
             hi = std::max(hi, k);
         }
         // Ids ascend, and a radix sort keeps the order of equal keys: the order by (key, id).
-        // Keys spread over less than 2^32 sort as 32-bit offsets from the smallest.
-        if (hi - lo <= static_cast<W>(0xFFFFFFFFu)) {
+        // Keys spread over less than 2^32 (or 2^64) sort as 32-bit (64-bit) offsets from
+        // the smallest.
+        if (hi - lo <= static_cast<i128>(0xFFFFFFFFu)) {
             struct Keyed {
                 std::uint32_t key;
                 std::int32_t id;
@@ -399,20 +418,19 @@ bool Sweep<W>::run() {
                 keyed[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(key(i) - lo), i};
             radixSortByKey(keyed, static_cast<std::uint64_t>(hi - lo));
             for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
-        } else if constexpr (std::is_same_v<W, i64>) {
+        } else if (hi - lo <= static_cast<i128>(std::numeric_limits<std::uint64_t>::max())) {
             struct Keyed {
                 std::uint64_t key;
                 std::int32_t id;
             };
             Big<Keyed> keyed(N);
             for (std::int32_t i = 0; i < n; ++i)
-                keyed[static_cast<std::size_t>(i)] = {
-                    static_cast<std::uint64_t>(key(i)) - static_cast<std::uint64_t>(lo), i};
-            radixSortByKey(keyed, static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo));
+                keyed[static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(key(i) - lo), i};
+            radixSortByKey(keyed, static_cast<std::uint64_t>(hi - lo));
             for (std::size_t k = 0; k < N; ++k) ids[k] = keyed[k].id;
         } else {
             struct Keyed {
-                W key;
+                i128 key;
                 std::int32_t id;
             };
             Big<Keyed> keyed(N);
@@ -432,14 +450,14 @@ bool Sweep<W>::run() {
         if (ids[k] == i2) s2 = static_cast<std::int32_t>(k);
     }
     order = std::move(ids);
+    Big<Point>().swap(given_);
     i0 = s0;
     i1 = s1;
     i2 = s2;
 
+    // At most 2N - 5 triangles; with N below kMaxPoints + 4 their half-edges are
+    // numbered in 32 bits.
     const std::size_t maxTriangles = N < 3 ? 1 : 2 * N - 5;
-    if (maxTriangles > static_cast<std::size_t>(Triangulation::kMaxTriangles))
-        throw std::out_of_range("Range check error: more than " + std::to_string(Triangulation::kMaxTriangles) +
-                                " triangles");
     edges.assign(maxTriangles * 3, HalfEdge{0, -1});
     hullPrev_.assign(N, 0);
     hullNext_.assign(N, 0);
@@ -514,36 +532,63 @@ bool Sweep<W>::run() {
 
 // --- Triangulation --------------------------------------------------------------------------
 
-Triangulation::Triangulation() : vertex_(1), triangle_(1) {}
+namespace {
+std::atomic<std::int64_t> capacityLimit{0};
+}  // namespace
+
+std::int64_t Triangulation::capacity() {
+    const std::int64_t limit = capacityLimit.load(std::memory_order_relaxed);
+    return limit > 0 ? std::min<std::int64_t>(limit, kMaxPoints) : kMaxPoints;
+}
+
+void Triangulation::limitCapacity(std::int64_t points) { capacityLimit.store(points, std::memory_order_relaxed); }
+
+Triangulation::Triangulation() : vertex_(1), triangle_(1), capacity_(capacity()) {}
 
 void Triangulation::reserve(std::int32_t n) {
-    if (n > 0) vertex_.reserve(static_cast<std::size_t>(std::min(n, kMaxPoints)) + 4);
+    if (n > 0) vertex_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(n, capacity_)) + 4);
 }
 
 void Triangulation::addPoint(double x, double y, double z) {
-    if (nPoints_ > kMaxPoints)
-        throw std::out_of_range("Range check error: point slot " + std::to_string(nPoints_) + " beyond " +
-                                std::to_string(kMaxPoints));
+    if (nPoints_ > capacity_)
+        throw std::out_of_range("A triangulation takes at most " + std::to_string(capacity_) + " points");
     vertex_.resize(static_cast<std::size_t>(nPoints_));
     vertex_.push_back({x, y, z});
     ++nPoints_;
 }
 
+namespace {
+
+// One Hoare partition of slots low..high on x around the middle slot's x: afterwards the
+// slots up to j hold x no greater than it, those from i on x no smaller, and j < i.
+// Inlined into the sort's loop, whose speed depends on it (40 % slower as a call).
+[[gnu::always_inline]] inline void partitionByX(std::span<Vertex> a, std::int32_t low, std::int32_t high,
+                                                std::int32_t& i, std::int32_t& j) {
+    const double pivot = a[static_cast<std::size_t>((low + high) / 2)].x;
+    i = low;
+    j = high;
+    do {
+        while (a[static_cast<std::size_t>(i)].x < pivot) ++i;
+        while (a[static_cast<std::size_t>(j)].x > pivot) --j;
+        if (i <= j) {
+            std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+}
+
+// Sorting and listing are shared between threads only in stretches of this many.
+constexpr std::size_t kPointsPerThread = 100'000;
+
+}  // namespace
+
 void Triangulation::quickSort(std::span<Vertex> a, std::int32_t Low, std::int32_t High) {
-    // Hoare partition on x around the middle slot. The smaller side recurses and the
-    // larger one loops, which bounds the stack without changing the resulting order.
+    // The smaller side recurses and the larger one loops, which bounds the stack without
+    // changing the resulting order.
     while (Low < High) {
-        const double pivot = a[static_cast<std::size_t>((Low + High) / 2)].x;
-        std::int32_t i = Low, j = High;
-        do {
-            while (a[static_cast<std::size_t>(i)].x < pivot) ++i;
-            while (a[static_cast<std::size_t>(j)].x > pivot) --j;
-            if (i <= j) {
-                std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
+        std::int32_t i = 0, j = 0;
+        partitionByX(a, Low, High, i, j);
         if (j - Low < High - i) {
             if (j > Low) quickSort(a, Low, j);
             Low = i;
@@ -559,13 +604,20 @@ void Triangulation::mesh(Progress& progress) {
     triangle_.assign(1, Triangle{});
     const std::int32_t n = nPoints_ - 1;
     vertex_.resize(static_cast<std::size_t>(nPoints_));
-    if (n > 1) quickSort(vertex_, 1, n);
+    if (threadsFor(static_cast<std::size_t>(n), kPointsPerThread) > 1) {
+        // The two sides of the first partition never meet again: sorted at once, they end
+        // as quickSort alone leaves them.
+        std::int32_t i = 0, j = 0;
+        partitionByX(vertex_, 1, n, i, j);
+        forEachPart(2, [&](unsigned side) {
+            if (side == 0 && j > 1) quickSort(vertex_, 1, j);
+            if (side == 1 && i < n) quickSort(vertex_, i, n);
+        });
+    } else if (n > 1) {
+        quickSort(vertex_, 1, n);
+    }
     if (progress.cancelled()) return;
     if (nPoints_ <= 3) return;
-    if (n + 3 > kMaxPoints)
-        throw std::out_of_range("Range check error: super triangle slot " + std::to_string(n + 3) + " beyond " +
-                                std::to_string(kMaxPoints));
-
     // Super triangle around the points, with its middle truncated to whole numbers.
     double xmin = vertex_[1].x, xmax = xmin, ymin = vertex_[1].y, ymax = ymin;
     for (std::int32_t s = 1; s <= n; ++s) {
@@ -590,31 +642,63 @@ void Triangulation::mesh(Progress& progress) {
 
     const std::int32_t total = n + 3;
 
-    // 64-bit in-circle tests are exact while coordinate differences stay within 2^14.
-    const bool small = 4 * dmax <= 16384.0;
+    const bool small = fitsInt64(std::max(xmax, vertex_[static_cast<std::size_t>(n) + 3].x) -
+                                     std::min(xmin, vertex_[static_cast<std::size_t>(n) + 1].x),
+                                 std::max(ymax, vertex_[static_cast<std::size_t>(n) + 2].y) -
+                                     std::min(ymin, vertex_[static_cast<std::size_t>(n) + 1].y));
     auto runWith = [&](auto tag) {
         using W = decltype(tag);
         Sweep<W> sweep(vertex_.data() + 1, total, n, progress);
-        if (!sweep.run()) return false;
+        if (!sweep.run()) return;
         // Keep the triangles of real points, clockwise like the super triangle, in slots
-        // from 1, in the sweep's order.
+        // from 1: listed by their lowest corner slot in blocks of 256 slots, each block in
+        // the sweep's order. The sampling then reads the point slots (in x order) and
+        // writes the nodes in order, instead of jumping across both for every triangle.
         const std::int32_t len = sweep.trianglesLen;
         auto corner = [&](std::int32_t e) {
             const std::int32_t label = sweep.edges[static_cast<std::size_t>(e)].start;
             return sweep.order.empty() ? label : sweep.order[static_cast<std::size_t>(label)];
         };
+        constexpr int kBlockShift = 8;
+        const std::size_t blocks = (static_cast<std::size_t>(n) >> kBlockShift) + 1;
+        // The block of the lowest corner's slot (one more than its index), or `blocks`
+        // for a triangle with a corner of the super triangle.
+        auto blockOf = [&](std::int32_t t, std::int32_t& a, std::int32_t& b, std::int32_t& c) {
+            a = corner(t);
+            b = corner(t + 1);
+            c = corner(t + 2);
+            return a < n && b < n && c < n ? static_cast<std::size_t>(std::min({a, b, c}) + 1) >> kBlockShift : blocks;
+        };
+        // Each thread counts, then places, the triangles of its share of the sweep's;
+        // within a block the shares follow one another, so the order is the same for any
+        // number of threads.
+        const unsigned threads = threadsFor(static_cast<std::size_t>(len) / 3, kPointsPerThread);
+        auto share = [&](unsigned k) {
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(len / 3) * k / threads * 3);
+        };
+        std::vector<std::vector<std::int32_t>> at(threads, std::vector<std::int32_t>(blocks + 1, 0));
+        forEachPart(threads, [&](unsigned k) {
+            std::vector<std::int32_t>& count = at[k];
+            std::int32_t a = 0, b = 0, c = 0;
+            for (std::int32_t t = share(k); t < share(k + 1); t += 3) ++count[blockOf(t, a, b, c)];
+        });
         std::int32_t kept = 0;
-        for (std::int32_t t = 0; t < len; t += 3)
-            if (corner(t) < n && corner(t + 1) < n && corner(t + 2) < n) ++kept;
-        if (kept > kMaxTriangles)
-            throw std::out_of_range("Range check error: more than " + std::to_string(kMaxTriangles) + " triangles");
-        triangle_.reserve(static_cast<std::size_t>(kept) + 1);
-        for (std::int32_t t = 0; t < len; t += 3) {
-            const std::int32_t a = corner(t), b = corner(t + 1), c = corner(t + 2);
-            if (a < n && b < n && c < n) triangle_.push_back({a + 1, c + 1, b + 1});
-        }
+        for (std::size_t block = 0; block < blocks; ++block)
+            for (unsigned k = 0; k < threads; ++k) {
+                const std::int32_t here = at[k][block];
+                at[k][block] = kept + 1;  // where share k's triangles of this block go
+                kept += here;
+            }
+        triangle_.resize(static_cast<std::size_t>(kept) + 1);
+        forEachPart(threads, [&](unsigned k) {
+            std::vector<std::int32_t>& next = at[k];
+            std::int32_t a = 0, b = 0, c = 0;
+            for (std::int32_t t = share(k); t < share(k + 1); t += 3) {
+                const std::size_t block = blockOf(t, a, b, c);
+                if (block < blocks) triangle_[static_cast<std::size_t>(next[block]++)] = {a + 1, c + 1, b + 1};
+            }
+        });
         nTriangles_ = kept;
-        return true;
     };
     if (small)
         runWith(i64{});

@@ -34,10 +34,12 @@
 
 namespace geo {
 
-// The working arrays of a triangulation and of its sampling: large ones come straight from
-// the system with huge pages, like the grids' storage.
+// The working arrays of a triangulation and of its sampling. They are read in the order
+// they were written, so huge pages save little address translation there, while their
+// first touch costs several times that of small pages (measured on our benchmark machine:
+// 1 to 2 s a gigabyte against 0.35 s): plain vectors.
 template <class T>
-using WorkVector = std::vector<T, detail::GridAllocator<T>>;
+using WorkVector = std::vector<T>;
 
 struct Vertex {
     double x = 0.0;
@@ -91,27 +93,39 @@ using SampleTriangleArray = std::vector<SampleTriangle>;
 
 class Triangulation {
 public:
-    // Point slots run from 1 to kMaxPoints; the super triangle needs the three slots
-    // after the last point, so at most kMaxPoints - 3 points can be triangulated.
-    static constexpr std::int32_t kMaxPoints = 2'000'000;
-    static constexpr std::int32_t kMaxTriangles = 4'000'000;
+    // Point slots run from 1; the super triangle takes the three slots after the last
+    // point. The half-edges of a run (six a point) are numbered in 32 bits, which bounds
+    // the points; memory usually bounds them far lower (see kBytesPerPoint).
+    static constexpr std::int32_t kMaxPoints = 350'000'000;
+    // Memory a triangulation of n points takes at its peak, and the sampling of its
+    // triangles after it, is at most about n times this.
+    static constexpr std::int64_t kBytesPerPoint = 160;
     // Largest coordinate size the exact predicates take.
     static constexpr double kMaxCoordinate = 134'217'728.0;  // 2^27
+
+    // The most points a triangulation takes: kMaxPoints, or the lower limit set with
+    // limitCapacity. Objects created afterwards hold to it.
+    static std::int64_t capacity();
+    // Lowers capacity() to `points` (0 or less: back to kMaxPoints). Lets tests reach the
+    // limit with a few points, and a caller hold imports under a budget of its own.
+    static void limitCapacity(std::int64_t points);
 
     Triangulation();  // nPoints 1, nTriangles 0, no slots taken
 
     // Room for n points without reallocation.
     void reserve(std::int32_t n);
-    // Stores the point in slot nPoints and increments nPoints; throws std::out_of_range
-    // beyond slot kMaxPoints. It does not look for an earlier point at the same position.
+    // Stores the point in slot nPoints and increments nPoints; throws std::out_of_range,
+    // in words for the user, when the triangulation already holds capacity() points.
+    // It does not look for an earlier point at the same position.
     void addPoint(double x, double y, double z);
 
     // Sorts the point slots by x (quickSort), then, unless cancelled, and when there are
     // at least three points, triangulates. Every 2000th point inserted is a checkpoint:
     // cancelled, the run ends with no triangles; otherwise it reports (points inserted,
-    // points added). Throws std::out_of_range when the super triangle's corners would pass
-    // slot kMaxPoints (more than kMaxPoints - 3 points), and std::invalid_argument for a
-    // coordinate that is not a whole number of at most kMaxCoordinate in size.
+    // points added). Throws std::invalid_argument for a coordinate that is not a whole
+    // number of at most kMaxCoordinate in size. The triangles come listed by their lowest
+    // corner slot (in blocks of 256 slots), so that reading them in turn reads the slots in
+    // order.
     void mesh(Progress& progress = noProgress());
 
     // Partition sort of slots Low to High by x (pivot the middle slot's x; not stable).
@@ -147,6 +161,7 @@ private:
     WorkVector<Triangle> triangle_;  // slot 0 unused
     std::int32_t nTriangles_ = 0;
     std::int32_t nPoints_ = 1;
+    std::int64_t capacity_;
 };
 
 }  // namespace geo

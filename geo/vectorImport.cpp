@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "editableGrid.h"
 #include "shapefileReader.h"
@@ -43,7 +44,7 @@ ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, in
     }
     progress.report(0, 0);
     if (progress.cancelled()) return {};
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
+    return Rasterisation::gridFromPointCloud(std::move(cloud), targetLength, progress);
 }
 
 ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
@@ -56,13 +57,13 @@ ImportRaster rasteriseXyzText(const TextReader& text, int targetLength, int igno
                               NumberFormat format, Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
     progress.report(0, 0, kStepMakingPointCloud);
-    const PointCloud cloud =
+    PointCloud cloud =
         Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, format, progress, messages);
     // The cloud holds what the text said: its pages need not stay in memory while it is gridded.
     text.releasePages(0, text.text().size());
     if (progress.cancelled()) return {};
     if (cloud.empty()) throw ImportError("No points were read from " + text.path());
-    return Rasterisation::gridFromPointCloud(cloud, targetLength, progress);
+    return Rasterisation::gridFromPointCloud(std::move(cloud), targetLength, progress);
 }
 
 std::string extentsText(const Extents& extents, NumberFormat format) {

@@ -7,13 +7,15 @@
 #include <new>
 
 #include "cursorReadout.h"
+#include "dataSet.h"
 #include "depthImage.h"
 #include "depthViews.h"
-#include "editableGrid.h"
 #include "mainWindowWidgets.h"
 #include "numberFormat.h"
 #include "qtProgress.h"
 #include "splashWindow.h"
+#include "viewNavigator.h"
+#include "viewPicture.h"
 
 namespace geoui {
 
@@ -22,36 +24,50 @@ namespace {
 const QColor kYellow(255, 255, 0);
 const QColor kOrange(255, 165, 0);
 
-void drawVertexMarks(QPainter& painter, const QPolygon& points, int markSize) {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The read-out line's parts without the spaces that separate them on the line.
+QString trimmed(const std::string& s) { return q(s).trimmed(); }
+
+// The view rectangle along the edges of a range of cells.
+QRectF cellFrame(const geo::PictureMapping& map, const geo::CellRange& range) {
+    const QPointF from(map.columnEdge(range.firstColumn), map.rowEdge(range.firstRow));
+    const QPointF to(map.columnEdge(range.lastColumn + 1), map.rowEdge(range.lastRow + 1));
+    return QRectF(from, to).normalized();
+}
+
+void drawVertexMarks(QPainter& painter, const QPolygonF& points, int markSize) {
     if (markSize <= 0) return;
     // Flat ends: each stroke stops short of its end pixel.
     painter.setPen(QPen(kOrange, 2, Qt::SolidLine, Qt::FlatCap));
-    for (const QPoint& p : points) {
-        painter.drawLine(QPoint(p.x() - markSize, p.y()), QPoint(p.x() + markSize, p.y()));
-        painter.drawLine(QPoint(p.x(), p.y() - markSize), QPoint(p.x(), p.y() + markSize));
+    for (const QPointF& p : points) {
+        painter.drawLine(QPointF(p.x() - markSize, p.y()), QPointF(p.x() + markSize, p.y()));
+        painter.drawLine(QPointF(p.x(), p.y() - markSize), QPointF(p.x(), p.y() + markSize));
     }
 }
 
 }  // namespace
 
-DepthPicturePresenter::DepthPicturePresenter(const MainWindowWidgets& widgets, const geo::EditableGrid& grid,
-                                             const SelectionController& selection, QObject* parent)
-    : QObject(parent), widgets_(widgets), grid_(grid), selection_(selection) {
+DepthPicturePresenter::DepthPicturePresenter(const MainWindowWidgets& widgets, const geo::DataSet& data,
+                                             const SelectionController& selection, ViewNavigator& navigator,
+                                             QObject* parent)
+    : QObject(parent), widgets_(widgets), data_(data), selection_(selection), navigator_(navigator) {
     widgets_.overlay->onPaint = [this](QPainter& p) { paintOverlay(p); };
-    connect(widgets_.depthImage, &DepthImageView::pictureStretched, this, [this] { paintEditRegion(); });
+    widgets_.depthImage->onFrameDrawn = [this](QImage& frame) { paintEditRegion(frame); };
+    connect(widgets_.pictureColumn, &PictureColumn::laidOut, this, [this] {
+        // The scale stretches with the column.
+        if (scaleRange_ && widgets_.depthScale->scale().width() != widgets_.depthScale->width()) showScale();
+    });
+    connect(widgets_.overlay, &PictureOverlay::pointerLeft, this, [this] { pointer_.reset(); });
 }
 
 DepthPicturePresenter::~DepthPicturePresenter() {
     widgets_.overlay->onPaint = nullptr;
+    widgets_.depthImage->onFrameDrawn = nullptr;
     for (QLabel* l : scaleLabels_) delete l;
 }
 
-geo::PictureMapping DepthPicturePresenter::mapping() const {
-    const QSize view = viewSize();
-    return geo::PictureMapping(view.width(), view.height(), grid_.matrix.rows(), grid_.matrix.cols());
-}
-
-QSize DepthPicturePresenter::viewSize() const { return widgets_.depthImage->size(); }
+geo::PictureMapping DepthPicturePresenter::mapping() const { return navigator_.mapping(); }
 
 void DepthPicturePresenter::setFirstImageSplash(SplashWindow* splash) { splash_ = splash; }
 
@@ -67,15 +83,21 @@ void DepthPicturePresenter::releaseSplash() {
 void DepthPicturePresenter::redraw(std::optional<RegionStyle> region) {
     const QImage picture = colour();
     releaseSplash();
+    if (region) regionStyle_ = *region;
     showPicture(picture);
-    if (region) {
-        drawnRegion_ = DrawnRegion{selection_.editRegion(), *region};
-        paintEditRegion();
-    }
+}
+
+void DepthPicturePresenter::showRegion(std::optional<RegionStyle> style) {
+    if (style) regionStyle_ = *style;
+    widgets_.depthImage->invalidatePicture();
+}
+
+void DepthPicturePresenter::setShading(bool on, const geo::ReliefShading& shading) {
+    shaded_ = on;
+    shading_ = shading;
 }
 
 QImage DepthPicturePresenter::colour() {
-    drawnRegion_.reset();
     std::optional<QtProgress> splashProgress;
     if (splash_) {
         splash_->setStep(QStringLiteral("Generating image"));
@@ -87,8 +109,9 @@ QImage DepthPicturePresenter::colour() {
         splashProgress->setExcludeUserInput(true);
     }
     QImage picture;
+    const geo::EditCellMatrix& grid = data_.grid.matrix;
     const geo::RenderResult result = geo::renderDepthImage(
-        grid_.matrix, geo::DepthColours{},
+        grid, geo::DepthColours{},
         [this, &picture](int width, int height) {
             // The new picture goes into the last one's memory when it fits: a big picture's
             // fresh memory costs more to touch than to colour.
@@ -101,8 +124,16 @@ QImage DepthPicturePresenter::colour() {
             pictureMemory_ = picture;  // shared from here on: no copy is made of what is drawn
             return pixels;
         },
-        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress());
-    if (result.outcome == geo::RenderOutcome::drawn) showScale(result.maximum, result.minimum);
+        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress(), 0,
+        // The relief is blended into each block of rows as soon as it is coloured.
+        shaded_ ? geo::RowFinisher([&](int from, int to, std::uint32_t* pixels) {
+            geo::shadeReliefRows(grid, data_.header.dx, data_.header.dy, shading_, pixels, from, to);
+        })
+                : geo::RowFinisher());
+    if (result.outcome == geo::RenderOutcome::drawn) {
+        scaleRange_ = {result.maximum, result.minimum};
+        showScale();
+    }
     return picture;
 }
 
@@ -117,10 +148,10 @@ void DepthPicturePresenter::showPicture(const QImage& picture) {
 
 void DepthPicturePresenter::clearPicture() { widgets_.depthImage->clearPicture(); }
 
-void DepthPicturePresenter::showScale(float maximum, float minimum) {
+void DepthPicturePresenter::showScale() {
     DepthScaleView* view = widgets_.depthScale;
-    const geo::DepthScale scale =
-        geo::renderDepthScale(maximum, minimum, view->width(), view->height(), geo::DepthColours{});
+    const geo::DepthScale scale = geo::renderDepthScale(scaleRange_->first, scaleRange_->second, view->width(),
+                                                        view->height(), geo::DepthColours{});
     const QImage scalePicture(reinterpret_cast<const uchar*>(scale.pixels.data()), scale.width, scale.height,
                               static_cast<qsizetype>(scale.width) * 4, QImage::Format_RGBA8888);
     view->setScale(scalePicture.copy());
@@ -128,7 +159,7 @@ void DepthPicturePresenter::showScale(float maximum, float minimum) {
     scaleLabels_.clear();
     const QPoint origin = view->geometry().topLeft();
     for (const geo::ScaleLabel& s : scale.labels) {
-        auto* label = new QLabel(QString::fromStdString(s.text), widgets_.scalePanel);
+        auto* label = new QLabel(q(s.text), widgets_.scalePanel);
         label->setObjectName(QStringLiteral("depthLabel%1").arg(scaleLabels_.size()));
         label->move(origin.x() + s.x, origin.y() + scale.height + 10);
         label->adjustSize();
@@ -145,48 +176,89 @@ void DepthPicturePresenter::raiseOverlay() {
 void DepthPicturePresenter::updateOverlay() { widgets_.overlay->update(); }
 
 void DepthPicturePresenter::paintOverlay(QPainter& painter) const {
-    if (grid_.matrix.rows() == 0) return;
+    if (data_.grid.matrix.rows() == 0) return;
     const geo::PictureMapping map = mapping();
-    const geo::CellRange& range = selection_.exportRange();
-    const QPointF from(map.columnEdge(range.firstColumn, false), map.rowEdge(range.firstRow, false));
-    const QPointF to(map.columnEdge(range.lastColumn, true), map.rowEdge(range.lastRow, true));
+    if (map.isEmpty()) return;
     painter.setPen(QPen(kYellow, 3));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(from, to).normalized());
-    if (const std::optional<QRectF> band = selection_.rubberBand()) {
+    painter.drawRect(cellFrame(map, selection_.exportRange()));
+    if (const std::optional<geo::CellRange> band = selection_.rubberBand()) {
         painter.setPen(QPen(kOrange, 1, Qt::DashLine));
-        painter.drawRect(*band);
+        painter.drawRect(cellFrame(map, *band));
     }
 }
 
-void DepthPicturePresenter::paintEditRegion() {
-    if (!drawnRegion_) return;
-    QImage& picture = widgets_.depthImage->picture();
-    if (picture.isNull()) return;
-    const QPolygon& polygon = drawnRegion_->points;
-    QPainter painter(&picture);
+void DepthPicturePresenter::paintEditRegion(QImage& frame) {
+    const geo::CellPolygon& region = selection_.editRegion();
+    const geo::EditCellMatrix& grid = data_.grid.matrix;
+    if (region.empty() || grid.rows() == 0) return;
+    const geo::PictureMapping map = mapping();
+    if (map.isEmpty()) return;
+    if (regionCells_.region != region || regionCells_.rows != grid.rows() || regionCells_.columns != grid.cols())
+        regionCells_ = {region, grid.rows(), grid.cols(),
+                        geo::EditableGrid::insideRuns(region, grid.rows(), grid.cols())};
+
+    // The cells the edits take, along the edges the picture shows them by: hatched once
+    // the region is closed, framed always (thinly while it is being clicked).
+    const qreal dpr = frame.devicePixelRatio();
+    geo::RegionPaint paint;
+    paint.colour = kOrange.rgb() | 0xFF000000u;
+    paint.hatch = regionStyle_.fill;
+    paint.borderWidth = qMax(1, qRound((regionStyle_.markSize > 0 ? 1 : 2) * dpr));
+    geo::paintRegionCells(
+        regionCells_.runs, map.scaled(dpr),
+        {reinterpret_cast<std::uint32_t*>(frame.bits()), frame.width(), frame.height(), frame.bytesPerLine() / 4}, 0, 0,
+        paint);
+
+    // The vertices as clicked, through the cell corners they name.
+    QPolygonF points;
+    points.reserve(static_cast<qsizetype>(region.size()));
+    for (const geo::CellPoint& p : region) points.append(QPointF(map.viewX(p.X), map.viewY(p.Y)));
+    QPainter painter(&frame);
     painter.setPen(QPen(kOrange, 1, Qt::DotLine));
-    painter.drawPolyline(polygon);
-    drawVertexMarks(painter, polygon, drawnRegion_->style.markSize);
-    if (drawnRegion_->style.fill) {
-        painter.setBrush(QBrush(kOrange, Qt::FDiagPattern));
-        painter.setPen(QPen(kOrange, 2));
-        painter.drawPolygon(polygon);
-    }
-    painter.end();
-    widgets_.depthImage->update();
+    painter.drawPolyline(points);
+    drawVertexMarks(painter, points, regionStyle_.markSize);
 }
 
-void DepthPicturePresenter::showReadout(QPoint at, const geo::RasterHeader& header,
-                                        const geo::ImportLocation& location) {
-    const QSize view = viewSize();
-    const auto text = geo::cursorReadoutText(at.x(), at.y(), view.width(), view.height(), grid_.matrix, header,
-                                             location, systemNumberFormat());
-    if (text) widgets_.readoutLabel->setText(QString::fromStdString(*text));
+void DepthPicturePresenter::showReadout(QPoint at) {
+    pointer_ = at;
+    const std::optional<geo::CellIndex> cell = mapping().cellAt(at.x(), at.y());
+    const MainWindowWidgets& ui = widgets_;
+    if (!cell) {
+        // The line stays as it was; the status bar names no cell.
+        for (QLabel* l : {ui.statusCell, ui.statusPosition, ui.statusLatLong, ui.statusDepth}) l->clear();
+        return;
+    }
+    const geo::CursorReadout readout =
+        geo::cursorReadout(*cell, data_.grid.matrix, data_.header, data_.location, systemNumberFormat());
+    ui.readoutLabel->setText(q(readout.line()));
+    ui.statusCell->setText(QStringLiteral("Column %1, row %2").arg(cell->column).arg(cell->row));
+    ui.statusPosition->setText(trimmed(readout.position));
+    ui.statusLatLong->setText(trimmed(readout.geographic));
+    ui.statusDepth->setText(q(readout.depth));
 }
+
+void DepthPicturePresenter::refreshReadout() {
+    if (pointer_ && widgets_.overlay->isVisible() && mapping().cellAt(pointer_->x(), pointer_->y()))
+        showReadout(*pointer_);
+    else
+        clearReadout();
+}
+
+void DepthPicturePresenter::followPointer() {
+    if (pointer_ && widgets_.overlay->isVisible()) showReadout(*pointer_);
+}
+
+void DepthPicturePresenter::clearReadout() {
+    const MainWindowWidgets& ui = widgets_;
+    ui.readoutLabel->setText(QStringLiteral(" "));
+    for (QLabel* l : {ui.statusCell, ui.statusPosition, ui.statusLatLong, ui.statusDepth}) l->clear();
+}
+
+void DepthPicturePresenter::showZoom(const QString& text) { widgets_.statusZoom->setText(text); }
 
 void DepthPicturePresenter::preparePictureMemory() {
-    const QSize size(grid_.matrix.cols(), grid_.matrix.rows());
+    const QSize size(data_.grid.matrix.cols(), data_.grid.matrix.rows());
     if (size.isEmpty() || pictureMemory_.size() == size) return;
     pictureMemory_ = newCellPicture(size.width(), size.height());
     if (!pictureMemory_.isNull()) pictureMemory_.fill(0u);

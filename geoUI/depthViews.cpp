@@ -1,17 +1,17 @@
 #include "depthViews.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <new>
-#include <vector>
 
 #include "largeMemory.h"
 #include "numberText.h"
+#include "viewPicture.h"
 
 namespace geoui {
 
@@ -48,61 +48,63 @@ DepthImageView::DepthImageView(QWidget* parent) : QWidget(parent) {
 
 void DepthImageView::setBitmap(QImage cells) {
     cells_ = std::move(cells);
-    stretch();
+    if (cells_.isNull()) frame_ = QImage();
+    invalidatePicture();
+}
+
+void DepthImageView::setMapping(const geo::PictureMapping& mapping) {
+    const geo::PictureMapping& old = mapping_;
+    if (old.transform() == mapping.transform() && old.rows() == mapping.rows() && old.columns() == mapping.columns())
+        return;
+    mapping_ = mapping;
+    invalidatePicture();
+}
+
+void DepthImageView::invalidatePicture() {
+    frameValid_ = false;
     update();
 }
 
-namespace {
-
-// Nearest-cell stretch of an RGBX picture into an RGB32 one of the given size: each
-// target pixel takes the cell under its centre. Cells stay crisp squares when enlarged,
-// and a huge grid is reduced by reading only the cells that are shown.
-QImage stretchNearest(const QImage& cells, QSize size) {
-    QImage out(size, QImage::Format_RGB32);
-    if (out.isNull()) return out;
-    const int w = size.width(), h = size.height();
-    const int cw = cells.width(), ch = cells.height();
-    std::vector<int> column(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x)
-        column[static_cast<std::size_t>(x)] = std::min(cw - 1, static_cast<int>((x + 0.5) * cw / w));
-    for (int y = 0; y < h; ++y) {
-        const int row = std::min(ch - 1, static_cast<int>((y + 0.5) * ch / h));
-        const auto* src = reinterpret_cast<const std::uint32_t*>(cells.constScanLine(row));
-        auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            // Bytes R, G, B, X in memory become the value 0xFFRRGGBB.
-            const std::uint32_t p = src[column[static_cast<std::size_t>(x)]];
-            dst[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-        }
-    }
-    return out;
+const QImage& DepthImageView::picture() {
+    if (!frameValid_) drawFrame();
+    return frame_;
 }
 
-}  // namespace
-
-void DepthImageView::stretch() {
-    if (cells_.isNull() || width() <= 0 || height() <= 0) {
-        picture_ = QImage();
+void DepthImageView::drawFrame() {
+    // Without cells (cleared, or lent to the next picture being coloured) the picture on
+    // screen stays as it is.
+    if (cells_.isNull()) return;
+    frameValid_ = true;
+    if (width() <= 0 || height() <= 0) {
+        frame_ = QImage();
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    const QSize target(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
-    picture_ = stretchNearest(cells_.format() == QImage::Format_RGBX8888 ? cells_
-                                                                          : cells_.convertToFormat(QImage::Format_RGBX8888),
-                              target);
-    picture_.setDevicePixelRatio(dpr);
-    emit pictureStretched();
+    const QSize size(qMax(1, qRound(width() * dpr)), qMax(1, qRound(height() * dpr)));
+    if (frame_.size() != size || frame_.format() != QImage::Format_RGB32) frame_ = QImage(size, QImage::Format_RGB32);
+    if (frame_.isNull()) return;
+    frame_.setDevicePixelRatio(dpr);
+    if (cells_.format() != QImage::Format_RGBX8888) cells_ = cells_.convertToFormat(QImage::Format_RGBX8888);
+    // The picture's own size: a grid that could not be drawn leaves the last picture.
+    const geo::PictureMapping shown(mapping_.transform(), cells_.height(), cells_.width());
+    const QWidget* column = parentWidget() ? parentWidget() : this;
+    geo::drawGridPicture(
+        reinterpret_cast<const std::uint32_t*>(cells_.constBits()), cells_.bytesPerLine() / 4, shown.scaled(dpr),
+        {reinterpret_cast<std::uint32_t*>(frame_.bits()), frame_.width(), frame_.height(), frame_.bytesPerLine() / 4},
+        0, 0, column->palette().color(QPalette::Window).rgb() | 0xFF000000u);
+    if (onFrameDrawn) onFrameDrawn(frame_);
 }
 
 void DepthImageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!cells_.isNull()) stretch();
+    invalidatePicture();
 }
 
 void DepthImageView::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) return;
+    const QImage& shown = picture();
+    if (shown.isNull()) return;
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), picture_);
+    p.drawImage(QPointF(0, 0), shown);
 }
 
 PictureOverlay::PictureOverlay(QWidget* parent) : QWidget(parent) {
@@ -110,6 +112,11 @@ PictureOverlay::PictureOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
+}
+
+void PictureOverlay::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    emit pointerLeft();
 }
 
 void PictureOverlay::paintEvent(QPaintEvent*) {
@@ -131,15 +138,12 @@ void DepthScaleView::paintEvent(QPaintEvent*) {
     p.drawImage(QPoint(0, 0), scale_);
 }
 
-PictureColumn::PictureColumn(QWidget* parent) : QWidget(parent) {}
+PictureColumn::PictureColumn(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(kMinimumWidth, kReadoutHeight + 60 + 1 + kBottomMinimumHeight);
+}
 
-void PictureColumn::setParts(QLabel* readout, DepthImageView* image, PictureOverlay* overlay, QWidget* line,
-                            QWidget* bottom) {
-    readout_ = readout;
-    image_ = image;
-    overlay_ = overlay;
-    line_ = line;
-    bottom_ = bottom;
+void PictureColumn::setParts(const Parts& parts) {
+    parts_ = parts;
     relayout();
 }
 
@@ -148,34 +152,69 @@ void PictureColumn::setPictureSize(QSize cells) {
     relayout();
 }
 
+void PictureColumn::setZoomed(bool zoomed) {
+    if (zoomed_ == zoomed) return;
+    zoomed_ = zoomed;
+    relayout();
+}
+
 void PictureColumn::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout();
 }
 
-void PictureColumn::relayout() {
-    if (!readout_) return;
+QRect PictureColumn::fittedRect() const {
     const int w = width();
-    int y = 0;
-    readout_->setGeometry(0, y, w, kReadoutHeight);
-    y += kReadoutHeight;
     int imageW = w;
     int imageH = 0;
     if (cells_.width() > 0 && cells_.height() > 0) {
         imageH = roundHalfEven(static_cast<double>(cells_.height()) * w / cells_.width());
-        const int room = height() - y - 1 - kBottomMinimumHeight;
+        const int room = height() - kReadoutHeight - 1 - kBottomMinimumHeight;
         if (imageH > room && room > 0) {
             imageH = room;
             imageW = roundHalfEven(static_cast<double>(cells_.width()) * imageH / cells_.height());
         }
     }
-    const QRect imageRect(0, y, imageW, imageH);
-    image_->setGeometry(imageRect);
-    overlay_->setGeometry(imageRect);
-    y += imageH;
-    line_->setGeometry(0, y, w, 1);
-    y += 1;
-    bottom_->setGeometry(0, y, w, qMax(0, height() - y));
+    return QRect(0, kReadoutHeight, imageW, imageH);
+}
+
+QSize PictureColumn::fittedViewSize() const { return fittedRect().size(); }
+
+QSize PictureColumn::zoomedViewSize() const {
+    const int barWidth = parts_.verticalBar ? parts_.verticalBar->sizeHint().width() : 0;
+    const int barHeight = parts_.horizontalBar ? parts_.horizontalBar->sizeHint().height() : 0;
+    const int room = height() - kReadoutHeight - 1 - kBottomMinimumHeight;
+    return QSize(qMax(1, width() - barWidth), qMax(1, room - barHeight));
+}
+
+int PictureColumn::scaleWidth(int bottomWidth) const {
+    // The last label starts at the scale's last column: room for it, whatever its number.
+    const int lastLabel = QFontMetrics(parts_.bottom->font()).horizontalAdvance(QStringLiteral("88888 m")) + 4;
+    return qMax(2, bottomWidth - kScaleLeft - lastLabel);
+}
+
+void PictureColumn::relayout() {
+    if (!parts_.readout) return;
+    const int w = width();
+    parts_.readout->setGeometry(0, 0, w, kReadoutHeight);
+    QRect image = fittedRect();
+    int below = image.bottom() + 1;
+    if (zoomed_) {
+        const QSize view = zoomedViewSize();
+        image = QRect(QPoint(0, kReadoutHeight), view);
+        parts_.verticalBar->setGeometry(view.width(), kReadoutHeight, w - view.width(), view.height());
+        parts_.horizontalBar->setGeometry(0, kReadoutHeight + view.height(), view.width(),
+                                          parts_.horizontalBar->sizeHint().height());
+        below = parts_.horizontalBar->geometry().bottom() + 1;
+    }
+    parts_.horizontalBar->setVisible(zoomed_);
+    parts_.verticalBar->setVisible(zoomed_);
+    parts_.image->setGeometry(image);
+    parts_.overlay->setGeometry(image);
+    parts_.line->setGeometry(0, below, w, 1);
+    parts_.bottom->setGeometry(0, below + 1, w, qMax(0, height() - below - 1));
+    parts_.scale->setGeometry(kScaleLeft, kScaleTop, scaleWidth(w), kScaleHeight);
+    emit laidOut();
 }
 
 }  // namespace geoui

@@ -1,44 +1,55 @@
 #pragma once
-// The middle column's drawing widgets: the depth image (one pixel per cell, stretched once
-// to the widget, not on every paint), the transparent overlay that lies exactly over it,
-// the depth scale, and the panel that stacks them like the column's design: read-out line,
-// image, a 1-pixel line, and the scale panel taking the rest.
+// The middle column's drawing widgets: the depth image (the grid's picture of one pixel
+// per cell, shown through the view's mapping: fitted, zoomed or panned), the transparent
+// overlay that lies exactly over it, the depth scale, and the panel that stacks them like
+// the column's design: read-out line, image, a 1-pixel line, and the scale panel taking
+// the rest. Zoomed, the image takes all the room above the scale panel, with scroll bars.
 
 #include <QImage>
 #include <QWidget>
 #include <functional>
 
+#include "pictureMapping.h"
+
 class QLabel;
 class QPainter;
+class QScrollBar;
 
 namespace geoui {
 
-// imgDepths. Mouse events are passed on as signals with the pointer in image pixels.
+// imgDepths. Mouse events are passed on as signals with the pointer in view pixels.
 class DepthImageView : public QWidget {
     Q_OBJECT
 public:
     explicit DepthImageView(QWidget* parent = nullptr);
 
-    // The picture of one pixel per cell; stretched over the whole widget now and after
-    // every resize. A null image clears the picture.
+    // The picture of one pixel per cell. A null image clears the picture.
     void setBitmap(QImage cells);
     void clearPicture() { setBitmap(QImage()); }
     // Lets go of the cells (so their memory can be drawn into again) but keeps the picture
     // on screen.
     void releaseBitmap() { cells_ = QImage(); }
     const QImage& bitmap() const { return cells_; }
-    bool hasPicture() const { return !picture_.isNull(); }
+    bool hasPicture() const { return !cells_.isNull() || !frame_.isNull(); }
 
-    // The stretched picture (device pixels, its device pixel ratio set), for drawing on
-    // top of it until the next stretch; call update() afterwards.
-    QImage& picture() { return picture_; }
+    // How the view shows the cells (view pixels); the picture on screen follows.
+    void setMapping(const geo::PictureMapping& mapping);
+    const geo::PictureMapping& mapping() const { return mapping_; }
+
+    // The picture as shown: the widget's size in device pixels (its device pixel ratio
+    // set), the cells sampled through the mapping, the column's background beyond the
+    // grid, and whatever onFrameDrawn painted on top. Drawn anew when the cells, the
+    // mapping or the size changed, or after invalidatePicture().
+    const QImage& picture();
+    void invalidatePicture();
+    // Paints on each new picture (the edit region), in view pixels.
+    std::function<void(QImage&)> onFrameDrawn;
 
 signals:
     void mouseDown(QMouseEvent* event);
     void mouseMove(QMouseEvent* event);
     void mouseUp(QMouseEvent* event);
-    // The picture was stretched again to a new size (a window resize or a new picture).
-    void pictureStretched();
+    void wheel(QWheelEvent* event);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,12 +57,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { emit mouseDown(event); }
     void mouseMoveEvent(QMouseEvent* event) override { emit mouseMove(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { emit mouseUp(event); }
+    void wheelEvent(QWheelEvent* event) override { emit wheel(event); }
 
 private:
-    void stretch();
+    void drawFrame();
 
     QImage cells_;
-    QImage picture_;
+    geo::PictureMapping mapping_;
+    QImage frame_;
+    bool frameValid_ = false;
 };
 
 // PaintBox: transparent, lies over the image with the same coordinates; what it shows is
@@ -66,12 +80,16 @@ signals:
     void mouseDown(QMouseEvent* event);
     void mouseMove(QMouseEvent* event);
     void mouseUp(QMouseEvent* event);
+    void wheel(QWheelEvent* event);
+    void pointerLeft();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override { emit mouseDown(event); }
     void mouseMoveEvent(QMouseEvent* event) override { emit mouseMove(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { emit mouseUp(event); }
+    void wheelEvent(QWheelEvent* event) override { emit wheel(event); }
+    void leaveEvent(QEvent* event) override;
 };
 
 // imgDepthScale: shows the scale picture at its own size.
@@ -89,32 +107,57 @@ private:
     QImage scale_;
 };
 
-// pnMiddle: stacks the read-out line, the image (full width, height from the picture's
-// aspect; a picture too tall for the column is fitted to the height left above the scale
-// panel), the 1-pixel line and the scale panel, which takes the rest.
+// pnMiddle: stacks the read-out line, the image, the 1-pixel line and the scale panel,
+// which takes the rest. Fitted, the image takes the full width and its height from the
+// picture's aspect (a picture too tall for the column is fitted to the height left above
+// the scale panel); zoomed, it takes all the room above the scale panel's least height,
+// with a scroll bar on its right and one below it. The depth scale stretches with the
+// column, leaving room for its last label.
 class PictureColumn : public QWidget {
     Q_OBJECT
 public:
     explicit PictureColumn(QWidget* parent = nullptr);
-    void setParts(QLabel* readout, DepthImageView* image, PictureOverlay* overlay, QWidget* line, QWidget* bottom);
+    struct Parts {
+        QLabel* readout = nullptr;
+        DepthImageView* image = nullptr;
+        PictureOverlay* overlay = nullptr;
+        QWidget* line = nullptr;
+        QWidget* bottom = nullptr;
+        QWidget* scale = nullptr;
+        QScrollBar* horizontalBar = nullptr;
+        QScrollBar* verticalBar = nullptr;
+    };
+    void setParts(const Parts& parts);
 
     // Sets the picture's size in cells (0 x 0: none) and lays the column out again.
     void setPictureSize(QSize cells);
+    // Zoomed or fitted, and the image's size in each.
+    void setZoomed(bool zoomed);
+    QSize fittedViewSize() const;
+    QSize zoomedViewSize() const;
     void relayout();
 
     static constexpr int kReadoutHeight = 15;
     static constexpr int kBottomMinimumHeight = 90;
+    static constexpr int kMinimumWidth = 240;
+    static constexpr int kScaleLeft = 6;
+    static constexpr int kScaleTop = 10;
+    static constexpr int kScaleHeight = 40;
+
+signals:
+    // The parts have their new places (the view's mapping and the scale follow).
+    void laidOut();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* readout_ = nullptr;
-    DepthImageView* image_ = nullptr;
-    PictureOverlay* overlay_ = nullptr;
-    QWidget* line_ = nullptr;
-    QWidget* bottom_ = nullptr;
+    QRect fittedRect() const;
+    int scaleWidth(int bottomWidth) const;
+
+    Parts parts_;
     QSize cells_;
+    bool zoomed_ = false;
 };
 
 // A picture of one pixel per cell (RGBX bytes), its rows without gaps, in memory the

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
@@ -10,6 +12,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "command.h"
 #include "depthImage.h"
@@ -24,16 +27,19 @@ MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
       prompt_(prompt),
       widgets_(buildMainWindowWidgets(*this)),
       panels_(widgets_),
-      picture_(widgets_, data_.grid, selection_),
-      commands_(*this, widgets_, prompt, data_, selection_, picture_, panels_) {
+      navigator_(widgets_, data_.grid),
+      picture_(widgets_, data_, selection_, navigator_),
+      commands_(*this, widgets_, prompt, data_, selection_, navigator_, picture_, panels_) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Depthforge"));
     picture_.setFirstImageSplash(splash);
     connectControls();
     resize(1190, 855);
+    picture_.showZoom(navigator_.zoomText());
+    qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 
 void MainWindow::setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction,
                             VectorImportDialog* vectorImport) {
@@ -47,6 +53,15 @@ void MainWindow::setMillisecondClock(SelectionController::MillisecondClock clock
     selection_.setClock(std::move(clock));
 }
 HelpWindow* MainWindow::helpWindow() const { return commands_.helpWindow(); }
+
+MainWindow::ViewSettings MainWindow::viewSettings() const {
+    return {picture_.isShaded(), picture_.shading(), navigator_.zoomCellPixels()};
+}
+
+void MainWindow::applyViewSettings(const ViewSettings& settings) {
+    commands_.setShading(settings.shadedRelief, settings.shading);
+    navigator_.setZoomCellPixels(settings.zoomCellPixels);
+}
 
 void MainWindow::connectControls() {
     const MainWindowWidgets& ui = widgets_;
@@ -78,15 +93,24 @@ void MainWindow::connectControls() {
     connect(ui.rotateClockwiseItem, &QAction::triggered, c, [c] { c->rotateClockwise(); });
     connect(ui.alterTerrainMenu, &QMenu::triggered, c, [c](QAction* a) { c->alterTerrain(a); });
 
-    // Enter presses the default button, as in a dialog; a button that has the focus
-    // takes Enter itself.
+    ViewNavigator* view = &navigator_;
+    connect(ui.zoomInAction, &QAction::triggered, view, [view] { view->zoomIn(); });
+    connect(ui.zoomOutAction, &QAction::triggered, view, [view] { view->zoomOut(); });
+    connect(ui.zoomFitAction, &QAction::triggered, view, [view] { view->fit(); });
+    connect(ui.zoomOneToOneAction, &QAction::triggered, view, [view] { view->oneToOne(); });
+    connect(ui.shadedReliefAction, &QAction::toggled, c, [c](bool on) { c->setShadedRelief(on); });
+    connect(ui.shadingOptionsAction, &QAction::triggered, c, [c] { c->showShadingOptions(); });
+    connect(view, &ViewNavigator::viewChanged, this, [this] {
+        picture_.updateOverlay();
+        picture_.showZoom(navigator_.zoomText());
+        picture_.followPointer();
+    });
+
+    // Enter acts on the edit box it is typed in (Set depth, the range); elsewhere it
+    // presses the default button, as in a dialog, or the button that has the focus.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-            QAbstractButton* button = focused && isAncestorOf(focused) ? focused : widgets_.importVectorButton;
-            if (button->isEnabled()) button->click();
-        });
+        connect(shortcut, &QShortcut::activated, this, [this] { pressEnter(); });
     }
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, c, [c] { c->showHelp(); });
@@ -98,9 +122,55 @@ void MainWindow::connectControls() {
     connect(ui.overlay, &PictureOverlay::mouseDown, this, [this](QMouseEvent* e) { pictureMousePress(e); });
     connect(ui.overlay, &PictureOverlay::mouseMove, this, [this](QMouseEvent* e) { pictureMouseMove(e); });
     connect(ui.overlay, &PictureOverlay::mouseUp, this, [this](QMouseEvent* e) { pictureMouseRelease(e); });
+    connect(ui.depthImage, &DepthImageView::wheel, view, [view](QWheelEvent* e) { view->wheel(e); });
+    connect(ui.overlay, &PictureOverlay::wheel, view, [view](QWheelEvent* e) { view->wheel(e); });
 
     connect(ui.columns, &QSplitter::splitterMoved, this, [this] { redrawAfterColumnResize(); });
     connect(ui.firstImageTimer, &QTimer::timeout, this, [this] { drawFirstImage(); });
+}
+
+void MainWindow::pressEnter() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) focused = nullptr;
+    const MainWindowWidgets& ui = widgets_;
+    if (focused == ui.depthEdit) {
+        commands_.setDepth();
+        return;
+    }
+    for (QWidget* rangeEdit : {ui.firstColumnEdit, ui.lastColumnEdit, ui.firstRowEdit, ui.lastRowEdit}) {
+        if (focused == rangeEdit) {
+            commands_.applyRange();
+            return;
+        }
+    }
+    auto* focusedButton = qobject_cast<QAbstractButton*>(focused);
+    QAbstractButton* button = focusedButton ? focusedButton : ui.importVectorButton;
+    if (button->isEnabled()) button->click();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space) return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != this) return false;
+    if (type == QEvent::KeyPress) {
+        if (navigator_.isSpaceHeld()) return true;  // its repeats
+        // Over the picture Space is the pan's key, not a press of the focused button.
+        if (!widgets_.overlay->isVisible() || !widgets_.overlay->underMouse()) return false;
+        navigator_.setSpaceHeld(true);
+        return true;
+    }
+    if (!navigator_.isSpaceHeld()) return false;
+    if (!key->isAutoRepeat()) navigator_.setSpaceHeld(false);
+    return true;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A Space let go in another window is never seen here.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) navigator_.setSpaceHeld(false);
 }
 
 bool MainWindow::loadStartupGrid(const QString& fileName, geo::Progress& progress) {
@@ -162,6 +232,7 @@ void MainWindow::redrawAfterColumnResize() {
 
 void MainWindow::pictureMousePress(QMouseEvent* event) {
     if (!geo::acceptsEdits(data_.grid)) return;
+    if (navigator_.press(event)) return;
     const QPoint at = event->position().toPoint();
     const Qt::MouseButton button = event->button();
     runCommand(this, prompt_, "imgDepthsMouseDown",
@@ -172,13 +243,14 @@ void MainWindow::pictureMouseMove(QMouseEvent* event) {
     if (!geo::acceptsEdits(data_.grid)) return;
     const QPoint at = event->position().toPoint();
     runCommand(this, prompt_, "imgDepthsMouseMove", [&] {
-        showSelectionUpdate(selection_.move(at, picture_.mapping()));
-        picture_.showReadout(at, data_.header, data_.location);
+        if (!navigator_.move(event)) showSelectionUpdate(selection_.move(at, picture_.mapping()));
+        picture_.showReadout(at);
     });
 }
 
 void MainWindow::pictureMouseRelease(QMouseEvent* event) {
     if (!geo::acceptsEdits(data_.grid)) return;
+    if (navigator_.release(event)) return;
     const QPoint at = event->position().toPoint();
     const Qt::MouseButton button = event->button();
     runCommand(this, prompt_, "imgDepthsMouseUp",
@@ -187,7 +259,7 @@ void MainWindow::pictureMouseRelease(QMouseEvent* event) {
 
 void MainWindow::showSelectionUpdate(const SelectionController::Update& update) {
     if (update.rangeFields) panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
-    if (update.region) commands_.redrawPicture(*update.region);
+    if (update.region) commands_.showRegion(*update.region);
     if (update.overlay) picture_.updateOverlay();
 }
 

@@ -3,17 +3,20 @@
 //
 //   mainWindowWidgets   the controls, built in one place (objectNames fixed)
 //   selectionController the mouse's export range and edit region
+//   viewNavigator       the zoom and pan of the picture, and its mapping to cells
 //   depthPicture        the picture, its scale and read-out, and the overlays
 //   dataSetPanels       the size, range, header and preview read-outs
 //   mainWindowCommands  the commands, their one guard and their enabled states
 //
 // The window connects the controls to these pieces, passes mouse events on the picture
-// to the selection controller, and draws the first picture after its first showing. What
+// to the navigator (pans, the wheel) or else the selection controller, and draws the
+// first picture after its first showing. What
 // it shows is read from outside through the small read-only interface below; controls
 // are found by their objectName.
 
 #include <QMainWindow>
 #include <QString>
+#include <optional>
 
 #include "dataSet.h"
 #include "dataSetPanels.h"
@@ -21,6 +24,7 @@
 #include "mainWindowCommands.h"
 #include "mainWindowWidgets.h"
 #include "selectionController.h"
+#include "viewNavigator.h"
 
 class QMouseEvent;
 
@@ -73,6 +77,20 @@ public:
     const SelectionController& selection() const { return selection_; }
     // The help window once Help has opened it.
     HelpWindow* helpWindow() const;
+    // How the picture is shown: zoom and pan, and its mapping to cells.
+    const ViewNavigator& view() const { return navigator_; }
+
+    // What the View menu sets, as the settings remember it.
+    struct ViewSettings {
+        bool shadedRelief = false;
+        geo::ReliefShading shading;
+        std::optional<double> zoomCellPixels;  // view pixels a cell; none: the whole grid fitted
+        friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
+    };
+    ViewSettings viewSettings() const;
+    // The shaded relief redraws the picture; a zoom takes effect on a grid on screen (the
+    // whole grid stays fitted without one).
+    void applyViewSettings(const ViewSettings& settings);
 
     // The first picture, as the start-up timer draws it: the picture cleared and drawn
     // anew, the splash window freed. A plain redraw. (The benchmark times both.)
@@ -81,6 +99,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Space held over the picture, wherever the keyboard's focus is.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void connectControls();
@@ -90,6 +111,7 @@ private:
     void pictureMousePress(QMouseEvent* event);
     void pictureMouseMove(QMouseEvent* event);
     void pictureMouseRelease(QMouseEvent* event);
+    void pressEnter();
     void showSelectionUpdate(const SelectionController::Update& update);
 
     Prompt& prompt_;
@@ -97,6 +119,7 @@ private:
     MainWindowWidgets widgets_;
     SelectionController selection_;
     DataSetPanels panels_;
+    ViewNavigator navigator_;
     DepthPicturePresenter picture_;
     MainWindowCommands commands_;
     bool shownOnce_ = false;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -30,8 +31,10 @@
 #include "prompt.h"
 #include "qtProgress.h"
 #include "rasterLoader.h"
+#include "shadingDialog.h"
 #include "vectorImport.h"
 #include "vectorImportDialog.h"
+#include "viewNavigator.h"
 
 namespace geoui {
 
@@ -73,13 +76,14 @@ private:
 };
 
 MainWindowCommands::MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt,
-                                       geo::DataSet& data, SelectionController& selection,
+                                       geo::DataSet& data, SelectionController& selection, ViewNavigator& navigator,
                                        DepthPicturePresenter& picture, DataSetPanels& panels)
     : window_(window),
       widgets_(widgets),
       prompt_(prompt),
       data_(data),
       selection_(selection),
+      navigator_(navigator),
       picture_(picture),
       panels_(panels) {}
 
@@ -111,23 +115,32 @@ void MainWindowCommands::updateCommandStates() {
     const bool idle = !isWritingFile();
     for (QWidget* w :
          {static_cast<QWidget*>(widgets_.openRasterButton), static_cast<QWidget*>(widgets_.importVectorButton),
-          static_cast<QWidget*>(widgets_.exportButton), static_cast<QWidget*>(widgets_.translateButton),
-          static_cast<QWidget*>(widgets_.raiseButton), static_cast<QWidget*>(widgets_.lowerButton)})
+          static_cast<QWidget*>(widgets_.exportButton), static_cast<QWidget*>(widgets_.translateButton)})
         w->setEnabled(idle);
     for (QAction* a :
          {widgets_.openRasterAction, widgets_.saveXyzAction, widgets_.saveReducedAction, widgets_.reverseHeightsAction})
         a->setEnabled(idle);
-    // Set depth and Reset need a drawn edit region.
-    const bool regionDrawn = picture_.editRegionDrawn();
-    widgets_.setDepthButton->setEnabled(idle && regionDrawn);
-    widgets_.resetEditsButton->setEnabled(idle && regionDrawn);
-    widgets_.depthEdit->setEnabled(regionDrawn);
+    // The region's commands need a region, which the picture then shows: none acts on a
+    // region that is not drawn.
+    const bool region = geo::acceptsEdits(data_.grid) && !selection_.editRegion().empty();
+    for (QWidget* w :
+         {static_cast<QWidget*>(widgets_.raiseButton), static_cast<QWidget*>(widgets_.lowerButton),
+          static_cast<QWidget*>(widgets_.setDepthButton), static_cast<QWidget*>(widgets_.resetEditsButton)})
+        w->setEnabled(idle && region);
+    widgets_.depthEdit->setEnabled(region);
 }
 
 void MainWindowCommands::redrawPicture(std::optional<RegionStyle> region) {
     picture_.redraw(region);
+    navigator_.update();
     updateCommandStates();
     picture_.raiseOverlay();
+    picture_.refreshReadout();
+}
+
+void MainWindowCommands::showRegion(RegionStyle style) {
+    picture_.showRegion(style);
+    updateCommandStates();
 }
 
 void MainWindowCommands::redrawImage() {
@@ -138,15 +151,14 @@ void MainWindowCommands::redrawImage() {
 // ---------------------------------------------------------------------------------------
 // Loading
 
-void MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress) {
+bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress) {
     const std::string path = localPath(fileName);
     if (!geo::isPlainTextFile(path)) {
-        if (prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?"))) return;
+        if (prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?"))) return false;
     }
     geo::RasterLoadOptions options;
     options.limits = panels_.importLimits();
     options.numbers = systemNumberFormat();
-    panels_.setPreviewVisible(true);
 
     QtProgress countProgress(widgets_.progressBar, nullptr, countingLook());
     PromptMessages messages(prompt_, &window_);
@@ -160,8 +172,12 @@ void MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& 
         panels_.hideHeader();
     selection_.setExportRange(result.exportRange);
     panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
+    // Shown once the file is loaded: a failed load leaves the preview describing the data
+    // set on screen, not the file that failed.
+    panels_.setPreviewVisible(true);
     panels_.showPreview(result.preview);
     spdlog::info("Loaded {} rows x {} columns", data_.grid.matrix.rows(), data_.grid.matrix.cols());
+    return true;
 }
 
 void MainWindowCommands::openRaster() {
@@ -177,9 +193,11 @@ void MainWindowCommands::openRaster() {
         DisabledInScope button(widgets_.openRasterButton);
         DisabledInScope window(&window_);
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
-        loadRasterFile(file, progress);
+        if (!loadRasterFile(file, progress)) return;
         panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
         panels_.setPreviewVisible(true);
+        // A new data set is first shown whole.
+        navigator_.fit();
         redrawImage();
     });
 }
@@ -205,9 +223,11 @@ void MainWindowCommands::importVector() {
         // The header panel describes the data set on screen, not the last raster file.
         panels_.showHeader(data_.header, data_.header.nrows, data_.header.ncols);
         resetRange();
-        redrawImage();
-        // The whole picture, at the size it has now that the new grid is drawn.
-        selection_.resetEditRegion(picture_.viewSize());
+        // The whole grid is the edit region, and the picture shows it.
+        selection_.resetEditRegion(data_.grid.matrix.rows(), data_.grid.matrix.cols());
+        navigator_.fit();
+        redrawPicture(kRegionOutline);
+        widgets_.depthImage->show();
         openDialogFolder_ = vectorImport_->openDialogFolder;
     });
 }
@@ -256,6 +276,14 @@ void MainWindowCommands::resetRange() {
     picture_.updateOverlay();
 }
 
+void MainWindowCommands::applyRange() {
+    run("applyRange", Needs::nothing, [this] {
+        // Checked as an export checks it: a refusal says which field is wrong.
+        selection_.setExportRange(panels_.exportRangeAsTyped(data_.grid.matrix));
+        picture_.updateOverlay();
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 // Terrain edits inside the edit region
 
@@ -275,7 +303,7 @@ void MainWindowCommands::alterTerrain(QAction* amount) {
 
 void MainWindowCommands::changeDepth(double metres) {
     run("changeDepth", Needs::gridAndNoFileBeingWritten, [&] {
-        geo::apply(geo::ChangeHeight{metres, selection_.editRegionInCells(picture_.mapping())}, data_.grid);
+        geo::apply(geo::ChangeHeight{metres, selection_.editRegion()}, data_.grid);
         redrawPicture(kRegionClosed);
     });
 }
@@ -283,15 +311,15 @@ void MainWindowCommands::changeDepth(double metres) {
 void MainWindowCommands::setDepth() {
     run("btSetToDepthClick", Needs::gridAndNoFileBeingWritten, [this] {
         const double depth = geo::depthFromText(widgets_.depthEdit->text().toStdString(), systemNumberFormat());
-        geo::apply(geo::SetDepth{depth, selection_.editRegionInCells(picture_.mapping())}, data_.grid);
+        geo::apply(geo::SetDepth{depth, selection_.editRegion()}, data_.grid);
         redrawPicture(kRegionClosed);
     });
 }
 
 void MainWindowCommands::selectAll() {
     run("btSelectAllTerrainClick", Needs::nothing, [this] {
-        selection_.selectWholeView(picture_.viewSize());
-        redrawPicture(kRegionOutline);
+        selection_.selectWholeGrid(data_.grid.matrix.rows(), data_.grid.matrix.cols());
+        showRegion(kRegionOutline);
     });
 }
 
@@ -303,8 +331,9 @@ void MainWindowCommands::resetEdits() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Whole-grid transforms: cells move with their edits; the edit region keeps its place on
-// screen.
+// Whole-grid transforms: cells move with their edits, and the export range and the edit
+// region with their cells, so that they stay on the same terrain and what the picture
+// shows is what the commands take.
 
 void MainWindowCommands::showTranslateMenu() { widgets_.translateMenu->popup(QCursor::pos()); }
 
@@ -318,9 +347,16 @@ void MainWindowCommands::reverseHeights() {
 void MainWindowCommands::mirror(const char* name, geo::MirrorAxis axis) {
     run(name, Needs::gridAndNoFileBeingWritten, [&] {
         geo::apply(geo::Mirror{axis}, data_.grid);
+        if (axis == geo::MirrorAxis::eastWest)
+            selection_.mirrorEastWest(data_.grid.matrix.cols());
+        else
+            selection_.mirrorNorthSouth(data_.grid.matrix.rows());
+        showMovedSelection();
         redrawImage();
     });
 }
+
+void MainWindowCommands::showMovedSelection() { panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange()); }
 
 void MainWindowCommands::mirrorEastWest() { mirror("btReverseEWClick", geo::MirrorAxis::eastWest); }
 
@@ -328,9 +364,38 @@ void MainWindowCommands::mirrorNorthSouth() { mirror("btReverseNSClick", geo::Mi
 
 void MainWindowCommands::rotateClockwise() {
     run("btRotateRightClick", Needs::gridAndNoFileBeingWritten, [this] {
+        const int rows = data_.grid.matrix.rows();
         geo::apply(geo::RotateClockwise{}, data_.grid);
+        selection_.rotateClockwise(rows);
+        showMovedSelection();
         redrawImage();
-        resetRange();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Shaded relief
+
+void MainWindowCommands::setShadedRelief(bool on) { setShading(on, picture_.shading()); }
+
+void MainWindowCommands::setShading(bool on, const geo::ReliefShading& shading) {
+    // Only the picture changes: like a redraw after a column splitter, also while a file
+    // is being written.
+    run("setShading", Needs::nothing, [&] {
+        const bool changed = on != picture_.isShaded() || (on && shading != picture_.shading());
+        picture_.setShading(on, shading);
+        if (changed && geo::acceptsEdits(data_.grid) && widgets_.depthImage->hasPicture()) redrawPicture(std::nullopt);
+    });
+    const QSignalBlocker quiet(widgets_.shadedReliefAction);
+    widgets_.shadedReliefAction->setChecked(picture_.isShaded());
+}
+
+void MainWindowCommands::showShadingOptions() {
+    run("showShadingOptions", Needs::noFileBeingWritten, [this] {
+        if (!shadingDialog_) shadingDialog_ = new ShadingDialog(&window_);
+        shadingDialog_->setShading(picture_.shading());
+        if (shadingDialog_->exec() != mrOk) return;
+        // Setting the sun is asking to see the relief.
+        setShading(true, shadingDialog_->shading());
     });
 }
 

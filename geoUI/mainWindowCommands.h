@@ -1,8 +1,9 @@
 #pragma once
 // The main window's commands: open a raster file, import a vector file, export the
 // range as a grid or as xyz points, save a reduced copy, the terrain edits inside the
-// edit region, the whole-grid transforms, the export range's reset, options, help and
-// about. Every change to the data set is applied here.
+// edit region, the whole-grid transforms, the export range's reset and the range as
+// typed, the shaded relief, options, help and about. Every change to the data set is
+// applied here.
 //
 // Each command runs through run(): one catch that reports its error, and one guard that
 // refuses quietly what the command needs and does not have (no file being written, a
@@ -15,6 +16,7 @@
 
 #include "command.h"
 #include "gridEdits.h"
+#include "reliefShading.h"
 #include "selectionController.h"
 
 class QAction;
@@ -33,14 +35,17 @@ class DepthPicturePresenter;
 class HelpWindow;
 class OptionsDialog;
 class Prompt;
+class ShadingDialog;
 class VectorImportDialog;
+class ViewNavigator;
 struct MainWindowWidgets;
 
 class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
     MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, geo::DataSet& data,
-                       SelectionController& selection, DepthPicturePresenter& picture, DataSetPanels& panels);
+                       SelectionController& selection, ViewNavigator& navigator, DepthPicturePresenter& picture,
+                       DataSetPanels& panels);
 
     // The dialogs of the commands, created after the window.
     void setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction,
@@ -54,17 +59,21 @@ public:
     HelpWindow* helpWindow() const;
 
     // Enables the commands that replace or edit the grid unless a file is being written,
-    // and Set depth, Reset and the depth edit only while an edit region is drawn.
+    // and those that act on the edit region (Raise, Lower, Set depth with its edit, Reset)
+    // only while there is one: what the picture shows is what they take.
     void updateCommandStates();
-    // Redraws the picture (with the edit region in that style, or without) and brings the
-    // command states up to date.
+    // Redraws the picture (the edit region in that style, or in the one it had), brings
+    // the view, the command states and the read-out up to date.
     void redrawPicture(std::optional<RegionStyle> region);
     // A plain redraw, after which the picture is shown.
     void redrawImage();
+    // The edit region changed: shown in that style, without colouring the grid anew.
+    void showRegion(RegionStyle style);
 
     // Reads a raster text file into the data set (after the plain-text confirmation) and
     // fills the header panel, the range edits and the preview; the picture is not redrawn.
-    void loadRasterFile(const QString& fileName, geo::Progress& progress);
+    // False when the user chose not to load it (nothing has changed then).
+    bool loadRasterFile(const QString& fileName, geo::Progress& progress);
 
     // --- Commands, as the controls call them -------------------------------------------
     void openRaster();
@@ -74,6 +83,8 @@ public:
     void exportSelection(ExportForm form);
     void saveReduced();
     void resetRange();
+    // The range edits as typed become the export range (checked as an export checks it).
+    void applyRange();
     // Raise and Lower pop the amounts up, positive or negative; picking one changes the
     // terrain inside the edit region by its metres.
     void showRaiseMenu();
@@ -88,6 +99,10 @@ public:
     void mirrorEastWest();
     void mirrorNorthSouth();
     void rotateClockwise();
+    // The shaded relief on or off, and the sun and exaggeration it is drawn with.
+    void setShadedRelief(bool on);
+    void setShading(bool on, const geo::ReliefShading& shading);
+    void showShadingOptions();
     void showOptions();
     void showAbout();
     void showHelp();
@@ -111,12 +126,15 @@ private:
     bool isWritingFile() const { return fileWrites_ > 0; }
     bool meets(Needs needs) const;
     void mirror(const char* name, geo::MirrorAxis axis);
+    // After a mirror or rotation: the range edits show the range where its cells went.
+    void showMovedSelection();
 
     QWidget& window_;
     const MainWindowWidgets& widgets_;
     Prompt& prompt_;
     geo::DataSet& data_;
     SelectionController& selection_;
+    ViewNavigator& navigator_;
     DepthPicturePresenter& picture_;
     DataSetPanels& panels_;
     QPointer<AboutDialog> about_;
@@ -124,6 +142,7 @@ private:
     QPointer<DataReductionDialog> dataReduction_;
     QPointer<VectorImportDialog> vectorImport_;
     QPointer<HelpWindow> helpWindow_;
+    QPointer<ShadingDialog> shadingDialog_;
     QString helpFile_;
     QString openDialogFolder_;
     int fileWrites_ = 0;  // files being written (the writer lets events run)

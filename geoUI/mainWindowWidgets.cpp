@@ -15,12 +15,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "depthViews.h"
@@ -84,7 +87,7 @@ QPixmap orangeRegionPicture() {
 void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
     auto* column = makePanel("pnLeft", parent);
     column->setFrameShape(QFrame::NoFrame);
-    auto* sections = named<QSplitter>("spLeftSections", Qt::Vertical, column);
+    auto* sections = named<QSplitter>("spLeftSections", Qt::Vertical);
     sections->setHandleWidth(3);
     sections->setChildrenCollapsible(false);
     sections->setStyleSheet(QStringLiteral("QSplitter#spLeftSections::handle { background: black; }"));
@@ -92,10 +95,17 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
     ui.progressBar->setFixedHeight(23);
     ui.progressBar->setTextVisible(false);
     ui.progressBar->hide();
+    // Narrower or lower than its sections need, the column scrolls rather than clipping
+    // them or taking the picture's room.
+    auto* scroller = named<QScrollArea>("sbLeftColumn", column);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(sections);
+    column->setMinimumWidth(kLeftColumnMinimumWidth);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
-    columnLayout->addWidget(sections, 1);
+    columnLayout->addWidget(scroller, 1);
     columnLayout->addWidget(ui.progressBar);
 
     // Import.
@@ -187,6 +197,8 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
     ui.setDepthButton = named<QPushButton>("btSetToDepth", QStringLiteral("Set depth:"), terrain);
     ui.depthEdit = named<QLineEdit>("edHeight", QStringLiteral("0"), terrain);
     // Usable only while an edit region is drawn.
+    ui.raiseButton->setEnabled(false);
+    ui.lowerButton->setEnabled(false);
     ui.setDepthButton->setEnabled(false);
     ui.resetEditsButton->setEnabled(false);
     ui.depthEdit->setEnabled(false);
@@ -244,10 +256,20 @@ void buildMiddleColumn(MainWindowWidgets& ui, QWidget* parent) {
         black.setColor(QPalette::Window, Qt::black);
         line->setPalette(black);
     }
+    ui.horizontalScrollBar = named<QScrollBar>("sbDepthsHorizontal", Qt::Horizontal, ui.pictureColumn);
+    ui.verticalScrollBar = named<QScrollBar>("sbDepthsVertical", Qt::Vertical, ui.pictureColumn);
     ui.scalePanel = named<QWidget>("pnMiddleBottom", ui.pictureColumn);
     ui.depthScale = named<DepthScaleView>("imgDepthScale", ui.scalePanel);
-    ui.depthScale->setGeometry(6, 10, 501, 40);
-    ui.pictureColumn->setParts(ui.readoutLabel, ui.depthImage, ui.overlay, line, ui.scalePanel);
+    PictureColumn::Parts parts;
+    parts.readout = ui.readoutLabel;
+    parts.image = ui.depthImage;
+    parts.overlay = ui.overlay;
+    parts.line = line;
+    parts.bottom = ui.scalePanel;
+    parts.scale = ui.depthScale;
+    parts.horizontalBar = ui.horizontalScrollBar;
+    parts.verticalBar = ui.verticalScrollBar;
+    ui.pictureColumn->setParts(parts);
     // The right button draws the edit region; no context menu may take its clicks.
     ui.depthImage->setContextMenuPolicy(Qt::PreventContextMenu);
     ui.overlay->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -255,6 +277,7 @@ void buildMiddleColumn(MainWindowWidgets& ui, QWidget* parent) {
 
 void buildRightColumn(MainWindowWidgets& ui, QWidget* parent) {
     auto* column = makePanel("pnRight", parent);
+    column->setMinimumWidth(kRightColumnMinimumWidth);
     ui.filePreview = named<QTextEdit>("reFilePreview", column);
     ui.filePreview->setReadOnly(true);
     ui.filePreview->setLineWrapMode(QTextEdit::NoWrap);
@@ -287,6 +310,25 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
     ui.exitAction->setToolTip(QStringLiteral("Exit"));
     ui.exitAction->setStatusTip(QStringLiteral("Exit application"));
 
+    // View: the zoom of the picture and what it shows.
+    ui.viewMenu = ui.menuBar->addMenu(QStringLiteral("&View"));
+    ui.viewMenu->setObjectName(QStringLiteral("View1"));
+    ui.zoomInAction = namedAction(ui.viewMenu, "miZoomIn", QStringLiteral("Zoom &in"));
+    ui.zoomInAction->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
+    ui.zoomOutAction = namedAction(ui.viewMenu, "miZoomOut", QStringLiteral("Zoom &out"));
+    ui.zoomOutAction->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
+    ui.zoomFitAction = namedAction(ui.viewMenu, "miZoomFit", QStringLiteral("&Fit"));
+    ui.zoomFitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    ui.zoomFitAction->setStatusTip(QStringLiteral("Show the whole grid"));
+    ui.zoomOneToOneAction = namedAction(ui.viewMenu, "miZoomOneToOne", QStringLiteral("&1:1"));
+    ui.zoomOneToOneAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    ui.zoomOneToOneAction->setStatusTip(QStringLiteral("One screen pixel a cell"));
+    ui.viewMenu->addSeparator();
+    ui.shadedReliefAction = namedAction(ui.viewMenu, "miShadedRelief", QStringLiteral("&Shaded relief"));
+    ui.shadedReliefAction->setCheckable(true);
+    ui.shadedReliefAction->setStatusTip(QStringLiteral("Light the terrain from the sun"));
+    ui.shadingOptionsAction = namedAction(ui.viewMenu, "miShadingOptions", QStringLiteral("S&un and exaggeration..."));
+
     ui.toolsMenu = ui.menuBar->addMenu(QStringLiteral("&Tools"));
     ui.toolsMenu->setObjectName(QStringLiteral("Tools1"));
     ui.saveXyzAction = namedAction(ui.toolsMenu, "meCreateXYZFile", QStringLiteral("Save &xyz file"));
@@ -302,7 +344,7 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
     ui.helpAction = namedAction(ui.helpMenu, "miHelp", QStringLiteral("&Help"));
     ui.helpAction->setToolTip(QStringLiteral("Help topics"));
     ui.helpAction->setStatusTip(QStringLiteral("Help topics"));
-    for (QMenu* m : {ui.fileMenu, ui.toolsMenu, ui.helpMenu}) m->setToolTipsVisible(true);
+    for (QMenu* m : {ui.fileMenu, ui.viewMenu, ui.toolsMenu, ui.helpMenu}) m->setToolTipsVisible(true);
 
     ui.translateMenu = named<QMenu>("puTranslate", &window);
     ui.reverseHeightsItem = namedAction(ui.translateMenu, "btReverseZ", QStringLiteral("Reverse heights and depths"));
@@ -315,6 +357,18 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
         QAction* a = ui.alterTerrainMenu->addAction(QStringLiteral("%1 m").arg(metres));
         a->setObjectName(QStringLiteral("miAlter%1").arg(metres));
         a->setData(metres);
+    }
+}
+
+void buildStatusBar(MainWindowWidgets& ui, QMainWindow& window) {
+    ui.statusBar = window.statusBar();
+    ui.statusBar->setObjectName(QStringLiteral("StatusBar"));
+    for (auto [label, name] :
+         {std::pair{&ui.statusCell, "lbStatusCell"}, std::pair{&ui.statusPosition, "lbStatusPosition"},
+          std::pair{&ui.statusLatLong, "lbStatusLatLong"}, std::pair{&ui.statusDepth, "lbStatusDepth"},
+          std::pair{&ui.statusZoom, "lbStatusZoom"}}) {
+        *label = named<QLabel>(name, ui.statusBar);
+        ui.statusBar->addPermanentWidget(*label);
     }
 }
 
@@ -346,7 +400,11 @@ MainWindowWidgets buildMainWindowWidgets(QMainWindow& window) {
     ui.columns->setStretchFactor(0, 0);
     ui.columns->setStretchFactor(1, 1);
     ui.columns->setStretchFactor(2, 0);
-    ui.columns->setSizes({410, 1190 - 410 - 267 - 20, 267});
+    // The left column as designed, or as wide as its sections need when that is more: it
+    // scrolls only in a window too small for it.
+    const int left =
+        std::max(410, ui.columns->widget(0)->findChild<QScrollArea*>()->widget()->minimumSizeHint().width());
+    ui.columns->setSizes({left, 1190 - left - 267 - 20, 267});
     ui.leftColumnHandle = ui.columns->handle(1);
     ui.rightColumnHandle = ui.columns->handle(2);
     ui.leftColumnHandle->setObjectName(QStringLiteral("spLeft"));
@@ -356,7 +414,7 @@ MainWindowWidgets buildMainWindowWidgets(QMainWindow& window) {
     ui.firstImageTimer->setSingleShot(true);
     ui.firstImageTimer->setInterval(200);
 
-    window.statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    buildStatusBar(ui, window);
     buildMenus(ui, window);
     return ui;
 }

@@ -13,8 +13,10 @@ class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
+class QScrollBar;
 class QSplitter;
 class QSplitterHandle;
+class QStatusBar;
 class QTextEdit;
 class QTimer;
 class QWidget;
@@ -61,13 +63,16 @@ struct MainWindowWidgets {
     QLabel* northingLabel = nullptr;            // lbNorthing
     QProgressBar* progressBar = nullptr;        // pbFileReadProgress
 
-    // Middle column: the read-out line, the picture with its overlay, and the scale.
-    PictureColumn* pictureColumn = nullptr;  // pnMiddle
-    QLabel* readoutLabel = nullptr;          // lbMousePosDepth
-    DepthImageView* depthImage = nullptr;    // imgDepths
-    PictureOverlay* overlay = nullptr;       // PaintBox
-    QWidget* scalePanel = nullptr;           // pnMiddleBottom, also the scale labels' parent
-    DepthScaleView* depthScale = nullptr;    // imgDepthScale
+    // Middle column: the read-out line, the picture with its overlay and, zoomed, its
+    // scroll bars, and the scale.
+    PictureColumn* pictureColumn = nullptr;     // pnMiddle
+    QLabel* readoutLabel = nullptr;             // lbMousePosDepth
+    DepthImageView* depthImage = nullptr;       // imgDepths
+    PictureOverlay* overlay = nullptr;          // PaintBox
+    QScrollBar* horizontalScrollBar = nullptr;  // sbDepthsHorizontal
+    QScrollBar* verticalScrollBar = nullptr;    // sbDepthsVertical
+    QWidget* scalePanel = nullptr;              // pnMiddleBottom, also the scale labels' parent
+    DepthScaleView* depthScale = nullptr;       // imgDepthScale
 
     // Right column.
     QTextEdit* filePreview = nullptr;  // reFilePreview
@@ -75,6 +80,7 @@ struct MainWindowWidgets {
     // Menus.
     QMenuBar* menuBar = nullptr;              // MainMenu1
     QMenu* fileMenu = nullptr;                // File1
+    QMenu* viewMenu = nullptr;                // View1
     QMenu* toolsMenu = nullptr;               // Tools1
     QMenu* helpMenu = nullptr;                // Help1
     QAction* openRasterAction = nullptr;      // FileOpen1
@@ -85,6 +91,12 @@ struct MainWindowWidgets {
     QAction* optionsAction = nullptr;         // miOptions
     QAction* aboutAction = nullptr;           // HelpAbout1
     QAction* helpAction = nullptr;            // miHelp
+    QAction* zoomInAction = nullptr;          // miZoomIn
+    QAction* zoomOutAction = nullptr;         // miZoomOut
+    QAction* zoomFitAction = nullptr;         // miZoomFit
+    QAction* zoomOneToOneAction = nullptr;    // miZoomOneToOne
+    QAction* shadedReliefAction = nullptr;    // miShadedRelief, checkable
+    QAction* shadingOptionsAction = nullptr;  // miShadingOptions
 
     // Pop-up menus of the Translate, Raise and Lower buttons.
     QMenu* translateMenu = nullptr;           // puTranslate
@@ -94,9 +106,24 @@ struct MainWindowWidgets {
     QAction* rotateClockwiseItem = nullptr;   // btRotateRight
     QMenu* alterTerrainMenu = nullptr;        // puAlterTerrain: miAlter1 ... miAlter1000, data() the metres
 
+    // The status bar: the read-out of the cell under the pointer and the zoom, each a
+    // permanent widget of its own, left to right. More parts are added as permanent
+    // widgets after these.
+    QStatusBar* statusBar = nullptr;   // StatusBar
+    QLabel* statusCell = nullptr;      // lbStatusCell: "Column 12, row 34"
+    QLabel* statusPosition = nullptr;  // lbStatusPosition: x and y, with an ESRI header
+    QLabel* statusLatLong = nullptr;   // lbStatusLatLong: latitude and longitude, with a UTM zone
+    QLabel* statusDepth = nullptr;     // lbStatusDepth: the depth or height
+    QLabel* statusZoom = nullptr;      // lbStatusZoom
+
     // Draws the first image 200 ms after the window is first shown.
     QTimer* firstImageTimer = nullptr;  // tmStartupRedraw
 };
+
+// The least widths of the side columns: the left one scrolls when its sections need more,
+// so that the picture's column keeps its room in a small window.
+inline constexpr int kLeftColumnMinimumWidth = 260;
+inline constexpr int kRightColumnMinimumWidth = 120;
 
 // Builds every control into the window: central widget, menu bar, pop-up menus, status
 // bar and the first-image timer, all owned by the window.

@@ -1,19 +1,12 @@
 #include "selectionController.h"
 
-#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
-
-#include "pictureMapping.h"
 
 namespace geoui {
 
 namespace {
-
-// A drag counts only when it moved more than 3 pixels in both directions.
-bool movedBeyondClick(QPoint from, QPoint to) {
-    return std::abs(from.x() - to.x()) > 3 && std::abs(from.y() - to.y()) > 3;
-}
 
 constexpr std::uint32_t kDoubleClickMs = 500;
 
@@ -26,11 +19,23 @@ std::uint32_t SelectionController::systemMilliseconds() {
 
 SelectionController::SelectionController(MillisecondClock clock) : clock_(std::move(clock)) {}
 
-SelectionController::Update SelectionController::press(Qt::MouseButton button, QPoint at, const geo::PictureMapping&) {
+bool SelectionController::movedBeyondClick(QPoint at, const geo::PictureMapping& mapping) const {
+    // The pixel whose centre is the press's grid position, in today's view.
+    const double x = std::round(mapping.viewX(pressedAt_.column) - 0.5);
+    const double y = std::round(mapping.viewY(pressedAt_.row) - 0.5);
+    return std::fabs(x - at.x()) > 3 && std::fabs(y - at.y()) > 3;
+}
+
+SelectionController::Update SelectionController::press(Qt::MouseButton button, QPoint at,
+                                                       const geo::PictureMapping& mapping) {
     Update update;
+    if (mapping.isEmpty()) return update;
     if (button == Qt::LeftButton) {
-        pressedAt_ = at;
+        pressedAt_ = mapping.positionAt(at.x(), at.y());
+        pressedCell_ = mapping.nearestCell(at.x(), at.y());
         gesture_ = Gesture::left;
+        // What is drawn is what the commands take: the emptied region goes from the picture.
+        if (!editRegion_.empty()) update.region = kRegionClosed;
         editRegion_.clear();
         clickingPolygon_ = false;
     } else if (button == Qt::RightButton) {
@@ -40,7 +45,7 @@ SelectionController::Update SelectionController::press(Qt::MouseButton button, Q
             lastRightClick_ = now;
             if (clickingPolygon_) {
                 clickingPolygon_ = false;
-                if (!editRegion_.isEmpty()) editRegion_.append(editRegion_.first());
+                if (!editRegion_.empty()) editRegion_.push_back(editRegion_.front());
                 update.region = kRegionClosed;
             }
         } else {
@@ -50,8 +55,9 @@ SelectionController::Update SelectionController::press(Qt::MouseButton button, Q
                 clickingPolygon_ = true;
             }
             gesture_ = Gesture::right;
-            pressedAt_ = at;
-            editRegion_.append(at);
+            pressedAt_ = mapping.positionAt(at.x(), at.y());
+            pressedCell_ = mapping.nearestCell(at.x(), at.y());
+            editRegion_.push_back(mapping.nearestCorner(at.x(), at.y()));
             update.region = kRegionBeingClicked;
         }
     }
@@ -60,15 +66,16 @@ SelectionController::Update SelectionController::press(Qt::MouseButton button, Q
 
 SelectionController::Update SelectionController::move(QPoint at, const geo::PictureMapping& mapping) {
     Update update;
-    if (gesture_ == Gesture::left && movedBeyondClick(pressedAt_, at)) {
+    if (mapping.isEmpty()) return update;
+    if (gesture_ == Gesture::left && movedBeyondClick(at, mapping)) {
         // Only the frame follows the drag; the range fields follow at the release.
-        exportRange_ = mapping.dragRange(at.x(), at.y(), pressedAt_.x(), pressedAt_.y());
+        exportRange_ = geo::cellSpan(pressedCell_, mapping.nearestCell(at.x(), at.y()));
         update.overlay = true;
     } else if (gesture_ == Gesture::right) {
-        const bool shown = movedBeyondClick(pressedAt_, at);
-        if (shown || rubberBandShown_) {
-            rubberBandShown_ = shown;
-            rubberBandTo_ = at;
+        const bool shown = movedBeyondClick(at, mapping);
+        if (shown || rubberBand_) {
+            rubberBand_.reset();
+            if (shown) rubberBand_ = geo::cellSpan(pressedCell_, mapping.nearestCell(at.x(), at.y()));
             update.overlay = true;
         }
     }
@@ -78,53 +85,70 @@ SelectionController::Update SelectionController::move(QPoint at, const geo::Pict
 SelectionController::Update SelectionController::release(Qt::MouseButton button, QPoint at,
                                                          const geo::PictureMapping& mapping) {
     Update update;
-    if (button == Qt::LeftButton && movedBeyondClick(pressedAt_, at)) {
-        exportRange_ = mapping.dragRange(at.x(), at.y(), pressedAt_.x(), pressedAt_.y());
+    if (mapping.isEmpty()) return update;
+    if (button == Qt::LeftButton && gesture_ == Gesture::left && movedBeyondClick(at, mapping)) {
+        exportRange_ = geo::cellSpan(pressedCell_, mapping.nearestCell(at.x(), at.y()));
         update.rangeFields = true;
         update.overlay = true;
-    } else if (button == Qt::RightButton && gesture_ == Gesture::right && movedBeyondClick(pressedAt_, at)) {
-        // A right drag selects the dragged rectangle, in place of the vertex its press added.
-        selectRectangle(pressedAt_, at);
+    } else if (button == Qt::RightButton && gesture_ == Gesture::right && movedBeyondClick(at, mapping)) {
+        // A right drag selects the dragged cells, in place of the vertex its press added.
+        selectCells(geo::cellSpan(pressedCell_, mapping.nearestCell(at.x(), at.y())));
         clickingPolygon_ = false;
         update.region = kRegionClosed;
     }
-    if (rubberBandShown_) {
-        rubberBandShown_ = false;
+    if (rubberBand_) {
+        rubberBand_.reset();
         update.overlay = true;
     }
     gesture_ = Gesture::none;
     return update;
 }
 
-std::optional<QRectF> SelectionController::rubberBand() const {
-    if (!rubberBandShown_) return std::nullopt;
-    return QRectF(QPointF(pressedAt_), QPointF(rubberBandTo_)).normalized();
-}
+std::optional<geo::CellRange> SelectionController::rubberBand() const { return rubberBand_; }
 
-geo::CellPolygon SelectionController::editRegionInCells(const geo::PictureMapping& mapping) const {
-    geo::CellPolygon cells;
-    cells.reserve(static_cast<std::size_t>(editRegion_.size()));
-    for (const QPoint& p : editRegion_) cells.push_back(mapping.cellCorner(p.x(), p.y()));
-    return cells;
-}
-
-void SelectionController::selectWholeView(QSize view) {
-    const int w = view.width(), h = view.height();
-    editRegion_ = QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h), QPoint(0, 0)});
+void SelectionController::selectWholeGrid(int rows, int columns) {
     clickingPolygon_ = false;
+    // Without cells there is nothing to select, and nothing to draw.
+    if (rows <= 0 || columns <= 0)
+        editRegion_.clear();
+    else
+        editRegion_ = {{0, 0}, {columns, 0}, {columns, rows}, {0, rows}, {0, 0}};
 }
 
-void SelectionController::resetEditRegion(QSize view) {
-    selectRectangle(QPoint(0, 0), QPoint(view.width(), view.height()));
+void SelectionController::resetEditRegion(int rows, int columns) {
+    if (rows <= 0 || columns <= 0)
+        editRegion_.clear();
+    else
+        selectCells({0, columns - 1, 0, rows - 1});
     // A polygon being clicked is over: the next right click starts a new one.
     clickingPolygon_ = false;
 }
 
-void SelectionController::selectRectangle(QPoint a, QPoint b) {
-    const int left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
-    const int top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
-    editRegion_ = QPolygon(
-        {QPoint(left, top), QPoint(left, bottom), QPoint(right, bottom), QPoint(right, top), QPoint(left, top)});
+void SelectionController::selectCells(const geo::CellRange& cells) {
+    // The rectangle along the cells' outer edges: by the inside rule it holds exactly them.
+    const int left = cells.firstColumn, right = cells.lastColumn + 1;
+    const int top = cells.firstRow, bottom = cells.lastRow + 1;
+    editRegion_ = {{left, top}, {left, bottom}, {right, bottom}, {right, top}, {left, top}};
+}
+
+void SelectionController::mirrorEastWest(int columns) {
+    exportRange_ = {columns - 1 - exportRange_.lastColumn, columns - 1 - exportRange_.firstColumn,
+                    exportRange_.firstRow, exportRange_.lastRow};
+    for (geo::CellPoint& p : editRegion_) p.X = columns - p.X;
+}
+
+void SelectionController::mirrorNorthSouth(int rows) {
+    exportRange_ = {exportRange_.firstColumn, exportRange_.lastColumn, rows - 1 - exportRange_.lastRow,
+                    rows - 1 - exportRange_.firstRow};
+    for (geo::CellPoint& p : editRegion_) p.Y = rows - p.Y;
+}
+
+void SelectionController::rotateClockwise(int rows) {
+    // Cell (row r, column c) goes to row c, column rows - 1 - r: the northern row becomes
+    // the eastern column.
+    exportRange_ = {rows - 1 - exportRange_.lastRow, rows - 1 - exportRange_.firstRow, exportRange_.firstColumn,
+                    exportRange_.lastColumn};
+    for (geo::CellPoint& p : editRegion_) p = {rows - p.Y, p.X};
 }
 
 }  // namespace geoui

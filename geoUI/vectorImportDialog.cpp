@@ -277,6 +277,8 @@ void VectorImportDialog::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;
     DEM = {};
     regridded_ = false;
+    // The extents line describes the grid the dialog holds: none yet.
+    lbExtents->setText(QStringLiteral("   "));
     drawPreview();
 }
 

@@ -241,7 +241,8 @@ TEST_F(CliHostile, RunningOutOfMemorySaysHowMuch) {
     const CliRun r = run("grid --target 15000 " + quoted("points.xyz") + " " + quoted("out.asc"),
                          "LC_ALL=C; ulimit -v 1000000;");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("error: Not enough memory: the work needed 1.8 GB more, and ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("error: Not enough memory: a grid of 15000 x 15000 nodes needed 1.8 GB more, and ", 0), 0u)
+        << r.err;
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
     EXPECT_FALSE(fs::exists(file("out.asc")));
 }

@@ -226,31 +226,30 @@ TEST(DepthImage, ScaleLabelsAndColours) {
     EXPECT_EQ(s.at(400, 10), pixel(rampColour(kWaterStartColour, kWaterEndColour, 0.04)));
 }
 
-TEST(CursorReadout, CellUnderPixelRoundsHalvesToEven) {
-    // 200 columns, 100 rows shown 400 x 200.
+TEST(DepthImage, ScaleOfAnyWidthNamesBothEnds) {
+    // A scale stretched with the window: labels about every 100 columns, the last one on
+    // the last column, the greatest height.
     struct Case {
-        int x, y;
-        bool inside;
-        int column, row;
+        int width;
+        std::vector<int> at;
     } cases[] = {
-        {399, 199, false, 0, 0},  // 199.5 rounds to 200: outside
-        {398, 198, true, 199, 99},
-        {0, 0, true, 0, 0},
-        {1, 1, true, 0, 0},       // 0.5 rounds to 0
-        {3, 3, true, 2, 2},       // 1.5 rounds to 2
-        {-1, 10, true, 0, 5},     // -0.5 rounds to 0
-        {-2, 10, false, 0, 0},
+        {437, {0, 109, 218, 327, 436}},
+        {180, {0, 90, 179}},
+        {120, {0, 119}},
+        {2, {0, 1}},
+        {1, {0}},
     };
     for (const auto& c : cases) {
-        const auto cell = cellUnderPixel(c.x, c.y, 400, 200, 100, 200);
-        ASSERT_EQ(cell.has_value(), c.inside) << c.x << "," << c.y;
-        if (cell) {
-            EXPECT_EQ(cell->column, c.column) << c.x;
-            EXPECT_EQ(cell->row, c.row) << c.y;
+        const DepthScale s = renderDepthScale(100, -20, c.width, 40, DepthColours{});
+        std::vector<int> at;
+        for (const ScaleLabel& l : s.labels) at.push_back(l.x);
+        EXPECT_EQ(at, c.at) << c.width;
+        EXPECT_EQ(s.labels.front().text, "100 m") << c.width;
+        if (c.width > 1) {
+            EXPECT_EQ(s.labels.back().text, "20 m") << c.width;
         }
+        EXPECT_EQ(s.at(c.width - 1, 0), pixel(c.width > 1 ? kLandEndColour : kWaterEndColour)) << c.width;
     }
-    EXPECT_FALSE(cellUnderPixel(0, 0, 0, 0, 3, 3).has_value());
-    EXPECT_FALSE(cellUnderPixel(0, 0, 10, 10, 0, 0).has_value());
 }
 
 TEST(CursorReadout, LineForEachKindOfHeader) {
@@ -266,26 +265,27 @@ TEST(CursorReadout, LineForEachKindOfHeader) {
     header.isEsri = true;
     ImportLocation location;
 
-    // Image 20 x 50 pixels: cell (column, row) lies at pixel (10 * column, 10 * row).
-    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location, kPoint),
-              "x: 1000.0000  y: 2000.0000      Height at cursor: 3.2 m");
-    EXPECT_EQ(cursorReadoutText(10, 0, 20, 50, m, header, location, kPoint),
-              "x: 1010.0000  y: 2040.0000      Depth at cursor: 12.3 m");
-    EXPECT_EQ(cursorReadoutText(10, 10, 20, 50, m, header, location, kPoint),
-              "x: 1010.0000  y: 2030.0000      No depth data");
-    EXPECT_EQ(cursorReadoutText(10, 20, 20, 50, m, header, location, kPoint),
-              "x: 1010.0000  y: 2020.0000      Height at cursor: 5 m");
-    EXPECT_FALSE(cursorReadoutText(20, 0, 20, 50, m, header, location, kPoint).has_value());
-    EXPECT_EQ(cursorReadoutText(10, 0, 20, 50, m, header, location, NumberFormat{','}),
-              "x: 1010,0000  y: 2040,0000      Depth at cursor: 12,3 m");
+    auto line = [&](int column, int row, NumberFormat format = kPoint) {
+        return cursorReadout({column, row}, m, header, location, format).line();
+    };
+    EXPECT_EQ(line(0, 4), "x: 1000.0000  y: 2000.0000      Height at cursor: 3.2 m");
+    EXPECT_EQ(line(1, 0), "x: 1010.0000  y: 2040.0000      Depth at cursor: 12.3 m");
+    EXPECT_EQ(line(1, 1), "x: 1010.0000  y: 2030.0000      No depth data");
+    EXPECT_EQ(line(1, 2), "x: 1010.0000  y: 2020.0000      Height at cursor: 5 m");
+    EXPECT_THROW(line(2, 0), std::out_of_range);
+    EXPECT_EQ(line(1, 0, NumberFormat{','}), "x: 1010,0000  y: 2040,0000      Depth at cursor: 12,3 m");
 
     header.isEsri = false;
-    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location, kPoint), "Height at cursor: 3.2 m");
+    EXPECT_EQ(line(0, 4), "Height at cursor: 3.2 m");
+    EXPECT_EQ(cursorReadout({0, 4}, m, header, location, kPoint).position, "");
 
     header.isEsri = true;
     location.setZoneFromText("30U");
     // PROJ's cs2cs: 1000 m east, 2000 m north in zone 30 lie at 0.018038974321 N,
     // 7.479785053384 W.
-    EXPECT_EQ(cursorReadoutText(0, 40, 20, 50, m, header, location, kPoint),
-              "x: 1000 m  y: 2000 m    0.01803897 N  7.47978505 W    Height at cursor: 3.2 m");
+    const CursorReadout parts = cursorReadout({0, 4}, m, header, location, kPoint);
+    EXPECT_EQ(parts.line(), "x: 1000 m  y: 2000 m    0.01803897 N  7.47978505 W    Height at cursor: 3.2 m");
+    EXPECT_EQ(parts.position, "x: 1000 m  y: 2000 m    ");
+    EXPECT_EQ(parts.geographic, "0.01803897 N  7.47978505 W    ");
+    EXPECT_EQ(parts.depth, "Height at cursor: 3.2 m");
 }

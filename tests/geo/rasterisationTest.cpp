@@ -11,6 +11,7 @@
 #include "rasterisation.h"
 #include "numberText.h"
 #include "recordingProgress.h"
+#include "systemMemory.h"
 
 using namespace geo;
 using geo::test::RecordingProgress;
@@ -536,4 +537,136 @@ TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
         }
         EXPECT_TRUE(progress.reports.empty()) << c.name;
     }
+}
+
+TEST(Raster, PipelineEqualsItsStepsOnDenseAndSparseGrids) {
+    // 3000 points on a grid of 200 x 100 cells are merged into it cell by cell; a grid of
+    // 1600 x 800 is so large beside them that they are sorted instead; 450,000 points are
+    // summed into their cells by several threads where the machine has them.
+    struct Case {
+        int points;
+        int target;
+    };
+    for (const Case c : {Case{3000, 200}, Case{3000, 1600}, Case{450000, 300}}) {
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<double> u(0, 1000);
+        PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};
+        for (int i = 0; i < c.points; ++i) {
+            const double x = std::round(u(rng) / 4) * 4, y = std::round(u(rng) / 8) * 4;  // repeated positions
+            cloud.push_back({x, y, std::cos(x / 70) * 30 + y / 7 + i % 3 * 0.1});
+        }
+        const int target = c.target;
+        WorkingGrid g = S::ontoWorkingGrid(target, cloud);
+        S::mergePointsPerCell(g.points);
+        const DoubleMatrix steps = S::triangulateToGrid(g.points, target, noProgress());
+        for (const bool handOver : {false, true}) {
+            const std::string name = std::to_string(c.points) + " points, target " + std::to_string(target) +
+                                     (handOver ? ", cloud handed over" : "");
+            PointCloud copy = cloud;
+            RecordingProgress progress;
+            const ImportRaster raster = handOver ? S::gridFromPointCloud(std::move(copy), target, progress)
+                                                 : S::gridFromPointCloud(copy, target, progress);
+            EXPECT_EQ(raster.stepX, g.stepX) << name;
+            EXPECT_EQ(raster.stepY, g.stepY) << name;
+            EXPECT_EQ(raster.extents.xmax, g.extents.xmax) << name;
+            EXPECT_EQ(totalOf(progress, kStepMeshing), static_cast<std::int64_t>(g.points.size()) + 1) << name;
+            const DoubleMatrix& dem = raster.heights;
+            ASSERT_EQ(dem.rows(), steps.rows()) << name;
+            ASSERT_EQ(dem.cols(), steps.cols()) << name;
+            for (std::size_t k = 0; k < dem.size(); ++k)
+                ASSERT_TRUE(dem.cells()[k] == steps.cells()[k] || (isNan(dem.cells()[k]) && isNan(steps.cells()[k])))
+                    << name << ", node " << k;
+            if (handOver) {
+                EXPECT_TRUE(copy.empty()) << name << ": the cloud is kept";
+            }
+        }
+    }
+}
+
+TEST(Raster, CancelWhileThePointsGoOntoTheWorkingGridGivesNoGrid) {
+    // Summed into the cells (by several threads where the machine has them for 450,000
+    // points), or mapped and sorted on a grid too large beside the points: cancel pressed
+    // at the checkpoint of point 2000 ends the import there.
+    struct Case {
+        int points;
+        int target;
+    };
+    for (const Case c : {Case{450000, 300}, Case{3000, 1600}}) {
+        const std::string name = std::to_string(c.points) + " points, target " + std::to_string(c.target);
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<double> u(0, 1000);
+        PointCloud cloud = {{0, 0, 0}, {1000, 500, 0}};
+        for (int i = 0; i < c.points; ++i) cloud.push_back({u(rng), u(rng) / 2, i % 7 * 1.0});
+        RecordingProgress progress;
+        progress.cancelAfterReports = 2;
+        const ImportRaster raster = S::gridFromPointCloud(std::move(cloud), c.target, progress);
+        EXPECT_TRUE(raster.heights.empty()) << name;
+        ASSERT_EQ(progress.reports.size(), 2u) << name;
+        EXPECT_EQ(progress.reports[1].done, 2000) << name;
+        EXPECT_EQ(progress.reports[1].total, c.points + 2) << name;
+        EXPECT_EQ(progress.ends, 1) << name;
+    }
+}
+
+TEST(Raster, CloudsBeyondTheCapacityAreRefusedBeforeTheTriangulation) {
+    struct Unlimit {
+        ~Unlimit() { Triangulation::limitCapacity(0); }
+    } unlimit;
+    // 60 soundings on 30 distinct cells of a 30 x 30 grid: two at each.
+    PointCloud cloud;
+    for (int i = 0; i < 30; ++i)
+        for (const double dz : {0.0, 1.0}) cloud.push_back({i * 10.0, (i * 7 % 30) * 10.0, i + dz});
+    struct Case {
+        std::int64_t capacity;
+        const char* refusal;  // nullptr: gridded
+    };
+    const Case cases[] = {
+        {29,
+         "The points fall on 30 nodes of the grid, more than the 29 this computer's memory can triangulate: thin the "
+         "point cloud or lower the target x or y length"},
+        {30, nullptr},
+    };
+    for (const Case& c : cases) {
+        Triangulation::limitCapacity(c.capacity);
+        RecordingProgress progress;
+        if (!c.refusal) {
+            EXPECT_EQ(S::gridFromPointCloud(cloud, 30, progress).heights.rows(), 30);
+            continue;
+        }
+        try {
+            S::gridFromPointCloud(cloud, 30, progress);
+            ADD_FAILURE() << "capacity " << c.capacity << ": not refused";
+        } catch (const ImportError& err) {
+            EXPECT_EQ(std::string(err.what()), c.refusal);
+        }
+        // Refused before the triangulation's progress runs, the reports ended.
+        EXPECT_EQ(progress.texts, std::vector<std::string>{kStepRationalisingCloud});
+        EXPECT_EQ(progress.ends, 1);
+        // The pass alone refuses the same way, before any report.
+        WorkingGrid g = S::ontoWorkingGrid(30, cloud);
+        S::mergePointsPerCell(g.points);
+        RecordingProgress pass;
+        EXPECT_THROW(S::triangulateToGrid(g.points, 30, pass), ImportError);
+        EXPECT_TRUE(pass.reports.empty());
+    }
+
+    // The memory available bounds the capacity: a matrix larger than it leaves room for
+    // no point.
+    EXPECT_LE(S::triangulationCapacity(0), Triangulation::capacity());
+    if (availableMemory() > 0) {
+        EXPECT_EQ(S::triangulationCapacity(std::int64_t{1'000'000'000'000'000'000}), 0);
+    }
+}
+
+TEST(XyzText, MoreLinesThanMemoryCanReadAreRefusedBeforeParsing) {
+    EXPECT_NO_THROW(S::checkReadingCapacity(10, 10));
+    try {
+        S::checkReadingCapacity(3000000000, 2500000000);
+        ADD_FAILURE() << "not refused";
+    } catch (const ImportError& err) {
+        EXPECT_STREQ(err.what(),
+                     "The file has 3000000000 lines, more than the 2500000000 points this computer's memory can read: "
+                     "thin the point cloud");
+    }
+    EXPECT_GT(S::readingCapacity(), 1000000);
 }

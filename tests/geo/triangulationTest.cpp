@@ -256,11 +256,12 @@ double area(const std::vector<Tri>& tris) {
 TEST(Delaunay, RandomCloudsMatchTheSweepWhereUnique) {
     struct Case {
         int n;
-        i64 range;  // 100000 takes the 128-bit predicates
+        i64 range;  // 8000, the widest the 64-bit predicates take; 100000 takes 128 bits
         unsigned seed;
     };
     const Case cases[] = {{3, 50, 1},      {10, 40, 2},      {60, 1000, 3}, {300, 1000, 4},
-                          {1000, 2000, 5}, {400, 100000, 6}, {200, 30, 7},  {500, 5000, 8}};
+                          {1000, 2000, 5}, {400, 100000, 6}, {200, 30, 7},  {500, 5000, 8},
+                          {500, 8000, 9}};
     int compared = 0;
     for (const Case& c : cases) {
         const std::string name = "n=" + std::to_string(c.n) + " range=" + std::to_string(c.range);
@@ -298,6 +299,7 @@ TEST(Delaunay, CocircularAndCollinearSetsGiveValidTriangulations) {
     };
     cases.push_back({"lattice 20x13", lattice(20, 13, 1, 0, 0), 19.0 * 12.0});
     cases.push_back({"lattice 9x7 step 9000", lattice(9, 7, 9000, 3, 5), 8.0 * 6.0 * 9000.0 * 9000.0});
+    cases.push_back({"lattice 9x7 step 1050", lattice(9, 7, 1050, 0, 0), 8.0 * 6.0 * 1050.0 * 1050.0});
     {
         std::vector<P> ring;  // every whole-number point on a circle of radius 25 around (40, 40)
         for (i64 x = -25; x <= 25; ++x)
@@ -372,13 +374,67 @@ TEST(Delaunay, DuplicatePointsNeverMakeFlatTriangles) {
     expectValid(m, "with duplicates");
 }
 
-TEST(Delaunay, CapacityLimits) {
+TEST(Delaunay, CapacityIsTheLimitSetAndTheRefusalIsInPlainWords) {
+    EXPECT_EQ(Triangulation::capacity(), Triangulation::kMaxPoints);
+    Triangulation::limitCapacity(5);
+    struct Unlimit {
+        ~Unlimit() { Triangulation::limitCapacity(0); }
+    } unlimit;
+    EXPECT_EQ(Triangulation::capacity(), 5);
     Triangulation d;
-    d.reserve(Triangulation::kMaxPoints);
-    for (int i = 0; i < Triangulation::kMaxPoints; ++i) d.addPoint(i % 1000, i / 1000, 0);
-    EXPECT_THROW(d.addPoint(-1, -1, 0), std::out_of_range);
-    // Two million points leave no slots for the super triangle.
-    EXPECT_THROW(d.mesh(), std::out_of_range);
+    for (int i = 0; i < 5; ++i) d.addPoint(i, i * i % 7, 0);
+    try {
+        d.addPoint(9, 9, 0);
+        ADD_FAILURE() << "a sixth point was taken";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "A triangulation takes at most 5 points");
+    }
+    // All five triangulate: the super triangle's slots come after them.
+    d.mesh();
+    EXPECT_GT(d.nTriangles(), 0);
+    EXPECT_EQ(d.nPoints(), 6);
+    EXPECT_NO_THROW(d.vertex(8));
+}
+
+// A full lattice, the most degenerate working grid there is (every unit square on one
+// circle): every square is split into two clockwise unit triangles, and nothing else is
+// made. Clouds beyond the 2,000,000 points the slots once held are the benchmark's.
+TEST(Delaunay, LatticeSplitsEverySquareIntoTwoUnitTriangles) {
+    constexpr int kWidth = 700, kHeight = 301;
+    Triangulation d;
+    d.reserve(kWidth * kHeight);
+    std::vector<Vertex> sorted(1);  // slot 0 unused
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kHeight; ++y) {
+            d.addPoint(x, y, x * 1000 + y);
+            sorted.push_back({double(x), double(y), double(x * 1000 + y)});
+        }
+    d.mesh();
+    // The slots are in the order quickSort gives (the sort is shared between threads).
+    Triangulation::quickSort(sorted, 1, kWidth * kHeight);
+    for (int s = 1; s <= kWidth * kHeight; ++s)
+        ASSERT_EQ(d.vertex(s).z, sorted[static_cast<std::size_t>(s)].z) << "slot " << s;
+    ASSERT_EQ(d.nTriangles(), 2 * (kWidth - 1) * (kHeight - 1));
+    // Listed by their lowest slot, in blocks of 256.
+    std::int32_t lastBlock = 0;
+    for (int t = 1; t <= d.nTriangles(); ++t) {
+        const Triangle& tri = d.triangle(t);
+        const std::int32_t block = std::min({tri.v0, tri.v1, tri.v2}) / 256;
+        ASSERT_GE(block, lastBlock) << "triangle " << t;
+        lastBlock = block;
+    }
+    std::vector<std::int32_t> perSquare(static_cast<std::size_t>(kWidth - 1) * (kHeight - 1));
+    for (int t = 1; t <= d.nTriangles(); ++t) {
+        const Triangle& tri = d.triangle(t);
+        const Vertex &a = d.vertex(tri.v0), &b = d.vertex(tri.v1), &c = d.vertex(tri.v2);
+        const P pa{i64(a.x), i64(a.y)}, pb{i64(b.x), i64(b.y)}, pc{i64(c.x), i64(c.y)};
+        ASSERT_EQ(orient(pa, pb, pc), -1) << "triangle " << t << " is not a clockwise unit triangle";
+        const i64 x0 = std::min({pa.x, pb.x, pc.x}), y0 = std::min({pa.y, pb.y, pc.y});
+        ASSERT_EQ(std::max({pa.x, pb.x, pc.x}) - x0, 1);
+        ASSERT_EQ(std::max({pa.y, pb.y, pc.y}) - y0, 1);
+        ++perSquare[static_cast<std::size_t>(x0 * (kHeight - 1) + y0)];
+    }
+    EXPECT_TRUE(std::all_of(perSquare.begin(), perSquare.end(), [](std::int32_t k) { return k == 2; }));
 }
 
 TEST(Delaunay, CancelIsSeenAtEvery2000thPoint) {

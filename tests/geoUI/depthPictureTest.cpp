@@ -13,7 +13,9 @@
 #include "depthViews.h"
 #include "editableGrid.h"
 #include "mainWindowWidgets.h"
+#include "dataSet.h"
 #include "selectionController.h"
+#include "viewNavigator.h"
 
 namespace geoui::test {
 namespace {
@@ -29,7 +31,9 @@ protected:
         ui.depthImage->show();
     }
     // Rows x columns, every cell `value`.
-    void setGrid(int rows, int columns, float value) { grid.matrix = geo::EditCellMatrix(rows, columns, {value, 0}); }
+    void setGrid(int rows, int columns, float value) {
+        data.grid.matrix = geo::EditCellMatrix(rows, columns, {value, 0});
+    }
     QStringList labelTexts() const {
         QStringList texts;
         for (const QLabel* l : picture.scaleLabels()) texts << l->text();
@@ -38,19 +42,20 @@ protected:
 
     QMainWindow host;
     MainWindowWidgets ui = buildMainWindowWidgets(host);
-    geo::EditableGrid grid;
+    geo::DataSet data;
     SelectionController selection;
-    DepthPicturePresenter picture{ui, grid, selection};
+    ViewNavigator navigator{ui, data.grid};
+    DepthPicturePresenter picture{ui, data, selection, navigator};
 };
 
 TEST_F(DepthPictureTest, AGridWithoutDataKeepsThePictureAndScaleOnScreen) {
     setGrid(2, 3, 10);
-    grid.matrix.at(1, 2) = {-5, 0};
+    data.grid.matrix.at(1, 2) = {-5, 0};
     picture.redraw(std::nullopt);
     ASSERT_EQ(ui.depthImage->bitmap().size(), QSize(3, 2));
     const QImage shown = ui.depthImage->bitmap().copy();
     const QStringList labels = labelTexts();
-    ASSERT_EQ(labels.size(), 6);
+    ASSERT_GE(labels.size(), 2);
     EXPECT_EQ(labels.front(), "10 m");
     EXPECT_EQ(labels.back(), "5 m");
 
@@ -67,21 +72,30 @@ TEST_F(DepthPictureTest, AGridWithoutDataKeepsThePictureAndScaleOnScreen) {
     }
 }
 
-TEST_F(DepthPictureTest, TheEditRegionLastsUntilTheNextRedrawAlsoWhenStretchedAnew) {
+TEST_F(DepthPictureTest, TheEditRegionIsDrawnAlongItsCellsWhileItExists) {
     setGrid(4, 8, 100);
     picture.redraw(std::nullopt);
-    selection.selectWholeView(QSize(40, 40));  // a square in the top-left corner
-    picture.redraw(kRegionClosed);
-    EXPECT_TRUE(picture.editRegionDrawn());
-    EXPECT_TRUE(isOrange(ui.depthImage->picture().pixel(40, 20))) << "the outline";
+    auto orange = [&](int x, int y) { return isOrange(ui.depthImage->picture().pixel(x, y)); };
+    // A right drag over cells (0..1, 0..1).
+    geo::PictureMapping map = picture.mapping();
+    const int cell = map.columnEdge(1);
+    selection.press(Qt::RightButton, {cell / 2, cell / 2}, map);
+    picture.showRegion(selection.release(Qt::RightButton, {cell + cell / 2, cell + cell / 2}, map).region);
+    EXPECT_TRUE(orange(map.columnEdge(2) - 1, cell)) << "the right edge of column 1";
+    EXPECT_FALSE(orange(map.columnEdge(2) + 1, cell)) << "column 2 is not taken";
+    EXPECT_TRUE(orange(cell, map.rowEdge(2) - 1)) << "the bottom edge of row 1";
 
-    // A new size stretches the picture anew; the region is drawn into it again.
+    // Drawn again on a picture of another size, and after a redraw of the grid.
     ui.pictureColumn->resize(ui.pictureColumn->width() - 100, ui.pictureColumn->height());
-    EXPECT_TRUE(isOrange(ui.depthImage->picture().pixel(40, 20)));
-
+    map = picture.mapping();
+    ASSERT_LT(map.columnEdge(2), 2 * cell);
+    EXPECT_TRUE(orange(map.columnEdge(2) - 1, cell / 2));
     picture.redraw(std::nullopt);
-    EXPECT_FALSE(picture.editRegionDrawn());
-    EXPECT_FALSE(isOrange(ui.depthImage->picture().pixel(40, 20)));
+    EXPECT_TRUE(orange(map.columnEdge(2) - 1, cell / 2));
+
+    // Gone with the region.
+    picture.showRegion(selection.press(Qt::LeftButton, {5, 5}, picture.mapping()).region);
+    EXPECT_FALSE(orange(map.columnEdge(2) - 1, cell / 2));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
 #include <QSplitterHandle>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +65,19 @@ std::vector<QLabel*> GuiTest::scaleLabels() {
         if (!label) return labels;
         labels.push_back(label);
     }
+}
+
+void GuiTest::layOutMiddleColumn(int width, int height) {
+    auto* columns = find<QSplitter>("spMain");
+    QWidget* leftColumn = find<QWidget>("pnLeft");
+    QWidget* rightColumn = find<QWidget>("pnRight");
+    const int left = qMax(leftColumn->minimumWidth(), leftColumn->minimumSizeHint().width());
+    const int right = qMax(rightColumn->minimumWidth(), rightColumn->minimumSizeHint().width());
+    w().resize(left + width + right + 2 * columns->handleWidth(), height);
+    columns->setSizes({left, width, right});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<PictureColumn>("pnMiddle")->width() == width; }, 2000));
+    const QPoint farCorner = find<PictureColumn>("pnMiddle")->mapToGlobal(QPoint(width, 0));
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(farCorner)) << farCorner.x();
 }
 
 void GuiTest::dragSplitter(QSplitterHandle* handle, int dx) {

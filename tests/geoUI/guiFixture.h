@@ -55,6 +55,10 @@ protected:
     PictureOverlay* overlay() { return find<PictureOverlay>("PaintBox"); }
     // The depth scale's labels, depthLabel0 (left) onwards.
     std::vector<QLabel*> scaleLabels();
+    // Lays the window out with the middle column `width` pixels wide (the side columns at
+    // their least widths) and the window `height` high, so that the whole picture lies on
+    // the offscreen screen, where the pointer can reach it.
+    void layOutMiddleColumn(int width, int height);
     // Drags a splitter's handle by dx pixels and lets it go.
     void dragSplitter(QSplitterHandle* handle, int dx);
     // Shows the main window and waits until the first image has been drawn.

@@ -2,6 +2,8 @@
 // fields and preview, the picture and its scale, the read-out, the controls and menus.
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 
 #include <sstream>
 
+#include "depthImage.h"
 #include "depthViews.h"
 #include "guiFixture.h"
 #include "helpWindow.h"
@@ -120,19 +123,23 @@ TEST_F(MainWindowTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
     };
     for (const auto& c : cases) EXPECT_EQ(img.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
 
-    QStringList texts;
+    // The scale as wide as the column lets it be, labelled from the greatest depth to the
+    // greatest height as the core labels a scale of its width.
+    auto* scaleView = find<DepthScaleView>("imgDepthScale");
+    const geo::DepthScale expected = geo::renderDepthScale(100, -20, scaleView->width(), 40, geo::DepthColours{});
     const std::vector<QLabel*> labels = scaleLabels();
-    for (const QLabel* l : labels) {
-        texts << l->text();
-        EXPECT_EQ(l->parentWidget(), find<QWidget>("pnMiddleBottom"));
-        EXPECT_EQ(l->y(), 10 + 40 + 10);
+    ASSERT_EQ(labels.size(), expected.labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i]->text().toStdString(), expected.labels[i].text);
+        EXPECT_EQ(labels[i]->x(), 6 + expected.labels[i].x);
+        EXPECT_EQ(labels[i]->y(), 10 + 40 + 10);
+        EXPECT_EQ(labels[i]->parentWidget(), find<QWidget>("pnMiddleBottom"));
     }
-    EXPECT_EQ(texts, QStringList({"100 m", "76 m", "52 m", "28 m", "4 m", "20 m"}));
-    ASSERT_EQ(labels.size(), 6u);
-    EXPECT_EQ(labels[1]->x(), 6 + 100);
-    const QImage& scale = find<DepthScaleView>("imgDepthScale")->scale();
+    EXPECT_EQ(labels.front()->text(), "100 m");
+    EXPECT_EQ(labels.back()->text(), "20 m");
+    const QImage& scale = scaleView->scale();
     EXPECT_EQ(scale.pixel(0, 0), qRgb(0, 0, 50));
-    EXPECT_EQ(scale.pixel(500, 0), qRgb(0, 80, 0));
+    EXPECT_EQ(scale.pixel(scale.width() - 1, 0), qRgb(0, 80, 0));
 }
 
 TEST_F(MainWindowTest, FailedOrRefusedLoadsKeepTheDataSet) {
@@ -192,15 +199,26 @@ TEST_F(MainWindowTest, ReadOutFollowsThePointer) {
     find<PictureColumn>("pnMiddle")->resize(400, 700);
     ASSERT_EQ(depthImage()->size(), QSize(400, 200));
     EXPECT_EQ(overlay()->geometry(), depthImage()->geometry());
-
-    QTest::mouseMove(overlay(), QPoint(398, 198));
-    QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Height at cursor: 3.2 m"));
-    QTest::mouseMove(overlay(), QPoint(10, 10));
-    QTRY_COMPARE(find<QLabel>("lbMousePosDepth")->text(), QString("Depth at cursor: 7 m"));
-    // Column 199.5 rounds to 200, outside the grid: the line stays.
-    QTest::mouseMove(overlay(), QPoint(399, 199));
-    QTest::qWait(50);
-    EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), "Depth at cursor: 7 m");
+    // The cell whose area holds the pointer: the last pixel reads the last cell (rounding
+    // column 199.5 to 200 read nothing there, and the neighbour in half of every cell).
+    struct Case {
+        QPoint at;
+        const char* line;
+    } cases[] = {
+        {{398, 198}, "Height at cursor: 3.2 m"},
+        {{10, 10}, "Depth at cursor: 7 m"},
+        {{399, 199}, "Height at cursor: 3.2 m"},
+        {{397, 199}, "Depth at cursor: 7 m"},  // cell (198, 99)
+    };
+    for (const auto& c : cases) {
+        // Sent to the overlay itself: the offscreen screen (800 wide) ends inside the picture.
+        QMouseEvent move(QEvent::MouseMove, QPointF(c.at), overlay()->mapToGlobal(QPointF(c.at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(overlay(), &move);
+        EXPECT_EQ(find<QLabel>("lbMousePosDepth")->text(), c.line) << c.at.x() << "," << c.at.y();
+    }
+    EXPECT_EQ(find<QLabel>("lbStatusCell")->text(), "Column 198, row 99");
+    EXPECT_EQ(find<QLabel>("lbStatusPosition")->text(), "") << "a bare matrix has no positions";
 }
 
 TEST_F(MainWindowTest, TallGridIsFittedAboveTheScale) {
@@ -246,8 +264,9 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesCaptionsAndStates) {
         {"btResetRange", "Reset range", true},
         {"btExportSelection", "Export current selection", true},
         {"btTranslate", "Translate", true},
-        {"btRaiseTerrain", "Raise", true},
-        {"btLowerTerrain", "Lower", true},
+        // Raise and Lower wait for an edit region, like Set depth and Reset.
+        {"btRaiseTerrain", "Raise", false},
+        {"btLowerTerrain", "Lower", false},
         {"btSelectAllTerrain", "Select all", true},
         {"btResetTerrain", "Reset", false},
         {"btSetToDepth", "Set depth:", false},
@@ -277,7 +296,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirNamesCaptionsAndStates) {
           "edSuby0",     "edSuby1",       "lbFieldsPerLine", "lbTotLines"})
         EXPECT_NE(w().findChild<QWidget*>(name), nullptr) << name;
     EXPECT_TRUE(find<QProgressBar>("pbFileReadProgress")->isHidden());
-    EXPECT_EQ(find<DepthScaleView>("imgDepthScale")->size(), QSize(501, 40));
+    EXPECT_EQ(find<DepthScaleView>("imgDepthScale")->geometry().topLeft(), QPoint(6, 10));
+    EXPECT_EQ(find<DepthScaleView>("imgDepthScale")->height(), 40);
     // Digits only in the limit and range edits.
     for (QLineEdit* e :
          {find<QLineEdit>("edMaxImportDepth"), find<QLineEdit>("edMaxImportHeight"), find<QLineEdit>("edSubx0"),
@@ -348,6 +368,7 @@ TEST_F(MainWindowTest, HelpOpensOurHelpWindowAtItsContents) {
     EXPECT_TRUE(w().helpWindow()->browser()->source().toString().endsWith("Vantor%20help.html") ||
                 w().helpWindow()->browser()->source().toString().endsWith("Vantor help.html"));
     EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Loading a raster file"));
+    EXPECT_TRUE(w().helpWindow()->browser()->toPlainText().contains("Zooming, panning and shaded relief"));
     EXPECT_TRUE(prompt.calls.empty());
 
     // F1 asks for help too.

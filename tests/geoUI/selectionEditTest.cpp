@@ -18,6 +18,7 @@
 
 #include "depthViews.h"
 #include "guiFixture.h"
+#include "editableGrid.h"
 #include "mainWindow.h"
 
 namespace geoui::test {
@@ -33,8 +34,6 @@ std::string numberedGrid(int rows, int cols) {
     return s.str();
 }
 
-QPolygon pixels(std::initializer_list<QPoint> points) { return QPolygon(QList<QPoint>(points)); }
-
 bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
 
 class SelectionEditTest : public ShownWindowTest {
@@ -49,9 +48,7 @@ protected:
         openRaster(writeFile("grid.csv", text));
         ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
         prompt.clear();
-        // Through the window's size, so that the layout keeps it.
-        w().resize(w().width() + 400 - find<PictureColumn>("pnMiddle")->width(), 900);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return find<PictureColumn>("pnMiddle")->width() == 400; }, 2000));
+        layOutMiddleColumn(400, 900);
         ASSERT_EQ(depthImage()->width(), 400);
     }
     void leftDrag(QPoint from, QPoint to) {
@@ -80,8 +77,12 @@ protected:
         clickMenuItem(find<QMenu>("puTranslate"), find<QMenu>("puTranslate")->findChild<QAction*>(item));
     }
 
-    // The edit region in view pixels.
-    const QPolygon& region() { return w().selection().editRegion(); }
+    // The edit region in cell corners, and the cells it takes.
+    const geo::CellPolygon& region() { return w().selection().editRegion(); }
+    std::vector<geo::CellRun> regionCells() {
+        const geo::EditCellMatrix& m = w().dataSet().grid.matrix;
+        return geo::EditableGrid::insideRuns(region(), m.rows(), m.cols());
+    }
 
     std::uint32_t now = 100000;
 };
@@ -99,7 +100,8 @@ TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWay
         {"10 right, 4 down", {60, 60}, {70, 64}, {"1", "1", "1", "1"}},
         {"a real drag", {60, 60}, {260, 160}, {"1", "5", "1", "3"}},
         {"backwards", {260, 160}, {60, 60}, {"1", "5", "1", "3"}},
-        {"to the last pixel", {1, 1}, {399, 199}, {"0", "8", "0", "4"}},  // (0, 0) means the middle to QTest
+        // The last cell, not one past it. (0, 0) would mean the middle to QTest.
+        {"to the last pixel", {1, 1}, {399, 199}, {"0", "7", "0", "3"}},
     };
     for (const auto& c : cases) {
         find<QPushButton>("btResetRange")->click();
@@ -108,9 +110,12 @@ TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWay
         EXPECT_EQ(rangeEdits(), c.range.isEmpty() ? whole : c.range) << c.name;
         EXPECT_FALSE(w().selection().isDragging()) << c.name;
     }
-    // A drag onto the last pixel reaches one column past the grid: the export says so.
+    // A drag onto the last pixel takes the last cell, and the export takes the range.
+    prompt.fileAnswers = {QString()};
     find<QPushButton>("btExportSelection")->click();
-    EXPECT_EQ(prompt.informations(), QStringList{"Check x data subset range"});
+    EXPECT_TRUE(prompt.informations().isEmpty()) << prompt.informations().join('|').toStdString();
+    EXPECT_EQ(prompt.texts(ScriptedPrompt::Kind::saveFile).size(), 1);
+    prompt.clear();
 
     // During the drag only the frame moves; the edits follow at the release.
     find<QPushButton>("btResetRange")->click();
@@ -123,40 +128,42 @@ TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWay
 }
 
 TEST_F(SelectionEditTest, YellowFrameOnTheOverlay) {
-    load(numberedGrid(3, 5));  // 400 x 240 pixels
-    find<QLineEdit>("edSubx0")->setText("1");
-    find<QLineEdit>("edSubx1")->setText("3");
-    leftDrag({110, 10}, {290, 230});  // columns 1.375 .. 3.625 -> 1 .. 4; rows 0 .. 3
-    ASSERT_EQ(w().exportRange(), (geo::CellRange{1, 4, 0, 3}));
+    load(numberedGrid(3, 5));         // 400 x 240 pixels, 80 a cell
+    leftDrag({110, 10}, {290, 230});  // from cell (1, 0) to cell (3, 2)
+    ASSERT_EQ(w().exportRange(), (geo::CellRange{1, 3, 0, 2}));
     QApplication::processEvents();
-    // The frame runs from x = 400 * 1 / 4 to x = 400 * 4 / 4, y = 0 to 240 * 3 / 2 (beyond).
+    // Along the cells' outer edges: x = 80 to 320, y = 0 to 240.
     const QImage shown = find<PictureColumn>("pnMiddle")->grab(depthImage()->geometry()).toImage();
     auto yellow = [&](int x, int y) { return shown.pixel(x, y) == qRgb(255, 255, 0); };
-    EXPECT_TRUE(yellow(100, 120));
-    EXPECT_TRUE(yellow(101, 120)) << "3 pixels wide";
-    EXPECT_FALSE(yellow(104, 120));
+    EXPECT_TRUE(yellow(80, 120));
+    EXPECT_TRUE(yellow(81, 120)) << "3 pixels wide";
+    EXPECT_FALSE(yellow(84, 120));
     EXPECT_FALSE(yellow(200, 120)) << "no fill";
+    EXPECT_TRUE(yellow(319, 120)) << "the right edge";
+    EXPECT_FALSE(yellow(324, 120));
     EXPECT_TRUE(yellow(200, 1)) << "the top edge";
+    EXPECT_TRUE(yellow(200, 239)) << "the bottom edge";
     EXPECT_FALSE(yellow(50, 1));
 }
 
 TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     load(numberedGrid(4, 8));
     const std::uint32_t t0 = 100000;
+    // Each vertex is the cell corner nearest the click: (2, 1), (6, 1), (6, 3).
     rightClick(t0, {100, 40});
     rightClick(t0 + 600, {300, 40});
     rightClick(t0 + 1200, {300, 160});
-    EXPECT_EQ(region(), pixels({{100, 40}, {300, 40}, {300, 160}}));
+    EXPECT_EQ(region(), (geo::CellPolygon{{2, 1}, {6, 1}, {6, 3}}));
     EXPECT_TRUE(w().selection().isClickingPolygon());
     EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled()) << "usable once the region is drawn";
     EXPECT_TRUE(find<QPushButton>("btResetTerrain")->isEnabled());
-    // 3-pixel marks on the vertices, a dotted open outline, no fill yet.
-    EXPECT_TRUE(isOrange(picturePixel(100 + 2, 40)));
-    EXPECT_TRUE(isOrange(picturePixel(100, 40 - 2)));
+    // 3-pixel marks on the vertices (at the corners), a dotted open outline, no fill yet.
+    EXPECT_TRUE(isOrange(picturePixel(100 + 2, 50)));
+    EXPECT_TRUE(isOrange(picturePixel(100, 50 - 2)));
     EXPECT_FALSE(isOrange(picturePixel(280, 60)));
 
     rightClick(t0 + 1300, {10, 190});  // within half a second: closes the ring
-    EXPECT_EQ(region(), pixels({{100, 40}, {300, 40}, {300, 160}, {100, 40}}));
+    EXPECT_EQ(region(), (geo::CellPolygon{{2, 1}, {6, 1}, {6, 3}, {2, 1}}));
     EXPECT_FALSE(w().selection().isClickingPolygon());
     int orange = 0, other = 0;
     for (int x = 270; x < 290; ++x) (isOrange(picturePixel(x, 60)) ? orange : other)++;
@@ -164,7 +171,7 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
     EXPECT_GT(other, 0) << "hatched, not filled";
 
     rightClick(t0 + 2000, {50, 50});
-    EXPECT_EQ(region(), pixels({{50, 50}})) << "a new polygon";
+    EXPECT_EQ(region(), (geo::CellPolygon{{1, 1}})) << "a new polygon";
 
     // The tick wraps: the difference is taken as an unsigned 32-bit number.
     struct Wrap {
@@ -176,20 +183,22 @@ TEST_F(SelectionEditTest, RightClicksBuildThePolygonByTheirTiming) {
         find<QPushButton>("btSelectAllTerrain")->click();
         rightClick(c.first, {20, 20});
         rightClick(c.second, {200, 20});
-        const QPolygon expected = c.closes ? pixels({{20, 20}, {20, 20}}) : pixels({{20, 20}, {200, 20}});
+        const geo::CellPolygon expected =
+            c.closes ? geo::CellPolygon{{0, 0}, {0, 0}} : geo::CellPolygon{{0, 0}, {4, 0}};
         EXPECT_EQ(region(), expected) << std::hex << c.first << " " << c.second;
         EXPECT_EQ(w().selection().isClickingPolygon(), !c.closes) << std::hex << c.first << " " << c.second;
     }
 
-    // A left press empties the region, but its drawing stays until the next redraw.
+    // A left press empties the region, and the picture and the commands follow at once:
+    // nothing is drawn that the commands would not take.
     rightClick(now + 5000, {100, 40});
     rightClick(now + 600, {300, 40});
+    ASSERT_TRUE(isOrange(picturePixel(102, 50)));
     QTest::mouseClick(overlay(), Qt::LeftButton, {}, QPoint(200, 100));
     EXPECT_TRUE(region().empty());
-    EXPECT_TRUE(isOrange(picturePixel(102, 40)));
-    dragSplitter(find<QSplitterHandle>("spRight"), -20);
-    EXPECT_FALSE(isOrange(picturePixel(102, 40)));
-    EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled());
+    EXPECT_FALSE(isOrange(picturePixel(102, 50)));
+    for (const char* name : {"btRaiseTerrain", "btLowerTerrain", "btSetToDepth", "btResetTerrain"})
+        EXPECT_FALSE(find<QPushButton>(name)->isEnabled()) << name;
 }
 
 TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
@@ -199,24 +208,26 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
     QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(60, 60));
     QTest::mouseMove(overlay(), QPoint(160, 110));
     {
-        // While dragging, the overlay shows the rectangle.
+        // While dragging, the overlay frames the cells from (1, 1) to (3, 2).
         const QImage shown = find<PictureColumn>("pnMiddle")->grab(depthImage()->geometry()).toImage();
         int dashes = 0;
-        for (int x = 65; x < 155; ++x) dashes += isOrange(shown.pixel(x, 110));
+        for (int x = 55; x < 195; ++x) dashes += isOrange(shown.pixel(x, 150));
         EXPECT_GT(dashes, 10);
     }
     QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(160, 110));
-    EXPECT_EQ(region(), pixels({{60, 60}, {60, 110}, {160, 110}, {160, 60}, {60, 60}}));
+    EXPECT_EQ(region(), (geo::CellPolygon{{1, 1}, {1, 3}, {4, 3}, {4, 1}, {1, 1}}));
     EXPECT_FALSE(w().selection().isClickingPolygon());
     int orange = 0;
     for (int x = 70; x < 150; ++x) orange += isOrange(picturePixel(x, 85));
     EXPECT_GT(orange, 0);
-    // Cells (1..2, 1) lie inside: columns round(60/50) .. round(160/50) - 1, rows 1 .. round(110/50) - 1.
+    EXPECT_TRUE(isOrange(picturePixel(199, 120))) << "the border along the last column's edge";
+    EXPECT_FALSE(isOrange(picturePixel(201, 120)));
+    // The cells under both ends and between them.
     alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 8; ++c) {
             const float loaded = 10.0f * r + c + 1;
-            const bool inside = r == 1 && (c == 1 || c == 2);
+            const bool inside = (r == 1 || r == 2) && c >= 1 && c <= 3;
             EXPECT_EQ(value(r, c), inside ? loaded - 10 : loaded) << r << "," << c;
         }
 
@@ -225,7 +236,7 @@ TEST_F(SelectionEditTest, RightDragSelectsARectangle) {
     QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(60, 60));
     QTest::mouseMove(overlay(), QPoint(160, 62));
     QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(160, 62));
-    EXPECT_EQ(region(), pixels({{60, 60}}));
+    EXPECT_EQ(region(), (geo::CellPolygon{{1, 1}}));
     EXPECT_TRUE(w().selection().isClickingPolygon());
 }
 
@@ -248,8 +259,7 @@ TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
     auto pixel = [&](int x, int y) { return depthImage()->bitmap().pixel(x, y); };
 
     QTest::mouseClick(find<QPushButton>("btSelectAllTerrain"), Qt::LeftButton);
-    const int W = depthImage()->width(), H = depthImage()->height();
-    EXPECT_EQ(region(), pixels({{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}));
+    EXPECT_EQ(region(), (geo::CellPolygon{{0, 0}, {3, 0}, {3, 2}, {0, 2}, {0, 0}}));
     EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled());
 
     alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);
@@ -280,35 +290,34 @@ TEST_F(SelectionEditTest, TerrainCommandsChangeTheCellsAndRedraw) {
     chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("miReverseHeightsDepths"));
     EXPECT_EQ(value(0, 0), -30.0f);
     EXPECT_EQ(w().dataSet().grid.matrix.at(0, 0), (geo::EditCell{-20, -10}));
-    EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled()) << "a plain redraw";
+    EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled()) << "the region stays, drawn, and its commands with it";
     translate("btReverseZ");
     EXPECT_EQ(value(0, 0), 10.0f);
 }
 
-TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
+TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEditsAndTheSelectionWithThem) {
     load(numberedGrid(3, 5));  // 400 x 240 pixels, 80 a cell
     // The range first: a left press clears the edit region.
-    leftDrag({90, 90}, {250, 170});
-    const QStringList range = {"1", "3", "1", "2"};
-    ASSERT_EQ(rangeEdits(), range);
+    leftDrag({90, 90}, {170, 170});
+    ASSERT_EQ(rangeEdits(), QStringList({"1", "2", "1", "2"}));
     now = 100000;
     QTest::mousePress(overlay(), Qt::RightButton, {}, QPoint(2, 2));
     QTest::mouseMove(overlay(), QPoint(60, 60));
     QTest::mouseRelease(overlay(), Qt::RightButton, {}, QPoint(60, 60));
+    ASSERT_EQ(regionCells(), (std::vector<geo::CellRun>{{0, 0, 0}}));
     alterTerrain(find<QPushButton>("btRaiseTerrain"), 10);  // the region holds cell (0, 0) only
     ASSERT_EQ(value(0, 0), -9.0f);
     ASSERT_EQ(value(0, 1), 2.0f);
-    const QPolygon drawnRegion = region();
-    ASSERT_FALSE(drawnRegion.empty());
 
     struct Step {
         const char* item;
         int rows, cols;
         int editedRow, editedCol;  // where cell (0, 0) with its edit went
+        QStringList range;         // where the range's cells went
     } steps[] = {
-        {"btReverseEW", 3, 5, 0, 4},
-        {"btReverseNS", 3, 5, 2, 4},
-        {"btRotateRight", 5, 3, 4, 0},
+        {"btReverseEW", 3, 5, 0, 4, {"2", "3", "1", "2"}},
+        {"btReverseNS", 3, 5, 2, 4, {"2", "3", "0", "1"}},
+        {"btRotateRight", 5, 3, 4, 0, {"1", "2", "2", "3"}},
     };
     for (const auto& s : steps) {
         const QImage before = depthImage()->bitmap().copy();
@@ -316,16 +325,25 @@ TEST_F(SelectionEditTest, MirrorAndRotateMoveCellsWithTheirEdits) {
         ASSERT_EQ(w().dataSet().grid.matrix.rows(), s.rows) << s.item;
         ASSERT_EQ(w().dataSet().grid.matrix.cols(), s.cols) << s.item;
         EXPECT_EQ(w().dataSet().grid.matrix.at(s.editedRow, s.editedCol), (geo::EditCell{1, -10})) << s.item;
-        EXPECT_EQ(region(), drawnRegion) << "the region keeps its place on screen";
+        // The region stays on the terrain it was drawn on, drawn, and its commands with it.
+        EXPECT_EQ(regionCells(), (std::vector<geo::CellRun>{{s.editedRow, s.editedCol, s.editedCol}})) << s.item;
+        EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled()) << s.item;
+        EXPECT_EQ(rangeEdits(), s.range) << s.item;
         const QImage after = depthImage()->bitmap();
         ASSERT_EQ(after.size(), QSize(s.cols, s.rows)) << "redrawn";
         if (std::string(s.item) == "btReverseEW") {
             for (int x = 0; x < 5; ++x) EXPECT_EQ(after.pixel(x, 1), before.pixel(4 - x, 1));
-            EXPECT_EQ(rangeEdits(), range) << "mirroring keeps the range";
         }
     }
-    EXPECT_EQ(rangeEdits(), QStringList({"0", "2", "0", "4"})) << "rotation resets the range";
-    EXPECT_EQ(w().exportRange(), (geo::CellRange{0, 2, 0, 4}));
+    EXPECT_EQ(w().exportRange(), (geo::CellRange{1, 2, 2, 3}));
+    // Lower takes the cell the picture shows the region on.
+    alterTerrain(find<QPushButton>("btLowerTerrain"), 10);
+    EXPECT_EQ(w().dataSet().grid.matrix.at(4, 0), (geo::EditCell{1, 0}));
+    const geo::PictureMapping m = w().view().mapping();
+    const int y = (m.rowEdge(4) + m.rowEdge(5)) / 2;
+    EXPECT_TRUE(isOrange(picturePixel(m.columnEdge(0), y))) << "drawn along the cell it takes";
+    EXPECT_TRUE(isOrange(picturePixel(m.columnEdge(1) - 1, y)));
+    EXPECT_FALSE(isOrange(picturePixel(m.columnEdge(1) + 3, y)));
 }
 
 }  // namespace

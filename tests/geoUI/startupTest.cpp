@@ -57,8 +57,12 @@ TEST_F(GuiTest, StartsOnTheStartupGrid) {
     // Full width of the middle column, square cells.
     EXPECT_EQ(depthImage()->width(), find<PictureColumn>("pnMiddle")->width());
     EXPECT_EQ(depthImage()->height(), depthImage()->width());
-    // Depths 4592 m down to heights of 916 m.
-    EXPECT_EQ(labelTexts(scaleLabels()), QStringList({"4592 m", "3490 m", "2389 m", "1287 m", "186 m", "916 m"}));
+    // Depths 4592 m down to heights of 916 m, the last label whole within the column.
+    const QStringList labels = labelTexts(scaleLabels());
+    ASSERT_GE(labels.size(), 3);
+    EXPECT_EQ(labels.front(), "4592 m");
+    EXPECT_EQ(labels.back(), "916 m");
+    EXPECT_LE(scaleLabels().back()->geometry().right(), find<QWidget>("pnMiddleBottom")->width());
     EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled());
 
     const QString log = newestLogText();

@@ -15,6 +15,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "guiFixture.h"
 #include "vectorImportDialog.h"
 #include "mainWindow.h"
+#include "triangulation.h"
 #include "xyzFormatDialog.h"
 
 namespace geoui::test {
@@ -350,6 +352,55 @@ TEST_F(VectorImportTest, CancellingKeepsThePreviousGrid) {
     EXPECT_FALSE(sameGrid(d().DEM, kept));
 }
 
+TEST_F(VectorImportTest, ACloudBeyondTheCapacityIsRefusedBeforeTheTriangulationRuns) {
+    d().show();
+    d().edNXY->setText("8");
+    openXyz(writeFile("corners.xyz", kCornersXyz));
+    ASSERT_EQ(d().DEM.rows(), 3);
+    const geo::FloatMatrix kept = d().DEM;
+
+    // 50 soundings on 50 nodes of a 50 x 50 grid, where 49 can be triangulated.
+    std::ostringstream cloud;
+    cloud << "x,y,z\n";
+    for (int i = 0; i < 50; ++i) cloud << i * 2 << "," << (i * 17 % 50) * 2 << "," << i << "\n";
+    const QString path = writeFile("fifty.xyz", cloud.str());
+    d().edNXY->setText("50");
+    geo::Triangulation::limitCapacity(49);
+    struct Unlimit {
+        ~Unlimit() { geo::Triangulation::limitCapacity(0); }
+    } unlimit;
+    // The information line as the event loop sees it while the import runs.
+    QStringList infoTexts;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (infoTexts.isEmpty() || infoTexts.back() != d().lbInfo->text()) infoTexts.push_back(d().lbInfo->text());
+    });
+    poll.start();
+    auto triangulationShown = [&] {
+        return std::any_of(infoTexts.begin(), infoTexts.end(),
+                           [](const QString& t) { return t.startsWith("Delaunay"); });
+    };
+    prompt.clear();
+    openXyz(path);
+    ASSERT_EQ(prompt.errors().size(), 1);
+    EXPECT_EQ(prompt.errors()[0],
+              "The points fall on 50 nodes of the grid, more than the 49 this computer's memory can triangulate: thin "
+              "the point cloud or lower the target x or y length");
+    EXPECT_FALSE(triangulationShown()) << infoTexts.join('|').toStdString();
+    expectIdle();
+    EXPECT_TRUE(sameGrid(d().DEM, kept));
+
+    // With room for them, the same points make a grid, the triangulation's progress shown.
+    geo::Triangulation::limitCapacity(50);
+    infoTexts.clear();
+    prompt.clear();
+    openXyz(path);
+    EXPECT_TRUE(prompt.errors().isEmpty());
+    EXPECT_EQ(d().DEM.cols(), 50);
+    EXPECT_TRUE(triangulationShown()) << infoTexts.join('|').toStdString();
+}
+
 TEST_F(VectorImportTest, ProgressTimerShowsTheMeshing) {
     d().meshedPoints = 500;
     d().pointsToMesh = 2000;
@@ -430,10 +481,9 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
               QStringList({"0", "7", "0", "2"}));
     EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 8 ");
     EXPECT_EQ(depthImage()->bitmap().size(), QSize(8, 3)) << "redrawn";
-    const int W = depthImage()->width(), H = depthImage()->height();
-    EXPECT_EQ(w().selection().editRegion(),
-              QPolygon({QPoint(0, 0), QPoint(0, H), QPoint(W, H), QPoint(W, 0), QPoint(0, 0)}))
-        << "the whole image";
+    EXPECT_EQ(w().selection().editRegion(), (geo::CellPolygon{{0, 0}, {0, 3}, {8, 3}, {8, 0}, {0, 0}}))
+        << "the whole grid";
+    EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled()) << "and the picture shows it";
     EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
     EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
@@ -471,16 +521,53 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     }
 }
 
-// Enter presses the default button "Import vector file"; a button with the focus takes
-// Enter itself.
+// After a vector import the window describes the imported grid, whatever fails next: a
+// refused raster load does not bring back the preview of the last raster file, and the
+// dialog's extents line, shown again, describes the grid it holds (none yet).
+TEST_F(VectorImportTest, WhatIsShownDescribesTheImportedGridAfterAFailure) {
+    openRaster(writeFile("loaded.csv", "1,2,3\n4,5,6\n"));
+    const QString corners = writeFile("corners.xyz", kCornersXyz);
+    whenVisible(&d(), [&] {
+        d().edNXY->setText("8");
+        openXyz(corners);
+        d().btOK->click();
+    });
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
+    ASSERT_EQ(w().dataSet().grid.matrix.cols(), 8);
+    ASSERT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
+
+    prompt.clear();
+    openRaster(writeFile("bad.csv", "1,2\nx7y,2\n"));
+    ASSERT_EQ(prompt.errors().size(), 1);
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden()) << "the preview of loaded.csv stays away";
+    prompt.clear();
+    prompt.confirmAnswers = {true};  // not text: abort
+    openRaster(writeFile("binary.csv", std::string("1,2\nq\0,4\n", 9)));
+    EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
+    EXPECT_EQ(w().dataSet().grid.matrix.cols(), 8);
+
+    QString shownExtents, afterCancel;
+    whenVisible(&d(), [&] {
+        shownExtents = d().lbExtents->text();
+        openXyz(corners, false, true);  // the format dialog cancelled
+        afterCancel = d().lbExtents->text();
+        d().btCancel->click();
+    });
+    QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
+    EXPECT_EQ(shownExtents, "   ") << "the dialog holds no grid yet";
+    EXPECT_EQ(afterCancel, "   ");
+}
+
+// Enter presses the default button "Import vector file" (an edit box of a command takes
+// Enter for its command); a button with the focus takes Enter itself.
 TEST_F(VectorImportTest, EnterPressesTheDefaultButtonUnlessAButtonHasTheFocus) {
     bool opened = false;
     whenVisible(&d(), [&] {
         opened = true;
         d().btCancel->click();
     });
-    find<QLineEdit>("edSubx0")->setFocus();
-    QTest::keyClick(find<QLineEdit>("edSubx0"), Qt::Key_Return);
+    find<QLineEdit>("edMaxImportDepth")->setFocus();
+    QTest::keyClick(find<QLineEdit>("edMaxImportDepth"), Qt::Key_Return);
     EXPECT_TRUE(opened);
 
     prompt.clear();
