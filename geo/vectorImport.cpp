@@ -86,6 +86,7 @@ FloatMatrix northUpDepthGrid(const DoubleMatrix& grid) {
     // both the reading and the writing side in cache.
     const int nx = grid.rows(), ny = grid.cols();
     FloatMatrix dem(ny, nx);
+    bool beyond = false;
     constexpr int kTile = 64;
     for (int i0 = 0; i0 < nx; i0 += kTile) {
         const int i1 = std::min(nx, i0 + kTile);
@@ -94,10 +95,15 @@ FloatMatrix northUpDepthGrid(const DoubleMatrix& grid) {
             for (int i = i0; i < i1; ++i)
                 for (int j = j0; j < j1; ++j) {
                     const auto v = static_cast<float>(grid(i, j));
+                    beyond |= std::isinf(v);
                     dem(ny - 1 - j, i) = static_cast<float>(static_cast<double>(v) * -1.0);
                 }
         }
     }
+    // Heights beyond a float would be infinite cells: a grid no reader takes back.
+    if (beyond)
+        throw ImportError(
+            "The data's heights lie beyond what a cell holds (-3.4E38 to 3.4E38 m): no grid can be made from them");
     return dem;
 }
 

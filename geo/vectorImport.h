@@ -68,7 +68,8 @@ struct Georeference {
 Georeference setGeoreference(const Extents& extents, int targetLength);
 
 // The rasterised matrix (first index along x, second northwards) as a grid of depths:
-// row 0 north, column 0 west, every value's sign changed.
+// row 0 north, column 0 west, every value's sign changed. ImportError when a height lies
+// beyond what a cell holds.
 FloatMatrix northUpDepthGrid(const DoubleMatrix& grid);
 
 // What the dialog holds after an import and the main window reads on OK.

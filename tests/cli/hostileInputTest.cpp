@@ -113,6 +113,7 @@ TEST_F(CliHostile, NothingIsWrittenThatCannotBeReadBack) {
     write("big.xyz", "1e300,1e300,1\n-1e300,-1e300,2\n1e300,-1e300,3\n");
     write("small.xyz", "1e-300,1e-300,1\n-1e-300,-1e-300,2\n1e-300,-1e-300,3\n");
     write("empty.xyz", "");
+    write("deep.xyz", "0,0,1\n1,0,2\n0,1,1e53\n1,1,4\n");
     const std::string out = " " + quoted("out.asc");
     const std::string beyond = " would take depths beyond what a cell holds (-3.4E38 to 3.4E38 m): nothing was changed";
     expectRefused({
@@ -133,6 +134,8 @@ TEST_F(CliHostile, NothingIsWrittenThatCannotBeReadBack) {
          "made from them"},
         {"xyz at 1e-300", "grid " + quoted("small.xyz") + out,
          "The points lie too close together for a grid: with target x or y length 800 its cell size would be 0"},
+        {"xyz depths beyond a cell", "grid --target 4 " + quoted("deep.xyz") + out,
+         "The data's heights lie beyond what a cell holds (-3.4E38 to 3.4E38 m): no grid can be made from them"},
         {"an empty xyz file", "grid " + quoted("empty.xyz") + out,
          "No points were read from " + file("empty.xyz")},
     });
