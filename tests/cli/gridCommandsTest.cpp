@@ -213,8 +213,8 @@ TEST_F(CliGrid, ExportChecksAndOutputPaths) {
          "error: Check ordering of x data subset range\n"},
         {"y not whole", "export '" + in + "' '" + kept + "' --range 0:3,0.5:2", 1,
          "error: Check entries for data subset y range\n"},
-        {"limit not a number", "export --max-height '' '" + in + "' '" + kept + "'", 1,
-         "error: Check entries for max import height and depth\n"},
+        {"limit not a number", "export --max-height '' '" + in + "' '" + kept + "'", 2,
+         "error: --max-height '': Check entries for max import height and depth\n"},
         {"reserved character", "export '" + in + "' '" + file("a:b.csv") + "'", 1,
          "error: Invalid filename, name may contain reserved characters\n"},
         {"missing folder", "export '" + in + "' '" + file("no/such/out.csv") + "'", 1,
@@ -278,7 +278,7 @@ TEST_F(CliGrid, Decimate) {
     };
     for (const Case& c : {Case{"1", 1, "error: Decimation factor must be greater than 1\n"},
                           Case{"2.5", 1, "error: Could not parse text in field as number\n"},
-                          Case{"abc", 1, "error: Could not parse text in field as number\n"},
+                          Case{"abc", 2, "error: --factor 'abc': Could not parse text in field as number\n"},
                           Case{"4.0", 1, "error: '4.0' is not a valid integer value\n"},
                           Case{"4", 1, "error: The reduced grid has no cells, nothing was written\n"}}) {
         SCOPED_TRACE(c.factor);

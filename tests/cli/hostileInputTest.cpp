@@ -308,6 +308,47 @@ TEST_F(CliHostile, WritesThroughLinksPipesAndStandardOutput) {
                                                  "piped.asc", "received", "target.asc"}));
 }
 
+// An option's text that is no number, or a zone without its band, is a wrong command
+// line (exit 2) naming the option, whichever command takes it; nothing is read or written.
+TEST_F(CliHostile, OptionsThatAreNoNumbersAreCommandLineErrors) {
+    write("a.asc", kGrid);
+    write("points.xyz", "0,0,1\n10,0,2\n0,10,3\n10,10,4\n");
+    const std::string a = quoted("a.asc"), out = " " + quoted("out.asc");
+    const std::string limits = "Check entries for max import height and depth";
+    const std::string zone =
+        "a UTM zone is its number from 1 to 60 followed by its band letter (C to X without I and O), as 30U";
+    const Refused cases[] = {
+        {"factor in letters", "decimate " + a + out + " --factor abc",
+         "--factor 'abc': Could not parse text in field as number"},
+        {"target in letters", "grid " + quoted("points.xyz") + out + " --target abc",
+         "--target 'abc': Integer value required for target x or y length"},
+        {"target beyond a double", "grid " + quoted("points.xyz") + out + " --target 1e400",
+         "--target '1e400': Integer value required for target x or y length"},
+        {"range without numbers", "export " + a + out + " --range :,:", "--range takes X0:X1,Y0:Y1 and not ':,:'"},
+        {"range in letters", "export " + a + out + " --range a:b,0:1", "--range takes X0:X1,Y0:Y1 and not 'a:b,0:1'"},
+        {"depth beyond a double", "export " + a + out + " --max-depth 1e400", "--max-depth '1e400': " + limits},
+        {"info's depth in letters", "info " + a + " --max-depth abc", "--max-depth 'abc': " + limits},
+        {"render's height in letters", "render " + a + " " + quoted("out.png") + " --max-height abc",
+         "--max-height 'abc': " + limits},
+        {"decimate's depth in letters", "decimate " + a + out + " --factor 2 --max-depth abc",
+         "--max-depth 'abc': " + limits},
+        {"diff's depth empty", "diff " + a + " " + a + " --max-depth ''", "--max-depth '': " + limits},
+        {"a zone without its band", "info " + a + " --zone 30", "--zone '30': " + zone},
+        {"grid's zone without its band", "grid " + quoted("points.xyz") + out + " --zone 5", "--zone '5': " + zone},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = names();
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(r.err, "error: " + c.err + "\n");
+        EXPECT_EQ(names(), before);
+    }
+    // A zone with its band, and an invalid one of another form, keep the contract's way.
+    EXPECT_EQ(run("info " + a + " --zone 30U").code, 0);
+    EXPECT_EQ(run("info " + a + " --zone 30I").code, 0);
+}
+
 // Misleading messages: a folder named as the output, with or without its separator.
 TEST_F(CliHostile, FolderNamedAsTheOutput) {
     write("a.asc", kGrid);
