@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "atomicFileWriter.h"
+#include "editLog.h"
 #include "gridEdits.h"
 #include "gridExport.h"
 #include "numberText.h"
@@ -194,16 +196,11 @@ int runInfo(const InfoOptions& o) {
     return 0;
 }
 
-int runExport(const ExportOptions& o) {
-    LoadedRaster d;
-    WarningPrinter warnings;
-    loadRaster(o.raster, d, warnings);
-    geo::EditableGrid& grid = d.data.grid;
-    // "Select all" covers the grid as it is when the edit runs: after a rotation, the
-    // rotated grid.
-    for (const geo::GridEdit& edit : o.operations)
-        geo::apply(geo::withRegion(edit, o.hasRegion ? o.region : geo::wholeGridRegion(grid.matrix)), grid);
+namespace {
 
+// The export range (typed, or the whole grid as it is now) written as export writes it.
+void writeExport(const ExportOptions& o, geo::DataSet& data) {
+    const geo::EditableGrid& grid = data.grid;
     const geo::NumberFormat f = o.raster.numbers;
     const geo::CellRange whole = geo::wholeGridRange(grid.matrix);
     const std::string wholeTexts[] = {geo::intToText(whole.firstColumn), geo::intToText(whole.lastColumn),
@@ -214,7 +211,54 @@ int runExport(const ExportOptions& o) {
     const geo::CellRange range =
         geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight}, typed, f);
     TerminalProgress writing("Writing");
-    geo::saveSelection(o.out, range, o.xyz, grid, d.data.header, f, writing);
+    geo::saveSelection(o.out, range, o.xyz, grid, data.header, f, writing);
+}
+
+}  // namespace
+
+int runExport(const ExportOptions& o) {
+    LoadedRaster d;
+    WarningPrinter warnings;
+    loadRaster(o.raster, d, warnings);
+    geo::EditableGrid& grid = d.data.grid;
+    // The log names the file as loaded, before the operations change the grid's size.
+    geo::EditLog log;
+    if (!o.logOut.empty()) {
+        geo::RasterLoadOptions load;
+        load.limits = geo::importLimitsFromText(o.raster.maxDepth, o.raster.maxHeight, o.raster.numbers);
+        load.numbers = o.raster.numbers;
+        TerminalProgress checking("Checksum");
+        log.source = geo::rasterSource(o.raster.file, load, d.data.location, d.data, checking);
+    }
+    // "Select all" covers the grid as it is when the edit runs: after a rotation, the
+    // rotated grid.
+    for (const geo::GridEdit& edit : o.operations) {
+        const geo::GridEdit step = geo::withRegion(edit, o.hasRegion ? o.region : geo::wholeGridRegion(grid.matrix));
+        if (geo::apply(step, grid)) log.steps.push_back(step);
+    }
+    if (o.logOut.empty()) {
+        writeExport(o, d.data);
+        return 0;
+    }
+    // Both files or neither: the log waits beside its place until the export is written.
+    const std::string text = geo::editLogText(log);
+    geo::AtomicFileWriter logFile(o.logOut, text.size() + 1);
+    logFile.write(text);
+    writeExport(o, d.data);
+    logFile.commit();
+    return 0;
+}
+
+int runApply(const ApplyOptions& o) {
+    const geo::EditLog log = geo::readEditLogFile(o.log);
+    WarningPrinter warnings;
+    geo::SourceData made;
+    {
+        TerminalProgress loading("Loading");
+        made = geo::loadSource(log.source, o.output.raster.file, loading, warnings);
+    }
+    geo::replaySteps(log.steps, made.data.grid);
+    writeExport(o.output, made.data);
     return 0;
 }
 

@@ -34,6 +34,7 @@ struct ExportOptions {
     bool hasRegion = false;
     geo::CellPolygon region;  // cells; default: the whole grid as it is when an edit runs
     std::vector<geo::GridEdit> operations;
+    std::string logOut;  // the edit log of the operations applied; "" for none
 };
 
 // "X0:X1,Y0:Y1" into the four range texts; false when the text has another shape.
@@ -45,8 +46,16 @@ struct DecimateOptions {
     std::string factor;
 };
 
+// depthforge-cli apply: the edit log's steps replayed on its source file, written as
+// export writes (OUT, --xyz, --range in `output`; output.raster.file is FILE).
+struct ApplyOptions {
+    ExportOptions output;
+    std::string log;
+};
+
 int runInfo(const InfoOptions& options);
 int runExport(const ExportOptions& options);
+int runApply(const ApplyOptions& options);
 int runDecimate(const DecimateOptions& options);
 
 }  // namespace cli

@@ -68,6 +68,13 @@ bool isFiniteNumber(const std::string& text, geo::NumberFormat numbers) {
     }
 }
 
+// "X0:X1,Y0:Y1" of four numbers into the range texts; false for any other text.
+bool rangeOfNumbers(const std::string& text, cli::ExportOptions& options, geo::NumberFormat numbers) {
+    return cli::splitRange(text, options) &&
+           std::ranges::all_of(std::array{options.x0, options.x1, options.y0, options.y1},
+                               [numbers](const std::string& v) { return isFiniteNumber(v, numbers); });
+}
+
 // The command-line error for an option whose text is not a number: the option, its text
 // and the editor's message for the same entry.
 std::string badNumber(const std::string& option, const std::string& text, const std::string& message) {
@@ -117,6 +124,25 @@ int main(int argc, char** argv) {
     exportCmd->add_flag("--xyz", exp.xyz, "Write xyz points instead of a grid");
     exportCmd->add_option("--range", range, "X0:X1,Y0:Y1: columns X0 to X1 and rows Y0 to Y1 (default: the whole grid)");
     exportCmd->add_option("--region", region, "Edit region in cells, X,Y;X,Y;... (default: the whole grid)");
+    exportCmd->add_option("--log-out", exp.logOut,
+                          "Also write the edit log of the operations applied to LOG (replay it with apply)");
+
+    cli::ApplyOptions apply;
+    std::string applyRange;
+    CLI::App* applyCmd = app.add_subcommand(
+        "apply", "Replay an edit LOG on FILE, the file it was made on, and write the result to OUT as export writes it");
+    applyCmd->add_option("FILE", apply.output.raster.file,
+                         "The log's source file: the raster file, or the .shp or xyz file of a vector import")
+        ->required();
+    applyCmd->add_option("LOG", apply.log, "An edit log saved by the editor or by export --log-out")->required();
+    applyCmd->add_option("OUT", apply.output.out, "Output file")->required();
+    applyCmd->add_flag("--xyz", apply.output.xyz, "Write xyz points instead of a grid");
+    applyCmd->add_option("--range", applyRange,
+                         "X0:X1,Y0:Y1: columns X0 to X1 and rows Y0 to Y1 (default: the whole grid)");
+    applyCmd->footer(
+        "The file is checked against the log (size and SHA-256) and loaded with the log's settings (limits, zone,\n"
+        "degrees, decimal separator); a log made on another file, a malformed log or one of a newer version is\n"
+        "refused and nothing is written.");
 
     cli::DecimateOptions dec;
     CLI::App* decimateCmd = app.add_subcommand("decimate", "Load a raster FILE and write its reduced (block-mean) copy");
@@ -185,7 +211,8 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
-    for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster})
+    for (cli::RasterOptions* raster :
+         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster})
         raster->numbers = numbers;
     grid.numbers = numbers;
 
@@ -218,13 +245,11 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             return usageError(e.what());
         }
-        if (exportCmd->count("--range") &&
-            (!cli::splitRange(range, exp) || !std::ranges::all_of(std::array{exp.x0, exp.x1, exp.y0, exp.y1},
-                                                                   [&](const std::string& v) {
-                                                                       return isFiniteNumber(v, numbers);
-                                                                   })))
+        if (exportCmd->count("--range") && !rangeOfNumbers(range, exp, numbers))
             return usageError("--range takes X0:X1,Y0:Y1 and not '" + geo::shownText(range) + "'");
     }
+    if (applyCmd->count("--range") && !rangeOfNumbers(applyRange, apply.output, numbers))
+        return usageError("--range takes X0:X1,Y0:Y1 and not '" + geo::shownText(applyRange) + "'");
     if (diffCmd->parsed() && diffCmd->count("--region")) {
         try {
             diff.region = cli::parseRegion(diffRegion);
@@ -237,6 +262,7 @@ int main(int argc, char** argv) {
     try {
         if (infoCmd->parsed()) return cli::runInfo(info);
         if (exportCmd->parsed()) return cli::runExport(exp);
+        if (applyCmd->parsed()) return cli::runApply(apply);
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
@@ -253,6 +279,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, decimate, grid, render or diff (see --help)\n";
+    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render or diff (see --help)\n";
     return 2;
 }

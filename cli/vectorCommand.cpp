@@ -54,27 +54,25 @@ int runGrid(const GridVectorOptions& o) {
     data.location.positionsInDegrees = o.degrees;
 
     WarningPrinter messages;
-    geo::ImportRaster raster;
+    geo::VectorImportSettings settings;
+    settings.shapefile = isShapefilePath(o.vector);
+    settings.path = o.vector;
+    settings.targetLength = target;
+    settings.skipRows = o.skipRows;
+    settings.xyzOrder = !o.zxy;
+    settings.flip = o.flip;
+    if (settings.shapefile) {
+        const std::string base = o.vector.substr(0, o.vector.size() - 4);
+        // The shapefile itself first: a missing x.shp is not a missing x.dbf.
+        geo::ShapefileReader::checkShapefile(base);
+        if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
+        settings.field = o.zFromPoints ? -2 : chooseField(base, o.field);
+    }
+    geo::ImportedGrid imported;
     {
         TerminalProgress progress("Gridding");
-        if (isShapefilePath(o.vector)) {
-            const std::string base = o.vector.substr(0, o.vector.size() - 4);
-            // The shapefile itself first: a missing x.shp is not a missing x.dbf.
-            geo::ShapefileReader::checkShapefile(base);
-            if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
-            const int field = o.zFromPoints ? -2 : chooseField(base, o.field);
-            raster = geo::rasteriseShapefile(base, field, target, o.zFromPoints, progress, messages);
-        } else {
-            // Opened once: a pipe or a FIFO gives its text only to the first reader.
-            const geo::TextReader text(o.vector);
-            if (!geo::isPlainText(text)) throw geo::Refusal(geo::kMsgXyzNotText);
-            raster = geo::rasteriseXyzText(text, target, o.skipRows, !o.zxy, f, progress, messages);
-        }
+        imported = geo::importVectorData(settings, data.location, f, progress, messages);
     }
-
-    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, f);
-    raster.heights.clear();
-    if (o.flip) geo::scaleMatrix(imported.depths, -1);
     // A grid without data is taken over and written all the same, with the editor's warning.
     geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
 

@@ -74,6 +74,24 @@ FloatMatrix mirrorMatrix(const FloatMatrix& m, MirrorAxis axis) { return mirrore
 
 EditCellMatrix mirrorMatrix(const EditCellMatrix& m, MirrorAxis axis) { return mirrored(m, axis); }
 
+void mirrorInPlace(EditCellMatrix& m, MirrorAxis axis) noexcept {
+    const int rows = m.rows();
+    const auto cols = static_cast<std::size_t>(m.cols());
+    EditCell* cells = m.data();
+    switch (axis) {
+        case MirrorAxis::northSouth:
+            for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+                std::swap_ranges(cells + static_cast<std::size_t>(top) * cols,
+                                 cells + static_cast<std::size_t>(top + 1) * cols,
+                                 cells + static_cast<std::size_t>(bottom) * cols);
+            break;
+        case MirrorAxis::eastWest:
+            for (int r = 0; r < rows; ++r)
+                std::reverse(cells + static_cast<std::size_t>(r) * cols, cells + static_cast<std::size_t>(r + 1) * cols);
+            break;
+    }
+}
+
 EditCellMatrix rotateClockwise(const EditCellMatrix& m) {
     if (m.rows() == 0) return {};
     EditCellMatrix out(m.cols(), m.rows());

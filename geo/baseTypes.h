@@ -236,6 +236,9 @@ FloatMatrix toFloatMatrix(const DoubleMatrix& m);
 FloatMatrix transposeMatrix(const FloatMatrix& m);
 FloatMatrix mirrorMatrix(const FloatMatrix& m, MirrorAxis axis);
 EditCellMatrix mirrorMatrix(const EditCellMatrix& m, MirrorAxis axis);
+// The same mirror in place: no second grid, so it cannot fail for want of memory (an
+// undo or redo of a mirror must not).
+void mirrorInPlace(EditCellMatrix& m, MirrorAxis axis) noexcept;
 // Cell (j, R - 1 - i) of the result is cell (i, j) of m: the old northern row becomes the
 // eastern column.
 EditCellMatrix rotateClockwise(const EditCellMatrix& m);

@@ -33,6 +33,7 @@ inline constexpr int kDefaultImportLimit = 12000;  // metres, both ways
 struct ImportLimits {
     double maxDepth = kDefaultImportLimit;
     double maxHeight = kDefaultImportLimit;
+    friend bool operator==(const ImportLimits&, const ImportLimits&) = default;
 };
 
 // How the grid fill may share its parse between threads. The result is the same

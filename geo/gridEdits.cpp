@@ -87,7 +87,7 @@ bool apply(const GridEdit& edit, EditableGrid& grid) {
                    [&](const SetDepth& e) { grid.setDepth(e.depth, e.region); },
                    [&](const ResetEdits&) { grid.resetEdits(); },
                    [&](const ReverseHeights&) { scaleBaseValues(grid.matrix, -1); },
-                   [&](const Mirror& e) { grid.matrix = mirrorMatrix(grid.matrix, e.axis); },
+                   [&](const Mirror& e) { mirrorInPlace(grid.matrix, e.axis); },
                    [&](const RotateClockwise&) { grid.matrix = rotateClockwise(grid.matrix); },
                },
                edit);
@@ -127,7 +127,7 @@ void revert(const GridEdit& edit, const EditUndo& undo, EditableGrid& grid) {
                    [&](const ResetEdits&) { restoreEditLayer(grid.matrix, undo.cells, undo.editLayer); },
                    // Negation and mirroring are exact, so each undoes itself.
                    [&](const ReverseHeights&) { scaleBaseValues(grid.matrix, -1); },
-                   [&](const Mirror& e) { grid.matrix = mirrorMatrix(grid.matrix, e.axis); },
+                   [&](const Mirror& e) { mirrorInPlace(grid.matrix, e.axis); },
                    [&](const RotateClockwise&) { grid.matrix = rotateCounterClockwise(grid.matrix); },
                },
                edit);

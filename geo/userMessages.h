@@ -48,4 +48,21 @@ inline std::string msgShapefileTableNotFound(const std::string& baseName) {
     return "Shapefile database file " + baseName + ".dbf not found";
 }
 
+// --- The edit log ---------------------------------------------------------------------------
+// Followed by what is wrong: "The edit log is malformed: steps[2].op ...".
+inline constexpr const char* kMsgEditLogMalformed = "The edit log is malformed: ";
+inline std::string msgEditLogTooNew(long long version, int readable) {
+    return "The edit log is of format version " + std::to_string(version) + ", newer than this program reads (" +
+           std::to_string(readable) + "): replay it with a newer Depthforge";
+}
+// A replay on a file other than the one the log was made on.
+inline std::string msgNotTheSourceFile(const std::string& path, const std::string& sourceName) {
+    return path + " is not the file the edit log was made on (" + sourceName +
+           "): its size or SHA-256 checksum differs";
+}
+inline std::string msgSourceGridDiffers(int rows, int columns, int logRows, int logColumns) {
+    return "The source file gives a grid of " + std::to_string(rows) + " x " + std::to_string(columns) +
+           " cells, the edit log was made on one of " + std::to_string(logRows) + " x " + std::to_string(logColumns);
+}
+
 }  // namespace geo

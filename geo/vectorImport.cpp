@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "editableGrid.h"
+#include "errors.h"
 #include "shapefileReader.h"
+#include "rasterProbe.h"
 #include "rasterisation.h"
 #include "textReader.h"
 #include "numberText.h"
@@ -167,6 +169,27 @@ bool takeOverImport(const ImportedGrid& imported, EditCellMatrix& grid, RasterHe
         return false;
     }
     return true;
+}
+
+ImportedGrid importVectorData(const VectorImportSettings& s, ImportLocation& location, NumberFormat format,
+                              Progress& progress, Messages& messages) {
+    ImportRaster raster;
+    if (s.shapefile) {
+        const std::string base = std::filesystem::path(s.path).replace_extension().string();
+        // The shapefile itself first: a missing x.shp is not a missing x.dbf.
+        ShapefileReader::checkShapefile(base);
+        if (!shapefileTableExists(base)) throw Refusal(msgShapefileTableNotFound(base));
+        raster = rasteriseShapefile(base, s.field, s.targetLength, s.field == -2, progress, messages);
+    } else {
+        // Opened once: a pipe or a FIFO gives its text only to the first reader.
+        const TextReader text(s.path);
+        if (!isPlainText(text)) throw Refusal(kMsgXyzNotText);
+        raster = rasteriseXyzText(text, s.targetLength, s.skipRows, s.xyzOrder, format, progress, messages);
+    }
+    if (progress.cancelled()) return {};
+    ImportedGrid imported = finishImport(raster, s.targetLength, location, format);
+    if (s.flip) scaleMatrix(imported.depths, -1);
+    return imported;
 }
 
 }  // namespace geo

@@ -98,4 +98,26 @@ ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLo
 // leaves them); true otherwise.
 bool takeOverImport(const ImportedGrid& imported, EditCellMatrix& grid, RasterHeader& header, Messages& messages);
 
+// The choices of one vector import, as the dialog or the CLI's grid command makes them:
+// with the file, the location's zone and degrees choice and the number format, enough to
+// make the same grid again (the edit log's vector source).
+struct VectorImportSettings {
+    bool shapefile = false;  // a .shp file (with its .shx and .dbf); otherwise an xyz file
+    std::string path;        // the .shp file or the xyz file
+    int targetLength = kDefaultTargetLength;
+    int field = -1;          // shapefile: the numeric attribute field's index; -2: heights from the points
+    std::string fieldName;   // that field's name, for readers of a log
+    int skipRows = 0;        // xyz: leading lines ignored
+    bool xyzOrder = true;    // xyz: easting, northing, depth; false: depth, easting, northing
+    bool flip = false;       // heights and depths reversed before the take-over
+    friend bool operator==(const VectorImportSettings&, const VectorImportSettings&) = default;
+};
+
+// The import of the dialog's open commands and Reverse heights and depths in one call:
+// the table check and rasteriseShapefile, or the plain-text check and rasteriseXyzFile,
+// then finishImport and the flip. Cancelled: the depths are empty. Failures as those
+// routines throw.
+ImportedGrid importVectorData(const VectorImportSettings& settings, ImportLocation& location, NumberFormat format,
+                              Progress& progress, Messages& messages);
+
 }  // namespace geo

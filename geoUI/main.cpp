@@ -1,14 +1,42 @@
-// depthforge: the editor for bathymetry grids.
+// depthforge: the editor for bathymetry grids. `depthforge [FILE]` starts on FILE.
+
+#include <spdlog/spdlog.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTimer>
 
+#include "editLog.h"
+#include "mainWindow.h"
 #include "prompt.h"
 #include "startup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt has taken its own options out; the first argument left names the file.
+    const QStringList arguments = QApplication::arguments();
+    QString fileToOpen;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith(QLatin1Char('-'))) {
+            fileToOpen = arguments[i];
+            break;
+        }
     geoui::QtPrompt prompt;
-    geoui::Editor program(prompt);
+    geoui::Editor program(prompt, fileToOpen);
     program.show();
+    // The tests' stand-in for a user at the mouse: the steps of an edit log applied to
+    // the data set on screen as the commands apply them, so that a real process can be
+    // ended part-way through a session.
+    const QByteArray steps = qgetenv("DEPTHFORGE_TEST_STEPS");
+    if (!steps.isEmpty()) {
+        QTimer::singleShot(0, &program.mainWindow(), [&program, path = QFile::decodeName(steps)] {
+            try {
+                program.mainWindow().applyEdits(geo::readEditLogFile(QFile::encodeName(path).toStdString()).steps);
+            } catch (const std::exception& e) {
+                spdlog::error("The test steps of {} were not applied: {}", path.toStdString(), e.what());
+            }
+        });
+    }
     return app.exec();
 }

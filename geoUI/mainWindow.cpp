@@ -1,23 +1,40 @@
 #include "mainWindow.h"
 
+#include <spdlog/spdlog.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "command.h"
 #include "depthImage.h"
 #include "depthViews.h"
+#include "editLog.h"
+#include "errors.h"
 #include "gridEdits.h"
+#include "qtProgress.h"
 #include "vectorImportDialog.h"
 
 namespace geoui {
@@ -25,18 +42,21 @@ namespace geoui {
 MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
     : QMainWindow(parent),
       prompt_(prompt),
+      history_(data_),
       widgets_(buildMainWindowWidgets(*this)),
       panels_(widgets_),
       navigator_(widgets_, data_.grid),
       picture_(widgets_, data_, selection_, navigator_),
-      commands_(*this, widgets_, prompt, data_, selection_, navigator_, picture_, panels_) {
+      commands_(*this, widgets_, prompt, data_, history_, settings_, selection_, navigator_, picture_, panels_) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Depthforge"));
+    updateTitle();
     picture_.setFirstImageSplash(splash);
     connectControls();
+    setAcceptDrops(true);
     resize(1190, 855);
     picture_.showZoom(navigator_.zoomText());
     qApp->installEventFilter(this);
+    commands_.updateCommandStates();
 }
 
 MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
@@ -80,6 +100,27 @@ void MainWindow::connectControls() {
     connect(ui.setDepthButton, &QPushButton::clicked, c, [c] { c->setDepth(); });
 
     connect(ui.openRasterAction, &QAction::triggered, c, [c] { c->openRaster(); });
+    connect(ui.saveAction, &QAction::triggered, c, [c] { c->save(); });
+    connect(ui.saveAsAction, &QAction::triggered, c, [c] { c->saveAs(); });
+    connect(ui.saveEditLogAction, &QAction::triggered, c, [c] { c->saveEditLog(); });
+    connect(ui.undoAction, &QAction::triggered, c, [c] { c->undo(); });
+    connect(ui.redoAction, &QAction::triggered, c, [c] { c->redo(); });
+    connect(ui.undoHistoryAction, &QAction::toggled, ui.undoHistoryDock, &QDockWidget::setVisible);
+    connect(ui.undoHistoryDock, &QDockWidget::visibilityChanged, ui.undoHistoryAction, &QAction::setChecked);
+    connect(&history_, &EditHistory::savedChanged, this, [this] {
+        updateTitle();
+        updateJournal();
+    });
+    connect(&history_, &EditHistory::changed, this, [this] {
+        updateTitle();
+        updateJournal();
+    });
+    connect(&history_, &EditHistory::started, this, [this] {
+        updateTitle();
+        updateJournal();
+        commands_.updateCommandStates();
+    });
+    connect(&history_, &EditHistory::stepsDropped, this, [this](int count) { showStepsDropped(count); });
     connect(ui.exitAction, &QAction::triggered, this, [this] { close(); });
     connect(ui.saveXyzAction, &QAction::triggered, c, [c] { c->exportSelection(MainWindowCommands::ExportForm::xyz); });
     connect(ui.saveReducedAction, &QAction::triggered, c, [c] { c->saveReduced(); });
@@ -173,6 +214,12 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) navigator_.setSpaceHeld(false);
 }
 
+bool MainWindow::loadStartFile(const QString& fileName, geo::Progress& progress) {
+    DisabledInScope disabled(this);
+    return runCommand(this, prompt_, "Loading the file named at start",
+                      [&] { commands_.loadRasterFile(fileName, progress, true); });
+}
+
 bool MainWindow::loadStartupGrid(const QString& fileName, geo::Progress& progress) {
     bool loaded = false;
     {
@@ -261,6 +308,158 @@ void MainWindow::showSelectionUpdate(const SelectionController::Update& update) 
     if (update.rangeFields) panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
     if (update.region) commands_.showRegion(*update.region);
     if (update.overlay) picture_.updateOverlay();
+}
+
+// ---------------------------------------------------------------------------------------
+// Unsaved edits: the title, the journal, and the question before they are put aside
+
+void MainWindow::updateTitle() {
+    const DataSetOrigin& origin = history_.origin();
+    const QString file = origin.savedPath.isEmpty() ? origin.name : QFileInfo(origin.savedPath).fileName();
+    setWindowTitle(file.isEmpty() ? QStringLiteral("Depthforge") : file + QStringLiteral("[*] - Depthforge"));
+    setWindowModified(!history_.isSaved() && origin.source.has_value());
+}
+
+void MainWindow::updateJournal() {
+    // Editing goes on when the journal cannot be written; the user hears of it at the
+    // next step.
+    if (const std::string error = journal_.takeError(); !error.empty())
+        statusBar()->showMessage(QStringLiteral("The recovery journal could not be written: ") +
+                                     QString::fromLocal8Bit(error.c_str()),
+                                 10000);
+    if (history_.isSaved() || !history_.origin().source)
+        journal_.remove();
+    else
+        journal_.write(history_.logText());
+}
+
+void MainWindow::showStepsDropped(int count) {
+    statusBar()->showMessage(
+        QStringLiteral("The %1 oldest undo steps were dropped to keep the history within %2 MB")
+            .arg(count)
+            .arg(history_.memoryLimit() >> 20),
+        10000);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A file being written lets events run: the window waits for it.
+    if (commands_.busy() || !commands_.confirmUnsavedEdits()) {
+        event->ignore();
+        return;
+    }
+    saveSettings();
+    // Saved or discarded: nothing is left to restore.
+    journal_.remove();
+    journal_.flush();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    const QString file = urls.first().toLocalFile();
+    // Opened once the drop has ended: the drag's source waits for it meanwhile.
+    QTimer::singleShot(0, &commands_, [this, file] { commands_.openRasterFile(file); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Remembered settings
+
+void MainWindow::applySettings() {
+    if (const QString depth = settings_.maxImportDepth(); !depth.isEmpty()) widgets_.maxImportDepthEdit->setText(depth);
+    if (const QString height = settings_.maxImportHeight(); !height.isEmpty())
+        widgets_.maxImportHeightEdit->setText(height);
+    data_.location.setZoneFromText(settings_.zone().toStdString());
+    data_.location.positionsInDegrees = settings_.positionsInDegrees();
+    if (const QString folder = settings_.openFolder(); !folder.isEmpty()) commands_.setOpenDialogFolder(folder);
+    history_.setMemoryLimit(settings_.historyMemoryLimit());
+    commands_.showRecentFiles();
+}
+
+void MainWindow::restoreLayout() {
+    if (const QByteArray geometry = settings_.windowGeometry(); !geometry.isEmpty()) restoreGeometry(geometry);
+    if (const QByteArray columns = settings_.columnsState(); !columns.isEmpty()) widgets_.columns->restoreState(columns);
+    if (auto* sections = findChild<QSplitter*>(QStringLiteral("spLeftSections")))
+        if (const QByteArray state = settings_.sectionsState(); !state.isEmpty()) sections->restoreState(state);
+}
+
+void MainWindow::saveSettings() {
+    auto* sections = findChild<QSplitter*>(QStringLiteral("spLeftSections"));
+    settings_.setWindowLayout(saveGeometry(), widgets_.columns->saveState(),
+                              sections ? sections->saveState() : QByteArray());
+    settings_.setImportLimits(widgets_.maxImportDepthEdit->text(), widgets_.maxImportHeightEdit->text());
+    settings_.setLocation(QString::fromStdString(data_.location.zoneText()), data_.location.positionsInDegrees);
+}
+
+// ---------------------------------------------------------------------------------------
+// Crash recovery
+
+bool MainWindow::offerToRestoreSession(geo::Progress& progress) {
+    std::vector<SessionJournal::Unfinished> journals = SessionJournal::unfinished();
+    for (SessionJournal::Unfinished& journal : journals) {
+        geo::EditLog log;
+        try {
+            log = geo::readEditLogFile(QFile::encodeName(journal.path).toStdString());
+        } catch (const std::exception& e) {
+            const QString kept = SessionJournal::setAside(journal, QStringLiteral("refused"));
+            prompt_.information(this, QStringLiteral("The edits of a session that ended without saving cannot be "
+                                                     "read: ") +
+                                          QString::fromLocal8Bit(e.what()) + QStringLiteral("\nThey are kept in ") +
+                                          QDir::toNativeSeparators(kept));
+            continue;
+        }
+        const QString name = QFileInfo(QString::fromStdString(log.source.files.at(0).path)).fileName();
+        const QString question =
+            QStringLiteral("Depthforge ended on %1 without saving or discarding the edits to %2 (%3 steps). "
+                           "Restore them?")
+                .arg(QLocale().toString(journal.written, QLocale::ShortFormat), name)
+                .arg(log.steps.size());
+        if (!prompt_.confirm(this, question)) {
+            const QString kept = SessionJournal::setAside(journal, QStringLiteral("declined"));
+            spdlog::info("Restoring {} declined; kept as {}", journal.path.toStdString(), kept.toStdString());
+            continue;
+        }
+        bool restored = false;
+        {
+            DisabledInScope disabled(this);
+            // The first picture, after the window's first showing, draws what was restored.
+            commands_.setPictureDeferred(true);
+            restored = runCommand(this, prompt_, "Restoring a session", [&] {
+                try {
+                    commands_.restoreSession(log, progress);
+                } catch (const std::exception& e) {
+                    // A source that changed or went since: the log stays for the user, as it is.
+                    const QString kept = SessionJournal::setAside(journal, QStringLiteral("refused"));
+                    throw geo::Refusal(std::string("The session cannot be restored: ") + e.what() +
+                                       ". Its edit log is kept as " +
+                                       QDir::toNativeSeparators(kept).toStdString());
+                }
+            });
+            commands_.setPictureDeferred(false);
+        }
+        if (!restored) {
+            if (QFileInfo::exists(journal.path)) SessionJournal::setAside(journal, QStringLiteral("refused"));
+            continue;
+        }
+        // This session journals the restored edits from here on; the old journal goes
+        // once the new one is on disk.
+        updateJournal();
+        journal_.flush();
+        SessionJournal::finish(journal);
+        spdlog::info("Restored {} steps on {}", log.steps.size(), name.toStdString());
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::applyEdits(const std::vector<geo::GridEdit>& edits) {
+    for (const geo::GridEdit& edit : edits) commands_.applyEdit(edit);
 }
 
 }  // namespace geoui

@@ -7,6 +7,9 @@
 //   depthPicture        the picture, its scale and read-out, and the overlays
 //   dataSetPanels       the size, range, header and preview read-outs
 //   mainWindowCommands  the commands, their one guard and their enabled states
+//   editHistory         every change to the data set as a step: undo, redo, the edit log
+//   sessionJournal      the edit log of unsaved edits kept for the next start after a crash
+//   editorSettings      what is remembered between runs
 //
 // The window connects the controls to these pieces, passes mouse events on the picture
 // to the navigator (pans, the wheel) or else the selection controller, and draws the
@@ -21,10 +24,13 @@
 #include "dataSet.h"
 #include "dataSetPanels.h"
 #include "depthPicture.h"
+#include "editHistory.h"
+#include "editorSettings.h"
 #include "mainWindowCommands.h"
 #include "mainWindowWidgets.h"
 #include "selectionController.h"
 #include "viewNavigator.h"
+#include "sessionJournal.h"
 
 class QMouseEvent;
 
@@ -58,6 +64,22 @@ public:
     // Loads the start-up grid while the window is disabled, then hides the header panel.
     // A failed load is reported and leaves the panel as it was; false then.
     bool loadStartupGrid(const QString& fileName, geo::Progress& progress);
+    // Loads a file named at start (on the command line, or the most recent file) while
+    // the window is disabled, as Open shows it; false when it failed.
+    bool loadStartFile(const QString& fileName, geo::Progress& progress);
+
+    // The settings remembered from the last run: limits, zone, folders, the history's
+    // bound, the recent files; and, when the window is shown, its geometry and splitters.
+    void applySettings();
+    void restoreLayout();
+    void saveSettings();
+
+    // Offers to restore the newest session that ended without saving or discarding its
+    // edits. True when one was restored: its source made again and its steps replayed.
+    bool offerToRestoreSession(geo::Progress& progress);
+    // Applies the edits as the user's commands do, each a step (a test's stand-in for the
+    // mouse and the menus).
+    void applyEdits(const std::vector<geo::GridEdit>& edits);
 
     // The help file; where the open dialogs start (the folder of the file last opened).
     void setHelpFile(const QString& file);
@@ -91,6 +113,9 @@ public:
     // The shaded relief redraws the picture; a zoom takes effect on a grid on screen (the
     // whole grid stays fitted without one).
     void applyViewSettings(const ViewSettings& settings);
+    // The history of the data set, and where unsaved edits are journalled.
+    const EditHistory& history() const { return history_; }
+    SessionJournal& journal() { return journal_; }
 
     // The first picture, as the start-up timer draws it: the picture cleared and drawn
     // anew, the splash window freed. A plain redraw. (The benchmark times both.)
@@ -102,6 +127,11 @@ protected:
     void changeEvent(QEvent* event) override;
     // Space held over the picture, wherever the keyboard's focus is.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing asks "Save changes?" when there are unsaved edits; Cancel keeps the window.
+    void closeEvent(QCloseEvent* event) override;
+    // A file dropped on the window is opened as Open opens it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void connectControls();
@@ -113,9 +143,17 @@ private:
     void pictureMouseRelease(QMouseEvent* event);
     void pressEnter();
     void showSelectionUpdate(const SelectionController::Update& update);
+    // The title: the file's name and a mark while there are unsaved edits.
+    void updateTitle();
+    // The journal follows the history: written while edits are unsaved, gone otherwise.
+    void updateJournal();
+    void showStepsDropped(int count);
 
     Prompt& prompt_;
     geo::DataSet data_;
+    EditorSettings settings_;
+    EditHistory history_;
+    SessionJournal journal_;
     MainWindowWidgets widgets_;
     SelectionController selection_;
     DataSetPanels panels_;

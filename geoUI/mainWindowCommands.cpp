@@ -11,6 +11,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
+#include <QUndoGroup>
+#include <QUndoStack>
+#include <QUndoView>
 
 #include <cmath>
 
@@ -20,6 +24,9 @@
 #include "depthPicture.h"
 #include "dataSet.h"
 #include "depthViews.h"
+#include "editLog.h"
+#include "editorSettings.h"
+#include "errors.h"
 #include "fileChecks.h"
 #include "gridEdits.h"
 #include "gridExport.h"
@@ -76,16 +83,37 @@ private:
 };
 
 MainWindowCommands::MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt,
-                                       geo::DataSet& data, SelectionController& selection, ViewNavigator& navigator,
+                                       geo::DataSet& data, EditHistory& history, EditorSettings& settings,
+                                       SelectionController& selection, ViewNavigator& navigator,
                                        DepthPicturePresenter& picture, DataSetPanels& panels)
     : window_(window),
       widgets_(widgets),
       prompt_(prompt),
       data_(data),
+      history_(history),
+      settings_(settings),
       selection_(selection),
       navigator_(navigator),
       picture_(picture),
-      panels_(panels) {}
+      panels_(panels) {
+    connect(&history_, &EditHistory::changed, this,
+            [this](const std::vector<HistoryChange>& changes) { showChanges(changes); });
+    connect(&history_, &EditHistory::stepFailed, this, [this](const QString& message) {
+        prompt_.error(&window_, QStringLiteral("The step could not be undone or redone: ") + message);
+    });
+    QUndoGroup& group = history_.group();
+    connect(&group, &QUndoGroup::canUndoChanged, this, [this] { updateCommandStates(); });
+    connect(&group, &QUndoGroup::canRedoChanged, this, [this] { updateCommandStates(); });
+    connect(&group, &QUndoGroup::undoTextChanged, this, [this](const QString& text) {
+        widgets_.undoAction->setText(text.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + text);
+    });
+    connect(&group, &QUndoGroup::redoTextChanged, this, [this](const QString& text) {
+        widgets_.redoAction->setText(text.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + text);
+    });
+    widgets_.undoAction->setText(QStringLiteral("Undo"));
+    widgets_.redoAction->setText(QStringLiteral("Redo"));
+    widgets_.undoHistoryList->setGroup(&group);
+}
 
 void MainWindowCommands::setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction,
                                     VectorImportDialog* vectorImport) {
@@ -117,9 +145,16 @@ void MainWindowCommands::updateCommandStates() {
          {static_cast<QWidget*>(widgets_.openRasterButton), static_cast<QWidget*>(widgets_.importVectorButton),
           static_cast<QWidget*>(widgets_.exportButton), static_cast<QWidget*>(widgets_.translateButton)})
         w->setEnabled(idle);
-    for (QAction* a :
-         {widgets_.openRasterAction, widgets_.saveXyzAction, widgets_.saveReducedAction, widgets_.reverseHeightsAction})
+    for (QAction* a : {widgets_.openRasterAction, widgets_.saveXyzAction, widgets_.saveReducedAction,
+                       widgets_.reverseHeightsAction, static_cast<QAction*>(widgets_.recentFilesMenu->menuAction())})
         a->setEnabled(idle);
+    const bool grid = geo::acceptsEdits(data_.grid);
+    widgets_.saveAction->setEnabled(idle && grid);
+    widgets_.saveAsAction->setEnabled(idle && grid);
+    widgets_.saveEditLogAction->setEnabled(idle && history_.origin().source.has_value());
+    widgets_.undoAction->setEnabled(idle && history_.stack().canUndo());
+    widgets_.redoAction->setEnabled(idle && history_.stack().canRedo());
+    widgets_.undoHistoryList->setEnabled(idle);
     // The region's commands need a region, which the picture then shows: none acts on a
     // region that is not drawn.
     const bool region = geo::acceptsEdits(data_.grid) && !selection_.editRegion().empty();
@@ -151,10 +186,11 @@ void MainWindowCommands::redrawImage() {
 // ---------------------------------------------------------------------------------------
 // Loading
 
-bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress) {
+std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile(const QString& fileName,
+                                                                                geo::Progress& progress) {
     const std::string path = localPath(fileName);
     if (!geo::isPlainTextFile(path)) {
-        if (prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?"))) return false;
+        if (prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?"))) return {};
     }
     geo::RasterLoadOptions options;
     options.limits = panels_.importLimits();
@@ -163,25 +199,95 @@ bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& 
     QtProgress countProgress(widgets_.progressBar, nullptr, countingLook());
     PromptMessages messages(prompt_, &window_);
     spdlog::info("Loading raster file {}", path);
+    // Read beside the data set on screen, which stays as it is should the load fail and
+    // is kept by the history after it. The header record and the location carry on from
+    // the data set on screen, as the load expects of them.
+    LoadedFile loaded;
+    loaded.data.header = data_.header;
+    loaded.data.location = data_.location;
     const geo::RasterLoadResult result =
-        geo::loadRasterFile(path, options, data_.grid, data_.header, data_.location, countProgress, progress, messages);
+        geo::loadRasterFile(path, options, loaded.data, countProgress, progress, messages);
+    // The edit log names the file by its place and checksum, taken now.
+    const std::string absolute = localPath(QFileInfo(fileName).absoluteFilePath());
+    loaded.origin.source = geo::rasterSource(absolute, options, loaded.data.location, loaded.data, progress);
 
-    if (result.esri)
-        panels_.showHeader(data_.header, result.layout.rows, result.layout.columns);
+    DataSetOrigin& origin = loaded.origin;
+    origin.name = QFileInfo(fileName).fileName();
+    origin.headerShown = result.esri;
+    origin.headerRows = result.layout.rows;
+    origin.headerColumns = result.layout.columns;
+    origin.preview = result.preview;
+    origin.previewShown = true;
+    spdlog::info("Loaded {} rows x {} columns", loaded.data.grid.matrix.rows(), loaded.data.grid.matrix.cols());
+    return loaded;
+}
+
+bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress, bool recent) {
+    std::optional<LoadedFile> loaded = readRasterFile(fileName, progress);
+    if (!loaded) return false;
+    data_.grid.matrix = std::move(loaded->data.grid.matrix);
+    data_.header = std::move(loaded->data.header);
+    data_.location = std::move(loaded->data.location);
+    history_.start(std::move(loaded->origin), true);
+    showOrigin();
+    if (recent) addRecentFile(fileName);
+    return true;
+}
+
+void MainWindowCommands::restoreSession(const geo::EditLog& log, geo::Progress& progress) {
+    const geo::EditLogSource& source = log.source;
+    PromptMessages messages(prompt_, &window_);
+    spdlog::info("Restoring a session of {} steps on {}", log.steps.size(), source.files.at(0).path);
+    geo::SourceData made = geo::loadSource(source, source.files.at(0).path, progress, messages);
+    if (made.data.grid.matrix.rows() == 0 && source.rows > 0) throw geo::Error("The session's grid was not made again");
+    DataSetOrigin origin;
+    origin.name = QFileInfo(QString::fromStdString(source.files.at(0).path)).fileName();
+    origin.source = source;
+    const bool raster = source.kind == geo::EditLogSource::Kind::raster;
+    origin.headerShown = !raster || made.load.esri;
+    origin.headerRows = raster ? made.load.layout.rows : made.data.header.nrows;
+    origin.headerColumns = raster ? made.load.layout.columns : made.data.header.ncols;
+    origin.preview = made.load.preview;
+    origin.previewShown = raster;
+    origin.vectorImport = !raster;
+    // The session's zone and degrees choice come back with it.
+    data_ = std::move(made.data);
+    // A raster file as loaded is saved; an imported grid is in no file.
+    history_.start(std::move(origin), raster);
+    for (const geo::GridEdit& step : log.steps) history_.apply(step);
+    showOrigin();
+}
+
+void MainWindowCommands::showOrigin() {
+    const DataSetOrigin& origin = history_.origin();
+    if (origin.headerShown)
+        panels_.showHeader(data_.header, origin.headerRows, origin.headerColumns);
     else
         panels_.hideHeader();
-    selection_.setExportRange(result.exportRange);
-    panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
-    // Shown once the file is loaded: a failed load leaves the preview describing the data
-    // set on screen, not the file that failed.
-    panels_.setPreviewVisible(true);
-    panels_.showPreview(result.preview);
-    spdlog::info("Loaded {} rows x {} columns", data_.grid.matrix.rows(), data_.grid.matrix.cols());
-    return true;
+    panels_.showPreview(origin.preview);
+    panels_.setPreviewVisible(origin.previewShown);
+    resetRange();
+}
+
+bool MainWindowCommands::confirmUnsavedEdits() {
+    if (history_.isSaved() || !history_.origin().source) return true;
+    const QString text = QStringLiteral("The edits to ") + history_.origin().name +
+                         QStringLiteral(" are not saved. Save changes?");
+    switch (prompt_.askSaveChanges(&window_, text)) {
+        case SaveChoice::save:
+            return save();
+        case SaveChoice::discard:
+            spdlog::info("Unsaved edits to {} discarded", history_.origin().name.toStdString());
+            return true;
+        case SaveChoice::cancel:
+            break;
+    }
+    return false;
 }
 
 void MainWindowCommands::openRaster() {
     run("btOpenFileClick", Needs::noFileBeingWritten, [this] {
+        if (!confirmUnsavedEdits()) return;
         FileDialogOptions options;
         options.caption = QStringLiteral("Open");
         options.directory = openDialogFolder_;
@@ -190,46 +296,260 @@ void MainWindowCommands::openRaster() {
         const QString file = prompt_.openFileName(&window_, options);
         if (file.isEmpty()) return;
         openDialogFolder_ = QFileInfo(file).absolutePath();
+        settings_.setOpenFolder(openDialogFolder_);
         DisabledInScope button(widgets_.openRasterButton);
         DisabledInScope window(&window_);
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
-        if (!loadRasterFile(file, progress)) return;
-        panels_.showSizeAndRange(data_.grid.matrix, selection_.exportRange());
-        panels_.setPreviewVisible(true);
-        // A new data set is first shown whole.
-        navigator_.fit();
-        redrawImage();
+        std::optional<LoadedFile> loaded = readRasterFile(file, progress);
+        if (!loaded) return;
+        replaceDataSet(std::move(loaded->data), std::move(loaded->origin), true);
+        addRecentFile(file);
+    });
+}
+
+void MainWindowCommands::replaceDataSet(geo::DataSet incoming, DataSetOrigin origin, bool saved) {
+    if (history_.origin().source) {
+        history_.takeOver(std::move(incoming), std::move(origin), saved);
+        return;
+    }
+    // Nothing was on screen to go back to: the new data set starts the history.
+    const int rows = data_.grid.matrix.rows(), columns = rows > 0 ? data_.grid.matrix.cols() : 0;
+    data_.grid.matrix = std::move(incoming.grid.matrix);
+    data_.header = std::move(incoming.header);
+    data_.location = std::move(incoming.location);
+    history_.start(std::move(origin), saved);
+    showChanges({HistoryChange{HistoryChange::Kind::takeOver, {}, false, rows, columns}});
+}
+
+void MainWindowCommands::openRasterFile(const QString& fileName) {
+    run("openRasterFile", Needs::noFileBeingWritten, [&] {
+        if (!QFileInfo(fileName).isFile()) {
+            settings_.removeRecentFile(fileName);
+            showRecentFiles();
+            throw geo::Refusal("The file " + QDir::toNativeSeparators(fileName).toStdString() + " was not found");
+        }
+        if (!confirmUnsavedEdits()) return;
+        DisabledInScope window(&window_);
+        QtProgress progress(widgets_.progressBar, nullptr, fileLook());
+        std::optional<LoadedFile> loaded = readRasterFile(fileName, progress);
+        if (!loaded) return;
+        replaceDataSet(std::move(loaded->data), std::move(loaded->origin), true);
+        addRecentFile(fileName);
     });
 }
 
 void MainWindowCommands::importVector() {
     run("btImportVectorClick", Needs::noFileBeingWritten, [this] {
         if (!vectorImport_) return;
+        if (!confirmUnsavedEdits()) return;
+        // The dialog works on the data set's location; what it sets there belongs to the
+        // imported grid, and the data set on screen keeps its own until the take-over.
+        const geo::ImportLocation before = data_.location;
         vectorImport_->openDialogFolder = openDialogFolder_;
-        if (vectorImport_->exec() != mrOk) return;
+        const int result = vectorImport_->exec();
+        geo::DataSet incoming;
+        incoming.location = data_.location;
+        data_.location.latitude = before.latitude;
+        data_.location.longitude = before.longitude;
+        data_.location.dx = before.dx;
+        data_.location.dy = before.dy;
+        if (result != mrOk) return;
         geo::ImportedGrid imported = vectorImport_->takeImported();
         if (imported.depths.rows() == 0) return;
-        // Taken over into copies first: an import without data is reported and the data
-        // set on screen, with its edits, stays as it was.
-        geo::EditCellMatrix newGrid;
-        geo::RasterHeader newHeader = data_.header;
+        // Taken over into a data set of its own first: an import without data is reported
+        // and the data set on screen, with its edits, stays as it was.
+        incoming.header = data_.header;
         PromptMessages messages(prompt_, &window_);
-        if (!geo::takeOverImport(imported, newGrid, newHeader, messages)) return;
-        data_.grid.matrix = std::move(newGrid);
-        data_.header = newHeader;
-        spdlog::info("Vector import taken over: {} rows x {} columns", data_.grid.matrix.rows(),
-                     data_.grid.matrix.cols());
-        panels_.setPreviewVisible(false);
+        if (!geo::takeOverImport(imported, incoming.grid.matrix, incoming.header, messages)) return;
+        DataSetOrigin origin;
+        const geo::VectorImportSettings settings = vectorImport_->importSettings();
+        origin.name = QFileInfo(QString::fromStdString(settings.path)).fileName();
         // The header panel describes the data set on screen, not the last raster file.
-        panels_.showHeader(data_.header, data_.header.nrows, data_.header.ncols);
-        resetRange();
-        // The whole grid is the edit region, and the picture shows it.
-        selection_.resetEditRegion(data_.grid.matrix.rows(), data_.grid.matrix.cols());
-        navigator_.fit();
-        redrawPicture(kRegionOutline);
-        widgets_.depthImage->show();
+        origin.headerShown = true;
+        origin.headerRows = incoming.header.nrows;
+        origin.headerColumns = incoming.header.ncols;
+        origin.vectorImport = true;
+        {
+            QtProgress progress(widgets_.progressBar, nullptr, fileLook());
+            origin.source =
+                geo::vectorSource(settings, incoming.location, vectorImport_->numberFormat, incoming, progress);
+        }
+        spdlog::info("Vector import taken over: {} rows x {} columns", incoming.grid.matrix.rows(),
+                     incoming.grid.matrix.cols());
+        // An imported grid is in no file until it is saved.
+        replaceDataSet(std::move(incoming), std::move(origin), false);
         openDialogFolder_ = vectorImport_->openDialogFolder;
+        settings_.setOpenFolder(openDialogFolder_);
     });
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving the data set and its edit log
+
+bool MainWindowCommands::save() {
+    const QString path = history_.origin().savedPath;
+    if (path.isEmpty()) return saveAs();
+    bool saved = false;
+    run("miSaveClick", Needs::gridAndNoFileBeingWritten, [&] { saved = writeDataSet(path); });
+    return saved;
+}
+
+bool MainWindowCommands::saveAs() {
+    bool saved = false;
+    run("miSaveAsClick", Needs::gridAndNoFileBeingWritten, [&] {
+        const DataSetOrigin& origin = history_.origin();
+        const bool esri = data_.header.isEsri;
+        const QString suffix = esri ? QStringLiteral("asc") : QStringLiteral("csv");
+        FileDialogOptions options =
+            esri ? saveDialog(QStringLiteral("ESRI ASCII grids|*.asc|All files|*.*|"), suffix)
+                 : saveDialog(QStringLiteral("CSV files|*.csv|All files|*.*|"), suffix);
+        // A name of its own beside the source, so that the source is not replaced by a
+        // slip of the Enter key.
+        QString folder = settings_.saveFolder();
+        if (folder.isEmpty() && origin.source) folder = QFileInfo(QString::fromStdString(origin.source->files.at(0).path)).absolutePath();
+        const QString base = QFileInfo(origin.savedPath.isEmpty() ? origin.name : origin.savedPath).completeBaseName();
+        const QString name = origin.savedPath.isEmpty() && !origin.vectorImport ? base + QStringLiteral("-edited") : base;
+        options.directory = QDir(folder).filePath((name.isEmpty() ? QStringLiteral("grid") : name) + QLatin1Char('.') + suffix);
+        const QString file = prompt_.saveFileName(&window_, options);
+        if (file.isEmpty()) return;
+        settings_.setSaveFolder(QFileInfo(file).absolutePath());
+        // Writing over the file the edits were made on replaces the original values with
+        // the edited ones, rounded as the export rounds them: only on the user's word.
+        if (origin.source && !origin.vectorImport) {
+            const QFileInfo sourceFile(QString::fromStdString(origin.source->files.at(0).path));
+            if (sourceFile.exists() && QFileInfo(file).canonicalFilePath() == sourceFile.canonicalFilePath() &&
+                !prompt_.confirm(&window_, sourceFile.fileName() +
+                                               QStringLiteral(" is the file these edits were made on. Replace it "
+                                                              "with the edited grid? Its edit log will no longer "
+                                                              "replay on it.")))
+                return;
+        }
+        saved = writeDataSet(file);
+    });
+    return saved;
+}
+
+bool MainWindowCommands::writeDataSet(const QString& path) {
+    FileWriting writing(*this);
+    QtProgress progress(widgets_.progressBar, nullptr, fileLook());
+    spdlog::info("Saving the data set to {}", path.toStdString());
+    geo::saveSelection(localPath(path), geo::wholeGridRange(data_.grid.matrix), false, data_.grid, data_.header,
+                       systemNumberFormat(), progress);
+    history_.markSaved(path);
+    addRecentFile(path);
+    return true;
+}
+
+void MainWindowCommands::saveEditLog() {
+    run("miSaveEditLogClick", Needs::noFileBeingWritten, [this] {
+        if (!history_.origin().source) return;
+        FileDialogOptions options = saveDialog(QStringLiteral("Edit logs|*.json|All files|*.*|"), QStringLiteral("json"));
+        const QString folder = settings_.saveFolder();
+        options.directory = QDir(folder).filePath(QFileInfo(history_.origin().name).completeBaseName() +
+                                                  QStringLiteral("-edits.json"));
+        const QString file = prompt_.saveFileName(&window_, options);
+        if (file.isEmpty()) return;
+        settings_.setSaveFolder(QFileInfo(file).absolutePath());
+        spdlog::info("Writing the edit log to {}", file.toStdString());
+        geo::writeEditLogFile(localPath(file), history_.logText());
+    });
+}
+
+void MainWindowCommands::addRecentFile(const QString& path) {
+    settings_.addRecentFile(path);
+    showRecentFiles();
+}
+
+void MainWindowCommands::showRecentFiles() {
+    QMenu* menu = widgets_.recentFilesMenu;
+    menu->clear();
+    const QStringList files = settings_.recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
+        a->setObjectName(QStringLiteral("miRecentFile%1").arg(i + 1));
+        a->setData(files[i]);
+        a->setToolTip(QDir::toNativeSeparators(files[i]));
+        const QString file = files[i];
+        connect(a, &QAction::triggered, this, [this, file] { openRasterFile(file); });
+    }
+    menu->menuAction()->setEnabled(!files.isEmpty() && !isWritingFile());
+}
+
+// ---------------------------------------------------------------------------------------
+// The history
+
+void MainWindowCommands::undo() {
+    run("miUndoClick", Needs::noFileBeingWritten, [this] { history_.undo(); });
+}
+
+void MainWindowCommands::redo() {
+    run("miRedoClick", Needs::noFileBeingWritten, [this] { history_.redo(); });
+}
+
+void MainWindowCommands::applyEdit(const geo::GridEdit& edit) {
+    run("applyEdit", Needs::gridAndNoFileBeingWritten, [&] { history_.apply(edit); });
+}
+
+void MainWindowCommands::showChanges(const std::vector<HistoryChange>& changes) {
+    runCommand(&window_, prompt_, "showChanges", [&] {
+        bool replaced = false, wholeGrid = false, importTaken = false;
+        for (const HistoryChange& change : changes) {
+            switch (change.kind) {
+                case HistoryChange::Kind::takeOver:
+                    replaced = true;
+                    importTaken = !change.undone;
+                    break;
+                case HistoryChange::Kind::transform:
+                    wholeGrid = true;
+                    afterGridChanged(change);
+                    break;
+                case HistoryChange::Kind::edit:
+                    break;
+            }
+        }
+        importTaken = importTaken && history_.origin().vectorImport;
+        if (replaced) showOrigin();
+        if (pictureDeferred_) {
+            updateCommandStates();
+            return;
+        }
+        if (replaced) {
+            // A new data set is first shown whole; an imported grid is all edit region.
+            navigator_.fit();
+            if (importTaken) {
+                selection_.resetEditRegion(data_.grid.matrix.rows(), data_.grid.matrix.cols());
+                redrawPicture(kRegionOutline);
+                widgets_.depthImage->show();
+            } else {
+                redrawImage();
+            }
+        } else if (wholeGrid) {
+            redrawImage();
+        } else {
+            redrawPicture(kRegionClosed);
+        }
+    });
+}
+
+void MainWindowCommands::afterGridChanged(const HistoryChange& change) {
+    // The export range and the edit region follow their cells, done or undone: a mirror
+    // is its own inverse, and three clockwise turns undo one.
+    const int rows = change.rowsBefore, columns = change.columnsBefore;
+    if (const auto* mirror = std::get_if<geo::Mirror>(&change.edit)) {
+        if (mirror->axis == geo::MirrorAxis::eastWest)
+            selection_.mirrorEastWest(columns);
+        else
+            selection_.mirrorNorthSouth(rows);
+    } else if (std::holds_alternative<geo::RotateClockwise>(change.edit)) {
+        if (!change.undone) {
+            selection_.rotateClockwise(rows);
+        } else {
+            selection_.rotateClockwise(rows);
+            selection_.rotateClockwise(columns);
+            selection_.rotateClockwise(rows);
+        }
+    }
+    showMovedSelection();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -303,16 +623,14 @@ void MainWindowCommands::alterTerrain(QAction* amount) {
 
 void MainWindowCommands::changeDepth(double metres) {
     run("changeDepth", Needs::gridAndNoFileBeingWritten, [&] {
-        geo::apply(geo::ChangeHeight{metres, selection_.editRegion()}, data_.grid);
-        redrawPicture(kRegionClosed);
+        history_.apply(geo::ChangeHeight{metres, selection_.editRegion()});
     });
 }
 
 void MainWindowCommands::setDepth() {
     run("btSetToDepthClick", Needs::gridAndNoFileBeingWritten, [this] {
         const double depth = geo::depthFromText(widgets_.depthEdit->text().toStdString(), systemNumberFormat());
-        geo::apply(geo::SetDepth{depth, selection_.editRegion()}, data_.grid);
-        redrawPicture(kRegionClosed);
+        history_.apply(geo::SetDepth{depth, selection_.editRegion()});
     });
 }
 
@@ -325,8 +643,7 @@ void MainWindowCommands::selectAll() {
 
 void MainWindowCommands::resetEdits() {
     run("btResetTerrainClick", Needs::gridAndNoFileBeingWritten, [this] {
-        geo::apply(geo::ResetEdits{}, data_.grid);
-        redrawPicture(kRegionClosed);
+        history_.apply(geo::ResetEdits{});
     });
 }
 
@@ -339,20 +656,13 @@ void MainWindowCommands::showTranslateMenu() { widgets_.translateMenu->popup(QCu
 
 void MainWindowCommands::reverseHeights() {
     run("btReverseZClick", Needs::gridAndNoFileBeingWritten, [this] {
-        geo::apply(geo::ReverseHeights{}, data_.grid);
-        redrawImage();
+        history_.apply(geo::ReverseHeights{});
     });
 }
 
 void MainWindowCommands::mirror(const char* name, geo::MirrorAxis axis) {
     run(name, Needs::gridAndNoFileBeingWritten, [&] {
-        geo::apply(geo::Mirror{axis}, data_.grid);
-        if (axis == geo::MirrorAxis::eastWest)
-            selection_.mirrorEastWest(data_.grid.matrix.cols());
-        else
-            selection_.mirrorNorthSouth(data_.grid.matrix.rows());
-        showMovedSelection();
-        redrawImage();
+        history_.apply(geo::Mirror{axis});
     });
 }
 
@@ -364,11 +674,7 @@ void MainWindowCommands::mirrorNorthSouth() { mirror("btReverseNSClick", geo::Mi
 
 void MainWindowCommands::rotateClockwise() {
     run("btRotateRightClick", Needs::gridAndNoFileBeingWritten, [this] {
-        const int rows = data_.grid.matrix.rows();
-        geo::apply(geo::RotateClockwise{}, data_.grid);
-        selection_.rotateClockwise(rows);
-        showMovedSelection();
-        redrawImage();
+        history_.apply(geo::RotateClockwise{});
     });
 }
 
@@ -404,7 +710,9 @@ void MainWindowCommands::showShadingOptions() {
 
 void MainWindowCommands::showOptions() {
     run("btOptionsClick", Needs::nothing, [this] {
-        if (options_) options_->exec();
+        if (!options_) return;
+        options_->exec();
+        settings_.setLocation(QString::fromStdString(data_.location.zoneText()), data_.location.positionsInDegrees);
     });
 }
 

@@ -8,6 +8,12 @@
 // Each command runs through run(): one catch that reports its error, and one guard that
 // refuses quietly what the command needs and does not have (no file being written, a
 // grid). updateCommandStates() is the one place that enables and disables the commands.
+//
+// Every change to the data set is a step of the edit history (editHistory.h): the commands
+// hand their edit or their new data set to it, and showChanges, called for whatever the
+// history did (a command, an undo, a jump in the history list), brings the window up to
+// date; afterGridChanged is where what follows the grid's shape is kept in step with it.
+// A command that would put aside edits not written to a file asks "Save changes?" first.
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +21,7 @@
 #include <optional>
 
 #include "command.h"
+#include "editHistory.h"
 #include "gridEdits.h"
 #include "reliefShading.h"
 #include "selectionController.h"
@@ -24,6 +31,7 @@ class QAction;
 namespace geo {
 class Progress;
 struct DataSet;
+struct EditLog;
 }  // namespace geo
 
 namespace geoui {
@@ -32,6 +40,7 @@ class AboutDialog;
 class DataReductionDialog;
 class DataSetPanels;
 class DepthPicturePresenter;
+class EditorSettings;
 class HelpWindow;
 class OptionsDialog;
 class Prompt;
@@ -44,8 +53,8 @@ class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
     MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, geo::DataSet& data,
-                       SelectionController& selection, ViewNavigator& navigator, DepthPicturePresenter& picture,
-                       DataSetPanels& panels);
+                       EditHistory& history, EditorSettings& settings, SelectionController& selection,
+                       ViewNavigator& navigator, DepthPicturePresenter& picture, DataSetPanels& panels);
 
     // The dialogs of the commands, created after the window.
     void setDialogs(AboutDialog* about, OptionsDialog* options, DataReductionDialog* dataReduction,
@@ -70,14 +79,41 @@ public:
     // The edit region changed: shown in that style, without colouring the grid anew.
     void showRegion(RegionStyle style);
 
-    // Reads a raster text file into the data set (after the plain-text confirmation) and
-    // fills the header panel, the range edits and the preview; the picture is not redrawn.
-    // False when the user chose not to load it (nothing has changed then).
-    bool loadRasterFile(const QString& fileName, geo::Progress& progress);
+    // Reads a raster text file into the data set (after the plain-text confirmation) as
+    // the start of its history, and fills the header panel, the range edits and the
+    // preview; the picture is not redrawn. False when the user chose not to load it.
+    // A file the user named (not the start-up grid) becomes a recent file.
+    bool loadRasterFile(const QString& fileName, geo::Progress& progress, bool recent = false);
+    // The session of an edit log made again: its source loaded or imported as the log
+    // says, its steps replayed as steps of the history. A source that changed is refused
+    // (Refusal) before the data set on screen is touched.
+    void restoreSession(const geo::EditLog& log, geo::Progress& progress);
+    // While set, changes leave the picture to be drawn later (a session restored at
+    // start-up, before the first picture).
+    void setPictureDeferred(bool deferred) { pictureDeferred_ = deferred; }
+    // True while a file is being written (the writer lets events run).
+    bool busy() const { return isWritingFile(); }
+
+    // True when the data set on screen may be put aside: nothing unsaved, or the user
+    // answered "Save changes?" with Save (and it was saved) or Discard.
+    bool confirmUnsavedEdits();
+    // The recent files in the File menu, from the settings.
+    void showRecentFiles();
 
     // --- Commands, as the controls call them -------------------------------------------
     void openRaster();
+    // Opens the file (a recent file, a file dropped on the window) as Open does.
+    void openRasterFile(const QString& fileName);
     void importVector();
+    // Writes the grid with its edits in the export's grid form: to the file last saved to,
+    // or (Save as) to a file the user chooses. True when written.
+    bool save();
+    bool saveAs();
+    void saveEditLog();
+    void undo();
+    void redo();
+    // Applies the edit as the terrain and transform commands do (a step of the history).
+    void applyEdit(const geo::GridEdit& edit);
     // The range as typed, checked, written as a grid or as xyz points.
     enum class ExportForm { grid, xyz };
     void exportSelection(ExportForm form);
@@ -128,11 +164,30 @@ private:
     void mirror(const char* name, geo::MirrorAxis axis);
     // After a mirror or rotation: the range edits show the range where its cells went.
     void showMovedSelection();
+    // The raster file read into a data set of its own, with its origin; none when the user
+    // chose not to load it.
+    struct LoadedFile {
+        geo::DataSet data;
+        DataSetOrigin origin;
+    };
+    std::optional<LoadedFile> readRasterFile(const QString& fileName, geo::Progress& progress);
+    // The new data set as a take-over step, or as the history's start when there was none.
+    void replaceDataSet(geo::DataSet incoming, DataSetOrigin origin, bool saved);
+    // The window after the history changed the data set (one report per stack operation).
+    void showChanges(const std::vector<HistoryChange>& changes);
+    // The one place where what depends on the grid's shape follows a whole-grid change.
+    void afterGridChanged(const HistoryChange& change);
+    // The header panel, preview, size and range of the data set's origin.
+    void showOrigin();
+    bool writeDataSet(const QString& path);
+    void addRecentFile(const QString& path);
 
     QWidget& window_;
     const MainWindowWidgets& widgets_;
     Prompt& prompt_;
     geo::DataSet& data_;
+    EditHistory& history_;
+    EditorSettings& settings_;
     SelectionController& selection_;
     ViewNavigator& navigator_;
     DepthPicturePresenter& picture_;
@@ -146,6 +201,7 @@ private:
     QString helpFile_;
     QString openDialogFolder_;
     int fileWrites_ = 0;  // files being written (the writer lets events run)
+    bool pictureDeferred_ = false;
 };
 
 template <class Body>

@@ -1,6 +1,7 @@
 #include "mainWindowWidgets.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUndoView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -305,10 +307,33 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
     ui.openRasterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     ui.openRasterAction->setToolTip(QStringLiteral("Open"));
     ui.openRasterAction->setStatusTip(QStringLiteral("Open a raster file"));
+    ui.recentFilesMenu = ui.fileMenu->addMenu(QStringLiteral("Recent &files"));
+    ui.recentFilesMenu->setObjectName(QStringLiteral("miRecentFiles"));
+    ui.fileMenu->addSeparator();
+    ui.saveAction = namedAction(ui.fileMenu, "miSave", QStringLiteral("&Save"));
+    ui.saveAction->setShortcut(QKeySequence::Save);
+    ui.saveAction->setStatusTip(QStringLiteral("Save the grid with its edits"));
+    ui.saveAsAction = namedAction(ui.fileMenu, "miSaveAs", QStringLiteral("Save &as..."));
+    ui.saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ui.saveAsAction->setStatusTip(QStringLiteral("Save the grid with its edits to another file"));
+    ui.saveEditLogAction = namedAction(ui.fileMenu, "miSaveEditLog", QStringLiteral("Save edit &log..."));
+    ui.saveEditLogAction->setStatusTip(QStringLiteral("Save the steps taken since the file was opened, to replay them"));
     ui.fileMenu->addSeparator();
     ui.exitAction = namedAction(ui.fileMenu, "FileExit1", QStringLiteral("E&xit"));
     ui.exitAction->setToolTip(QStringLiteral("Exit"));
     ui.exitAction->setStatusTip(QStringLiteral("Exit application"));
+
+    ui.editMenu = ui.menuBar->addMenu(QStringLiteral("&Edit"));
+    ui.editMenu->setObjectName(QStringLiteral("Edit1"));
+    ui.undoAction = namedAction(ui.editMenu, "miUndo", QStringLiteral("&Undo"));
+    ui.undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ui.redoAction = namedAction(ui.editMenu, "miRedo", QStringLiteral("&Redo"));
+    ui.redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    ui.undoAction->setEnabled(false);
+    ui.redoAction->setEnabled(false);
+    ui.editMenu->addSeparator();
+    ui.undoHistoryAction = namedAction(ui.editMenu, "miUndoHistory", QStringLiteral("Undo &history"));
+    ui.undoHistoryAction->setCheckable(true);
 
     // View: the zoom of the picture and what it shows.
     ui.viewMenu = ui.menuBar->addMenu(QStringLiteral("&View"));
@@ -344,7 +369,8 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
     ui.helpAction = namedAction(ui.helpMenu, "miHelp", QStringLiteral("&Help"));
     ui.helpAction->setToolTip(QStringLiteral("Help topics"));
     ui.helpAction->setStatusTip(QStringLiteral("Help topics"));
-    for (QMenu* m : {ui.fileMenu, ui.viewMenu, ui.toolsMenu, ui.helpMenu}) m->setToolTipsVisible(true);
+    for (QMenu* m : {ui.fileMenu, ui.recentFilesMenu, ui.editMenu, ui.viewMenu, ui.toolsMenu, ui.helpMenu})
+        m->setToolTipsVisible(true);
 
     ui.translateMenu = named<QMenu>("puTranslate", &window);
     ui.reverseHeightsItem = namedAction(ui.translateMenu, "btReverseZ", QStringLiteral("Reverse heights and depths"));
@@ -416,6 +442,12 @@ MainWindowWidgets buildMainWindowWidgets(QMainWindow& window) {
 
     buildStatusBar(ui, window);
     buildMenus(ui, window);
+
+    ui.undoHistoryDock = named<QDockWidget>("dkUndoHistory", QStringLiteral("Undo history"), &window);
+    ui.undoHistoryList = named<QUndoView>("lvUndoHistory", ui.undoHistoryDock);
+    ui.undoHistoryDock->setWidget(ui.undoHistoryList);
+    window.addDockWidget(Qt::RightDockWidgetArea, ui.undoHistoryDock);
+    ui.undoHistoryDock->hide();
     return ui;
 }
 

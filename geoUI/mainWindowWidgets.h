@@ -5,6 +5,7 @@
 // here is connected to a command: the window wires the controls to its pieces.
 
 class QAction;
+class QDockWidget;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,7 @@ class QSplitterHandle;
 class QStatusBar;
 class QTextEdit;
 class QTimer;
+class QUndoView;
 class QWidget;
 
 namespace geoui {
@@ -84,7 +86,15 @@ struct MainWindowWidgets {
     QMenu* toolsMenu = nullptr;               // Tools1
     QMenu* helpMenu = nullptr;                // Help1
     QAction* openRasterAction = nullptr;      // FileOpen1
+    QMenu* recentFilesMenu = nullptr;         // miRecentFiles: miRecentFile1 ... miRecentFile8, data() the path
+    QAction* saveAction = nullptr;            // miSave
+    QAction* saveAsAction = nullptr;          // miSaveAs
+    QAction* saveEditLogAction = nullptr;     // miSaveEditLog
     QAction* exitAction = nullptr;            // FileExit1
+    QMenu* editMenu = nullptr;                // Edit1
+    QAction* undoAction = nullptr;            // miUndo
+    QAction* redoAction = nullptr;            // miRedo
+    QAction* undoHistoryAction = nullptr;     // miUndoHistory: shows or hides the history list
     QAction* saveXyzAction = nullptr;         // meCreateXYZFile
     QAction* saveReducedAction = nullptr;     // meDecimateFile
     QAction* reverseHeightsAction = nullptr;  // miReverseHeightsDepths
@@ -115,6 +125,10 @@ struct MainWindowWidgets {
     QLabel* statusLatLong = nullptr;   // lbStatusLatLong: latitude and longitude, with a UTM zone
     QLabel* statusDepth = nullptr;     // lbStatusDepth: the depth or height
     QLabel* statusZoom = nullptr;      // lbStatusZoom
+
+    // The undo history list, in a dock on the right, hidden until asked for.
+    QDockWidget* undoHistoryDock = nullptr;  // dkUndoHistory
+    QUndoView* undoHistoryList = nullptr;    // lvUndoHistory
 
     // Draws the first image 200 ms after the window is first shown.
     QTimer* firstImageTimer = nullptr;  // tmStartupRedraw

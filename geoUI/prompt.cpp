@@ -79,6 +79,18 @@ bool QtPrompt::confirm(QWidget* parent, const QString& text) {
            QMessageBox::Yes;
 }
 
+SaveChoice QtPrompt::askSaveChanges(QWidget* parent, const QString& text) {
+    switch (QMessageBox::question(parent, boxTitle(), text,
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+        case QMessageBox::Save:
+            return SaveChoice::save;
+        case QMessageBox::Discard:
+            return SaveChoice::discard;
+        default:
+            return SaveChoice::cancel;
+    }
+}
+
 QString QtPrompt::openFileName(QWidget* parent, const FileDialogOptions& options) {
     return runFileDialog(parent, options, false);
 }

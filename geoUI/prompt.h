@@ -20,6 +20,9 @@ struct FileDialogOptions {
     bool promptOverwrite = true; // save only
 };
 
+// The answer to "Save changes?".
+enum class SaveChoice { save, discard, cancel };
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
@@ -29,6 +32,9 @@ public:
     virtual void error(QWidget* parent, const QString& text) = 0;
     // A Yes / No question; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // The question before unsaved edits would be put aside: Save, Discard or Cancel
+    // (closing the box cancels).
+    virtual SaveChoice askSaveChanges(QWidget* parent, const QString& text) = 0;
     // The chosen existing file, or empty when cancelled.
     virtual QString openFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     // The chosen file to write (in an existing folder), or empty when cancelled.
@@ -41,6 +47,7 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
+    SaveChoice askSaveChanges(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
 };

@@ -16,6 +16,14 @@ bool ScriptedPrompt::confirm(QWidget*, const QString& text) {
     return answer;
 }
 
+SaveChoice ScriptedPrompt::askSaveChanges(QWidget*, const QString& text) {
+    calls.push_back({Kind::saveChanges, text, {}});
+    if (saveChoices.empty()) throw std::logic_error("No scripted answer to: " + text.toStdString());
+    const SaveChoice answer = saveChoices.front();
+    saveChoices.pop_front();
+    return answer;
+}
+
 QString ScriptedPrompt::openFileName(QWidget*, const FileDialogOptions& options) {
     calls.push_back({Kind::openFile, options.caption, options});
     if (fileAnswers.empty()) throw std::logic_error("No scripted file for the open dialog");

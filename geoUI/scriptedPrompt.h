@@ -14,7 +14,7 @@ namespace geoui {
 
 class ScriptedPrompt : public Prompt {
 public:
-    enum class Kind { information, error, confirm, openFile, saveFile };
+    enum class Kind { information, error, confirm, saveChanges, openFile, saveFile };
     struct Call {
         Kind kind;
         QString text;                // message, question, or the dialog's caption
@@ -23,6 +23,7 @@ public:
 
     // Answers, used in order.
     std::deque<bool> confirmAnswers;
+    std::deque<SaveChoice> saveChoices;
     std::deque<QString> fileAnswers;  // an empty text cancels the dialog
 
     std::vector<Call> calls;
@@ -30,6 +31,7 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
+    SaveChoice askSaveChanges(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, const FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
 

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProgressBar>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "aboutDialog.h"
 #include "dataReductionDialog.h"
+#include "editorSettings.h"
 #include "errorLog.h"
 #include "fieldChooserDialog.h"
 #include "fileChecks.h"
@@ -55,20 +57,32 @@ void startLogging(Prompt& prompt, QWidget* parent) {
 }
 
 // The main window's creation steps.
-void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash) {
+void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash, const QString& fileToOpen) {
     startLogging(prompt, &window);
     LogScope scope("Main window creation");
     spdlog::info("Depthforge {}", geo::programVersion());
     // Numbers are read and written in the user's format, the system locale's.
     spdlog::info("Decimal separator '{}'", systemNumberFormat().decimalSeparator);
     window.setHelpFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Vantor help.html"));
+    window.applySettings();
     QtProgress progress(splash.progressBar(), nullptr, fileLook());
+    if (window.offerToRestoreSession(progress)) return;
+    if (!fileToOpen.isEmpty()) {
+        window.loadStartFile(fileToOpen, progress);
+        return;
+    }
+    for (const QString& recent : EditorSettings().recentFiles()) {
+        if (!QFileInfo(recent).isFile()) continue;
+        spdlog::info("Starting on the most recent file {}", recent.toStdString());
+        window.loadStartFile(recent, progress);
+        return;
+    }
     window.loadStartupGrid(QString::fromLatin1(kStartupFile), progress);
 }
 
 }  // namespace
 
-Editor::Editor(Prompt& prompt) {
+Editor::Editor(Prompt& prompt, const QString& fileToOpen) {
     auto* splash = new SplashWindow();
     splash_ = splash;
     splash->show();
@@ -82,7 +96,7 @@ Editor::Editor(Prompt& prompt) {
 
     mainWindow_ = std::make_unique<MainWindow>(prompt, splash);
     MainWindow* main = mainWindow_.get();
-    prepareMainWindow(*main, prompt, *splash);
+    prepareMainWindow(*main, prompt, *splash, fileToOpen);
 
     geo::ImportLocation& location = main->location();
     about_ = new AboutDialog(main);
@@ -104,7 +118,8 @@ Editor::~Editor() {
 SplashWindow* Editor::splashWindow() const { return splash_; }
 
 void Editor::show(bool maximized) {
-    if (maximized)
+    mainWindow_->restoreLayout();
+    if (maximized && EditorSettings().windowGeometry().isEmpty())
         mainWindow_->showMaximized();
     else
         mainWindow_->show();

@@ -1,10 +1,16 @@
 #pragma once
 // The editor's start-up, in the order the user sees it: the splash window, the
 // application title, the main window and its creation steps (error log, the user's number
-// format, the help file, the start-up grid loaded with the splash window's progress),
-// then the dialogs. The first picture follows the main window's first showing.
+// format, the help file, the settings of the last run, the offer to restore a session
+// that ended without saving, then the grid to start on, loaded with the splash window's
+// progress), then the dialogs. The first picture follows the main window's first showing.
+//
+// The grid to start on: the file named on the command line; else the most recent file
+// that still exists; else the start-up grid "GB-IRL.csv" of the working directory. A
+// restored session takes the place of all three.
 
 #include <QPointer>
+#include <QString>
 #include <memory>
 
 namespace geoui {
@@ -21,12 +27,13 @@ class XyzFormatDialog;
 
 class Editor {
 public:
-    // Needs the QApplication. Runs every start-up step up to the event loop.
-    explicit Editor(Prompt& prompt);
+    // Needs the QApplication. Runs every start-up step up to the event loop; fileToOpen is
+    // the file named on the command line, if any.
+    explicit Editor(Prompt& prompt, const QString& fileToOpen = {});
     ~Editor();
 
-    // Shows the main window (maximized unless asked otherwise); its first showing starts
-    // the timer of the first picture.
+    // Shows the main window (maximized unless asked otherwise, or as the last run left
+    // it); its first showing starts the timer of the first picture.
     void show(bool maximized = true);
 
     MainWindow& mainWindow() { return *mainWindow_; }

@@ -279,6 +279,7 @@ void VectorImportDialog::showEvent(QShowEvent* event) {
     regridded_ = false;
     // The extents line describes the grid the dialog holds: none yet.
     lbExtents->setText(QStringLiteral("   "));
+    settings_ = {};
     drawPreview();
 }
 
@@ -344,6 +345,12 @@ void VectorImportDialog::btOpenSHPClick() {
             return;
         }
         showImport(raster, targetLength);
+        settings_ = geo::VectorImportSettings{};
+        settings_.shapefile = true;
+        settings_.path = localPath(file);
+        settings_.targetLength = targetLength;
+        settings_.field = field;
+        if (field >= 0) settings_.fieldName = geo::AttributeTable(localPath(baseName) + ".dbf").fieldName(field);
         run.finished();
     });
 }
@@ -372,6 +379,11 @@ void VectorImportDialog::btOpenXYZClick() {
             return;
         }
         showImport(raster, targetLength);
+        settings_ = geo::VectorImportSettings{};
+        settings_.path = path;
+        settings_.targetLength = targetLength;
+        settings_.skipRows = xyzChooser_->ignoreRows();
+        settings_.xyzOrder = xyzChooser_->xyzOrder();
         run.finished();
     });
 }
@@ -415,6 +427,7 @@ void VectorImportDialog::btCancelImportClick() {
 void VectorImportDialog::btFlipZClick() {
     if (importing_) return;
     geo::scaleMatrix(DEM, -1);
+    if (DEM.rows() > 0) settings_.flip = !settings_.flip;
     drawPreview();
 }
 

@@ -104,6 +104,9 @@ public:
 
     // What the main window takes over after OK: DEM (moved out) and its georeference.
     geo::ImportedGrid takeImported();
+    // The choices that made DEM (file, target length, field or columns, reversed or not):
+    // with the location and the number format, enough to make it again.
+    const geo::VectorImportSettings& importSettings() const { return settings_; }
 
     void btOpenSHPClick();
     void btOpenXYZClick();
@@ -139,6 +142,7 @@ private:
     QtProgress* progress_ = nullptr;  // the running import's progress display
     bool regridded_ = false;           // the DEM was re-gridded onto UTM metres
     geo::RasterHeader regriddedHeader_;
+    geo::VectorImportSettings settings_;
 };
 
 }  // namespace geoui

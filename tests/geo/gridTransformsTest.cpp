@@ -53,6 +53,13 @@ TEST(GridTransforms, MirrorTransposeAndRotateMoveWholeCells) {
     const EditCellMatrix e = editable({{1, 2, 3}, {4, 5, 6}});
     EXPECT_EQ(mirrorMatrix(e, MirrorAxis::northSouth), editable({{4, 5, 6}, {1, 2, 3}}));
     EXPECT_EQ(mirrorMatrix(e, MirrorAxis::eastWest), editable({{3, 2, 1}, {6, 5, 4}}));
+    // In place, the same; an odd count of rows or columns keeps its middle one.
+    for (const EditCellMatrix& before : {e, editable({{1, 2}, {3, 4}, {5, 6}}), editable({{1}}), EditCellMatrix()})
+        for (MirrorAxis axis : {MirrorAxis::northSouth, MirrorAxis::eastWest}) {
+            EditCellMatrix inPlace = before;
+            mirrorInPlace(inPlace, axis);
+            EXPECT_EQ(inPlace, mirrorMatrix(before, axis)) << before.rows() << "x" << before.cols();
+        }
     // The old northern row becomes the eastern column.
     EXPECT_EQ(rotateClockwise(e), editable({{4, 1},
                                             {5, 2},

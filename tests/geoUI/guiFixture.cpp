@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +25,16 @@ void GuiTest::SetUp() {
     ASSERT_TRUE(work.isValid());
     previousDir = QDir::currentPath();
     QDir::setCurrent(work.path());
+    // Settings, logs and recovery journals of this test alone.
+    isolate(work.filePath(QStringLiteral("home")));
+}
+
+void isolate(const QString& home) {
+    QDir().mkpath(home + QStringLiteral("/config"));
+    QDir().mkpath(home + QStringLiteral("/data"));
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
 }
 
 void GuiTest::TearDown() {
@@ -32,7 +43,7 @@ void GuiTest::TearDown() {
 }
 
 MainWindow& GuiTest::start(bool withStartupFile) {
-    if (withStartupFile) {
+    if (withStartupFile && !QFile::exists(work.filePath("GB-IRL.csv"))) {
         EXPECT_TRUE(QFile::copy(QStringLiteral(DF_SHARED_DATA_DIR "/GB-IRL.csv"), work.filePath("GB-IRL.csv")));
     }
     program = std::make_unique<Editor>(prompt);

@@ -86,6 +86,10 @@ protected:
     }
 };
 
+// Settings (QSettings) and the application-data folder (logs, recovery journals) in
+// folders under home, as a fresh user account has them.
+void isolate(const QString& home);
+
 // Runs act once the widget (a dialog about to be shown modally) is visible: the way to
 // answer a dialog that a command opens with exec().
 void whenVisible(QWidget* widget, std::function<void()> act);

@@ -512,6 +512,8 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     };
     for (const auto& c : cases) {
         prompt.clear();
+        // The imported grid is in no file: the import asks before it may be put aside.
+        prompt.saveChoices.push_back(SaveChoice::discard);
         whenVisible(&d(), c.inDialog);
         QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
         EXPECT_EQ(w().dataSet().grid.matrix, before) << c.name;
@@ -537,6 +539,8 @@ TEST_F(VectorImportTest, WhatIsShownDescribesTheImportedGridAfterAFailure) {
     ASSERT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
 
     prompt.clear();
+    // The imported grid is not kept: asked at each open and at the next import.
+    prompt.saveChoices = {SaveChoice::discard, SaveChoice::discard, SaveChoice::discard};
     openRaster(writeFile("bad.csv", "1,2\nx7y,2\n"));
     ASSERT_EQ(prompt.errors().size(), 1);
     EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden()) << "the preview of loaded.csv stays away";
@@ -556,6 +560,7 @@ TEST_F(VectorImportTest, WhatIsShownDescribesTheImportedGridAfterAFailure) {
     QTest::mouseClick(find<QPushButton>("btImportVector"), Qt::LeftButton);
     EXPECT_EQ(shownExtents, "   ") << "the dialog holds no grid yet";
     EXPECT_EQ(afterCancel, "   ");
+    EXPECT_TRUE(prompt.saveChoices.empty());
 }
 
 // Enter presses the default button "Import vector file" (an edit box of a command takes

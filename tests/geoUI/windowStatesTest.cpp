@@ -61,6 +61,7 @@ TEST_F(WindowStatesTest, ReadOutDescribesTheGridOnScreen) {
 
     // With the pointer gone from the picture, a new grid leaves no line about the old one.
     QTest::mouseMove(find<QPushButton>("btOpenFile"));
+    prompt.saveChoices = {SaveChoice::discard};  // the edit above is not kept
     load(flatGrid(4, 8, 40), "forty.csv");
     EXPECT_EQ(readout(), " ");
     EXPECT_TRUE(find<QLabel>("lbStatusDepth")->text().isEmpty());

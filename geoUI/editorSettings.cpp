@@ -1,0 +1,99 @@
+#include "editorSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace geoui {
+
+namespace {
+
+// Two names for one file (a relative path, a doubled separator) are one recent file.
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
+}
+
+}  // namespace
+
+EditorSettings::EditorSettings()
+    : settings_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantor Ltd"),
+                QStringLiteral("Depthforge")) {}
+
+QString EditorSettings::zone() const { return settings_.value(QStringLiteral("location/zone")).toString(); }
+
+bool EditorSettings::positionsInDegrees() const {
+    return settings_.value(QStringLiteral("location/degrees"), false).toBool();
+}
+
+void EditorSettings::setLocation(const QString& zone, bool positionsInDegrees) {
+    settings_.setValue(QStringLiteral("location/zone"), zone);
+    settings_.setValue(QStringLiteral("location/degrees"), positionsInDegrees);
+}
+
+QString EditorSettings::maxImportDepth() const {
+    return settings_.value(QStringLiteral("import/maxDepth")).toString();
+}
+
+QString EditorSettings::maxImportHeight() const {
+    return settings_.value(QStringLiteral("import/maxHeight")).toString();
+}
+
+void EditorSettings::setImportLimits(const QString& maxDepth, const QString& maxHeight) {
+    settings_.setValue(QStringLiteral("import/maxDepth"), maxDepth);
+    settings_.setValue(QStringLiteral("import/maxHeight"), maxHeight);
+}
+
+QString EditorSettings::openFolder() const { return settings_.value(QStringLiteral("folders/open")).toString(); }
+
+void EditorSettings::setOpenFolder(const QString& folder) { settings_.setValue(QStringLiteral("folders/open"), folder); }
+
+QString EditorSettings::saveFolder() const { return settings_.value(QStringLiteral("folders/save")).toString(); }
+
+void EditorSettings::setSaveFolder(const QString& folder) { settings_.setValue(QStringLiteral("folders/save"), folder); }
+
+QByteArray EditorSettings::windowGeometry() const {
+    return settings_.value(QStringLiteral("window/geometry")).toByteArray();
+}
+
+QByteArray EditorSettings::columnsState() const {
+    return settings_.value(QStringLiteral("window/columns")).toByteArray();
+}
+
+QByteArray EditorSettings::sectionsState() const {
+    return settings_.value(QStringLiteral("window/sections")).toByteArray();
+}
+
+void EditorSettings::setWindowLayout(const QByteArray& geometry, const QByteArray& columns, const QByteArray& sections) {
+    settings_.setValue(QStringLiteral("window/geometry"), geometry);
+    settings_.setValue(QStringLiteral("window/columns"), columns);
+    settings_.setValue(QStringLiteral("window/sections"), sections);
+}
+
+QStringList EditorSettings::recentFiles() const {
+    return settings_.value(QStringLiteral("recentFiles")).toStringList();
+}
+
+void EditorSettings::addRecentFile(const QString& path) {
+    const QString file = canonical(path);
+    QStringList files = recentFiles();
+    files.removeAll(file);
+    files.prepend(file);
+    while (files.size() > kRecentFiles) files.removeLast();
+    settings_.setValue(QStringLiteral("recentFiles"), files);
+}
+
+void EditorSettings::removeRecentFile(const QString& path) {
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.removeAll(canonical(path));
+    settings_.setValue(QStringLiteral("recentFiles"), files);
+}
+
+std::int64_t EditorSettings::historyMemoryLimit() const {
+    bool ok = false;
+    const qint64 megabytes = settings_.value(QStringLiteral("history/memoryLimitMB"), 1024).toLongLong(&ok);
+    return (ok && megabytes > 0 ? megabytes : 1024) * 1024 * 1024;
+}
+
+}  // namespace geoui

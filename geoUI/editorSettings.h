@@ -1,0 +1,53 @@
+#pragma once
+// What the editor remembers between runs (QSettings, organisation "Vantor Ltd",
+// application "Depthforge": the registry on Windows, an ini file under the user's
+// configuration folder elsewhere): the UTM zone and degrees choice, the import limits,
+// the folders last opened from and saved to, the window's geometry and splitters, the
+// recent files, and the bound on the undo history's memory. Tests point QSettings at a
+// folder of their own (QSettings::setPath) so that nothing reaches the user's settings.
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace geoui {
+
+class EditorSettings {
+public:
+    EditorSettings();
+
+    QString zone() const;
+    bool positionsInDegrees() const;
+    void setLocation(const QString& zone, bool positionsInDegrees);
+
+    // The two limit edits as typed; empty when never saved.
+    QString maxImportDepth() const;
+    QString maxImportHeight() const;
+    void setImportLimits(const QString& maxDepth, const QString& maxHeight);
+
+    QString openFolder() const;
+    void setOpenFolder(const QString& folder);
+    QString saveFolder() const;
+    void setSaveFolder(const QString& folder);
+
+    QByteArray windowGeometry() const;
+    QByteArray columnsState() const;
+    QByteArray sectionsState() const;
+    void setWindowLayout(const QByteArray& geometry, const QByteArray& columns, const QByteArray& sections);
+
+    // Most recent first, at most kRecentFiles.
+    static constexpr int kRecentFiles = 8;
+    QStringList recentFiles() const;
+    void addRecentFile(const QString& path);
+    void removeRecentFile(const QString& path);
+
+    // The undo history's memory bound in bytes ("history/memoryLimitMB", default 1024).
+    std::int64_t historyMemoryLimit() const;
+
+private:
+    QSettings settings_;
+};
+
+}  // namespace geoui
