@@ -15,11 +15,21 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <sstream>
 
 #include "mainWindow.h"
 #include "splashWindow.h"
 
 namespace geoui::test {
+
+std::string numberedGrid(int rows, int cols) {
+    std::ostringstream s;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) s << (c ? "," : "") << 10 * r + c + 1;
+        s << "\n";
+    }
+    return s.str();
+}
 
 void GuiTest::SetUp() {
     ASSERT_TRUE(work.isValid());

@@ -26,6 +26,10 @@ class QWidget;
 
 namespace geoui::test {
 
+// A bare grid of rows x cols cells, value 10 * row + column + 1: not square, so that a
+// rotation and a swapped index show.
+std::string numberedGrid(int rows, int cols);
+
 // The child of parent (a window, a dialog) with that objectName; a test without it fails.
 template <class T = QWidget>
 T* findIn(QObject* parent, const char* name) {

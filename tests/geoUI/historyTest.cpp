@@ -31,17 +31,6 @@
 namespace geoui::test {
 namespace {
 
-// A bare grid of rows x cols cells, value 10 * row + column + 1: not square, so that a
-// rotation and a swapped index show.
-std::string numberedGrid(int rows, int cols) {
-    std::ostringstream s;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) s << (c ? "," : "") << 10 * r + c + 1;
-        s << "\n";
-    }
-    return s.str();
-}
-
 const char* kEsri =
     "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 10\nNODATA_value -9999\n"
     "1 2 3 4\n5 -9999 7 8\n9 10 11 12.5\n";

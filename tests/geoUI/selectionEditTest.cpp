@@ -24,16 +24,6 @@
 namespace geoui::test {
 namespace {
 
-// A grid of `rows` x `cols` cells, value 10 * row + column + 1.
-std::string numberedGrid(int rows, int cols) {
-    std::ostringstream s;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) s << (c ? "," : "") << 10 * r + c + 1;
-        s << "\n";
-    }
-    return s.str();
-}
-
 bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
 
 class SelectionEditTest : public ShownWindowTest {
