@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "rasterProbe.h"
+#include "textReader.h"
 
 namespace cli {
 
@@ -55,7 +56,9 @@ std::string floatText(float v, geo::NumberFormat format) {
 }
 
 void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrinter& warnings) {
-    if (!geo::isPlainTextFile(options.file) && !options.force)
+    // Opened once: a pipe or a FIFO gives its text only to the first reader.
+    geo::TextReader text(options.file);
+    if (!geo::isPlainText(text) && !options.force)
         throw CommandError("File is probably not ascii (use --force to load it anyway)");
     geo::ImportLocation& location = raster.data.location;
     location.setZoneFromText(options.zone);
@@ -66,7 +69,7 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
     load.numbers = options.numbers;
     TerminalProgress counting("Counting lines");
     TerminalProgress filling("Loading");
-    raster.load = geo::loadRasterFile(options.file, load, raster.data, counting, filling, warnings);
+    raster.load = geo::loadRasterText(text, load, raster.data, counting, filling, warnings);
 }
 
 }  // namespace cli

@@ -2,20 +2,27 @@
 // and only here; each command's work lives in its own source and takes plain options.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "atomicFileWriter.h"
+#include "errors.h"
 #include "diffCommand.h"
 #include "gridCommands.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
 #include "numberText.h"
 #include "programVersion.h"
+#include "userMessages.h"
+#include "systemMemory.h"
 #include "vectorImport.h"
 
 namespace {
@@ -38,16 +45,47 @@ void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
     addLoadOptions(cmd, o);
 }
 
-void removeTemporaryFilesAndEnd(int sig) {
-    geo::removeTemporaryFiles();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
+// The rule of zone strings, for a zone typed without its band.
+constexpr const char* kZoneRule =
+    "a UTM zone is its number from 1 to 60 followed by its band letter (C to X without I and O), as 30U";
 
 // A command line that parsed but says something impossible: exit code 2.
 int usageError(const std::string& text) {
     std::cerr << "error: " << text << '\n';
     return 2;
+}
+
+// Whether an option's text is a finite number in the user's format. Text that is no
+// number at all is a wrong command line; a number the command cannot use (a factor of 1,
+// a step of 2.5 cells) is the command's own refusal, in the editor's words.
+bool isFiniteNumber(const std::string& text, geo::NumberFormat numbers) {
+    if (!geo::isNumeric(text, numbers)) return false;
+    try {
+        geo::textToFloat(text, numbers);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// "X0:X1,Y0:Y1" of four numbers into the range texts; false for any other text.
+bool rangeOfNumbers(const std::string& text, cli::ExportOptions& options, geo::NumberFormat numbers) {
+    return cli::splitRange(text, options) &&
+           std::ranges::all_of(std::array{options.x0, options.x1, options.y0, options.y1},
+                               [numbers](const std::string& v) { return isFiniteNumber(v, numbers); });
+}
+
+// The command-line error for an option whose text is not a number: the option, its text
+// and the editor's message for the same entry.
+std::string badNumber(const std::string& option, const std::string& text, const std::string& message) {
+    return option + " '" + geo::shownText(text) + "': " + message;
+}
+
+// A zone number typed without its band letter ("30" for "30U") would silently set no
+// zone: the user meant one.
+bool isZoneWithoutBand(const std::string& text) {
+    const std::string_view t = geo::trimmed(text);
+    return !t.empty() && t.size() <= 2 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -58,10 +96,9 @@ int main(int argc, char** argv) {
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
-    // An interrupted write leaves no half-written file behind. A signal our parent has us
-    // ignore (a background job's interrupt) stays ignored.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        if (std::signal(sig, removeTemporaryFilesAndEnd) == SIG_IGN) std::signal(sig, SIG_IGN);
+    // An interrupted write leaves no half-written file behind, whichever signal ends it. A
+    // signal our parent has us ignore (a background job's interrupt) stays ignored.
+    geo::removeTemporaryFilesOnSignals();
 
     CLI::App app{"depthforge-cli: the Depthforge editor's grid work without a window", "depthforge-cli"};
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());
@@ -179,6 +216,25 @@ int main(int argc, char** argv) {
         raster->numbers = numbers;
     grid.numbers = numbers;
 
+    // Numbers and zones the command line cannot mean, before any file is read.
+    const std::pair<CLI::App*, cli::RasterOptions*> loaders[] = {
+        {infoCmd, &info.raster}, {exportCmd, &exp.raster}, {decimateCmd, &dec.raster},
+        {renderCmd, &render.raster}, {diffCmd, &diff.raster}};
+    for (const auto& [cmd, raster] : loaders) {
+        if (!cmd->parsed()) continue;
+        for (const auto& [option, text] : {std::pair{"--max-depth", &raster->maxDepth}, {"--max-height", &raster->maxHeight}})
+            if (cmd->count(option) && !isFiniteNumber(*text, numbers))
+                return usageError(badNumber(option, *text, geo::kMsgCheckImportLimits));
+        if (isZoneWithoutBand(raster->zone)) return usageError(badNumber("--zone", raster->zone, kZoneRule));
+    }
+    if (gridCmd->parsed()) {
+        if (gridCmd->count("--target") && !isFiniteNumber(grid.target, numbers))
+            return usageError(badNumber("--target", grid.target, geo::kMsgTargetLengthNotWhole));
+        if (isZoneWithoutBand(grid.zone)) return usageError(badNumber("--zone", grid.zone, kZoneRule));
+    }
+    if (decimateCmd->parsed() && !isFiniteNumber(dec.factor, numbers))
+        return usageError(badNumber("--factor", dec.factor, geo::kMsgFactorNotANumber));
+
     if (exportCmd->parsed()) {
         try {
             for (const std::string& op : operations) exp.operations.push_back(cli::parseOperation(op, numbers));
@@ -189,11 +245,11 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             return usageError(e.what());
         }
-        if (exportCmd->count("--range") && !cli::splitRange(range, exp))
-            return usageError("--range takes X0:X1,Y0:Y1 and not '" + range + "'");
+        if (exportCmd->count("--range") && !rangeOfNumbers(range, exp, numbers))
+            return usageError("--range takes X0:X1,Y0:Y1 and not '" + geo::shownText(range) + "'");
     }
-    if (applyCmd->count("--range") && !cli::splitRange(applyRange, apply.output))
-        return usageError("--range takes X0:X1,Y0:Y1 and not '" + applyRange + "'");
+    if (applyCmd->count("--range") && !rangeOfNumbers(applyRange, apply.output, numbers))
+        return usageError("--range takes X0:X1,Y0:Y1 and not '" + geo::shownText(applyRange) + "'");
     if (diffCmd->parsed() && diffCmd->count("--region")) {
         try {
             diff.region = cli::parseRegion(diffRegion);
@@ -211,6 +267,13 @@ int main(int argc, char** argv) {
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
         if (diffCmd->parsed()) return cli::runDiff(diff);
+    } catch (const geo::OutOfMemory& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where the size asked for is not known: say how much was taken.
+        std::cerr << "error: " << geo::outOfMemoryMessage() << '\n';
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << '\n';
         return 1;

@@ -32,8 +32,10 @@ struct ImportLimitTexts {
 CellRange exportRangeFromText(const EditCellMatrix& grid, const ImportLimitTexts& limits, const CellRangeTexts& range,
                               NumberFormat format);
 
-// The checks on the chosen file (Refusal: kMsgInvalidFileName, kMsgFileInUse,
-// kMsgCannotWrite; a folder: std::system_error) and the write of the range of the grid,
+// The checks on the chosen file (Refusal: kMsgInvalidFileName, then for a file that
+// exists, the file a chain of links ends at: kMsgFileReadOnly, kMsgFileInUse,
+// kMsgCannotWrite; a folder, or a name ending with a separator: std::system_error or
+// Error naming it) and the write of the range of the grid,
 // edits included, in grid form (ESRI or semicolons by the header) or as xyz points. A
 // failed write throws std::system_error and leaves an existing file as it was. The range
 // is taken by value: the writer reports progress, and a caller's range may change

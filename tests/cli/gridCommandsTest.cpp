@@ -94,7 +94,7 @@ TEST_F(CliGrid, InfoReadableInTheUsersNumberFormat) {
     // With a point locale the comma fields are not numbers.
     const CliRun point = run("info '" + f + "'");
     EXPECT_EQ(point.code, 1);
-    EXPECT_EQ(point.err, "error: '1,5' is not a valid floating point value\n");
+    EXPECT_EQ(point.err, "error: '1,5' at line 1, column 1 is not a valid floating point value\n");
 }
 
 TEST_F(CliGrid, LoadOptionsAndBadFiles) {
@@ -112,11 +112,11 @@ TEST_F(CliGrid, LoadOptionsAndBadFiles) {
         {"not plain text, forced", "info --force '" + binary + "'", 0, ""},
         {"missing file", "info '" + file("nothing.asc") + "'", 1, "error: Cannot open file"},
         {"a field that is not a number", "info '" + write("bad.csv", "1,2\n3,x4\n") + "'", 1,
-         "error: 'x4' is not a valid floating point value\n"},
+         "error: 'x4' at line 2, column 3 is not a valid floating point value\n"},
         {"absurd header size",
          "info '" + write("huge.asc", "ncols 2000000000\nnrows 2000000000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1\n") +
              "'",
-         1, "more than this computer has"},
+         1, "error: The file declares a grid of 2000000000 rows and 2000000000 columns"},
         {"depth limit", "info --max-depth 5 '" + write("deep.csv", "1;6\n7;2\n") + "'", 0, ""},
         {"no command option", "info --no-such '" + file("x") + "'", 2, "error: "},
     };
@@ -213,8 +213,8 @@ TEST_F(CliGrid, ExportChecksAndOutputPaths) {
          "error: Check ordering of x data subset range\n"},
         {"y not whole", "export '" + in + "' '" + kept + "' --range 0:3,0.5:2", 1,
          "error: Check entries for data subset y range\n"},
-        {"limit not a number", "export --max-height '' '" + in + "' '" + kept + "'", 1,
-         "error: Check entries for max import height and depth\n"},
+        {"limit not a number", "export --max-height '' '" + in + "' '" + kept + "'", 2,
+         "error: --max-height '': Check entries for max import height and depth\n"},
         {"reserved character", "export '" + in + "' '" + file("a:b.csv") + "'", 1,
          "error: Invalid filename, name may contain reserved characters\n"},
         {"missing folder", "export '" + in + "' '" + file("no/such/out.csv") + "'", 1,
@@ -278,7 +278,7 @@ TEST_F(CliGrid, Decimate) {
     };
     for (const Case& c : {Case{"1", 1, "error: Decimation factor must be greater than 1\n"},
                           Case{"2.5", 1, "error: Could not parse text in field as number\n"},
-                          Case{"abc", 1, "error: Could not parse text in field as number\n"},
+                          Case{"abc", 2, "error: --factor 'abc': Could not parse text in field as number\n"},
                           Case{"4.0", 1, "error: '4.0' is not a valid integer value\n"},
                           Case{"4", 1, "error: The reduced grid has no cells, nothing was written\n"}}) {
         SCOPED_TRACE(c.factor);

@@ -169,7 +169,6 @@ TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
          "Target x or y length 100000000 would make a grid of 100000000 x 50000000 nodes, more than the 250000000 an "
          "import can make"},
         {"target not whole", "'" + ramp + "' OUT --target 12.5", "Integer value required for target x or y length"},
-        {"target letters", "'" + ramp + "' OUT --target abc", "Integer value required for target x or y length"},
         {"header not skipped", "'" + kVectorData + "mass_topo_survey.xyz' OUT",
          "Unable to parse input at line 1 field 0, x is not a floating point value"},
         {"all points equal", "'" + write("same.xyz", "1 1 1\n1 1 2\n1 1 3\n") + "' OUT",
