@@ -152,7 +152,7 @@ TEST_F(DifferenceViewTest, CompareRefusesAFileOnOtherCellsOrUnreadable) {
          "The grids differ in position: easting 1000, northing 2000 and easting 1001, northing 2000"},
         {"no header", std::string(kRows), "The grids differ in position: the first has an ESRI header"},
         {"not a number", std::string(kHeader) + "10 10 10 10\n10 ten 10 10\n10 10 10 10\n",
-         "'ten' is not a valid floating point value"},
+         "'ten' at line 8, column 4 is not a valid floating point value"},
     };
     const QRgb depthColour = cellPixel(0, 0);
     for (const Case& c : cases) {
