@@ -6,6 +6,8 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_BENCH ?= build-bench
 BUILD_LAUNCHER_WIN ?= build-launcher-win
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -16,10 +18,12 @@ DEPS := cmake ninja-build g++ pkg-config make \
         libcli11-dev nlohmann-json3-dev \
         libgdal-dev libproj-dev \
         libgtest-dev libgmock-dev
-# Tools only the tests use: a virtual display for the smoke test, and the Windows
-# cross-build of the launcher with Wine to run its tests.
+# Tools only the tests use: a virtual display for the smoke test, the Windows
+# cross-build of the launcher with Wine to run its tests, and clang with its runtime
+# libraries (libFuzzer, the sanitizers) for the fuzz targets.
 TEST_DEPS := xvfb xauth xdotool imagemagick fonts-dejavu-core \
-        g++-mingw-w64-x86-64-posix wine64
+        g++-mingw-w64-x86-64-posix wine64 \
+        clang libclang-rt-dev
 # The Debian package is made by CPack; dpkg-shlibdeps (dpkg-dev) finds its dependencies.
 PACKAGE_DEPS := dpkg-dev file
 # Extra packages for `make bench` only (the peer tools and the measuring tools).
@@ -38,7 +42,7 @@ define install_missing
 	else echo "All Debian packages present."; fi
 endef
 
-.PHONY: deps test-deps bench-deps configure build build-asan test test-asan run bench clean install package
+.PHONY: deps test-deps bench-deps configure build build-asan test test-asan run bench clean install package fuzz
 
 deps:
 	$(call install_missing,$(DEPS))
@@ -73,6 +77,15 @@ test: test-deps build
 test-launcher-win: test-deps
 	JOBS=$(JOBS) bash launcher/test-win.sh $(BUILD_LAUNCHER_WIN)
 
+# The fuzz targets built with clang and libFuzzer into $(BUILD_FUZZ)/, each run for
+# FUZZ_SECONDS (FUZZ_TARGETS: some of them); what they find stays in fuzz/found/.
+FUZZ_TARGETS ?=
+fuzz: test-deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDF_FUZZ=ON -DDF_BUILD_GUI=OFF -DDF_BUILD_LAUNCHER=OFF -DDF_WITH_GDAL=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD_FUZZ) --target fuzz_targets -j $(JOBS)
+	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display: Depthforge is a desktop program and needs one."; \
@@ -99,4 +112,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_LAUNCHER_WIN) bench/out
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_LAUNCHER_WIN) $(BUILD_FUZZ) bench/out

@@ -18,6 +18,7 @@
 
 #include "atomicFileWriter.h"
 #include "rasterProbe.h"
+#include "textReader.h"
 
 namespace cli {
 
@@ -82,8 +83,14 @@ StandardInputCopy::StandardInputCopy() {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
+    // Removed with the writers' new files when a signal ends the program.
+    geo::registerTemporaryFile(path_);
     std::FILE* out = std::fopen(path_.c_str(), "wb");
-    if (!out) throw std::system_error(errno, std::generic_category(), "Cannot copy standard input to " + path_);
+    if (!out) {
+        const int e = errno;
+        geo::forgetTemporaryFile(path_);
+        throw std::system_error(e, std::generic_category(), "Cannot copy standard input to " + path_);
+    }
     std::vector<char> buffer(std::size_t{1} << 20);
     bool failed = false;
     for (;;) {
@@ -94,12 +101,15 @@ StandardInputCopy::StandardInputCopy() {
     failed |= std::ferror(stdin) != 0;
     failed |= std::fclose(out) != 0;
     if (failed) {
+        const int e = errno;
         std::remove(path_.c_str());
-        throw std::system_error(errno, std::generic_category(), "Cannot read standard input");
+        geo::forgetTemporaryFile(path_);
+        throw std::system_error(e, std::generic_category(), "Cannot read standard input");
     }
 }
 
 StandardInputCopy::~StandardInputCopy() {
+    geo::forgetTemporaryFile(path_);
     std::remove(path_.c_str());
     gScratchPath[0] = '\0';
 }
@@ -119,10 +129,6 @@ std::string withStandardInputNamed(std::string text) {
     return text;
 }
 
-void removeScratchFiles() noexcept {
-    if (gScratchPath[0] != '\0') ::unlink(gScratchPath);
-}
-
 std::string positionText(double v, bool exact, geo::NumberFormat format) {
     return exact ? shortestText(v, format) : shortestText(static_cast<float>(v), format);
 }
@@ -131,8 +137,19 @@ std::string floatText(float v, geo::NumberFormat format) { return shortestText(v
 
 void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrinter& warnings) {
     const std::string path = readablePath(options.file);
-    const bool gdal = geo::readsThroughGdal(path);
-    if (!gdal) {
+    // A pipe or a FIFO named as FILE gives its bytes only to the first reader: it is read
+    // once, as text, and never probed for GDAL's formats (standard input, "-", is copied
+    // to a file that every reader can open).
+    std::error_code ec;
+    std::optional<geo::TextReader> stream;
+    if (!std::filesystem::is_regular_file(path, ec) && std::filesystem::exists(path, ec) &&
+        !std::filesystem::is_directory(path, ec))
+        stream.emplace(path);
+    const bool gdal = !stream && geo::readsThroughGdal(path);
+    if (stream) {
+        if (!geo::isPlainText(*stream) && !options.force)
+            throw CommandError("File is probably not ascii (use --force to load it anyway)");
+    } else if (!gdal) {
         if (const auto missing = geo::missingFormatSupport(path)) throw CommandError(*missing);
         if (!geo::isPlainTextFile(path) && !options.force)
             throw CommandError("File is probably not ascii (use --force to load it anyway)");
@@ -146,7 +163,8 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
     load.numbers = options.common.numbers;
     TerminalProgress counting("Counting lines", options.common.quiet);
     TerminalProgress filling(gdal ? "Reading" : "Loading", options.common.quiet);
-    raster.load = geo::loadDataSetFile(path, load, options.choice, raster.data, counting, filling, warnings);
+    raster.load = stream ? geo::loadRasterText(*stream, load, raster.data, counting, filling, warnings)
+                         : geo::loadDataSetFile(path, load, options.choice, raster.data, counting, filling, warnings);
 }
 
 }  // namespace cli

@@ -89,7 +89,8 @@ struct LoadedRaster {
 void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrinter& warnings);
 
 // Standard input copied to a scratch file, which readers that map or seek can open; the
-// file goes when this does (and on an interrupt, with removeScratchFiles).
+// file goes when this does (and on a signal that ends the program, with the writers'
+// new files: geo::removeTemporaryFiles).
 class StandardInputCopy {
 public:
     StandardInputCopy();
@@ -106,8 +107,6 @@ private:
 std::string readablePath(const std::string& file);
 // The scratch copy's path in a message, put back as "-" (standard input).
 std::string withStandardInputNamed(std::string text);
-// Async-signal-safe: removes the scratch copy of standard input, for an interrupt.
-void removeScratchFiles() noexcept;
 
 // The shortest text that reads back as the same float, in the given number format.
 std::string floatText(float v, geo::NumberFormat format);

@@ -2,6 +2,8 @@
 // and only here; each command's work lives in its own source and takes plain options.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -9,16 +11,21 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "atomicFileWriter.h"
 #include "dataSetFiles.h"
+#include "errors.h"
 #include "diffCommand.h"
 #include "gridCommands.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
 #include "numberText.h"
 #include "programVersion.h"
+#include "systemMemory.h"
+#include "userMessages.h"
 #include "utm.h"
 #include "vectorImport.h"
 
@@ -109,6 +116,13 @@ void addXyzOptions(CLI::App* cmd, cli::OutputOptions& o, CLI::Option* xyz) {
         ->needs(xyz);
 }
 
+// A zone number typed without its band letter ("30" for "30U") would silently set no
+// zone: the user meant one. Other invalid zones leave no zone set, as they always have.
+bool isZoneWithoutBand(const std::string& text) {
+    const std::string_view t = geo::trimmed(text);
+    return !t.empty() && t.size() <= 2 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // --max-depth, --max-height and --zone as typed: numbers and a zone, or a usage error.
 void checkLoadOptions(const cli::RasterOptions& o, geo::NumberFormat numbers) {
     struct Limit {
@@ -121,8 +135,7 @@ void checkLoadOptions(const cli::RasterOptions& o, geo::NumberFormat numbers) {
             !std::isfinite(v))
             throw UsageError(std::string(l.option) + " takes a number of metres, not '" + l.text + "'");
     }
-    if (!o.zone.empty() && !geo::Utm::isValidZone(o.zone))
-        throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(o.zone));
+    if (isZoneWithoutBand(o.zone)) throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(o.zone));
 }
 
 // A whole number of at least `least` as typed, or a usage error naming the option.
@@ -152,23 +165,15 @@ void readRangeOptions(CLI::App* cmd, const std::string& range, const std::string
     }
 }
 
-void removeTemporaryFilesAndEnd(int sig) {
-    geo::removeTemporaryFiles();
-    cli::removeScratchFiles();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
-    // An interrupted write leaves no half-written file behind. A signal our parent has us
-    // ignore (a background job's interrupt) stays ignored.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        if (std::signal(sig, removeTemporaryFilesAndEnd) == SIG_IGN) std::signal(sig, SIG_IGN);
+    // An interrupted write leaves no half-written file behind, whichever signal ends it. A
+    // signal our parent has us ignore (a background job's interrupt) stays ignored.
+    geo::removeTemporaryFilesOnSignals();
 
     CLI::App app{"depthforge-cli: the Depthforge editor's grid work without a window", "depthforge-cli"};
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());
@@ -414,7 +419,7 @@ int main(int argc, char** argv) {
             if (grid.xyz && !grid.out.save.format.empty())
                 throw UsageError("--format writes a grid; --xyz writes points as text: give one of them");
             grid.target = wholeNumber("--target", target, 2, "a whole number of 2 or more");
-            if (!grid.zone.empty() && !geo::Utm::isValidZone(grid.zone))
+            if (isZoneWithoutBand(grid.zone))
                 throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(grid.zone));
         }
         if (diffCmd->parsed() && diffCmd->count("--region")) {
@@ -438,6 +443,13 @@ int main(int argc, char** argv) {
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
         if (diffCmd->parsed()) return cli::runDiff(diff);
+    } catch (const geo::OutOfMemory& e) {
+        std::cerr << "error: " << e.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where the size asked for is not known: say how much was taken.
+        std::cerr << "error: " << geo::outOfMemoryMessage() << '\n';
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "error: " << cli::withStandardInputNamed(e.what()) << '\n';
         return 1;

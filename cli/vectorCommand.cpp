@@ -12,6 +12,7 @@
 #include "rasterProbe.h"
 #include "rasterLoader.h"
 #include "shapefileReader.h"
+#include "textReader.h"
 #include "numberText.h"
 #include "userMessages.h"
 #include "vectorImport.h"
@@ -65,6 +66,8 @@ int runGrid(const GridVectorOptions& o) {
     settings.flip = o.flip;
     if (settings.shapefile) {
         const std::string base = o.vector.substr(0, o.vector.size() - 4);
+        // The shapefile itself first: a missing x.shp is not a missing x.dbf.
+        geo::ShapefileReader::checkShapefile(base);
         if (!geo::shapefileTableExists(base)) throw geo::Refusal(geo::msgShapefileTableNotFound(base));
         settings.field = o.zFromPoints ? -2 : chooseField(base, o.field);
     }

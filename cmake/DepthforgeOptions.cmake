@@ -10,6 +10,17 @@ if(DF_SANITIZE)
   add_link_options(${DF_SANITIZE_FLAGS})
 endif()
 
+# The fuzz build (make fuzz, with clang): everything instrumented for libFuzzer's coverage
+# and checked by the sanitizers; the fuzz targets link libFuzzer's main.
+if(DF_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "DF_FUZZ needs clang (libFuzzer): configure with CXX=clang++")
+  endif()
+  set(DF_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${DF_FUZZ_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(df_target_defaults target)
   target_compile_options(${target} PRIVATE ${DF_WARNINGS} -fno-fast-math)
 endfunction()

@@ -10,6 +10,7 @@
 
 #include "numberText.h"
 #include "parallel.h"
+#include "systemMemory.h"
 
 // Eight-lane vectors pass only between always-inlined helpers of the AVX2 path, so the
 // note that their calling convention depends on AVX does not concern this file.
@@ -396,7 +397,13 @@ PixelAllocator allocateInto(PixelImage& image) {
     return [&image](int width, int height) {
         image.width = width;
         image.height = height;
-        image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        try {
+            image.pixels.assign(pixels, 0);
+        } catch (const std::bad_alloc&) {
+            throw outOfMemory(static_cast<double>(pixels) * sizeof(std::uint32_t),
+                              "the picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        }
         return image.pixels.data();
     };
 }

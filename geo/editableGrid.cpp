@@ -9,16 +9,17 @@
 #include <string>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "fieldScan.h"
 #include "lineEnds.h"
 #include "parallel.h"
 #include "rasterProbe.h"
+#include "systemMemory.h"
 #include "textReader.h"
 #include "numberText.h"
 
@@ -28,33 +29,15 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-std::string gigabytes(double bytes, NumberFormat format) {
-    const double gb = bytes / 1e9;
-    return floatToText(gb < 10 ? std::round(gb * 10) / 10 : std::round(gb), format) + " GB";
-}
 
-// A header may claim any size; refuse what this computer cannot hold before allocating.
-void checkGridSize(int rows, int cols, NumberFormat format) {
-    if (rows < 0 || cols < 0)
-        throw std::length_error("The grid size of " + intToText(rows) + " rows and " + intToText(cols) +
-                                " columns is not valid");
-    const double bytes = static_cast<double>(rows) * static_cast<double>(cols) * sizeof(EditCell);
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const double physical = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0;
-    if (physical > 0 && bytes > physical)
-        throw std::length_error("A grid of " + intToText(rows) + " rows and " + intToText(cols) + " columns needs " +
-                                gigabytes(bytes, format) + " of memory, more than this computer has (" +
-                                gigabytes(physical, format) + ")");
-}
-
-EditCellMatrix allocateGrid(int rows, int cols, NumberFormat format) {
-    checkGridSize(rows, cols, format);
+EditCellMatrix allocateGrid(int rows, int cols, std::size_t dataBytes, NumberFormat format) {
+    checkGridSize(rows, cols, dataBytes, availableMemory(), format);
     try {
         return EditCellMatrix(rows, cols);
     } catch (const std::bad_alloc&) {
         throw std::length_error("Not enough memory for a grid of " + intToText(rows) + " rows and " + intToText(cols) +
-                                " columns");
+                                " columns (" + memoryText(static_cast<double>(rows) * cols * sizeof(EditCell), format) +
+                                ")");
     }
 }
 
@@ -78,20 +61,44 @@ struct CellRules {
             return true;
         }
         double v = plainValue;
-        if (!plain && (!tryTextToFloat(s, format, v) || !std::isfinite(v))) return false;
+        if (!plain && (!tryTextToFloat(s, format, v) || !std::isfinite(v))) {
+            // The no-data mark our own semicolon and xyz exports write.
+            if (!esri && s.size() == 1 && s[0] == 'n') {
+                out = kNaN;
+                return true;
+            }
+            return false;
+        }
         if (esri && bigNodata && std::fabs(v) > absNodata) {
             out = kNaN;
             return true;
         }
         if (esri) v *= cellvalue;
-        out = (v > maxDepth || v < -maxHeight) ? kNaN : static_cast<float>(v);
+        // Beyond what a cell holds is beyond any limit: no data, never an infinite cell.
+        const auto f = static_cast<float>(v);
+        out = (v > maxDepth || v < -maxHeight || std::isinf(f)) ? kNaN : f;
         return true;
     }
 };
 
-[[noreturn]] void throwNotANumber(const std::string& text, NumberFormat format) {
-    (void)textToFloat(text, format);  // throws the reader's own conversion error
-    throw ConvertError("'" + text + "' is not a valid floating point value", text);
+// The field at a line and column of the file (both from 1) is not a number.
+[[noreturn]] void throwNotANumber(const std::string& text, std::size_t line, std::size_t column) {
+    throw ConvertError("'" + shownText(text) + "' at line " + intToText(static_cast<std::int64_t>(line)) +
+                           ", column " + intToText(static_cast<std::int64_t>(column)) +
+                           " is not a valid floating point value",
+                       text);
+}
+
+// Where a field's text starts in its line, from 1. Fields are views into the line except
+// a quoted one with doubled quotes (its text made anew) and the empty field after a final
+// delimiter.
+std::size_t columnOf(std::string_view field, std::string_view line) {
+    const char* const begin = line.data();
+    if (field.data() >= begin && field.data() <= begin + line.size())
+        return static_cast<std::size_t>(field.data() - begin) + 1;
+    if (field.empty()) return line.size() + 1;
+    const std::size_t at = line.find(field.substr(0, field.find('"')));
+    return at == std::string_view::npos ? 1 : at + 1;
 }
 
 // The outcome of parsing one stretch of the text.
@@ -103,6 +110,8 @@ struct ChunkResult {
     bool failed = false;     // field number failedAt is not a number
     std::size_t failedAt = 0;
     std::string failedText;
+    std::size_t failedLine = 0;    // its line in the stretch, from 0
+    std::size_t failedColumn = 0;  // its column in that line, from 1
     bool ragged = false;  // line number raggedLine has raggedFields fields, not the expected count
     std::size_t raggedLine = 0;
     std::size_t raggedFields = 0;
@@ -145,6 +154,8 @@ ChunkResult parseChunk(const TextReader& reader, std::size_t begin, std::size_t 
                                                res.failed = true;
                                                res.failedAt = res.fields;
                                                res.failedText = std::string(field);
+                                               res.failedLine = res.lines;
+                                               res.failedColumn = columnOf(field, line);
                                                convertUpTo = 0;
                                            }
                                        }
@@ -213,16 +224,18 @@ private:
 // painting (reports of no rows filled yet): the grid's memory is touched for the first
 // time as it is allocated, which for hundreds of megabytes took long enough to freeze the
 // window.
-EditCellMatrix allocateGridReporting(int rows, int cols, NumberFormat format, Progress& progress) {
+EditCellMatrix allocateGridReporting(int rows, int cols, std::size_t dataBytes, NumberFormat format,
+                                     Progress& progress) {
     constexpr double kHelperFromCells = 4 << 20;
     if (static_cast<double>(rows) * static_cast<double>(cols) < kHelperFromCells)
-        return allocateGrid(rows, cols, format);
+        return allocateGrid(rows, cols, dataBytes, format);
+    checkGridSize(rows, cols, dataBytes, availableMemory(), format);
     EditCellMatrix m;
     std::exception_ptr error;
     std::atomic<bool> done{false};
     std::thread helper([&] {
         try {
-            m = allocateGrid(rows, cols, format);
+            m = allocateGrid(rows, cols, dataBytes, format);
         } catch (...) {
             error = std::current_exception();
         }
@@ -253,9 +266,11 @@ struct FillSummary {
 // split between threads when it is large. Stretches after the first are parsed into
 // their own stores and placed once the fields before them are counted, so the cells are
 // exactly those of one reading from the start. Throws the first conversion error in
-// stream order that falls inside the grid.
-FillSummary fillGrid(TextReader& reader, std::size_t begin, char delimiter, const CellRules& rules, std::size_t perLine,
-                     EditCellMatrix& m, Progress& progress, const FillOptions& fill) {
+// stream order that falls inside the grid, naming its line (the text at `begin` is line
+// firstLine of the file) and column.
+FillSummary fillGrid(TextReader& reader, std::size_t begin, std::size_t firstLine, char delimiter,
+                     const CellRules& rules, std::size_t perLine, EditCellMatrix& m, Progress& progress,
+                     const FillOptions& fill) {
     const std::string_view text = reader.text();
     const std::size_t end = text.size();
     const std::size_t limit = m.size();
@@ -296,6 +311,8 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, char delimiter, cons
     std::vector<ChunkResult> results(threads);
     std::vector<std::exception_ptr> errors(threads);
     std::atomic<unsigned> finished{0};
+    std::mutex finishing;
+    std::condition_variable allFinished;
     ThreadGroup workers;  // joined on every way out, before what they write to goes
     workers.threads.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t) {
@@ -310,7 +327,11 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, char delimiter, cons
                 errors[t] = std::current_exception();
             }
             othersDone[t].store(results[t].fields, std::memory_order_relaxed);
-            finished.fetch_add(1, std::memory_order_release);
+            {
+                const std::lock_guard<std::mutex> lock(finishing);
+                finished.fetch_add(1, std::memory_order_release);
+            }
+            allFinished.notify_one();
         });
     }
     try {
@@ -318,10 +339,14 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, char delimiter, cons
     } catch (...) {
         errors[0] = std::current_exception();
     }
-    // Keep the window painting while the other stretches finish.
-    while (finished.load(std::memory_order_acquire) < threads - 1) {
+    // Keep the window painting while the other stretches finish, and go on as soon as they
+    // have: a small text split between threads must not wait out a whole pause.
+    for (std::unique_lock<std::mutex> lock(finishing); finished.load(std::memory_order_acquire) < threads - 1;) {
+        lock.unlock();
         progress.report(rowsDone(i), rows);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lock.lock();
+        allFinished.wait_for(lock, std::chrono::milliseconds(5),
+                             [&] { return finished.load(std::memory_order_acquire) >= threads - 1; });
     }
     workers.joinAll();
     if (threads > 1) progress.report(rowsDone(i), rows);
@@ -336,7 +361,8 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, char delimiter, cons
             sum.anyData = r.anyData;  // the first stretch stores inside the grid only
         else if (k < limit && stores[t].moveTo(cells + k, std::min(r.stored, limit - k)))
             sum.anyData = true;
-        if (r.failed && k + r.failedAt < limit) throwNotANumber(r.failedText, rules.format);
+        if (r.failed && k + r.failedAt < limit)
+            throwNotANumber(r.failedText, firstLine + lines + r.failedLine, r.failedColumn);
         if (r.ragged && !sum.ragged) {
             sum.ragged = true;
             sum.raggedLine = lines + r.raggedLine;
@@ -350,6 +376,23 @@ FillSummary fillGrid(TextReader& reader, std::size_t begin, char delimiter, cons
 
 }  // namespace
 
+void checkGridSize(int rows, int columns, std::size_t dataBytes, std::uint64_t availableBytes, NumberFormat format) {
+    const std::string size = intToText(rows) + " rows and " + intToText(columns) + " columns";
+    if (rows < 0 || columns < 0) throw std::length_error("The grid size of " + size + " is not valid");
+    const double cells = static_cast<double>(rows) * static_cast<double>(columns);
+    // A value takes at least a character and a separator.
+    const double values = static_cast<double>(dataBytes / 2 + 1);
+    if (cells > kPlausibleCells && cells > kMostCellsPerValue * values)
+        throw std::length_error("The file declares a grid of " + size + " (" + intToText(static_cast<std::int64_t>(cells)) +
+                                " cells), far more than its " + intToText(static_cast<std::int64_t>(dataBytes)) +
+                                " bytes of values can hold");
+    const double bytes = cells * sizeof(EditCell);
+    if (availableBytes > 0 && bytes > static_cast<double>(availableBytes))
+        throw std::length_error("A grid of " + size + " needs " + memoryText(bytes, format) +
+                                " of memory, more than is available (" +
+                                memoryText(static_cast<double>(availableBytes), format) + ")");
+}
+
 void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, const ImportLimits& limits,
                                 NumberFormat format, RasterHeader& header, ImportLocation& location, Progress& progress,
                                 Messages& messages, const FillOptions& fill) {
@@ -357,11 +400,11 @@ void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, co
     // Earlier passes (line counting) touched the whole text; let it go before the grid
     // takes its memory.
     text.releasePages(0, text.text().size());
-    EditCellMatrix m = allocateGridReporting(layout.rows, layout.columns, format, progress);
-
     text.rewind();
-    progress.report(0, layout.rows);
     for (int h = 0; h < layout.headerRows; ++h) text.readLine();
+    EditCellMatrix m =
+        allocateGridReporting(layout.rows, layout.columns, text.text().size() - text.position(), format, progress);
+    progress.report(0, layout.rows);
 
     CellRules rules;
     rules.esri = header.isEsri;
@@ -374,7 +417,9 @@ void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, co
     rules.format = format;
     // Rows of a bare matrix are lines; an ESRI file may wrap a row over several lines.
     const auto perLine = static_cast<std::size_t>(header.isEsri ? 0 : std::max(layout.columns, 0));
-    const FillSummary sum = fillGrid(text, text.position(), layout.delimiter, rules, perLine, m, progress, fill);
+    const FillSummary sum =
+        fillGrid(text, text.position(), static_cast<std::size_t>(std::max(layout.headerRows, 0)) + 1, layout.delimiter,
+                 rules, perLine, m, progress, fill);
 
     // The fill takes the values as one stream whatever the file's shape; say when the
     // shape does not match, since values then sit in other cells than the file shows.

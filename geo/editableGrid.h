@@ -3,6 +3,7 @@
 // user's edits, so that edits can be undone at once and never overwrite loaded data.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,16 @@ struct FillOptions {
     unsigned maxThreads = 0;                              // 0: the machine's cores, at most 4
 };
 
+// The check a load makes before it takes memory for a grid of rows x columns whose values
+// are dataBytes of text: std::length_error naming the size when it is below 0, when it is
+// far more than the text can hold (above kPlausibleCells and above kMostCellsPerValue
+// times the values its bytes can carry, each value taking a character and a separator;
+// a short file of plausible size is filled with zeros), or when its cells need more than
+// availableBytes of memory (0: not known).
+inline constexpr double kPlausibleCells = 1e6;
+inline constexpr double kMostCellsPerValue = 100;
+void checkGridSize(int rows, int columns, std::size_t dataBytes, std::uint64_t availableBytes, NumberFormat format);
+
 class EditableGrid {
 public:
     // Row 0 is the northern (first) data row, column 0 the western (first) field.
@@ -57,9 +68,12 @@ public:
     // set and the location's degrees choice, the location takes its corner and steps from
     // the header and the grid is re-gridded onto metres, updating the header.
     //
-    // All or nothing: a field that is not a number (ConvertError naming it), a size that
-    // cannot be held (std::length_error, before allocating) or a failed re-gridding leaves
-    // matrix, header and location exactly as they were.
+    // Without an ESRI header a field "n" (the no-data mark of our semicolon and xyz
+    // exports) gives NaN, and so does, in both forms, a value beyond what a float holds.
+    //
+    // All or nothing: a field that is not a number (ConvertError naming it, its line and
+    // column), a size checkGridSize refuses (std::length_error, before allocating) or a
+    // failed re-gridding leaves matrix, header and location exactly as they were.
     void fillFromText(TextReader& text, const RasterLayout& layout, const ImportLimits& limits, NumberFormat format,
                       RasterHeader& header, ImportLocation& location, Progress& progress, Messages& messages,
                       const FillOptions& fill = {});

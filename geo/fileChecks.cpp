@@ -8,6 +8,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -41,6 +42,20 @@ bool isFileInUse(const std::string& path) {
     }
     ::close(fd);
     return inUse;
+#endif
+}
+
+bool isReadOnlyFile(const std::string& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 || ::_access(path.c_str(), 2) != 0;
+#else
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    // The superuser may write anything; a file without write permission is read-only to
+    // them too, as the user who marked it meant.
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 #endif
 }
 

@@ -53,8 +53,35 @@ std::string metresText(double metres, NumberFormat format) { return floatToText(
 
 bool acceptsEdits(const EditableGrid& grid) { return grid.matrix.rows() > 0; }
 
+namespace {
+
+// Refuses a polygon edit that would take a cell of the region beyond what a float holds
+// (an infinite cell is written as no file can be read back), before any cell changes.
+// newDiff gives a cell's edit layer after the edit, in double.
+template <class NewDiff>
+void refuseOverflow(const GridEdit& edit, const EditableGrid& grid, const CellPolygon& region, NewDiff newDiff) {
+    const std::size_t columns = static_cast<std::size_t>(grid.matrix.cols());
+    for (const CellRun& run : EditableGrid::insideRuns(region, grid.matrix.rows(), grid.matrix.cols())) {
+        const EditCell* row = grid.matrix.data() + static_cast<std::size_t>(run.row) * columns;
+        for (int x = run.firstColumn; x <= run.lastColumn; ++x) {
+            EditCell after = row[x];
+            after.diff = static_cast<float>(newDiff(row[x]));
+            if (std::isinf(after.diff) || std::isinf(after.val()))
+                throw Refusal("\"" + describe(edit, NumberFormat{}) +
+                              "\" would take depths beyond what a cell holds (-3.4E38 to 3.4E38 m): nothing was "
+                              "changed");
+        }
+    }
+}
+
+}  // namespace
+
 bool apply(const GridEdit& edit, EditableGrid& grid) {
     if (!acceptsEdits(grid)) return false;
+    if (const auto* e = std::get_if<ChangeHeight>(&edit))
+        refuseOverflow(edit, grid, e->region, [&](const EditCell& c) { return static_cast<double>(c.diff) - e->metres; });
+    if (const auto* e = std::get_if<SetDepth>(&edit))
+        refuseOverflow(edit, grid, e->region, [&](const EditCell& c) { return e->depth - static_cast<double>(c.base); });
     std::visit(Overloaded{
                    [&](const ChangeHeight& e) { grid.raiseTerrain(e.metres, e.region); },
                    [&](const SetDepth& e) { grid.setDepth(e.depth, e.region); },

@@ -73,7 +73,9 @@ struct EditUndo {
 bool acceptsEdits(const EditableGrid& grid);
 
 // Applies the edit; false, and nothing done, when the grid accepts no edits. Keeps
-// nothing: a caller without a history pays no copy of the edit layer.
+// nothing: a caller without a history pays no copy of the edit layer. A raise, lower or
+// set depth that would take a cell beyond what a float holds is refused (Refusal) before
+// any cell changes.
 bool apply(const GridEdit& edit, EditableGrid& grid);
 // Applies the edit as apply does and returns what undoes it.
 EditUndo applyKeepingUndo(const GridEdit& edit, EditableGrid& grid);

@@ -44,9 +44,10 @@ struct MapWindow {
 std::optional<CellRange> rangeInMapWindow(const EditCellMatrix& grid, const RasterHeader& header,
                                           const MapWindow& window);
 
-// The checks on a chosen file before anything is written: kMsgInvalidFileName,
-// kMsgFileInUse, kMsgCannotWrite (Refusal); a folder, std::system_error. Standard
-// output ("-") passes.
+// The checks on a chosen file before anything is written: kMsgInvalidFileName, then
+// for a file that exists, the file a chain of links ends at: kMsgFileReadOnly,
+// kMsgFileInUse, kMsgCannotWrite (Refusal); a folder, or a name ending with a
+// separator: std::system_error or Error naming it. Standard output ("-") passes.
 void checkExportFile(const std::string& path);
 
 // The checks on the chosen file (checkExportFile) and the write of the range of the

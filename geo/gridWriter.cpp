@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "atomicFileWriter.h"
+#include "errors.h"
 #include "rasterProbe.h"
 #include "rasterHeader.h"
 #include "textReader.h"
@@ -41,6 +42,16 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
     if (writeXYZ && range.lastRow >= range.firstRow && range.lastColumn >= range.firstColumn &&
         (range.lastRow >= R || range.lastColumn >= C))
         throw std::out_of_range("Range check error: export range beyond the grid");
+
+    // What a header holds must read back: no infinite or undefined position, no step of
+    // zero or below (the loader refuses such headers; a vector import refuses such data).
+    const auto fine = [](float v) { return std::isfinite(v); };
+    if (rasterHeader.isEsri && !(fine(rasterHeader.easting) && fine(rasterHeader.northing) && fine(rasterHeader.dx) &&
+                                 fine(rasterHeader.dy) && rasterHeader.dx > 0 && rasterHeader.dy > 0))
+        throw Error("The grid's corner (" + floatToText(rasterHeader.easting, format) + ", " +
+                    floatToText(rasterHeader.northing, format) + ") or cell steps (" +
+                    floatToText(rasterHeader.dx, format) + ", " + floatToText(rasterHeader.dy, format) +
+                    ") cannot be written to a file that reads back: nothing was written");
 
     const int rowsToWrite = range.lastRow - range.firstRow + 1;
     ProgressScope scope(progress);
@@ -122,6 +133,9 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
             out.write(head);
         }
         const int lastCol = std::min(range.lastColumn, C - 1);
+        // A row of one value has no semicolon beside its decimal comma to tell it from two
+        // values: such a grid is written with decimal points, which every format reads.
+        const NumberFormat valueFormat = !esri && lastCol == range.firstColumn ? NumberFormat{} : format;
         for (int r = range.firstRow; r <= range.lastRow && r < R; ++r) {
             if (r != range.firstRow) out.write(kLineBreak);
             const float* row = data.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(C);
@@ -134,7 +148,7 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
                     std::memcpy(p, noData.data(), noData.size());
                     p += noData.size();
                 } else {
-                    p += roundedToText(v, decimals, p, format);
+                    p += roundedToText(v, decimals, p, valueFormat);
                 }
                 out.advance(static_cast<std::size_t>(p - start));
             }

@@ -28,7 +28,8 @@ inline char xyzFieldSeparator(NumberFormat format) { return format.decimalSepara
 // data: as xyz points (x,y,value a line, xyzFieldSeparator between them), or as a grid,
 // the ESRI form with its six-line header when header.isEsri (values separated by
 // blanks, no data "-3e+038"; this also resets the record's no-data value and text to
-// those), otherwise separated by ";" with "n" for no data. Values are written rounded to
+// those), otherwise separated by ";" with "n" for no data (a grid of one column with decimal
+// points, which its reader cannot take for two values). Values are written rounded to
 // options.decimals (tenths by default), numbers in the given format; lines are separated
 // by CR LF with none after the last. Reports (rows written, rows) every 50 rows.
 // Positions: with an ESRI header easting + c * dx and northing + (R - 1 - r) * dy (R
@@ -39,7 +40,8 @@ inline char xyzFieldSeparator(NumberFormat format) { return format.decimalSepara
 // No rows in data: nothing is written and no file is made. The file is written beside
 // saveFileName and put in its place when complete: on failure (std::system_error)
 // an existing file stays as it was. A range below 0, or an xyz range beyond data,
-// throws std::out_of_range before anything is written.
+// throws std::out_of_range before anything is written; an ESRI header whose corner or
+// steps would not read back (not finite, a step not above 0) throws Error.
 void writeGridRange(const std::string& saveFileName, const CellRange& range, bool writeXYZ, NumberFormat format,
                     Progress& progress, RasterHeader& header, const FloatMatrix& data,
                     const TextGridOptions& options = {});

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
+#include "errors.h"
 #include "rasterHeader.h"
 #include "utm.h"
 #include "numberText.h"
@@ -57,7 +57,9 @@ FloatMatrix ImportLocation::regridOntoUtm(const FloatMatrix& m, RasterHeader& ra
     const double lon0 = longitude.value();
     const double stepX = dx.value();
     const double stepY = dy.value();
-    if (ncols < 2) throw std::invalid_argument("A grid of a single column cannot be re-gridded onto UTM metres");
+    // The easting step would divide by zero: refused as a failure of ours, so that every
+    // caller reports it and keeps its grid.
+    if (ncols < 2) throw Error("A grid of a single column cannot be re-gridded onto UTM metres");
 
     const double lonE = lon0 + (ncols - 1) * stepX;
     const int refZone = Utm::zoneNumber(lon0 + (ncols / 2.0) * stepX);

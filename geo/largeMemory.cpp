@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <new>
 
+#include "systemMemory.h"
+
 #ifndef _WIN32
 #include <sys/mman.h>
 #endif
@@ -20,7 +22,7 @@ void* allocateLarge(std::size_t bytes) {
     // huge-page boundary.
     const std::size_t size = mappedSize(bytes);
     void* m = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
+    if (m == MAP_FAILED) throw outOfMemory(static_cast<double>(bytes), "the work");
     const auto raw = reinterpret_cast<std::uintptr_t>(m);
     const std::uintptr_t aligned = (raw + kHugePage - 1) / kHugePage * kHugePage;
     if (aligned > raw) ::munmap(m, aligned - raw);
@@ -45,7 +47,13 @@ void adviseHugePages(const void* p, std::size_t bytes) noexcept {
 #endif
 }
 #else
-void* allocateLarge(std::size_t bytes) { return ::operator new(bytes); }
+void* allocateLarge(std::size_t bytes) {
+    try {
+        return ::operator new(bytes);
+    } catch (const std::bad_alloc&) {
+        throw outOfMemory(static_cast<double>(bytes), "the work");
+    }
+}
 void freeLarge(void* p, std::size_t) noexcept { ::operator delete(p); }
 void adviseHugePages(const void*, std::size_t) noexcept {}
 #endif

@@ -13,7 +13,8 @@ namespace geo {
 inline constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 
 // A block straight from the system, starting on a huge-page boundary and asking for huge
-// pages; throws std::bad_alloc. Freed with freeLarge and the same size.
+// pages; throws OutOfMemory (a std::bad_alloc) saying its size. Freed with freeLarge and
+// the same size.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes) noexcept;
 

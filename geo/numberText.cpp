@@ -88,11 +88,11 @@ bool parseWithFlag(std::string_view t, bool commaFlag, double& value) {
 }
 
 [[noreturn]] void throwNotFloat(std::string_view s) {
-    throw ConvertError("'" + std::string(s) + "' is not a valid floating point value", std::string(s));
+    throw ConvertError("'" + shownText(s) + "' is not a valid floating point value", std::string(s));
 }
 
 [[noreturn]] void throwNotInteger(std::string_view s) {
-    throw ConvertError("'" + std::string(s) + "' is not a valid integer value", std::string(s));
+    throw ConvertError("'" + shownText(s) + "' is not a valid integer value", std::string(s));
 }
 
 // 15 (or `precision`) significant digits of |x| with their decimal exponent.

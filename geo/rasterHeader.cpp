@@ -1,7 +1,11 @@
 #include "rasterHeader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
+#include "errors.h"
 #include "textReader.h"
 #include "numberText.h"
 
@@ -33,78 +37,112 @@ std::string_view valueOf(std::string_view line, std::string_view key) {
 
 }  // namespace
 
-bool RasterHeader::readHeader(TextReader& text, NumberFormat format) {
+bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string* problem) {
     headerRows = 0;
     text.rewind();
     clear();
-    auto fail = [this] {
+    bool startsAsHeader = false;  // the first line has the key ncols
+    int lineNumber = 0;
+    std::string_view line;
+    auto next = [&] {
+        line = text.readLine();
+        ++lineNumber;
+    };
+    // Not an ESRI header. A text that begins as one says where and why it is not.
+    auto fail = [&](const std::string& why) {
         headerRows = 0;
+        if (problem && startsAsHeader)
+            *problem = "The ESRI header is not valid at line " + intToText(lineNumber) + ", '" +
+                       shownText(trimmed(line)) + "': " + why;
         return false;
     };
+    auto numeric = [&](std::string_view key) { return hasKey(line, key) && isNumeric(valueOf(line, key), format); };
+    // A position or factor as a text header gives it: a float, which must stay finite
+    // (the record's positions are doubles, holding a text header's floats exactly).
+    auto finite = [&](std::string_view key, auto& out) {
+        const float v = static_cast<float>(textToFloat(valueOf(line, key), format));
+        out = v;
+        return std::isfinite(v);
+    };
+    const std::string withinFloats = " must be a number between -3.4E38 and 3.4E38";
 
-    std::string_view line = text.readLine();
-    if (!hasKey(line, "ncols") || !isNumeric(valueOf(line, "ncols"), format)) return fail();
+    next();
+    startsAsHeader = hasKey(line, "ncols");
+    if (!numeric("ncols")) return fail("ncols and a whole number belong here");
     ncols = textToInt(valueOf(line, "ncols"));
     ++headerRows;
 
-    line = text.readLine();
-    if (!hasKey(line, "nrows") || !isNumeric(valueOf(line, "nrows"), format)) return fail();
+    next();
+    if (!numeric("nrows")) return fail("nrows and a whole number belong here");
     nrows = textToInt(valueOf(line, "nrows"));
     ++headerRows;
 
-    line = text.readLine();
-    {
-        const std::string_view key = hasKey(line, "xllcorner") ? "xllcorner" : "xllcenter";
-        if (!hasKey(line, key) || !isNumeric(valueOf(line, key), format)) return fail();
-        easting = static_cast<float>(textToFloat(valueOf(line, key), format));
+    for (auto [corner, centre, value] : {std::tuple{"xllcorner", "xllcenter", &easting},
+                                         std::tuple{"yllcorner", "yllcenter", &northing}}) {
+        next();
+        const std::string_view key = hasKey(line, corner) ? corner : centre;
+        if (!numeric(key))
+            return fail(std::string(corner) + " or " + centre + " and a number belong here");
+        if (!finite(key, *value)) return fail(std::string(key) + withinFloats);
         ++headerRows;
     }
 
-    line = text.readLine();
-    {
-        const std::string_view key = hasKey(line, "yllcorner") ? "yllcorner" : "yllcenter";
-        if (!hasKey(line, key) || !isNumeric(valueOf(line, key), format)) return fail();
-        northing = static_cast<float>(textToFloat(valueOf(line, key), format));
-        ++headerRows;
-    }
-
-    line = text.readLine();
+    // Steps of zero, below zero or beyond a float would put every cell in one place or
+    // nowhere: no such file is read (nor written).
+    auto step = [&](std::string_view key, double& out) {
+        return finite(key, out) && out > 0;
+    };
+    const std::string aboveZero = " must be a number above 0 and below 3.4E38";
+    next();
     if (hasKey(line, "cellsize")) {
-        if (!isNumeric(valueOf(line, "cellsize"), format)) return fail();
-        cellsize = dx = dy = static_cast<float>(textToFloat(valueOf(line, "cellsize"), format));
+        if (!numeric("cellsize")) return fail("cellsize needs a number");
+        if (!step("cellsize", cellsize)) return fail("the cell size" + aboveZero);
+        dx = dy = cellsize;
         ++headerRows;
     } else if (hasKey(line, "dx")) {
-        if (!isNumeric(valueOf(line, "dx"), format)) return fail();
-        dx = static_cast<float>(textToFloat(valueOf(line, "dx"), format));
+        if (!numeric("dx")) return fail("dx needs a number");
+        if (!step("dx", dx)) return fail("dx" + aboveZero);
         ++headerRows;
-        line = text.readLine();
-        if (!hasKey(line, "dy") || !isNumeric(valueOf(line, "dy"), format)) return fail();
-        dy = static_cast<float>(textToFloat(valueOf(line, "dy"), format));
+        next();
+        if (!numeric("dy")) return fail("dy and a number belong here");
+        if (!step("dy", dy)) return fail("dy" + aboveZero);
         ++headerRows;
         cellsize = static_cast<float>(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+        if (!std::isfinite(cellsize)) return fail("dx and dy" + aboveZero);
     } else {
-        return fail();
+        return fail("cellsize, or dx and dy, and a number belong here");
     }
 
     cellvalue = 1.0f;
-    line = text.readLine();
+    next();
     if (hasKey(line, "cellvalue")) {
-        if (!isNumeric(valueOf(line, "cellvalue"), format)) return fail();
-        cellvalue = static_cast<float>(textToFloat(valueOf(line, "cellvalue"), format));
+        if (!numeric("cellvalue")) return fail("cellvalue needs a number");
+        if (!finite("cellvalue", cellvalue)) return fail("cellvalue" + withinFloats);
         ++headerRows;
-        line = text.readLine();
+        next();
     }
 
     nodataValue = defaultNodata();
     nodataText = "-3e+038";
     if (hasKey(line, "NODATA_value")) {
         const std::string_view value = valueOf(line, "NODATA_value");
-        if (!isNumeric(value, format)) return fail();
+        if (!isNumeric(value, format)) return fail("NODATA_value needs a number");
         nodataText = std::string(value);
         nodataValue = static_cast<float>(textToFloat(value, format));
         if (std::fabs(nodataValue) > static_cast<float>(kBigNodata))
             nodataValue = static_cast<float>(static_cast<double>(nodataValue) * 0.9);
         ++headerRows;
+    }
+    // The far edges too must be positions a float holds, or a part of the grid written out
+    // would carry a corner no header can hold.
+    const double east = easting + static_cast<double>(std::max(ncols, 0)) * dx;
+    const double north = northing + static_cast<double>(std::max(nrows, 0)) * dy;
+    if (!std::isfinite(static_cast<float>(east)) || !std::isfinite(static_cast<float>(north))) {
+        headerRows = 0;
+        if (problem)
+            *problem = "The ESRI header is not valid: a grid of " + intToText(nrows) + " rows and " +
+                       intToText(ncols) + " columns of these steps from its corner reaches beyond 3.4E38";
+        return false;
     }
     isEsri = true;
     return true;

@@ -59,8 +59,11 @@ public:
     // True when the reader begins with a valid ESRI header, its numbers in the given
     // format; then headerRows counts its lines and isEsri is set. Rewinds the reader
     // first and leaves it where it stopped. An integer field that is not a whole number
-    // throws ConvertError.
-    bool readHeader(TextReader& text, NumberFormat format);
+    // throws ConvertError. Positions, steps and the factor must hold as floats, the steps
+    // above 0, and so must the grid's far edges; otherwise the header is not valid.
+    // When the text begins as a header (the first line has the key ncols) but is not a
+    // valid one, *problem (where given) says at which line and why.
+    bool readHeader(TextReader& text, NumberFormat format, std::string* problem = nullptr);
 };
 
 }  // namespace geo

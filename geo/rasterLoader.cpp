@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "errors.h"
 #include "textReader.h"
 
 namespace geo {
@@ -32,11 +33,18 @@ RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOpt
                                 RasterHeader& header, ImportLocation& location, Progress& countProgress,
                                 Progress& fillProgress, Messages& messages) {
     TextReader text(fileName);
+    return loadRasterText(text, options, grid, header, location, countProgress, fillProgress, messages);
+}
+
+RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& options, EditableGrid& grid,
+                                RasterHeader& header, ImportLocation& location, Progress& countProgress,
+                                Progress& fillProgress, Messages& messages) {
     RasterLoadResult res;
     // The header is read into a copy: a load that fails keeps the data set's own.
     RasterHeader newHeader = header;
     newHeader.crs = {};
-    if (newHeader.readHeader(text, options.numbers)) {
+    std::string headerProblem;
+    if (newHeader.readHeader(text, options.numbers, &headerProblem)) {
         res.layout.rows = newHeader.nrows;
         res.layout.columns = newHeader.ncols;
         res.layout.headerRows = newHeader.headerRows;
@@ -45,7 +53,10 @@ RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOpt
         res.file.format = "AAIGrid";
         res.file.formatName = "Arc/Info ASCII Grid";
     } else {
-        res.layout = scanMatrixLayout(text, 0, countProgress);
+        // A text that begins as an ESRI header is no matrix either (its "ncols" is no
+        // number): say what is wrong with the header instead of with its first word.
+        if (!headerProblem.empty()) throw Error(headerProblem);
+        res.layout = scanMatrixLayout(text, 0, countProgress, options.numbers);
     }
     if (res.layout.rows == 0 || res.layout.columns == 0) messages.information(kMsgZeroDimension);
 

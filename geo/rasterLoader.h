@@ -74,6 +74,15 @@ inline RasterLoadResult loadRasterFile(const std::string& fileName, const Raster
     return loadRasterFile(fileName, options, data.grid, data.header, data.location, countProgress, fillProgress,
                           messages);
 }
+// The same load from a text already open (a pipe read once, a text in memory).
+RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& options, EditableGrid& grid,
+                                RasterHeader& header, ImportLocation& location, Progress& countProgress,
+                                Progress& fillProgress, Messages& messages);
+inline RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& options, DataSet& data,
+                                       Progress& countProgress, Progress& fillProgress, Messages& messages) {
+    return loadRasterText(text, options, data.grid, data.header, data.location, countProgress, fillProgress,
+                          messages);
+}
 
 // The import limits as the editor reads its two edits for a load: a text that is not a
 // number gives the default, kDefaultImportLimit.

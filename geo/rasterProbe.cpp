@@ -14,8 +14,9 @@
 
 namespace geo {
 
-bool isPlainTextFile(const std::string& filename) {
-    TextReader reader(filename);
+bool isPlainTextFile(const std::string& filename) { return isPlainText(TextReader(filename)); }
+
+bool isPlainText(const TextReader& reader) {
     const std::string_view text = reader.text();
     // Characters of the decoded text; a shorter file is judged by its text alone.
     std::size_t chars = 0;
@@ -84,7 +85,7 @@ int countNonEmptyLines(TextReader& text, Progress& progress) {
     return count;
 }
 
-RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progress) {
+RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progress, NumberFormat format) {
     RasterLayout layout;
     layout.headerRows = headerRows;
     layout.rows = countNonEmptyLines(text, progress) - headerRows;
@@ -103,6 +104,8 @@ RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progre
             layout.delimiter = candidate;
         }
     }
+    // "1,5;2,5" holds more commas than semicolons, yet it is a row of two values.
+    if (format.readsComma() && countOccurrences(";", t) > 0) layout.delimiter = ';';
     // Counting delimiter characters one by one takes aligned columns ("1   2   3") for
     // many empty fields and wraps the values into the wrong rows: count real fields.
     layout.columns = t.empty() ? 1 : countFields(t, layout.delimiter);

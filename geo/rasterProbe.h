@@ -30,6 +30,8 @@ struct PreviewLine {
 // below 9.
 inline constexpr std::size_t kPlainTextProbe = 2000;
 bool isPlainTextFile(const std::string& filename);
+// The same test on a text already open, so that a pipe is read only once.
+bool isPlainText(const TextReader& text);
 // The first n lines of the file, each followed by CR LF, bytes as they are.
 std::string firstLinesOfFile(const std::string& filename, int n);
 // The number of non-empty lines. A checkpoint every 100 lines reports (lines, 0): the
@@ -38,8 +40,11 @@ int countNonEmptyLines(TextReader& text, Progress& progress = noProgress());
 // Rows (lines after the header), columns (fields per line) and the delimiter of a bare
 // matrix with headerRows header lines. The delimiter is the candidate (",", ";", " ",
 // tab) that occurs most often in the first data line, the earlier one on a tie; the
-// field count is the number of fields that line splits into with it.
-RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progress = noProgress());
+// field count is the number of fields that line splits into with it. In a number format
+// with decimal commas a line holding a semicolon is split at semicolons, whatever the
+// count of its commas: they are decimal marks, as our own semicolon grids write them.
+RasterLayout scanMatrixLayout(TextReader& text, int headerRows, Progress& progress = noProgress(),
+                              NumberFormat format = {});
 // The first lines of the file for the preview box: one fewer than the range's rows,
 // at most 50. Line i (from 0) is a header line below headerRows, else even or odd data
 // by i.

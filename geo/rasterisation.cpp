@@ -85,6 +85,7 @@ template <class KeepGoing>
 std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, char delimiter, bool xyzColumns,
                           NumberFormat format, PointCloud& cloud, XyzStop& why, KeepGoing&& keepGoing) {
     std::string scratch;
+    const int depthField = xyzColumns ? 2 : 0;
     // Lines by the rule of lineEnds.h, within the stretch.
     const std::string_view stretch(p, static_cast<std::size_t>(stop - p));
     LineEndFinder ends;
@@ -101,11 +102,15 @@ std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, 
         double v[3] = {0, 0, 0};
         int fields = 0;
         int bad = -1;
+        bool noDepth = false;
         FieldRead badRead = FieldRead::ok;
         detail::forEachNumberField(line, delimiter, scratch, [&](std::string_view f, bool plain, double value) {
             if (fields < 3 && bad < 0) {
                 const FieldRead r = plain ? (v[fields] = value, FieldRead::ok) : fieldValue(f, format, v[fields]);
-                if (r != FieldRead::ok) {
+                // The no-data mark of our own xyz export: a position without a depth.
+                if (r == FieldRead::notNumeric && fields == depthField && f == "n") {
+                    noDepth = true;
+                } else if (r != FieldRead::ok) {
                     bad = fields;
                     badRead = r;
                     why.text.assign(f);
@@ -123,6 +128,7 @@ std::int64_t readXyzLines(const char* p, const char* stop, const char* textEnd, 
             why.field = bad;
             return k;
         }
+        if (noDepth) continue;
         if (xyzColumns)
             cloud.push_back({v[0], v[1], v[2]});
         else
@@ -476,7 +482,7 @@ PointCloud Rasterisation::pointCloudFromXyzText(std::string_view text, int ignor
             [[fallthrough]];
         case XyzStop::Kind::notNumeric:
             throw Refusal("Unable to parse input at line " + num(line + 1) + " field " + num(stop.field) + ", " +
-                          stop.text + " is not a floating point value");
+                          shownText(stop.text) + " is not a floating point value");
     }
     return cloud;
 }
@@ -538,6 +544,17 @@ void Rasterisation::checkGridSize(const Extents& extents, int targetLength) {
         throw ImportError(
             "The points have no extent in y (they all lie on one east-west line): no grid can be made "
             "from them");
+    // The grid's header holds its corner and cell size as floats: data beyond them, or so
+    // close together that the cell size rounds to 0, would give a file no one can read.
+    auto holds = [](double v) { return std::isfinite(static_cast<float>(v)); };
+    if (!holds(extents.xmin) || !holds(extents.xmax) || !holds(extents.ymin) || !holds(extents.ymax) ||
+        !holds(w) || !holds(h))
+        throw ImportError(
+            "The points' positions lie beyond what a grid's header holds (between -3.4E38 and 3.4E38): no grid can "
+            "be made from them");
+    if (!(static_cast<float>(std::max(w, h) / targetLength) > 0))
+        throw ImportError("The points lie too close together for a grid: with target x or y length " +
+                          num(targetLength) + " its cell size would be 0");
     int nx = 0, ny = 0;
     gridDimensions(extents, targetLength, nx, ny);
     const std::string size = num(nx) + " x " + num(ny);
@@ -745,8 +762,12 @@ DoubleMatrix trianglesOntoGrid(const WorkingGridCloud& cloud, WorkingGridCloud* 
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
                           num(NY) + " nodes, more than the " + num(Rasterisation::kMaxGridNodes) +
                           " an import can make");
-    // Before any work: a cloud the triangulation cannot take is refused in the user's
-    // words, not when its slots run out.
+    // Before any work: a grid that alone would not fit says how much it needs, and a cloud
+    // the triangulation cannot take is refused in the user's words, not when its slots run
+    // out.
+    const double gridBytes = nodes * static_cast<double>(sizeof(double));
+    if (const std::uint64_t available = availableMemory(); available > 0 && gridBytes > static_cast<double>(available))
+        throw outOfMemory(gridBytes, "a grid of " + num(NX) + " x " + num(NY) + " nodes");
     const auto n = static_cast<std::int64_t>(cloud.size());
     Rasterisation::checkTriangulationCapacity(
         n, Rasterisation::triangulationCapacity(static_cast<std::int64_t>(NX) * static_cast<std::int64_t>(NY)));

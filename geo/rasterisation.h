@@ -9,8 +9,9 @@
 // never throws.
 //
 // Degenerate input is refused before any work with ImportError and a message for the
-// user: an empty cloud or contour list, a position that is not a finite number, points
-// without extent in x or in y (one point, all on one line), a target length below 2, or
+// user: an empty cloud or contour list, a position that is not a finite number or lies
+// beyond what a float holds, points without extent in x or in y (one point, all on one
+// line) or so close together that the cell size rounds to 0, a target length below 2, or
 // one that makes a working grid of fewer than 2 nodes on a side or more nodes than an
 // import can hold (kMaxGridNodes). Duplicate points are merged by mergePointsPerCell.
 //
@@ -83,6 +84,8 @@ public:
     // - A line without exactly three fields ends the data: the points before it are
     //   returned, and unless only blank lines remain the user is told where reading
     //   stopped and how many points were read.
+    // - A depth "n" (the no-data mark of our own xyz export) gives no point: the line is
+    //   passed over.
     // - A field that is not a number throws Refusal "Unable to parse input at line L
     //   field F, TEXT is not a floating point value".
     // - A number too large for a double throws ConvertError naming the text.

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -16,39 +19,109 @@ namespace geo {
 
 namespace {
 
-// shapelib reports its failures through a hook; keep the last text for our own error.
-thread_local std::string gLastShapelibError;
+// shapelib reports a failure twice: by what it returns, and as a text to its error hook,
+// which by default prints it. Its texts are not ours to show (they run over lines and
+// carry its own terms): the hook keeps quiet, and our messages come from our own checks.
+void quietly(const char*) {}
 
-void captureError(const char* message) {
-    gLastShapelibError = message ? message : "";
-    // Advice about a configuration option of shapelib's own tools means nothing here.
-    const std::size_t advice = gLastShapelibError.find(" Set SHAPE_RESTORE_SHX");
-    if (advice != std::string::npos) gLastShapelibError.erase(advice);
-}
-
-SAHooks capturingHooks() {
+SAHooks quietHooks() {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
-    hooks.Error = captureError;
+    hooks.Error = quietly;
     return hooks;
 }
 
-std::string lastError() { return gLastShapelibError.empty() ? std::string() : ": " + gLastShapelibError; }
+// The file as shapelib finds it: the name given, or with its extension in upper case.
+std::string existingSpelling(const std::string& base, const std::string& extension) {
+    std::string upper = extension;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::error_code ec;
+    if (!std::filesystem::exists(base + extension, ec) && std::filesystem::exists(base + upper, ec))
+        return base + upper;
+    return base + extension;
+}
 
-[[noreturn]] void throwCannotOpen(const std::string& what, const std::string& path) {
-    const int err = errno ? errno : ENOENT;
-    throw std::system_error(err, std::generic_category(), what + " " + path + " cannot be opened" + lastError());
+// The first bytes of a file (fewer when it is shorter) and its size; std::system_error
+// naming `what` when it cannot be opened.
+struct FileStart {
+    std::string bytes;
+    std::uint64_t size = 0;
+};
+FileStart readStart(const std::string& path, std::size_t n, const std::string& what) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!in || ec) {
+        const int err = errno ? errno : (ec ? ec.value() : ENOENT);
+        throw std::system_error(err, std::generic_category(), what + " cannot be opened");
+    }
+    FileStart start;
+    start.size = size;
+    start.bytes.resize(n);
+    in.read(start.bytes.data(), static_cast<std::streamsize>(n));
+    start.bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return start;
+}
+
+std::uint32_t bigEndian32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(b[at + k]);
+    return v;
+}
+std::uint32_t littleEndian(const std::string& b, std::size_t at, std::size_t n) {
+    std::uint32_t v = 0;
+    for (std::size_t k = n; k-- > 0;) v = v << 8 | static_cast<unsigned char>(b[at + k]);
+    return v;
+}
+
+// The header of a .shp or .shx: 100 bytes that begin with the file code 9994.
+constexpr std::size_t kMainHeader = 100;
+bool isMainHeader(const FileStart& f) { return f.bytes.size() == kMainHeader && bigEndian32(f.bytes, 0) == 9994; }
+
+// The counts a damaged file declares are checked against its size before shapelib takes
+// memory for them (it would reserve arrays and read buffers for every shape or record
+// claimed).
+void checkShapeFiles(const std::string& base) {
+    const std::string shpName = existingSpelling(base, ".shp"), shxName = existingSpelling(base, ".shx");
+    const FileStart shp = readStart(shpName, kMainHeader, "Shapefile " + base + ".shp");
+    const FileStart shx = readStart(shxName, kMainHeader, "Shapefile " + base + ".shp (with its .shx)");
+    if (!isMainHeader(shp))
+        throw ShapefileError("The shapefile " + shpName + " cannot be read: it has no shapefile header");
+    if (!isMainHeader(shx))
+        throw ShapefileError("The shapefile " + shpName + " cannot be read: its index " + shxName +
+                             " has no shapefile header");
+    // The index's length, in 16-bit words, counts its header and 8 bytes a shape.
+    const std::uint64_t declared = std::uint64_t{bigEndian32(shx.bytes, 24) & 0x7FFFFFFFu} * 2;
+    if (declared > shx.size)
+        throw ShapefileError("The shapefile " + shpName + " cannot be read: its index " + shxName + " declares " +
+                             std::to_string(declared > kMainHeader ? (declared - kMainHeader) / 8 : 0) +
+                             " shapes, more than its " + std::to_string(shx.size) + " bytes hold");
+}
+
+void checkTable(const std::string& path) {
+    const std::string name = path.size() > 4 ? existingSpelling(path.substr(0, path.size() - 4), path.substr(path.size() - 4)) : path;
+    const FileStart dbf = readStart(name, 32, "Attribute table " + path);
+    if (dbf.bytes.size() < 32)
+        throw ShapefileError("The attribute table " + name + " cannot be read: it has no table header");
+    const std::uint64_t records = littleEndian(dbf.bytes, 4, 4);
+    const std::uint64_t headerLength = littleEndian(dbf.bytes, 8, 2), recordLength = littleEndian(dbf.bytes, 10, 2);
+    if (headerLength < 32 || recordLength == 0)
+        throw ShapefileError("The attribute table " + name + " cannot be read: its header is damaged");
+    if (headerLength + records * recordLength > dbf.size)
+        throw ShapefileError("The attribute table " + name + " cannot be read: it declares " +
+                             std::to_string(records) + " records of " + std::to_string(recordLength) +
+                             " bytes, more than its " + std::to_string(dbf.size) + " bytes hold");
 }
 
 struct ShpFile {
     SHPHandle h = nullptr;
     explicit ShpFile(const std::string& base) {
-        gLastShapelibError.clear();
-        errno = 0;
-        SAHooks hooks = capturingHooks();
+        checkShapeFiles(base);
+        SAHooks hooks = quietHooks();
         // With its extension, so that shapelib does not take a dot in the name for one.
         h = SHPOpenLL((base + ".shp").c_str(), "rb", &hooks);
-        if (!h) throwCannotOpen("Shapefile", base + ".shp (with its .shx)");
+        if (!h) throw ShapefileError("The shapefile " + base + ".shp cannot be read: it or its .shx is damaged");
     }
     ~ShpFile() { SHPClose(h); }
     ShpFile(const ShpFile&) = delete;
@@ -73,11 +146,10 @@ bool parseNumber(std::string_view t, double& v) {
 // --- AttributeTable --------------------------------------------------------------------------
 
 AttributeTable::AttributeTable(const std::string& path) : path_(path) {
-    gLastShapelibError.clear();
-    errno = 0;
-    SAHooks hooks = capturingHooks();
+    checkTable(path);
+    SAHooks hooks = quietHooks();
     handle_ = DBFOpenLL(path.c_str(), "rb", &hooks);
-    if (!handle_) throwCannotOpen("Attribute table", path);
+    if (!handle_) throw ShapefileError("The attribute table " + path + " cannot be read: it is damaged");
 }
 
 AttributeTable::~AttributeTable() { DBFClose(static_cast<DBFHandle>(handle_)); }
@@ -138,8 +210,8 @@ double AttributeTable::number(int record, int field) const {
     double v = 0;
     // Attribute tables write numbers with a point whatever the user's locale.
     if (!parseNumber(t, v))
-        throw ConvertError("'" + std::string(t) + "' in record " + std::to_string(record + 1) + " of field " +
-                               fieldName(field) + " is not a valid floating point value",
+        throw ConvertError("'" + shownText(t) + "' in record " + std::to_string(record + 1) + " of field " +
+                               shownText(fieldName(field)) + " of " + path_ + " is not a valid floating point value",
                            std::string(t));
     return v;
 }
@@ -180,6 +252,8 @@ std::vector<double> ShapefileReader::fieldValues(const std::string& filename, in
     return out;
 }
 
+void ShapefileReader::checkShapefile(const std::string& baseName) { checkShapeFiles(baseName); }
+
 ContourList ShapefileReader::readContours(const std::string& filename, int fieldNumber, bool getZFromPoints,
                                           Messages& messages) {
     const ShpFile shp(filename);
@@ -193,11 +267,10 @@ ContourList ShapefileReader::readContours(const std::string& filename, int field
     bool warned = false;
     int withoutVertices = 0, withoutRecord = 0, withoutHeight = 0;
     for (int k = 0; k < nShapes; ++k) {
-        gLastShapelibError.clear();
         const ShapeObject shape{SHPReadObject(shp.h, k)};
         if (!shape.o)
             throw ShapefileError("Shape " + std::to_string(k + 1) + " of " + filename +
-                                 ".shp cannot be read: the file is truncated or damaged" + lastError());
+                                 ".shp cannot be read: the file is truncated or damaged");
         const SHPObject& o = *shape.o;
         if (o.nVertices <= 0) {
             ++withoutVertices;

@@ -4,9 +4,11 @@
 // attribute table (.dbf). Also the field list for the field chooser.
 //
 // Every routine takes the path of the shapefile without its extension. A file that
-// cannot be opened throws std::system_error naming it; a shape that cannot be read (a
-// truncated or damaged .shp) throws ShapefileError naming the shape; a numeric field
-// value that is not a number throws ConvertError naming the text.
+// cannot be opened throws std::system_error naming it; a file that is damaged (a header
+// that is not a shapefile's or that declares more shapes or records than the file holds,
+// checked before any memory is taken for them) or a shape that cannot be read throws
+// ShapefileError naming the file or the shape; a numeric field value that is not a number
+// throws ConvertError naming the text. The messages are ours: shapelib prints nothing.
 
 #include <string>
 #include <vector>
@@ -21,7 +23,8 @@ namespace geo {
 // An attribute table read record by record: field names, types and values.
 class AttributeTable {
 public:
-    // Opens path (with its .dbf extension); std::system_error when it cannot be opened.
+    // Opens path (with its .dbf extension); std::system_error when it cannot be opened,
+    // ShapefileError when its header is damaged or declares more records than it holds.
     explicit AttributeTable(const std::string& path);
     ~AttributeTable();
     AttributeTable(const AttributeTable&) = delete;
@@ -48,6 +51,9 @@ private:
 };
 
 struct ShapefileReader {
+    // The checks readContours makes of the .shp and .shx before it reads them: the .shp is
+    // named first when it is missing, then its index.
+    static void checkShapefile(const std::string& filename);
     // One line per field, in table order: the name, three spaces and the non-empty values
     // of the first 21 records (numbers in the given format) separated by commas, followed
     // by "..." when there were any.

@@ -57,42 +57,58 @@ std::string utf16ToUtf8(std::string_view raw, bool bigEndian) {
 
 }  // namespace
 
+namespace {
+
+// The whole of what the descriptor gives until its end, for what cannot be mapped: pipes,
+// FIFOs, terminals, and files such as those of /proc that report no size.
+std::string readToEnd(int fd, const std::string& path) {
+    std::string data;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            data.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return data;
+        } else if (errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "Cannot read file \"" + path + "\"");
+        }
+    }
+}
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() { ::close(fd); }
+};
+
+}  // namespace
+
 TextReader::TextReader(const std::string& path) : path_(path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot open file \"" + path + "\"");
+    const Descriptor file{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        throw std::system_error(e, std::generic_category(), "Cannot open file \"" + path + "\"");
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw std::system_error(EISDIR, std::generic_category(), "Cannot open file \"" + path + "\"");
-    }
-    if (st.st_size > 0) {
+    if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), "Cannot open file \"" + path + "\"");
+    if (S_ISDIR(st.st_mode)) throw std::system_error(EISDIR, std::generic_category(), "Cannot open file \"" + path + "\"");
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
         void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m == MAP_FAILED) {
-            // Pipes and special files: read them whole instead.
-            std::string data;
-            char buf[1 << 16];
-            ssize_t n;
-            while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-            ::close(fd);
-            owned_ = std::move(data);
-            setText(owned_);
+        if (m != MAP_FAILED) {
+            ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+            map_ = m;
+            mapSize_ = static_cast<std::size_t>(st.st_size);
+            setText(std::string_view(static_cast<const char*>(map_), mapSize_));
             return;
         }
-        ::madvise(m, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
-        map_ = m;
-        mapSize_ = static_cast<std::size_t>(st.st_size);
     }
-    ::close(fd);
-    setText(std::string_view(static_cast<const char*>(map_), mapSize_));
+    // Read once, as a stream: a pipe or a FIFO gives its text only once, and a file that
+    // reports no size may still have some.
+    owned_ = readToEnd(fd, path);
+    setText(owned_);
 }
 
-TextReader TextReader::fromText(std::string text) {
+TextReader TextReader::fromText(std::string text, std::string path) {
     TextReader r;
+    r.path_ = std::move(path);
     r.owned_ = std::move(text);
     r.setText(r.owned_);
     return r;

@@ -15,10 +15,12 @@ namespace geo {
 
 class TextReader {
 public:
-    // Opens the file; throws std::system_error naming the file when it cannot be read.
+    // Opens the file; throws std::system_error naming the file when it cannot be read. A
+    // regular file is mapped; anything else (a pipe, a FIFO, a terminal) is read to its end
+    // into memory once, so that it is never opened twice.
     explicit TextReader(const std::string& path);
-    // A reader over text already in memory.
-    static TextReader fromText(std::string text);
+    // A reader over text already in memory; path names it in messages.
+    static TextReader fromText(std::string text, std::string path = {});
 
     TextReader(TextReader&&) noexcept;
     TextReader& operator=(TextReader&&) noexcept;

@@ -28,6 +28,8 @@ inline constexpr const char* kMsgCheckYOrder = "Check ordering of y data subset 
 // --- The file an export writes ----------------------------------------------------------
 inline constexpr const char* kMsgInvalidFileName = "Invalid filename, name may contain reserved characters";
 inline constexpr const char* kMsgFileInUse = "File is in use, unable to save";
+// Every command that writes refuses a read-only file, whoever may still be able to replace it.
+inline constexpr const char* kMsgFileReadOnly = "File is read-only, unable to save";
 inline constexpr const char* kMsgCannotWrite = "Unable to open file for writing";
 
 // --- The data reduction factor ------------------------------------------------------------

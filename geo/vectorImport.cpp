@@ -52,14 +52,19 @@ ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, in
 ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
                               NumberFormat format, Progress& progress, Messages& messages) {
     Rasterisation::checkTargetLength(targetLength);
+    return rasteriseXyzText(TextReader(path), targetLength, ignoreRows, xyzOrder, format, progress, messages);
+}
+
+ImportRaster rasteriseXyzText(const TextReader& text, int targetLength, int ignoreRows, bool xyzOrder,
+                              NumberFormat format, Progress& progress, Messages& messages) {
+    Rasterisation::checkTargetLength(targetLength);
     progress.report(0, 0, kStepMakingPointCloud);
-    PointCloud cloud;
-    {
-        const TextReader text(path);
-        cloud = Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, format, progress, messages);
-    }
+    PointCloud cloud =
+        Rasterisation::pointCloudFromXyzText(text.text(), ignoreRows, xyzOrder, format, progress, messages);
+    // The cloud holds what the text said: its pages need not stay in memory while it is gridded.
+    text.releasePages(0, text.text().size());
     if (progress.cancelled()) return {};
-    if (cloud.empty()) throw ImportError("No points were read from " + path);
+    if (cloud.empty()) throw ImportError("No points were read from " + text.path());
     return Rasterisation::gridFromPointCloud(std::move(cloud), targetLength, progress);
 }
 
@@ -83,6 +88,7 @@ FloatMatrix northUpDepthGrid(const DoubleMatrix& grid) {
     // both the reading and the writing side in cache.
     const int nx = grid.rows(), ny = grid.cols();
     FloatMatrix dem(ny, nx);
+    bool beyond = false;
     constexpr int kTile = 64;
     for (int i0 = 0; i0 < nx; i0 += kTile) {
         const int i1 = std::min(nx, i0 + kTile);
@@ -91,10 +97,15 @@ FloatMatrix northUpDepthGrid(const DoubleMatrix& grid) {
             for (int i = i0; i < i1; ++i)
                 for (int j = j0; j < j1; ++j) {
                     const auto v = static_cast<float>(grid(i, j));
+                    beyond |= std::isinf(v);
                     dem(ny - 1 - j, i) = static_cast<float>(static_cast<double>(v) * -1.0);
                 }
         }
     }
+    // Heights beyond a float would be infinite cells: a grid no reader takes back.
+    if (beyond)
+        throw ImportError(
+            "The data's heights lie beyond what a cell holds (-3.4E38 to 3.4E38 m): no grid can be made from them");
     return dem;
 }
 
@@ -170,11 +181,15 @@ ImportedGrid importVectorData(const VectorImportSettings& s, ImportLocation& loc
     ImportRaster raster;
     if (s.shapefile) {
         const std::string base = std::filesystem::path(s.path).replace_extension().string();
+        // The shapefile itself first: a missing x.shp is not a missing x.dbf.
+        ShapefileReader::checkShapefile(base);
         if (!shapefileTableExists(base)) throw Refusal(msgShapefileTableNotFound(base));
         raster = rasteriseShapefile(base, s.field, s.targetLength, s.field == -2, progress, messages);
     } else {
-        if (!isPlainTextFile(s.path)) throw Refusal(kMsgXyzNotText);
-        raster = rasteriseXyzFile(s.path, s.targetLength, s.skipRows, s.xyzOrder, format, progress, messages);
+        // Opened once: a pipe or a FIFO gives its text only to the first reader.
+        const TextReader text(s.path);
+        if (!isPlainText(text)) throw Refusal(kMsgXyzNotText);
+        raster = rasteriseXyzText(text, s.targetLength, s.skipRows, s.xyzOrder, format, progress, messages);
     }
     if (progress.cancelled()) return {};
     ImportedGrid imported = finishImport(raster, s.targetLength, location, format, crs);

@@ -29,6 +29,8 @@
 
 namespace geo {
 
+class TextReader;
+
 // "Target x or y length" until the user types another: nodes on the longer side.
 inline constexpr int kDefaultTargetLength = 800;
 
@@ -48,6 +50,9 @@ ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, in
 // its place; a file of no points is refused.
 ImportRaster rasteriseXyzFile(const std::string& path, int targetLength, int ignoreRows, bool xyzOrder,
                               NumberFormat format, Progress& progress, Messages& messages);
+// The same from a text already open (a pipe read once); messages name text.path().
+ImportRaster rasteriseXyzText(const TextReader& text, int targetLength, int ignoreRows, bool xyzOrder,
+                              NumberFormat format, Progress& progress, Messages& messages);
 
 // "Easting: X  northing: Y  EW dist: W  NS dist: H", each with 3 decimals in the given
 // number format.
@@ -63,7 +68,8 @@ struct Georeference {
 Georeference setGeoreference(const Extents& extents, int targetLength);
 
 // The rasterised matrix (first index along x, second northwards) as a grid of depths:
-// row 0 north, column 0 west, every value's sign changed.
+// row 0 north, column 0 west, every value's sign changed. ImportError when a height lies
+// beyond what a cell holds.
 FloatMatrix northUpDepthGrid(const DoubleMatrix& grid);
 
 // What the dialog holds after an import and the main window reads on OK.

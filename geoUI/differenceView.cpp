@@ -1,5 +1,7 @@
 #include "differenceView.h"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include <QAction>
@@ -89,13 +91,30 @@ DifferenceView::DifferenceView(QWidget& window, const MainWindowWidgets& widgets
 void DifferenceView::setReference(std::optional<geo::DataSet> reference, const QString& name) {
     reference_ = std::move(reference);
     referenceName_ = reference_ ? name : QString();
+    referenceIsSavedGrid_ = false;
+}
+
+void DifferenceView::setReferenceToCurrentGrid() {
+    const geo::EditCellMatrix& cells = data_.grid.matrix;
+    const bool edited = std::any_of(cells.data(), cells.data() + cells.size(), [](const geo::EditCell& c) { return c.diff != 0.0f; });
+    if (!edited) {
+        setReference(std::nullopt);
+    } else {
+        geo::DataSet saved;
+        saved.grid.matrix = cells;
+        saved.header = data_.header;
+        setReference(std::move(saved), QStringLiteral("the grid as saved"));
+        referenceIsSavedGrid_ = true;
+    }
+    if (on_) emit pictureChanged();
+    showVolumes();
 }
 
 void DifferenceView::setOn(bool on) {
     const bool changed = on != on_ || (!on && reference_);
     on_ = on;
-    // Off ends a comparison: on again, the view shows the edits since the load.
-    if (!on) setReference(std::nullopt);
+    // Off ends a comparison: on again, the view shows the edits since the load (or the save).
+    if (!on && !referenceIsSavedGrid_) setReference(std::nullopt);
     {
         const QSignalBlocker quiet(differenceAction_);
         differenceAction_->setChecked(on);

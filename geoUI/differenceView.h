@@ -44,6 +44,9 @@ public:
     // lie on the data set's cells) and a name for messages; none: the grid as loaded.
     void setReference(std::optional<geo::DataSet> reference, const QString& name = {});
     bool hasReferenceGrid() const { return reference_.has_value(); }
+    // The grid as it is now becomes the reference (after a save); none while it holds no
+    // edits, since the grid as loaded is then the same and costs no copy.
+    void setReferenceToCurrentGrid();
 
     // Whether the picture shows the difference instead of the depths; switching redraws.
     bool isOn() const { return on_; }
@@ -82,6 +85,7 @@ private:
     QLabel* volumesLabel_ = nullptr;       // lbStatusVolumes
     std::optional<geo::DataSet> reference_;
     QString referenceName_;
+    bool referenceIsSavedGrid_ = false;  // kept when the view is switched off
     bool on_ = false;
 };
 

@@ -226,6 +226,7 @@ bool EditHistory::isSaved() const { return stack_->isClean(); }
 void EditHistory::markSaved(const QString& path) {
     origin_.savedPath = path;
     stack_->setClean();
+    emit savedToFile();
 }
 
 std::optional<geo::EditLog> EditHistory::log() const {

@@ -109,6 +109,8 @@ signals:
     void changed(const std::vector<HistoryChange>& changes);
     // The data set came to or left the state a file holds.
     void savedChanged(bool saved);
+    // The data set was just written to a file (markSaved).
+    void savedToFile();
     // The history started anew on the data set on screen (start).
     void started();
     // The oldest steps were dropped to keep the history within its bound.

@@ -152,6 +152,16 @@ void MainWindow::connectControls() {
         });
     });
     DifferenceView* difference = &difference_;
+    // The difference view measures from the grid as last saved, else as loaded; another
+    // data set on screen starts again from its loaded values.
+    connect(&history_, &EditHistory::savedToFile, this, [this] { difference_.setReferenceToCurrentGrid(); });
+    connect(&history_, &EditHistory::started, this, [this] { difference_.setReference(std::nullopt); });
+    connect(&history_, &EditHistory::changed, this, [this](const std::vector<HistoryChange>& changes) {
+        for (const HistoryChange& change : changes)
+            // A transform moves the cells under a saved or compared grid: back to the loaded values,
+            // which move with them.
+            if (change.kind != HistoryChange::Kind::edit) difference_.setReference(std::nullopt);
+    });
     connect(&picture_, &DepthPicturePresenter::redrawn, difference, [difference] { difference->showVolumes(); });
     connect(&picture_, &DepthPicturePresenter::regionShown, difference, [difference] { difference->showVolumes(); });
     connect(view, &ViewNavigator::viewChanged, this, [this] {

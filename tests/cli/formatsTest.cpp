@@ -64,7 +64,7 @@ TEST_F(CliFormats, StandardInputAndOutput) {
     // Failures name standard input as "-", and leave no scratch copy of it behind.
     const CliRun bad = run("info -", "LC_ALL=C", write("bad.csv", "1;2\n3;x\n"));
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.err, "error: 'x' is not a valid floating point value\n");
+    EXPECT_EQ(bad.err, "error: 'x' at line 2, column 3 is not a valid floating point value\n");
     EXPECT_EQ(run("diff - - x.asc").code, 2);
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
         EXPECT_EQ(e.path().filename().string().rfind("depthforge-stdin-", 0), std::string::npos) << e.path();

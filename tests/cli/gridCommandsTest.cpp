@@ -136,7 +136,7 @@ TEST_F(CliGrid, InfoNumbersWithAPointUnlessRegional) {
     // Decimal commas are not numbers without --regional-numbers, whatever the locale.
     const CliRun strict = run("info '" + comma + "'", "LC_ALL=de_DE.UTF-8");
     EXPECT_EQ(strict.code, 1);
-    EXPECT_EQ(strict.err, "error: '1,5' is not a valid floating point value\n");
+    EXPECT_EQ(strict.err, "error: '1,5' at line 1, column 1 is not a valid floating point value\n");
 }
 
 TEST_F(CliGrid, LoadOptionsAndBadFiles) {
@@ -154,11 +154,11 @@ TEST_F(CliGrid, LoadOptionsAndBadFiles) {
         {"not plain text, forced", "info --force '" + binary + "'", 0, ""},
         {"missing file", "info '" + file("nothing.asc") + "'", 1, "error: Cannot open file"},
         {"a field that is not a number", "info '" + write("bad.csv", "1,2\n3,x4\n") + "'", 1,
-         "error: 'x4' is not a valid floating point value\n"},
+         "error: 'x4' at line 2, column 3 is not a valid floating point value\n"},
         {"absurd header size",
          "info '" + write("huge.asc", "ncols 2000000000\nnrows 2000000000\nxllcorner 0\nyllcorner 0\ncellsize 1\n1\n") +
              "'",
-         1, "more than this computer has"},
+         1, "error: The file declares a grid of 2000000000 rows and 2000000000 columns"},
         {"depth limit", "info --max-depth 5 '" + write("deep.csv", "1;6\n7;2\n") + "'", 0, ""},
         {"no command option", "info --no-such '" + file("x") + "'", 2, "error: "},
         // Limits that are not numbers are wrong command lines for every command that loads.

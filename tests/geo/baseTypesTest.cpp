@@ -83,3 +83,14 @@ TEST(Contour, OwnsItsPoints) {
     EXPECT_EQ(moved[0].points.size(), 2u);
     EXPECT_EQ(moved[0].z, 10.0);
 }
+
+// A matrix the system cannot give fails as a std::bad_alloc that says how much was
+// needed, never as a bare "std::bad_alloc".
+TEST(Matrix, MemoryThatCannotBeHadSaysHowMuch) {
+    try {
+        FloatMatrix m(1 << 20, 1 << 20);  // 4 TB
+        ADD_FAILURE() << "made";
+    } catch (const std::bad_alloc& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Not enough memory: the work needed 4398 GB more", 0), 0u) << e.what();
+    }
+}

@@ -182,7 +182,7 @@ TEST(ImportLocation, ReshapeFailsBeforeChangingAnything) {
     loc.longitude = 0.0;
     loc.dx = 1.0;
     loc.dy = 1.0;
-    EXPECT_THROW(loc.regridOntoUtm(FloatMatrix(2, 1, 1.0f), h), std::invalid_argument);
+    EXPECT_THROW(loc.regridOntoUtm(FloatMatrix(2, 1, 1.0f), h), Error);
     EXPECT_EQ(h.ncols, 7);
     EXPECT_TRUE(loc.regridOntoUtm(FloatMatrix(), h).empty());
     EXPECT_EQ(h.ncols, 7);

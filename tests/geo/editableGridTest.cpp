@@ -12,6 +12,7 @@
 
 #include "editableGrid.h"
 #include "fieldScan.h"
+#include "gridWriter.h"
 #include "rasterProbe.h"
 #include "rasterLoader.h"
 #include "textReader.h"
@@ -192,9 +193,11 @@ TEST(GridFill, RealFiles) {
 TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
     // From four million cells the grid's memory is made on a helper thread while the
     // caller keeps yielding; the data set must come out as from any other load.
+    // The file is short, but of a plausible size for its header (values for 21 rows).
     const int cols = 2048, rows = 2049;
     std::string text = esriHeader(cols, rows, "NODATA_value -1\n");
-    for (int c = 0; c < cols; ++c) text += std::to_string(c % 7 == 0 ? -1 : c) + (c + 1 < cols ? " " : "\n");
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < cols; ++c) text += std::to_string(c % 7 == 0 ? -1 : c) + (c + 1 < cols ? " " : "\n");
     EditorData ds;
     const RasterLoadResult r = ds.loadText(text);
     EXPECT_EQ(r.layout.rows, rows);
@@ -204,7 +207,9 @@ TEST(GridFill, BigGridAllocatedWhileTheWindowRunsLoadsTheSame) {
     EXPECT_TRUE(std::isnan(ds.grid.matrix(0, 0).val()));
     EXPECT_EQ(ds.grid.matrix(0, 2047).val(), 2047.0f);
     EXPECT_EQ(ds.grid.matrix(2048, 2047).val(), 0.0f);
-    EXPECT_EQ(ds.messages.texts, std::vector<std::string>{"The file has 2048 values for a grid of 2049 rows and 2048 "
+    EXPECT_EQ(ds.grid.matrix(20, 2047).val(), 2047.0f);
+    EXPECT_EQ(ds.grid.matrix(21, 2047).val(), 0.0f);
+    EXPECT_EQ(ds.messages.texts, std::vector<std::string>{"The file has 43008 values for a grid of 2049 rows and 2048 "
                                                           "columns: the cells without a value are 0"});
 }
 
@@ -222,11 +227,13 @@ TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
         std::string error;
     };
     const std::vector<Bad> bad = {
-        {"a field that is not a number", "1,2\n3,abc\n", "'abc' is not a valid floating point value"},
-        {"an empty field", "1,,2\n3,4,5\n", "'' is not a valid floating point value"},
+        {"a field that is not a number", "1,2\n3,abc\n", "'abc' at line 2, column 3 is not a valid floating point value"},
+        {"an empty field", "1,,2\n3,4,5\n", "'' at line 1, column 3 is not a valid floating point value"},
         {"a header size that is not whole", "ncols 10.5\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n",
          "'10.5' is not a valid integer value"},
-        {"an absurd header size", esriHeader(2000000000, 2000000000) + "1 2\n", "more than this computer has"},
+        {"an absurd header size", esriHeader(2000000000, 2000000000) + "1 2\n",
+         "The file declares a grid of 2000000000 rows and 2000000000 columns (4000000000000000000 cells), far more "
+         "than its 4 bytes of values can hold"},
         {"a negative header size", esriHeader(-3, 2) + "1 2\n", "is not valid"},
     };
     for (const Bad& b : bad) {
@@ -248,6 +255,138 @@ TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
     // A missing file fails the same way.
     EXPECT_THROW(ds.load(kGridData + "no such file.asc"), std::system_error);
     EXPECT_EQ(ds.grid.matrix, cells);
+}
+
+// A field that is not a number is named with its line in the file (header lines counted)
+// and its column in that line, split between threads or not.
+TEST(GridFill, ParseErrorsNameLineAndColumn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a bare matrix", "1,2,3\n4,5,6\n7,x8,9\n", "'x8' at line 3, column 3"},
+        {"after an ESRI header", esriHeader(2, 2, "NODATA_value -9\n") + "1 2\n  3   abc\n", "'abc' at line 8, column 7"},
+        {"lines ended by CR", "1;2\r3;?\r", "'?' at line 2, column 3"},
+        {"an empty line before", "1 2\n\n3 y\n", "'y' at line 3, column 3"},
+        {"a quoted field", "1,\"2\"\n3,\"four\"\n", "'four' at line 2, column 4"},
+        {"a delimiter at the end of a line", "1,2\n3,\n", "'' at line 2, column 3"},
+        {"a token of a megabyte", "1 2\n3 " + std::string(1 << 20, 'z') + "\n",
+         "'" + std::string(40, 'z') + "...' at line 2, column 3"},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            EditorData d;
+            RasterLoadOptions options;
+            options.fill.parallelMinBytes = 0;
+            options.fill.maxThreads = threads;
+            try {
+                d.loadText(c.text, options);
+                ADD_FAILURE() << "loaded";
+            } catch (const ConvertError& e) {
+                EXPECT_EQ(std::string(e.what()), c.error + " is not a valid floating point value");
+            }
+        }
+    }
+}
+
+// What our own exports write loads back as the same cells: the no-data mark "n" of the
+// semicolon and xyz forms, and decimal commas beside semicolons or alone on a line.
+TEST(GridFill, OurOwnExportsLoadBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> rows;
+        char decimal;
+        bool esri;
+    };
+    const std::vector<Case> cases = {
+        {"no data in a semicolon grid", {{1, kNaN}, {3, 4.5f}}, '.', false},
+        {"decimal commas beside semicolons", {{1.5f, 2.5f, -3.5f}, {4.5f, kNaN, 6.5f}}, ',', false},
+        {"decimal commas in one column", {{11}, {4}, {2}, {0.5f}}, ',', false},
+        {"an ESRI grid with decimal commas", {{1.5f, kNaN}, {3, 4}}, ',', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatMatrix m(static_cast<int>(c.rows.size()), static_cast<int>(c.rows[0].size()));
+        for (int r = 0; r < m.rows(); ++r)
+            for (int k = 0; k < m.cols(); ++k) m(r, k) = c.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+        RasterHeader header;
+        header.isEsri = c.esri;
+        const NumberFormat format{c.decimal};
+        TempFile f("", "written.csv");
+        writeGridRange(f.path, CellRange{0, m.cols() - 1, 0, m.rows() - 1}, false, format, noProgress(), header, m);
+        EditorData d;
+        RasterLoadOptions options;
+        options.numbers = format;
+        d.load(f.path, options);
+        EXPECT_TRUE(sameGrid(values(d.grid), c.rows));
+    }
+    // The file the fuzzer found: a one-column grid of decimal commas that loaded back as
+    // other values once written.
+    EditorData found;
+    RasterLoadOptions comma;
+    comma.numbers = NumberFormat{','};
+    found.load(std::string(DF_TEST_DATA_DIR) + "/fuzz/raster_text/one_column_decimal_commas.csv", comma);
+    const FloatMatrix loaded = editedValues(found.grid.matrix);
+    TempFile again("", "again.csv");
+    RasterHeader plain;
+    writeGridRange(again.path, CellRange{0, loaded.cols() - 1, 0, loaded.rows() - 1}, false, comma.numbers, noProgress(),
+                   plain, loaded);
+    EditorData back;
+    back.load(again.path, comma);
+    EXPECT_TRUE(sameGrid(values(back.grid), values(found.grid)));
+    EXPECT_EQ(loaded(3, 0), 0.5f);
+
+    // "n" is our mark only where no header names another; values beyond a float are no data.
+    EditorData esri;
+    EXPECT_THROW(esri.loadText(esriHeader(2, 1) + "1 n\n"), ConvertError);
+    EditorData huge;
+    RasterLoadOptions wide;
+    wide.limits = {1e300, 1e300};
+    huge.loadText("1e39;2\n-5e38;n\n", wide);
+    EXPECT_TRUE(std::isnan(huge.grid.valueAt(0, 0)));
+    EXPECT_EQ(huge.grid.valueAt(1, 0), 2.0f);
+    EXPECT_TRUE(std::isnan(huge.grid.valueAt(0, 1)));
+    EXPECT_TRUE(std::isnan(huge.grid.valueAt(1, 1)));
+}
+
+// A file cannot make the load take memory out of proportion to itself, nor more than the
+// system has available; a short file of plausible size is filled with zeros.
+TEST(GridSize, CheckedBeforeTheGridIsMade) {
+    struct Case {
+        const char* name;
+        int rows, columns;
+        std::size_t dataBytes;
+        std::uint64_t available;
+        std::string error;  // empty: accepted
+    };
+    const std::uint64_t plenty = std::uint64_t{1} << 40;
+    const std::vector<Case> cases = {
+        {"a full file", 1000, 1000, 4000000, plenty, ""},
+        {"a million cells for two bytes", 1000, 1000, 2, plenty, ""},
+        {"a hundred times what the bytes carry", 2000, 1000, 40000, plenty, ""},
+        {"beyond a hundred times", 2000, 1000, 39996, plenty,
+         "The file declares a grid of 2000 rows and 1000 columns (2000000 cells), far more than its 39996 bytes of "
+         "values can hold"},
+        {"the issue's header", 65536, 46341, 2, plenty,
+         "The file declares a grid of 65536 rows and 46341 columns (3037003776 cells), far more than its 2 bytes of "
+         "values can hold"},
+        {"more than the memory available", 20000, 20000, std::size_t{1} << 30, std::uint64_t{2} << 30,
+         "A grid of 20000 rows and 20000 columns needs 3.2 GB of memory, more than is available (2.1 GB)"},
+        {"available not known", 20000, 20000, std::size_t{1} << 30, 0, ""},
+        {"a negative size", -3, 2, 10, plenty, "The grid size of -3 rows and 2 columns is not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            checkGridSize(c.rows, c.columns, c.dataBytes, c.available, NumberFormat{});
+            EXPECT_EQ(c.error, "");
+        } catch (const std::length_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
 }
 
 // The parse split between threads must give exactly the cells, messages and errors of

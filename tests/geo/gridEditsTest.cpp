@@ -171,3 +171,43 @@ TEST(GridEdits, RegionsAndTheTypedDepth) {
         }
     }
 }
+
+// An edit that would take a cell beyond what a float holds is refused before any cell
+// changes: an infinite cell is written as text that no file reader takes back.
+TEST(GridEdits, EditsThatWouldOverflowACellAreRefused) {
+    const std::string beyond = " would take depths beyond what a cell holds (-3.4E38 to 3.4E38 m): nothing was changed";
+    struct Case {
+        const char* name;
+        std::vector<GridEdit> before;  // applied first, and accepted
+        GridEdit edit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"raise by 1e39", {}, ChangeHeight{1e39, kRegion}, "\"Raise 1E39 m\"" + beyond},
+        {"lower by 3e38 twice", {ChangeHeight{-3e38, kRegion}}, ChangeHeight{-3e38, kRegion},
+         "\"Lower 3E38 m\"" + beyond},
+        {"set a depth of -1e39", {}, SetDepth{-1e39, kRegion}, "\"Set depth -1E39 m\"" + beyond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditableGrid g = sample();
+        for (const GridEdit& e : c.before) ASSERT_TRUE(apply(e, g));
+        const EditCellMatrix kept = g.matrix;
+        for (const bool keepingUndo : {false, true}) {
+            try {
+                if (keepingUndo)
+                    applyKeepingUndo(c.edit, g);
+                else
+                    apply(c.edit, g);
+                ADD_FAILURE() << "applied";
+            } catch (const Refusal& e) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
+            EXPECT_TRUE(sameBits(g.matrix, kept));
+        }
+    }
+    // Near the edge, within it: accepted.
+    EditableGrid g = sample();
+    EXPECT_TRUE(apply(ChangeHeight{-3e38, kRegion}, g));
+    EXPECT_TRUE(std::isfinite(g.valueAt(1, 1)));
+}

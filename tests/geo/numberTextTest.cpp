@@ -236,6 +236,24 @@ TEST(SafeConversions, FallbacksAndRounding) {
     }
 }
 
+// Texts from files quoted in messages stay on one short line whatever they hold.
+TEST(MessageText, OneShortLine) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "abc"},
+        {"a\nb\r\tc", "a\\nb\\r\\tc"},
+        {std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
+        {std::string(1 << 20, 'z'), std::string(40, 'z') + "..."},
+        {std::string(39, 'x') + "\xC3\xA9\xC3\xA9", std::string(39, 'x') + "\xC3\xA9..."},  // whole characters
+        {std::string(40, 'y'), std::string(40, 'y')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownText(c.text), c.shown);
+    EXPECT_EQ(shownText("0123456789", 4), "0123...");
+}
+
 TEST(TextSearch, CountsWithoutOverlap) {
     EXPECT_EQ(countOccurrences(",", "1,2,3"), 2);
     EXPECT_EQ(countOccurrences(",", ""), 0);

@@ -5,10 +5,16 @@
 #include <random>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dataSet.h"
 #include "lineEnds.h"
 #include "rasterHeader.h"
+#include "rasterLoader.h"
 #include "rasterProbe.h"
 #include "textReader.h"
 #include "numberText.h"
@@ -65,6 +71,38 @@ TEST(TextReader, LineEndsAndEncodings) {
         r.rewind();  // rewinding starts again at the first line
         EXPECT_EQ(allLines(r), c.lines);
     }
+}
+
+// What cannot be mapped is read once, to its end, as a stream: a FIFO, a pipe behind
+// /dev/fd, and a file of /proc that reports no size. A raster load over the one reading
+// needs no second.
+TEST(TextReader, PipesAndFilesWithoutASizeAreReadAsStreams) {
+    const std::string text = "1,2\n3,4\n";
+    const auto dir = std::filesystem::temp_directory_path() / ("df-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    TextReader fromFifo(fifo);
+    writer.join();
+    EXPECT_EQ(fromFifo.text(), text);
+    std::filesystem::remove_all(dir);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    TextReader fromPipe("/dev/fd/" + std::to_string(ends[0]));
+    ::close(ends[0]);
+    EXPECT_EQ(fromPipe.text(), text);
+    DataSet data;
+    CollectedMessages messages;
+    const RasterLoadResult r =
+        loadRasterText(fromPipe, RasterLoadOptions{}, data, noProgress(), noProgress(), messages);
+    EXPECT_EQ(r.layout.rows, 2);
+    EXPECT_EQ(data.grid.valueAt(1, 1), 4.0f);
+
+    EXPECT_NE(TextReader("/proc/self/status").text().find("VmSize"), std::string_view::npos);
 }
 
 TEST(TextReader, MissingFileNamesThePath) {
@@ -158,6 +196,13 @@ TEST(ReadHeader, Cases) {
         {"cut after line 3", "ncols 4\nnrows 3\nxllcorner 0\n", false, 0},
         {"cut after cellsize", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1", true, 5, 0, 0, 1, 1, 1, 1, def,
          "-3e+038"},
+        {"cell size 0", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 0\n", false, 0},
+        {"cell size below 0", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize -10\n", false, 0},
+        {"dy of minus 0", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ndx 1\ndy -0\n", false, 0},
+        {"a step that is 0 as a float", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1e-50\n", false, 0},
+        {"a corner beyond a float", "ncols 4\nnrows 3\nxllcorner 1e39\nyllcorner 0\ncellsize 1\n", false, 0},
+        {"a far edge beyond a float", "ncols 4\nnrows 3\nxllcorner 3e38\nyllcorner 0\ncellsize 1e38\n", false, 0},
+        {"a factor beyond a float", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\ncellvalue 1e39\n", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +220,47 @@ TEST(ReadHeader, Cases) {
         EXPECT_FLOAT_EQ(h.cellvalue, c.cellvalue);
         EXPECT_FLOAT_EQ(h.nodataValue, c.nodataValue);
         EXPECT_EQ(h.nodataText, c.nodataText);
+    }
+}
+
+// A text that begins as an ESRI header but is none says at which line and why, so that
+// the load reports that and not its first word ("ncols") as a number it cannot read.
+TEST(ReadHeader, ProblemsOfATextThatBeginsAsAHeader) {
+    const std::string head = "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\n";
+    const std::string aboveZero = " must be a number above 0 and below 3.4E38";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string problem;  // empty: none to report
+    };
+    const std::vector<Case> cases = {
+        {"no number for the cell size", head + "cellsize nan\n",
+         "The ESRI header is not valid at line 5, 'cellsize nan': cellsize needs a number"},
+        {"a cell size of 0", head + "cellsize 0\n",
+         "The ESRI header is not valid at line 5, 'cellsize 0': the cell size" + aboveZero},
+        {"a negative cell size", head + "cellsize -10\n",
+         "The ESRI header is not valid at line 5, 'cellsize -10': the cell size" + aboveZero},
+        {"dy of minus 0", head + "dx 1\r\ndy -0\r\n", "The ESRI header is not valid at line 6, 'dy -0': dy" + aboveZero},
+        {"a corner beyond a float", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner -1e39\ncellsize 1\n",
+         "The ESRI header is not valid at line 4, 'yllcorner -1e39': yllcorner must be a number between -3.4E38 and "
+         "3.4E38"},
+        {"a far edge beyond a float", "ncols 4\nnrows 3\nxllcorner 3e38\nyllcorner 0\ncellsize 1e38\n",
+         "The ESRI header is not valid: a grid of 3 rows and 4 columns of these steps from its corner reaches beyond "
+         "3.4E38"},
+        {"a missing line", "ncols 4\nnrows 3\n1 2 3 4\n",
+         "The ESRI header is not valid at line 3, '1 2 3 4': xllcorner or xllcenter and a number belong here"},
+        {"a line with a control character", "ncols\tx\x01\n", 
+         "The ESRI header is not valid at line 1, 'ncols\\tx': ncols and a whole number belong here"},
+        {"a bare matrix", "1 2 3\n4 5 6\n", ""},
+        {"a valid header", head + "cellsize 2\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextReader r = TextReader::fromText(c.text);
+        RasterHeader h;
+        std::string problem;
+        EXPECT_EQ(h.readHeader(r, NumberFormat{}, &problem), c.problem.empty() && c.name != std::string("a bare matrix"));
+        EXPECT_EQ(problem, c.problem);
     }
 }
 
@@ -208,6 +294,7 @@ TEST(LineAndFieldCounts, DelimiterAndRealFieldCount) {
         int lines;
         int fields;
         char delim;
+        char decimal = '.';
     };
     const std::vector<Case> cases = {
         {"1,2;3;4\n", 0, 1, 3, ';'},
@@ -220,11 +307,15 @@ TEST(LineAndFieldCounts, DelimiterAndRealFieldCount) {
         {"7\n", 0, 1, 1, ','},
         {"h\n1,2\n3,4\n", 1, 2, 2, ','},
         {"1,,3\n", 0, 1, 3, ','},
+        // In a format with decimal commas, a semicolon grid as the export writes it.
+        {"1,5;2,5\n", 0, 1, 2, ';', ','},
+        {"1,5;2,5\n", 0, 1, 3, ','},
+        {"1,2,3\n", 0, 1, 3, ',', ','},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text) + " decimal " + c.decimal);
         TextReader r = TextReader::fromText(c.text);
-        const RasterLayout layout = scanMatrixLayout(r, c.headerRows);
+        const RasterLayout layout = scanMatrixLayout(r, c.headerRows, noProgress(), NumberFormat{c.decimal});
         EXPECT_EQ(layout.rows, c.lines);
         EXPECT_EQ(layout.columns, c.fields);
         EXPECT_EQ(layout.delimiter, c.delim);

@@ -85,6 +85,8 @@ TEST(XyzText, WhereReadingStopsAndWhy) {
          "Unable to parse input at line 1 field 0, x is not a floating point value"},
         {"letters in the third field", "1 2 3\n4 5 six\n", 0, true,
          "Unable to parse input at line 2 field 2, six is not a floating point value"},
+        {"a token of a megabyte", "1 2 " + std::string(1 << 20, 'z') + "\n", 0, true,
+         "Unable to parse input at line 1 field 2, " + std::string(40, 'z') + "... is not a floating point value"},
         {"trailing blank lines", "1 2 3\n4 5 6\n\n  \n\n", 2, false, ""},
         {"semicolons make one field", "1 2 3\n1;2;3\n", 1, false,
          "Reading stopped at line 2, which does not hold three fields: the 1 points before it were read and the rest "

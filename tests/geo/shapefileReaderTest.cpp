@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -181,7 +183,8 @@ TEST_F(ShapefileTest, BadFilesAndValues) {
         ShapefileReader::fieldValues(base, 1);
         ADD_FAILURE() << "text in a numeric field was read";
     } catch (const ConvertError& e) {
-        EXPECT_EQ(std::string(e.what()), "'12abc' in record 1 of field DEPTH is not a valid floating point value");
+        EXPECT_EQ(std::string(e.what()),
+                  "'12abc' in record 1 of field DEPTH of " + base + ".dbf is not a valid floating point value");
     }
     const std::vector<double> ids = ShapefileReader::fieldValues(base, 2);
     EXPECT_EQ(ids, (std::vector<double>{1, 2}));
@@ -229,4 +232,72 @@ TEST(ShapefileSample, ContoursWithHeightsInTheirPoints) {
     EXPECT_EQ(vertices, 10087u);
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(std::fmod(c[0].z, 20.0), 0.0);
+}
+
+// A damaged file is refused in our words, one line naming the file, before shapelib takes
+// memory for the shapes or records its header claims; shapelib prints nothing.
+TEST_F(ShapefileTest, DamagedFilesAreRefusedInOurWords) {
+    // Patches bytes of a file in place.
+    auto patch = [](const std::string& path, std::size_t at, std::string bytes) {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(at));
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& base)> damage;
+        std::function<void(const std::string& base)> read;
+        std::string message;  // after the base name
+    };
+    CollectedMessages m;
+    const auto contours = [&](const std::string& base) { ShapefileReader::readContours(base, 1, false, m); };
+    const auto summaries = [&](const std::string& base) { ShapefileReader::fieldSummaries(base, NumberFormat{}); };
+    const std::vector<Case> cases = {
+        {"a table claiming 200 million records",
+         [&](const std::string& b) { patch(b + ".dbf", 4, std::string("\x00\xC2\xEB\x0B", 4)); }, summaries,
+         ".dbf cannot be read: it declares 200000000 records of "},
+        {"a table whose record length is 0",
+         [&](const std::string& b) { patch(b + ".dbf", 10, std::string("\0\0", 2)); }, contours,
+         ".dbf cannot be read: its header is damaged"},
+        {"an index claiming more shapes than it holds",
+         [&](const std::string& b) { patch(b + ".shx", 24, "\x7F\xFF\xFF\xFF"); }, contours,
+         ".shp cannot be read: its index "},
+        {"a .shp that is not a shapefile",
+         [&](const std::string& b) { std::ofstream(b + ".shp", std::ios::binary) << "ncols 4\nnrows 3\n"; }, contours,
+         ".shp cannot be read: it has no shapefile header"},
+        {"an empty index", [&](const std::string& b) { std::ofstream(b + ".shx", std::ios::binary); }, contours,
+         ".shp cannot be read: its index "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = write("damaged", SHPT_ARC, {line(0, 0), line(0, 1)}, kFields,
+                                       {{std::string("a"), 1.0, 1.0}, {std::string("b"), 2.0, 2.0}});
+        c.damage(base);
+        ::testing::internal::CaptureStderr();
+        try {
+            c.read(base);
+            ADD_FAILURE() << "read";
+        } catch (const ShapefileError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(base + c.message), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            EXPECT_LT(what.size(), 300u) << what;
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    // The shapefile is named first when it is missing, then its index.
+    const std::string base = write("parts", SHPT_ARC, {line(0, 0)}, kFields, {{std::string("a"), 1.0, 1.0}});
+    fs::remove(base + ".shx");
+    fs::remove(base + ".shp");
+    for (const std::string& missing : {base + ".shp cannot be opened: No such file or directory",
+                                       base + ".shp (with its .shx) cannot be opened: No such file or directory"}) {
+        try {
+            ShapefileReader::checkShapefile(base);
+            ADD_FAILURE() << "checked";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Shapefile " + missing);
+        }
+        write("parts", SHPT_ARC, {line(0, 0)});
+        fs::remove(base + ".shx");
+    }
 }

@@ -134,6 +134,13 @@ TEST_F(VectorImportTest, XyzFilesThatGiveNoGrid) {
         {"all points equal", "5 5 1\n5 5 2\n", "All points lie at one position: no grid can be made from them"},
         {"one vertical line", "5 1 1\n5 2 2\n5 9 3\n",
          "The points have no extent in x (they all lie on one north-south line): no grid can be made from them"},
+        {"an empty file", "", "No points were read from "},
+        {"only points without a depth", "0,0,n\r\n1,0,n\r\n0,-1,n", "No points were read from "},
+        {"positions beyond a float", "1e300,1e300,1\n-1e300,-1e300,2\n1e300,-1e300,3\n",
+         "The points' positions lie beyond what a grid's header holds (between -3.4E38 and 3.4E38): no grid can be "
+         "made from them"},
+        {"positions too close for a cell size", "1e-300,1e-300,1\n-1e-300,-1e-300,2\n1e-300,-1e-300,3\n",
+         "The points lie too close together for a grid: with target x or y length 800 its cell size would be 0"},
     };
     for (const Case& c : cases) {
         CollectedMessages m;
@@ -146,6 +153,13 @@ TEST_F(VectorImportTest, XyzFilesThatGiveNoGrid) {
         }
     }
     EXPECT_THROW(xyz((dir_ / "missing.xyz").string(), 800, 0, header), std::system_error);
+
+    // Our own xyz export with cells without data: those positions give no points.
+    CollectedMessages exported;
+    const ImportRaster withGaps =
+        xyz(file("exported.xyz", "0,0,1\r\n1,0,n\r\n2,0,3\r\n0,-1,4\r\n1,-1,n\r\n2,-1,6"), 3, 0, exported);
+    EXPECT_EQ(withGaps.heights.rows(), 3);
+    EXPECT_TRUE(exported.texts.empty());
 }
 
 TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {

@@ -113,6 +113,32 @@ TEST_F(DifferenceViewTest, StatusBarVolumesFollowTheRegionAndEachEdit) {
     EXPECT_TRUE(prompt.calls.empty()) << prompt.errors().join('|').toStdString();
 }
 
+TEST_F(DifferenceViewTest, AfterASaveTheEditsSinceTheSaveAreMeasured) {
+    find<QPushButton>("btSelectAllTerrain")->click();
+    alterTerrain("btLowerTerrain", 10);
+    prompt.fileAnswers.push_back(work.filePath("saved.asc"));
+    find<QAction>("miSaveAs")->trigger();
+    ASSERT_FALSE(w().isWindowModified()) << prompt.errors().join('|').toStdString();
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 0 m³, net 0 m³")) << "nothing since the save";
+    differenceView()->trigger();
+    EXPECT_EQ(cellPixel(0, 0), rgbOf(geo::kNoChangeColour));
+    alterTerrain("btRaiseTerrain", 1);  // 11 cells with data, 4 m2 each
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 44.0 m³, net -44.0 m³"));
+    // Off and on keeps the saved grid as the reference; undoing past the save measures back to it.
+    differenceView()->trigger();
+    differenceView()->trigger();
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 44.0 m³, net -44.0 m³"));
+    find<QAction>("miUndo")->trigger();
+    find<QAction>("miUndo")->trigger();
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 440 m³, net -440 m³"));
+    // A rotation moves the cells under it: the loaded values, which move along, again.
+    find<QAction>("miRedo")->trigger();
+    find<QAction>("btRotateRight")->trigger();
+    find<QPushButton>("btSelectAllTerrain")->click();
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 440 m³, fill 0 m³, net 440 m³"));
+    EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+}
+
 TEST_F(DifferenceViewTest, CompareWithAFileOnTheSameCells) {
     // The file 2 m deeper in row 0, with no data in its last cell: the grid on screen is
     // 2 m shallower there (fill) over 3 cells of 4 m2.
@@ -152,7 +178,7 @@ TEST_F(DifferenceViewTest, CompareRefusesAFileOnOtherCellsOrUnreadable) {
          "The grids differ in position: easting 1000, northing 2000 and easting 1001, northing 2000"},
         {"no header", std::string(kRows), "The grids differ in position: the first has an ESRI header"},
         {"not a number", std::string(kHeader) + "10 10 10 10\n10 ten 10 10\n10 10 10 10\n",
-         "'ten' is not a valid floating point value"},
+         "'ten' at line 8, column 4 is not a valid floating point value"},
     };
     const QRgb depthColour = cellPixel(0, 0);
     for (const Case& c : cases) {
