@@ -10,10 +10,14 @@
 #include <optional>
 #include <system_error>
 
-#include <unistd.h>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#define getpid _getpid
+#define isatty _isatty
+#else
+#include <unistd.h>
 #endif
 
 #include "atomicFileWriter.h"

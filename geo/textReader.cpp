@@ -6,10 +6,14 @@
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace geo {
 
@@ -59,6 +63,38 @@ std::string utf16ToUtf8(std::string_view raw, bool bigEndian) {
 
 namespace {
 
+[[noreturn]] void cannotOpen(const std::string& path, std::error_code error) {
+    throw std::system_error(error, "Cannot open file \"" + path + "\"");
+}
+
+#ifdef _WIN32
+std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+struct Handle {
+    HANDLE h;
+    ~Handle() {
+        if (h && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    }
+};
+
+// The whole of what the handle gives until its end, for what cannot be mapped: pipes,
+// consoles and files that report no size.
+std::string readToEnd(HANDLE h, const std::string& path) {
+    std::string data;
+    char buf[1 << 16];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) return data;
+            throw std::system_error(lastError(), "Cannot read file \"" + path + "\"");
+        }
+        if (n == 0) return data;
+        data.append(buf, n);
+    }
+}
+
+void unmap(void* map, std::size_t) { ::UnmapViewOfFile(map); }
+#else
 // The whole of what the descriptor gives until its end, for what cannot be mapped: pipes,
 // FIFOs, terminals, and files such as those of /proc that report no size.
 std::string readToEnd(int fd, const std::string& path) {
@@ -81,15 +117,42 @@ struct Descriptor {
     ~Descriptor() { ::close(fd); }
 };
 
+void unmap(void* map, std::size_t size) { ::munmap(map, size); }
+#endif
+
 }  // namespace
 
+#ifdef _WIN32
+TextReader::TextReader(const std::string& path) : path_(path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        cannotOpen(path, std::make_error_code(std::errc::is_a_directory));
+    const Handle file{::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (file.h == INVALID_HANDLE_VALUE) cannotOpen(path, lastError());
+    LARGE_INTEGER size{};
+    if (::GetFileType(file.h) == FILE_TYPE_DISK && ::GetFileSizeEx(file.h, &size) && size.QuadPart > 0) {
+        const Handle mapping{::CreateFileMappingA(file.h, nullptr, PAGE_READONLY, 0, 0, nullptr)};
+        if (mapping.h) {
+            if (void* m = ::MapViewOfFile(mapping.h, FILE_MAP_READ, 0, 0, 0)) {
+                map_ = m;
+                mapSize_ = static_cast<std::size_t>(size.QuadPart);
+                setText(std::string_view(static_cast<const char*>(map_), mapSize_));
+                return;
+            }
+        }
+    }
+    owned_ = readToEnd(file.h, path);
+    setText(owned_);
+}
+#else
 TextReader::TextReader(const std::string& path) : path_(path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot open file \"" + path + "\"");
+    if (fd < 0) cannotOpen(path, {errno, std::generic_category()});
     const Descriptor file{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), "Cannot open file \"" + path + "\"");
-    if (S_ISDIR(st.st_mode)) throw std::system_error(EISDIR, std::generic_category(), "Cannot open file \"" + path + "\"");
+    if (::fstat(fd, &st) != 0) cannotOpen(path, {errno, std::generic_category()});
+    if (S_ISDIR(st.st_mode)) cannotOpen(path, {EISDIR, std::generic_category()});
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
         void* m = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (m != MAP_FAILED) {
@@ -105,6 +168,7 @@ TextReader::TextReader(const std::string& path) : path_(path) {
     owned_ = readToEnd(fd, path);
     setText(owned_);
 }
+#endif
 
 TextReader TextReader::fromText(std::string text, std::string path) {
     TextReader r;
@@ -121,7 +185,7 @@ void TextReader::setText(std::string_view raw) {
         const bool bigEndian = raw[0] == '\xFE';
         std::string converted = utf16ToUtf8(raw.substr(2), bigEndian);
         if (map_) {
-            ::munmap(map_, mapSize_);
+            unmap(map_, mapSize_);
             map_ = nullptr;
             mapSize_ = 0;
         }
@@ -138,7 +202,7 @@ TextReader::TextReader(TextReader&& o) noexcept { *this = std::move(o); }
 
 TextReader& TextReader::operator=(TextReader&& o) noexcept {
     if (this == &o) return *this;
-    if (map_) ::munmap(map_, mapSize_);
+    if (map_) unmap(map_, mapSize_);
     const bool viewsOwned = !o.map_ && !o.text_.empty() && o.text_.data() >= o.owned_.data() &&
                             o.text_.data() <= o.owned_.data() + o.owned_.size();
     const std::size_t offset = viewsOwned ? static_cast<std::size_t>(o.text_.data() - o.owned_.data()) : 0;
@@ -156,7 +220,7 @@ TextReader& TextReader::operator=(TextReader&& o) noexcept {
 }
 
 TextReader::~TextReader() {
-    if (map_) ::munmap(map_, mapSize_);
+    if (map_) unmap(map_, mapSize_);
 }
 
 void TextReader::releasePages(std::size_t from, std::size_t to) const {
@@ -164,11 +228,25 @@ void TextReader::releasePages(std::size_t from, std::size_t to) const {
     const auto* base = static_cast<const char*>(map_);
     const auto offset = static_cast<std::size_t>(text_.data() - base);  // after a byte-order mark
     const std::size_t end = std::min(to, text_.size()) + offset;
+#ifdef _WIN32
+    static const std::size_t page = [] {
+        SYSTEM_INFO info;
+        ::GetSystemInfo(&info);
+        return static_cast<std::size_t>(info.dwPageSize);
+    }();
+#else
     static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+#endif
     const std::size_t first = (from + offset + page - 1) / page * page;
     const std::size_t last = end / page * page;
-    // A private read-only mapping holds no changes: dropped pages come back from the file.
-    if (first < last) ::madvise(const_cast<char*>(base) + first, last - first, MADV_DONTNEED);
+    if (first >= last) return;
+    // A read-only mapping holds no changes: dropped pages come back from the file.
+#ifdef _WIN32
+    // Unlocking pages that are not locked takes them out of the working set.
+    ::VirtualUnlock(const_cast<char*>(base) + first, last - first);
+#else
+    ::madvise(const_cast<char*>(base) + first, last - first, MADV_DONTNEED);
+#endif
 }
 
 bool TextReader::readLine(std::string_view& line) {
