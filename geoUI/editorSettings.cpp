@@ -70,6 +70,29 @@ void EditorSettings::setWindowLayout(const QByteArray& geometry, const QByteArra
     settings_.setValue(QStringLiteral("window/sections"), sections);
 }
 
+bool EditorSettings::shadedRelief() const { return settings_.value(QStringLiteral("view/shadedRelief"), false).toBool(); }
+
+geo::ReliefShading EditorSettings::shading() const {
+    const geo::ReliefShading defaults;
+    auto number = [this](const char* key, double fallback, double low, double high) {
+        bool ok = false;
+        const double v = settings_.value(QLatin1String(key)).toDouble(&ok);
+        return ok && v >= low && v <= high ? v : fallback;
+    };
+    geo::ReliefShading s;
+    s.sunAzimuth = number("view/sunAzimuth", defaults.sunAzimuth, 0.0, 360.0);
+    s.sunElevation = number("view/sunElevation", defaults.sunElevation, 1.0, 90.0);
+    s.verticalExaggeration = number("view/verticalExaggeration", defaults.verticalExaggeration, 1e-3, 1e3);
+    return s;
+}
+
+void EditorSettings::setView(bool shadedRelief, const geo::ReliefShading& shading) {
+    settings_.setValue(QStringLiteral("view/shadedRelief"), shadedRelief);
+    settings_.setValue(QStringLiteral("view/sunAzimuth"), shading.sunAzimuth);
+    settings_.setValue(QStringLiteral("view/sunElevation"), shading.sunElevation);
+    settings_.setValue(QStringLiteral("view/verticalExaggeration"), shading.verticalExaggeration);
+}
+
 QStringList EditorSettings::recentFiles() const {
     return settings_.value(QStringLiteral("recentFiles")).toStringList();
 }

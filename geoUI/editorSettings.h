@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "reliefShading.h"
+
 namespace geoui {
 
 class EditorSettings {
@@ -36,6 +38,12 @@ public:
     QByteArray columnsState() const;
     QByteArray sectionsState() const;
     void setWindowLayout(const QByteArray& geometry, const QByteArray& columns, const QByteArray& sections);
+
+    // The view options: shaded relief on or off, and its sun and exaggeration (defaults
+    // for values out of their ranges).
+    bool shadedRelief() const;
+    geo::ReliefShading shading() const;
+    void setView(bool shadedRelief, const geo::ReliefShading& shading);
 
     // Most recent first, at most kRecentFiles.
     static constexpr int kRecentFiles = 8;

@@ -402,6 +402,7 @@ void MainWindow::applySettings() {
     data_.location.positionsInDegrees = settings_.positionsInDegrees();
     if (const QString folder = settings_.openFolder(); !folder.isEmpty()) commands_.setOpenDialogFolder(folder);
     history_.setMemoryLimit(settings_.historyMemoryLimit());
+    commands_.setShading(settings_.shadedRelief(), settings_.shading());
     commands_.showRecentFiles();
 }
 
@@ -418,6 +419,7 @@ void MainWindow::saveSettings() {
                               sections ? sections->saveState() : QByteArray());
     settings_.setImportLimits(widgets_.maxImportDepthEdit->text(), widgets_.maxImportHeightEdit->text());
     settings_.setLocation(QString::fromStdString(data_.location.zoneText()), data_.location.positionsInDegrees);
+    settings_.setView(picture_.isShaded(), picture_.shading());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -288,7 +288,7 @@ TEST_F(SessionTest, AFileDroppedOnTheWindowIsOpened) {
     EXPECT_FALSE(other.isAccepted());
 }
 
-TEST_F(SessionTest, RemembersTheZoneLimitsFoldersAndLayout) {
+TEST_F(SessionTest, RemembersTheZoneLimitsFoldersLayoutAndViewOptions) {
     start(false);
     showAndWaitForFirstImage();
     find<QLineEdit>("edMaxImportDepth")->setText("500");
@@ -300,6 +300,10 @@ TEST_F(SessionTest, RemembersTheZoneLimitsFoldersAndLayout) {
         findIn<QPushButton>(&options, "btOK")->click();
     });
     find<QAction>("miOptions")->trigger();
+    geo::ReliefShading shading;
+    shading.sunAzimuth = 200.0;
+    shading.verticalExaggeration = 3.0;
+    w().applyViewSettings({true, shading, std::nullopt});
     auto* columns = find<QSplitter>("spMain");
     columns->setSizes({300, 600, 200});
     const QList<int> sizes = columns->sizes();
@@ -317,6 +321,8 @@ TEST_F(SessionTest, RemembersTheZoneLimitsFoldersAndLayout) {
     EXPECT_TRUE(w().dataSet().location.positionsInDegrees);
     EXPECT_EQ(w().openDialogFolder(), QFileInfo(work.path()).absoluteFilePath());
     EXPECT_EQ(find<QSplitter>("spMain")->sizes(), sizes);
+    EXPECT_TRUE(find<QAction>("miShadedRelief")->isChecked());
+    EXPECT_EQ(w().viewSettings().shading, shading);
     EXPECT_EQ(w().windowTitle(), "grid.csv[*] - Depthforge") << "and the most recent file";
 }
 
