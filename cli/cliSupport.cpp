@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -58,8 +57,8 @@ void TerminalProgress::end() {
 
 namespace {
 
-// The scratch copy's path, for the interrupt handler: fixed room, no allocation.
-char gScratchPath[4096] = {};
+// The scratch copy's path, named "-" again in messages.
+std::string gScratchPath;
 
 template <class T>
 std::string shortestText(T v, geo::NumberFormat format) {
@@ -83,7 +82,7 @@ StandardInputCopy::StandardInputCopy() {
     std::error_code ec;
     const fs::path folder = fs::temp_directory_path(ec);
     path_ = (folder / ("depthforge-stdin-" + std::to_string(::getpid()))).string();
-    if (path_.size() < sizeof gScratchPath) std::memcpy(gScratchPath, path_.c_str(), path_.size() + 1);
+    gScratchPath = path_;
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
@@ -115,7 +114,7 @@ StandardInputCopy::StandardInputCopy() {
 StandardInputCopy::~StandardInputCopy() {
     geo::forgetTemporaryFile(path_);
     std::remove(path_.c_str());
-    gScratchPath[0] = '\0';
+    gScratchPath.clear();
 }
 
 std::string readablePath(const std::string& file) {
@@ -126,7 +125,7 @@ std::string readablePath(const std::string& file) {
 }
 
 std::string withStandardInputNamed(std::string text) {
-    const std::string_view scratch(gScratchPath);
+    const std::string& scratch = gScratchPath;
     if (scratch.empty()) return text;
     for (std::size_t at = text.find(scratch); at != std::string::npos; at = text.find(scratch, at + 1))
         text.replace(at, scratch.size(), "-");

@@ -74,6 +74,12 @@ QString GuiTest::writeFile(const QString& name, const std::string& text) {
     return path;
 }
 
+void PictureTest::drag(Qt::MouseButton button, QPoint from, QPoint to) {
+    QTest::mousePress(overlay(), button, {}, from);
+    QTest::mouseMove(overlay(), to);
+    QTest::mouseRelease(overlay(), button, {}, to);
+}
+
 void GuiTest::openRaster(const QString& path) {
     prompt.fileAnswers.push_back(path);
     find<QPushButton>("btOpenFile")->click();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -88,6 +91,29 @@ protected:
         showAndWaitForFirstImage();
         prompt.clear();
     }
+};
+
+// A shown window whose mouse clock the test sets (`now`), with a grid laid out 400 pixels
+// wide in a window 900 high: the ground of the picture, region and view tests.
+class PictureTest : public ShownWindowTest {
+protected:
+    void SetUp() override {
+        ShownWindowTest::SetUp();
+        w().setMillisecondClock([this] { return now; });
+    }
+    // Loads the text as a bare matrix and shows it 400 pixels wide.
+    void load(const std::string& text) {
+        openRaster(writeFile("grid.csv", text));
+        ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
+        prompt.clear();
+        layOutMiddleColumn(400, 900);
+        ASSERT_EQ(depthImage()->width(), 400);
+    }
+    void drag(Qt::MouseButton button, QPoint from, QPoint to);
+    float value(int row, int column) { return w().dataSet().grid.matrix.at(row, column).val(); }
+    static bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
+
+    std::uint32_t now = 100000;
 };
 
 // Settings (QSettings) and the application-data folder (logs, recovery journals) in

@@ -24,28 +24,9 @@
 namespace geoui::test {
 namespace {
 
-bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
-
-class SelectionEditTest : public ShownWindowTest {
+class SelectionEditTest : public PictureTest {
 protected:
-    void SetUp() override {
-        ShownWindowTest::SetUp();
-        w().setMillisecondClock([this] { return now; });
-    }
-
-    // Loads the text as a bare matrix and shows it 400 pixels wide.
-    void load(const std::string& text) {
-        openRaster(writeFile("grid.csv", text));
-        ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
-        prompt.clear();
-        layOutMiddleColumn(400, 900);
-        ASSERT_EQ(depthImage()->width(), 400);
-    }
-    void leftDrag(QPoint from, QPoint to) {
-        QTest::mousePress(overlay(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(overlay(), to);
-        QTest::mouseRelease(overlay(), Qt::LeftButton, {}, to);
-    }
+    void leftDrag(QPoint from, QPoint to) { drag(Qt::LeftButton, from, to); }
     void rightClick(std::uint32_t at, QPoint p) {
         now = at;
         QTest::mouseClick(overlay(), Qt::RightButton, {}, p);
@@ -54,7 +35,6 @@ protected:
         return {find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(),
                 find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()};
     }
-    float value(int row, int column) { return w().dataSet().grid.matrix.at(row, column).val(); }
     QRgb picturePixel(int x, int y) { return depthImage()->picture().pixel(x, y); }
     // Picks an amount from the Raise or Lower pop-up menu.
     void alterTerrain(QPushButton* button, int metres) {
@@ -73,8 +53,6 @@ protected:
         const geo::EditCellMatrix& m = w().dataSet().grid.matrix;
         return geo::EditableGrid::insideRuns(region(), m.rows(), m.cols());
     }
-
-    std::uint32_t now = 100000;
 };
 
 TEST_F(SelectionEditTest, LeftDragSetsTheExportRangeOnlyBeyondThreePixelsBothWays) {

@@ -44,23 +44,8 @@ std::string numberedGrid(int rows, int columns) {
 float numbered(int row, int column) { return 100.0f * row + column + 1; }
 QString depthText(int row, int column) { return QStringLiteral("Depth at cursor: %1 m").arg(100 * row + column + 1); }
 
-bool isOrange(QRgb p) { return qRed(p) == 255 && qGreen(p) == 165 && qBlue(p) == 0; }
-
-class ViewNavigationTest : public ShownWindowTest {
+class ViewNavigationTest : public PictureTest {
 protected:
-    void SetUp() override {
-        ShownWindowTest::SetUp();
-        w().setMillisecondClock([this] { return now; });
-    }
-
-    // Loads the text as a bare matrix and shows it 400 pixels wide in a window 900 high.
-    void load(const std::string& text) {
-        openRaster(writeFile("grid.csv", text));
-        ASSERT_TRUE(prompt.calls.size() == 1) << prompt.errors().join('|').toStdString();
-        prompt.clear();
-        layOutMiddleColumn(400, 900);
-        ASSERT_EQ(depthImage()->width(), 400);
-    }
     PictureColumn* column() { return find<PictureColumn>("pnMiddle"); }
     const geo::ViewTransform& transform() {
         mapping = w().view().mapping();
@@ -68,17 +53,10 @@ protected:
     }
     QString zoomText() { return find<QLabel>("lbStatusZoom")->text(); }
     QString readout() { return find<QLabel>("lbMousePosDepth")->text(); }
-    float value(int row, int column) { return w().dataSet().grid.matrix.at(row, column).val(); }
-
     void wheel(QPoint at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWheelEvent event(QPointF(at), overlay()->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(overlay(), &event);
-    }
-    void drag(Qt::MouseButton button, QPoint from, QPoint to) {
-        QTest::mousePress(overlay(), button, {}, from);
-        QTest::mouseMove(overlay(), to);
-        QTest::mouseRelease(overlay(), button, {}, to);
     }
     // Eight pixels a cell with the grid's corner at the view's (1:1, then three steps of
     // two), then scrolled to (x, y).
@@ -93,7 +71,6 @@ protected:
     }
 
     geo::PictureMapping mapping;
-    std::uint32_t now = 100000;
 };
 
 TEST_F(ViewNavigationTest, ZoomsAroundThePointerFromTheWholeGridToCrispSquares) {
