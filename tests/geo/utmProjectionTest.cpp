@@ -1,4 +1,4 @@
-// Our UTM (geo/utm.h) and the re-gridding of a grid in degrees onto it, against PROJ's
+// Our UTM (geo/coordinates/utm.h) and the re-gridding of a grid in degrees onto it, against PROJ's
 // projection of the same positions in the EPSG systems WGS 84 / UTM zone N (326NN) and
 // S (327NN), computed here through PROJ's API.
 #include <gtest/gtest.h>
