@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "atomicFileWriter.h"
+#include "document.h"
 #include "editLog.h"
 #include "gridEdits.h"
 #include "gridExport.h"
@@ -285,8 +286,8 @@ namespace {
 
 // The export range (typed, a window, or the whole grid as it is now) written as export
 // writes it.
-void writeExport(const ExportOptions& o, geo::DataSet& data, WarningPrinter& warnings) {
-    geo::EditableGrid& grid = data.grid;
+void writeExport(const ExportOptions& o, const geo::DataSet& data, WarningPrinter& warnings) {
+    const geo::EditableGrid& grid = data.grid;
     const geo::NumberFormat f = o.raster.common.numbers;
     const geo::CellRange whole = geo::wholeGridRange(grid.matrix);
     TypedRange typed{whole.firstColumn, whole.lastColumn, whole.firstRow, whole.lastRow};
@@ -316,7 +317,8 @@ void writeExport(const ExportOptions& o, geo::DataSet& data, WarningPrinter& war
         throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
     }
     TerminalProgress writing("Writing", o.raster.common.quiet);
-    geo::saveDataSetRange(o.out.file, range, o.xyz, o.out.save, grid, data.header, f, writing, warnings);
+    geo::RasterHeader header = data.header;
+    geo::saveDataSetRange(o.out.file, range, o.xyz, o.out.save, grid, header, f, writing, warnings);
 }
 
 }  // namespace
@@ -325,31 +327,35 @@ int runExport(const ExportOptions& o) {
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
-    geo::EditableGrid& grid = d.data.grid;
-    // The log names the file as loaded, before the operations change the grid's size.
-    geo::EditLog log;
+    // The document the operations are made on, as the window makes them; a command that
+    // undoes nothing keeps no history. The log names the file as loaded, before the
+    // operations change the grid's size.
+    geo::DataSetOrigin origin;
+    origin.name = o.raster.file;
     if (!o.logOut.empty()) {
         geo::RasterLoadOptions load;
         load.limits = geo::importLimitsFromText(o.raster.maxDepth, o.raster.maxHeight, o.raster.common.numbers);
         load.numbers = o.raster.common.numbers;
         TerminalProgress checking("Checksum", o.raster.common.quiet);
-        log.source = geo::rasterSource(o.raster.file, load, o.raster.choice, d.data.location, d.data, checking);
+        origin.source = geo::rasterSource(o.raster.file, load, o.raster.choice, d.data.location, d.data, checking);
     }
+    geo::Document document;
+    document.keepNoHistory();
+    document.start(std::move(d.data), std::move(origin), true);
     // "Select all" covers the grid as it is when the edit runs: after a rotation, the
     // rotated grid.
-    for (const geo::GridEdit& edit : o.operations) {
-        const geo::GridEdit step = geo::withRegion(edit, o.hasRegion ? o.region : geo::wholeGridRegion(grid.matrix));
-        if (geo::apply(step, grid)) log.steps.push_back(step);
-    }
+    for (const geo::GridEdit& edit : o.operations)
+        document.apply(geo::withRegion(
+            edit, o.hasRegion ? o.region : geo::wholeGridRegion(document.dataSet().grid.matrix)));
     if (o.logOut.empty()) {
-        writeExport(o, d.data, warnings);
+        writeExport(o, document.dataSet(), warnings);
         return 0;
     }
     // Both files or neither: the log waits beside its place until the export is written.
-    const std::string text = geo::editLogText(log);
+    const std::string text = document.logText();
     geo::AtomicFileWriter logFile(o.logOut, text.size() + 1);
     logFile.write(text);
-    writeExport(o, d.data, warnings);
+    writeExport(o, document.dataSet(), warnings);
     logFile.commit();
     return 0;
 }
@@ -362,11 +368,17 @@ int runApply(const ApplyOptions& o) {
         TerminalProgress loading("Loading", o.output.raster.common.quiet);
         made = geo::loadSource(log.source, readablePath(o.output.raster.file), loading, warnings, geo::sourceReaders());
     }
-    geo::replaySteps(log.steps, made.data.grid);
+    // Replayed into a document as the window replays a restored session.
+    geo::Document document;
+    document.keepNoHistory();
+    geo::DataSetOrigin origin;
+    origin.source = log.source;
+    document.start(std::move(made.data), std::move(origin), true);
+    for (const geo::GridEdit& step : log.steps) document.apply(step);
     // A raster GDAL writes keeps the sign convention its source was read with.
     ExportOptions output = o.output;
     output.out.save.fileHoldsDepths = log.source.choice.fileHoldsDepths;
-    writeExport(output, made.data, warnings);
+    writeExport(output, document.dataSet(), warnings);
     return 0;
 }
 

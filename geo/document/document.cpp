@@ -66,6 +66,16 @@ void Document::push(std::unique_ptr<Step> step) {
 
 bool Document::apply(const GridEdit& edit) {
     const int rows = data_.grid.matrix.rows(), columns = columnsOf(data_.grid.matrix);
+    if (!keepsHistory_) {
+        // Logged as a step dropped from the history is: in the log, not in the steps.
+        std::string json = origin_.source ? editStepJson(edit, *origin_.source, rows) : std::string();
+        if (!geo::apply(edit, data_.grid)) return false;
+        savedIndex_.reset();
+        droppedEdits_.push_back(edit);
+        droppedEditsJson_.push_back(std::move(json));
+        pending_.push_back({changeKindOf(edit), edit, false, rows, columns});
+        return true;
+    }
     auto step = std::make_unique<Step>();
     EditStep e;
     e.edit = edit;

@@ -84,6 +84,10 @@ public:
     // history (a change of kind takeOver all the same); otherwise as takeOver.
     void replace(DataSet incoming, DataSetOrigin origin, bool saved);
 
+    // Steps are applied and logged but kept for no undo: a caller that undoes nothing (the
+    // CLI) pays no copy of the edit layer.
+    void keepNoHistory() { keepsHistory_ = false; }
+
     int stepCount() const { return static_cast<int>(steps_.size()); }
     // The steps done: steps [0, index) are applied.
     int index() const { return index_; }
@@ -141,6 +145,7 @@ private:
     std::vector<DocumentChange> pending_;
     std::int64_t memoryLimit_ = std::int64_t{1} << 30;
     int droppedSteps_ = 0;
+    bool keepsHistory_ = true;
     NumberFormat textFormat_;
 };
 
