@@ -326,9 +326,24 @@ int main(int argc, char** argv) {
     renderCmd->add_flag("--scale", render.scale, "Add the depth scale with its labels below the picture");
     renderCmd->add_flag("--depth-positive", render.raster.choice.fileHoldsDepths,
                         "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
+    std::string colourRange = "specified", palette = "specified";
+    renderCmd
+        ->add_option("--colour-range", colourRange,
+                     "The values the colours span: specified (the editor's rule), data (smallest to greatest value), "
+                     "P1,P2% (the values at two percentiles, e.g. 2,98%) or MIN,MAX (metres, depths positive)")
+        ->type_name("RANGE")
+        ->capture_default_str();
+    renderCmd
+        ->add_option("--palette", palette,
+                     "The colours: specified (the editor's), ocean (light shallows to dark deeps, even in "
+                     "lightness), topo-bathy (sea blue and land green to pale, split at 0 m) or grey")
+        ->type_name("NAME")
+        ->capture_default_str();
     addCommonOptions(renderCmd, common);
     renderCmd->footer("Example: the picture with its depth scale, and depths.pgw to place it in a GIS:\n"
-                      "  depthforge-cli render survey.asc depths.png --scale");
+                      "  depthforge-cli render survey.asc depths.png --scale\n"
+                      "Colours stretched over the middle 96 % of the depths in the ocean palette:\n"
+                      "  depthforge-cli render survey.asc depths.png --scale --colour-range 2,98% --palette ocean");
 
     cli::DiffOptions diff;
     std::string diffRegion;
@@ -379,6 +394,18 @@ int main(int argc, char** argv) {
                                           std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
                                           std::pair{diffCmd, &diff.raster}})
             if (cmd->parsed()) checkLoadOptions(*raster, numbers);
+        if (renderCmd->parsed()) {
+            std::string problem;
+            const std::optional<geo::ColourRange> range = geo::parseColourRange(colourRange, &problem);
+            // The cells in view are the window's; a file has no view.
+            if (!range || range->kind == geo::ColourRangeKind::view)
+                throw UsageError(range ? "Colour range \"view\" follows the window's view; use data, P1,P2% or MIN,MAX"
+                                       : problem);
+            const std::optional<geo::Palette> chosen = geo::parsePalette(palette);
+            if (!chosen)
+                throw UsageError("Palette \"" + palette + "\" is not specified, ocean, topo-bathy or grey");
+            render.colours = {*range, *chosen};
+        }
         if (diffCmd->parsed() && geo::isStandardStream(diff.raster.file) && geo::isStandardStream(diff.second))
             throw UsageError("Only one of A and B can be read from standard input (-)");
         if (exportCmd->parsed()) {

@@ -12,6 +12,7 @@
 
 namespace geo {
 class RasterHeader;
+struct DataSet;
 }
 
 namespace geoui {
@@ -27,7 +28,7 @@ public:
     void showSizeAndRange(const geo::EditCellMatrix& grid, const geo::CellRange& range);
     // The header panel with the header's position, cell size and coordinate system for a
     // grid of rows x columns.
-    void showHeader(const geo::RasterHeader& header, int rows, int columns);
+    void showHeader(const geo::DataSet& data, int rows, int columns);
     void hideHeader();
     // The preview lines, coloured by their kind; a long line is cut at 2000 characters.
     void showPreview(const std::vector<geo::PreviewLine>& lines);

@@ -93,6 +93,20 @@ void EditorSettings::setView(bool shadedRelief, const geo::ReliefShading& shadin
     settings_.setValue(QStringLiteral("view/verticalExaggeration"), shading.verticalExaggeration);
 }
 
+geo::ColourScheme EditorSettings::colourScheme() const {
+    geo::ColourScheme scheme;
+    const std::string range = settings_.value(QStringLiteral("view/colourRange")).toString().toStdString();
+    if (const std::optional<geo::ColourRange> r = geo::parseColourRange(range)) scheme.range = *r;
+    const std::string palette = settings_.value(QStringLiteral("view/palette")).toString().toStdString();
+    if (const std::optional<geo::Palette> p = geo::parsePalette(palette)) scheme.palette = *p;
+    return scheme;
+}
+
+void EditorSettings::setColourScheme(const geo::ColourScheme& scheme) {
+    settings_.setValue(QStringLiteral("view/colourRange"), QString::fromStdString(geo::colourRangeText(scheme.range)));
+    settings_.setValue(QStringLiteral("view/palette"), QString::fromStdString(std::string(geo::paletteName(scheme.palette))));
+}
+
 QStringList EditorSettings::recentFiles() const {
     return settings_.value(QStringLiteral("recentFiles")).toStringList();
 }

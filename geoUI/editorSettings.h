@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "colourScheme.h"
 #include "reliefShading.h"
 
 namespace geoui {
@@ -44,6 +45,10 @@ public:
     bool shadedRelief() const;
     geo::ReliefShading shading() const;
     void setView(bool shadedRelief, const geo::ReliefShading& shading);
+    // The colour range and palette ("view/colourRange", "view/palette" in their command-line
+    // text); the specified ones for anything unreadable.
+    geo::ColourScheme colourScheme() const;
+    void setColourScheme(const geo::ColourScheme& scheme);
 
     // Most recent first, at most kRecentFiles.
     static constexpr int kRecentFiles = 8;

@@ -113,6 +113,7 @@ public:
         bool shadedRelief = false;
         geo::ReliefShading shading;
         std::optional<double> zoomCellPixels;  // view pixels a cell; none: the whole grid fitted
+        geo::ColourScheme colours;             // the colour range and palette
         friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
     };
     ViewSettings viewSettings() const;
@@ -154,6 +155,9 @@ private:
     // The journal follows the history: written while edits are unsaved, gone otherwise.
     void updateJournal();
     void showStepsDropped(int count);
+    // View > Colour range and Palette: the picture recoloured, the menus' checks set.
+    void chooseColourRange(QAction* action);
+    void applyColourScheme(const geo::ColourScheme& scheme);
 
     Prompt& prompt_;
     geo::DataSet data_;
