@@ -20,6 +20,7 @@
 #include "errors.h"
 #include "diffCommand.h"
 #include "gridCommands.h"
+#include "contourCommand.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
 #include "numberText.h"
@@ -345,6 +346,35 @@ int main(int argc, char** argv) {
                       "Colours stretched over the middle 96 % of the depths in the ocean palette:\n"
                       "  depthforge-cli render survey.asc depths.png --scale --colour-range 2,98% --palette ocean");
 
+    cli::ContourOptions contour;
+    std::string contourInterval, contourLevels;
+    CLI::App* contourCmd = app.add_subcommand(
+        "contour",
+        "Load a raster FILE and write its isobaths (lines of equal depth, with a depth attribute) to a vector file "
+        "through GDAL's contour generator: GeoPackage, shapefile, GeoJSON or DXF");
+    addRasterOptions(contourCmd, contour.raster);
+    contourCmd->add_option("OUT", contour.out, "Output vector file (.gpkg, .shp, .geojson or .dxf)")->required();
+    CLI::Option* intervalOption =
+        contourCmd->add_option("--interval", contourInterval, "Metres between isobaths, counted from 0 m")
+            ->type_name("M");
+    CLI::Option* levelsOption = contourCmd
+                                    ->add_option("--levels", contourLevels,
+                                                 "Isobaths at these depths only (metres, depths positive, heights "
+                                                 "negative), e.g. 5,10,20")
+                                    ->type_name("a,b,...");
+    intervalOption->excludes(levelsOption);
+    contourCmd->add_option("--format", contour.format,
+                           "gpkg, shp, geojson or dxf (GDAL's driver names GPKG, \"ESRI Shapefile\", GeoJSON and DXF "
+                           "too); default: by OUT's ending")
+        ->type_name("NAME");
+    contourCmd->add_flag("--depth-positive", contour.raster.choice.fileHoldsDepths,
+                         "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
+    addCommonOptions(contourCmd, common);
+    contourCmd->footer("Each line carries its depth (metres, positive down) in the attribute \"depth\"; DXF lines "
+                       "carry it as their layer name and their height (z = -depth).\n"
+                       "Example: isobaths every 5 m of a survey as a GeoPackage:\n"
+                       "  depthforge-cli contour survey.asc isobaths.gpkg --interval 5");
+
     cli::DiffOptions diff;
     std::string diffRegion;
     CLI::App* diffCmd = app.add_subcommand(
@@ -381,7 +411,7 @@ int main(int argc, char** argv) {
                                     common.quiet};
     const geo::NumberFormat numbers = shared.numbers;
     for (cli::RasterOptions* raster :
-         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster})
+         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster, &contour.raster})
         raster->common = shared;
     grid.common = shared;
     // The files read and written hold the same sign convention.
@@ -392,6 +422,7 @@ int main(int argc, char** argv) {
     try {
         for (const auto& [cmd, raster] : {std::pair{infoCmd, &info.raster}, std::pair{exportCmd, &exp.raster},
                                           std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
+                                          std::pair{contourCmd, &contour.raster},
                                           std::pair{diffCmd, &diff.raster}})
             if (cmd->parsed()) checkLoadOptions(*raster, numbers);
         if (renderCmd->parsed()) {
@@ -449,6 +480,23 @@ int main(int argc, char** argv) {
             if (isZoneWithoutBand(grid.zone))
                 throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(grid.zone));
         }
+        if (contourCmd->parsed()) {
+            if (!intervalOption->count() && !levelsOption->count())
+                throw UsageError("contour needs --interval M or --levels a,b,...");
+            try {
+                if (levelsOption->count()) {
+                    contour.levels.levels = geo::parseContourLevels(contourLevels, numbers);
+                    if (contour.levels.levels.empty()) throw UsageError("--levels: no depth given");
+                } else {
+                    contour.levels.interval = geo::textToFloat(contourInterval, numbers);
+                }
+                geo::checkContourLevels(contour.levels);
+            } catch (const UsageError&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw UsageError(std::string(levelsOption->count() ? "--levels: " : "--interval: ") + e.what());
+            }
+        }
         if (diffCmd->parsed() && diffCmd->count("--region")) {
             try {
                 diff.region = cli::parseRegion(diffRegion);
@@ -469,6 +517,7 @@ int main(int argc, char** argv) {
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
+        if (contourCmd->parsed()) return cli::runContour(contour);
         if (diffCmd->parsed()) return cli::runDiff(diff);
     } catch (const geo::OutOfMemory& e) {
         std::cerr << "error: " << e.what() << '\n';
@@ -482,6 +531,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render or diff (see --help)\n";
+    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render, contour or diff (see --help)\n";
     return 2;
 }

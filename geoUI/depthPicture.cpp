@@ -94,6 +94,7 @@ void DepthPicturePresenter::releaseSplash() {
 
 void DepthPicturePresenter::redraw(std::optional<RegionStyle> region) {
     const QImage picture = colour();
+    isobaths_.gridChanged();
     releaseSplash();
     if (region) regionStyle_ = *region;
     showPicture(picture);
@@ -275,10 +276,17 @@ void DepthPicturePresenter::raiseOverlay() {
 
 void DepthPicturePresenter::updateOverlay() { widgets_.overlay->update(); }
 
+void DepthPicturePresenter::setIsobaths(bool on, const geo::ContourLevels& levels) {
+    isobathsOn_ = on;
+    isobaths_.setLevels(levels);
+    widgets_.overlay->update();
+}
+
 void DepthPicturePresenter::paintOverlay(QPainter& painter) const {
     if (data_.grid.matrix.rows() == 0) return;
     const geo::PictureMapping map = mapping();
     if (map.isEmpty()) return;
+    if (isobathsOn_) isobaths_.paint(painter, map, widgets_.overlay->size(), data_.grid.matrix);
     painter.setPen(QPen(kYellow, 3));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(cellFrame(map, selection_.exportRange()));

@@ -26,6 +26,7 @@
 #include "cursorReadout.h"
 #include "depthImage.h"
 #include "editableGrid.h"
+#include "isobathOverlay.h"
 #include "pictureMapping.h"
 #include "reliefShading.h"
 #include "selectionController.h"
@@ -89,6 +90,12 @@ public:
     // follow it.
     void followView();
 
+    // The isobaths over the picture (isobathOverlay.h): on or off, and their levels.
+    void setIsobaths(bool on, const geo::ContourLevels& levels);
+    bool showsIsobaths() const { return isobathsOn_; }
+    const geo::ContourLevels& isobathLevels() const { return isobaths_.levels(); }
+    const IsobathOverlay& isobaths() const { return isobaths_; }
+
     // Brings the overlay to the front and repaints it; repaints it only.
     void raiseOverlay();
     void updateOverlay();
@@ -146,6 +153,8 @@ private:
     bool shaded_ = false;
     geo::ReliefShading shading_;
     geo::ColourScheme scheme_;
+    bool isobathsOn_ = false;
+    mutable IsobathOverlay isobaths_;  // keeps its traced lines between paints
     geo::ValueSpan span_{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
     // With the range that follows the view: the rows coloured for span_ since the last redraw.
     int colouredFrom_ = 0, colouredTo_ = 0;

@@ -1,5 +1,7 @@
 #include "editorSettings.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -105,6 +107,29 @@ geo::ColourScheme EditorSettings::colourScheme() const {
 void EditorSettings::setColourScheme(const geo::ColourScheme& scheme) {
     settings_.setValue(QStringLiteral("view/colourRange"), QString::fromStdString(geo::colourRangeText(scheme.range)));
     settings_.setValue(QStringLiteral("view/palette"), QString::fromStdString(std::string(geo::paletteName(scheme.palette))));
+}
+
+bool EditorSettings::isobaths() const { return settings_.value(QStringLiteral("view/isobaths"), false).toBool(); }
+
+geo::ContourLevels EditorSettings::isobathLevels() const {
+    geo::ContourLevels levels{5.0, {}};
+    bool ok = false;
+    const double interval = settings_.value(QStringLiteral("view/isobathInterval"), 5.0).toDouble(&ok);
+    if (ok && std::isfinite(interval) && interval > 0) levels.interval = interval;
+    try {
+        levels.levels = geo::parseContourLevels(
+            settings_.value(QStringLiteral("view/isobathDepths")).toString().toStdString(), geo::NumberFormat{});
+    } catch (const std::exception&) {
+        levels.levels.clear();
+    }
+    return levels;
+}
+
+void EditorSettings::setIsobaths(bool on, const geo::ContourLevels& levels) {
+    settings_.setValue(QStringLiteral("view/isobaths"), on);
+    settings_.setValue(QStringLiteral("view/isobathInterval"), levels.interval);
+    settings_.setValue(QStringLiteral("view/isobathDepths"),
+                       QString::fromStdString(geo::contourLevelsText(levels.levels, geo::NumberFormat{})));
 }
 
 QStringList EditorSettings::recentFiles() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "colourScheme.h"
+#include "isobaths.h"
 #include "reliefShading.h"
 
 namespace geoui {
@@ -49,6 +50,11 @@ public:
     // text); the specified ones for anything unreadable.
     geo::ColourScheme colourScheme() const;
     void setColourScheme(const geo::ColourScheme& scheme);
+    // The isobaths: on or off ("view/isobaths") and their levels ("view/isobathInterval",
+    // "view/isobathDepths" with a decimal point); every 5 m by default.
+    bool isobaths() const;
+    geo::ContourLevels isobathLevels() const;
+    void setIsobaths(bool on, const geo::ContourLevels& levels);
 
     // Most recent first, at most kRecentFiles.
     static constexpr int kRecentFiles = 8;

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include "editLog.h"
 #include "errors.h"
 #include "gridEdits.h"
+#include "numberFormat.h"
 #include "qtProgress.h"
 #include "vectorImportDialog.h"
 
@@ -79,11 +81,17 @@ void MainWindow::setMillisecondClock(SelectionController::MillisecondClock clock
 HelpWindow* MainWindow::helpWindow() const { return commands_.helpWindow(); }
 
 MainWindow::ViewSettings MainWindow::viewSettings() const {
-    return {picture_.isShaded(), picture_.shading(), navigator_.zoomCellPixels(), picture_.colourScheme()};
+    return {picture_.isShaded(),      picture_.shading(),        navigator_.zoomCellPixels(),
+            picture_.colourScheme(), picture_.showsIsobaths(), picture_.isobathLevels()};
 }
 
 void MainWindow::applyViewSettings(const ViewSettings& settings) {
     applyColourScheme(settings.colours);
+    picture_.setIsobaths(settings.isobaths, settings.isobathLevels);
+    {
+        const QSignalBlocker quiet(widgets_.isobathsAction);
+        widgets_.isobathsAction->setChecked(settings.isobaths);
+    }
     commands_.setShading(settings.shadedRelief, settings.shading);
     navigator_.setZoomCellPixels(settings.zoomCellPixels);
 }
@@ -151,6 +159,10 @@ void MainWindow::connectControls() {
     connect(ui.zoomOneToOneAction, &QAction::triggered, view, [view] { view->oneToOne(); });
     connect(ui.shadedReliefAction, &QAction::toggled, c, [c](bool on) { c->setShadedRelief(on); });
     connect(ui.shadingOptionsAction, &QAction::triggered, c, [c] { c->showShadingOptions(); });
+    connect(ui.isobathsAction, &QAction::toggled, this, [this](bool on) {
+        picture_.setIsobaths(on, picture_.isobathLevels());
+    });
+    connect(ui.isobathOptionsAction, &QAction::triggered, this, [this] { chooseIsobathLevels(); });
     for (QAction* a : ui.colourRangeActions)
         connect(a, &QAction::triggered, this, [this, a] { chooseColourRange(a); });
     for (QAction* a : ui.paletteActions)
@@ -207,6 +219,35 @@ void MainWindow::connectControls() {
 
     connect(ui.columns, &QSplitter::splitterMoved, this, [this] { redrawAfterColumnResize(); });
     connect(ui.firstImageTimer, &QTimer::timeout, this, [this] { drawFirstImage(); });
+}
+
+void MainWindow::chooseIsobathLevels() {
+    const geo::NumberFormat format = systemNumberFormat();
+    const QString separator = format.readsComma() ? QStringLiteral(";") : QStringLiteral(",");
+    const geo::ContourLevels now = picture_.isobathLevels();
+    const QString initial = QString::fromStdString(now.levels.empty() ? geo::floatToText(now.interval, format)
+                                                                      : geo::contourLevelsText(now.levels, format));
+    const QString text = prompt_.askText(
+        this,
+        QStringLiteral("Isobaths every how many metres? Or the depths to draw, separated by \"%1\" "
+                       "(one depth alone followed by \"%1\")")
+            .arg(separator),
+        initial);
+    if (text.trimmed().isEmpty()) return;
+    runCommand(this, prompt_, "miIsobathOptions", [&] {
+        geo::ContourLevels levels;
+        if (text.contains(separator))
+            levels.levels = geo::parseContourLevels(text.toStdString(), format);
+        else
+            levels.interval = geo::textToFloat(text.trimmed().toStdString(), format);
+        if (levels.levels.empty() && text.contains(separator)) throw geo::Error("No isobath depth was given");
+        geo::checkContourLevels(levels);
+        if (!levels.levels.empty()) levels.interval = now.interval;  // kept for a later interval
+        // Choosing the depths is asking to see them.
+        picture_.setIsobaths(true, levels);
+        const QSignalBlocker quiet(widgets_.isobathsAction);
+        widgets_.isobathsAction->setChecked(true);
+    });
 }
 
 void MainWindow::chooseColourRange(QAction* action) {
@@ -480,6 +521,11 @@ void MainWindow::applySettings() {
     history_.setMemoryLimit(settings_.historyMemoryLimit());
     commands_.setShading(settings_.shadedRelief(), settings_.shading());
     applyColourScheme(settings_.colourScheme());
+    picture_.setIsobaths(settings_.isobaths(), settings_.isobathLevels());
+    {
+        const QSignalBlocker quiet(widgets_.isobathsAction);
+        widgets_.isobathsAction->setChecked(settings_.isobaths());
+    }
     commands_.showRecentFiles();
 }
 
@@ -498,6 +544,7 @@ void MainWindow::saveSettings() {
     settings_.setLocation(QString::fromStdString(data_.location.zoneText()), data_.location.positionsInDegrees);
     settings_.setView(picture_.isShaded(), picture_.shading());
     settings_.setColourScheme(picture_.colourScheme());
+    settings_.setIsobaths(picture_.showsIsobaths(), picture_.isobathLevels());
 }
 
 // ---------------------------------------------------------------------------------------

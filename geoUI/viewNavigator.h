@@ -66,12 +66,12 @@ public:
     // A new data set is shown whole by fit().
     void update();
 
+    // A cell's height over its width on screen (cellShape.h), from the next layout on.
+    void setCellAspect(double aspect) { cellAspect_ = aspect; }
+
 signals:
     // The mapping changed: the overlays, the read-out and the zoom text follow.
     void viewChanged();
-
-    // A cell's height over its width on screen (cellShape.h), from the next layout on.
-    void setCellAspect(double aspect) { cellAspect_ = aspect; }
 
 private:
     geo::ViewZoom::Sizes sizes() const;
