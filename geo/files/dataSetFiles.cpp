@@ -409,6 +409,9 @@ ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path,
         throw Error(formatName.empty()
                         ? "Cannot tell the format of " + path + " from its ending: give --format (gpkg, shp, geojson or dxf)"
                         : "Unknown isobath format \"" + formatName + "\": use gpkg, shp, geojson or dxf");
+    // The shapefile driver makes a folder of a name without the ending.
+    if (format == "ESRI Shapefile" && contourFormatFor("", path) != format)
+        throw Error("A shapefile's name ends in .shp: " + path);
 #if DF_HAVE_GDAL
     const EditCellMatrix& grid = data.grid.matrix;
     GridFileHeader where;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -26,6 +27,20 @@ namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw RasterFileError(message); }
 
+// What cells without data hold for GDAL's contour generator: below any depth or height.
+constexpr float kNoData = -3.0e38f;
+
+// The values with NaN as kNoData, rows without gaps.
+std::vector<float> withNoData(const float* values, int width, int height, std::ptrdiff_t stride) {
+    std::vector<float> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int r = 0; r < height; ++r) {
+        const float* in = values + r * stride;
+        float* o = out.data() + static_cast<std::size_t>(r) * width;
+        for (int c = 0; c < width; ++c) o[c] = in[c] == in[c] ? in[c] : kNoData;
+    }
+    return out;
+}
+
 // A number as GDAL's option lists take it: a decimal point, every digit a double keeps.
 std::string optionNumber(double v) { return fmt::format("{}", v); }
 
@@ -41,6 +56,7 @@ std::vector<std::string> contourOptions(const ContourLevels& levels, bool fields
         options.push_back("LEVEL_INTERVAL=" + optionNumber(levels.interval));
         options.push_back("LEVEL_BASE=0");
     }
+    options.push_back("NODATA=" + optionNumber(kNoData));
     if (fields) {
         options.push_back("ID_FIELD=0");
         options.push_back("ELEV_FIELD=1");
@@ -48,12 +64,16 @@ std::vector<std::string> contourOptions(const ContourLevels& levels, bool fields
     return options;
 }
 
+// An option list that owns its texts.
 struct OptionList {
+    std::vector<std::string> texts;
     std::vector<const char*> pointers;
-    explicit OptionList(const std::vector<std::string>& options) {
-        for (const std::string& o : options) pointers.push_back(o.c_str());
+    explicit OptionList(std::vector<std::string> options) : texts(std::move(options)) {
+        for (const std::string& o : texts) pointers.push_back(o.c_str());
         pointers.push_back(nullptr);
     }
+    OptionList(const OptionList&) = delete;
+    OptionList& operator=(const OptionList&) = delete;
     char** get() { return const_cast<char**>(pointers.data()); }
 };
 
@@ -67,7 +87,13 @@ DatasetHandle memoryRaster(const float* values, int width, int height, std::ptrd
     const std::string dataPointer = std::string("DATAPOINTER=") + pointer;
     const std::string lineOffset = "LINEOFFSET=" + std::to_string(stride * static_cast<std::ptrdiff_t>(sizeof(float)));
     const char* const bandOptions[] = {dataPointer.c_str(), "PIXELOFFSET=4", lineOffset.c_str(), nullptr};
-    if (GDALAddBand(raster.get(), GDT_Float32, const_cast<char**>(bandOptions)) != CE_None) raster.reset();
+    if (GDALAddBand(raster.get(), GDT_Float32, const_cast<char**>(bandOptions)) != CE_None) {
+        raster.reset();
+        return raster;
+    }
+    // Cells without data hold kNoData (NaN makes the generator's level count fail): the
+    // band says so, and the generator leaves them out and breaks the lines there.
+    GDALSetRasterNoDataValue(GDALGetRasterBand(raster.get(), 1), kNoData);
     return raster;
 }
 
@@ -98,7 +124,8 @@ std::vector<ContourLine> traceContours(const float* values, int width, int heigh
     if (width < 2 || height < 2) return lines;
     checkContourLevels(levels);
     GdalMessages messages;
-    DatasetHandle raster = memoryRaster(values, width, height, stride);
+    const std::vector<float> samples = withNoData(values, width, height, stride);
+    DatasetHandle raster = memoryRaster(samples.data(), width, height, width);
     if (!raster) throw Error(messages.withDetail("The isobaths could not be traced"));
     // Sample positions as they are: column and row, the first sample's centre at 0.5.
     double identity[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
@@ -135,7 +162,10 @@ ContourFileResult writeContourFile(const EditCellMatrix& grid, const GridFileHea
     const int rows = grid.rows(), cols = grid.cols();
     // The current values (base + edits); NaN stays no data, which breaks the lines.
     std::vector<float> values(grid.size());
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = grid.data()[i].base + grid.data()[i].diff;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float v = grid.data()[i].base + grid.data()[i].diff;
+        values[i] = v == v ? v : kNoData;
+    }
 
     GdalMessages messages;
     GDALDriverH driver = GDALGetDriverByName(format.c_str());

@@ -106,7 +106,6 @@ TEST_F(CliContour, EachFormatHoldsTheLines) {
         {"lines.geojson", "", "depth"},
         {"lines.json", "--format GeoJSON", "depth"},
         {"lines.dxf", "", nullptr},
-        {"lines.data", "--format shp", "depth"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
@@ -134,6 +133,7 @@ TEST_F(CliContour, WrongRequestsWriteNothing) {
         {"'" + grid + "' '" + file("a.gpkg") + "' --levels 5,x", 2, "x"},
         {"'" + grid + "' '" + file("a.txt") + "' --interval 1", 1, "--format"},
         {"'" + grid + "' '" + kept + "' --interval 1 --format kml", 1, "kml"},
+        {"'" + grid + "' '" + file("a.data") + "' --interval 1 --format shp", 1, ".shp"},
         {"'" + file("missing.asc") + "' '" + kept + "' --interval 1", 1, ""},
     };
     for (const auto& c : cases) {
@@ -146,4 +146,5 @@ TEST_F(CliContour, WrongRequestsWriteNothing) {
     EXPECT_EQ(readAll(kept), "previous");
     EXPECT_FALSE(fs::exists(file("a.gpkg")));
     EXPECT_FALSE(fs::exists(file("a.txt")));
+    EXPECT_FALSE(fs::exists(file("a.data")));
 }

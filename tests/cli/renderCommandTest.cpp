@@ -323,8 +323,11 @@ TEST_F(CliRender, PictureWiderThanTheScale) {
             EXPECT_EQ(png.at(6, 2 + 10), geo::kWaterEndColour);
             EXPECT_EQ(png.at(506, 2 + 10), geo::kLandEndColour);
             EXPECT_EQ(png.at(699, 2 + 10), kWhite);
-            EXPECT_EQ(readLabel(png, 6, 2 + 60, 8), "699 m");
-            EXPECT_EQ(readLabel(png, 506, 2 + 60, 8), "99 m");
+            // Round values: 600 m at column 62 (699 - 600 = 99 of 798 m over 500 columns).
+            const geo::DepthScale scale = geo::renderDepthScale(699, -99, 501, 40, geo::DepthColours{});
+            ASSERT_EQ(scale.labels.front(), (geo::ScaleLabel{62, "600 m"}));
+            for (const geo::ScaleLabel& l : scale.labels)
+                EXPECT_EQ(readLabel(png, 6 + l.x, 2 + 60, static_cast<int>(l.text.size())), l.text);
         }
     }
 }

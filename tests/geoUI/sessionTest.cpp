@@ -303,7 +303,11 @@ TEST_F(SessionTest, RemembersTheZoneLimitsFoldersLayoutAndViewOptions) {
     geo::ReliefShading shading;
     shading.sunAzimuth = 200.0;
     shading.verticalExaggeration = 3.0;
-    w().applyViewSettings({true, shading, std::nullopt, {{geo::ColourRangeKind::percentiles, 2, 98}, geo::Palette::ocean}});
+    MainWindow::ViewSettings view;
+    view.shadedRelief = true;
+    view.shading = shading;
+    view.colours = {{geo::ColourRangeKind::percentiles, 2, 98}, geo::Palette::ocean};
+    w().applyViewSettings(view);
     find<QAction>("miIsobaths")->trigger();
     auto* columns = find<QSplitter>("spMain");
     columns->setSizes({300, 600, 200});

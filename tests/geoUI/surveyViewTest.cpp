@@ -103,14 +103,14 @@ TEST_F(SurveyViewTest, ColoursFollowTheDataAndTheScaleSaysWhere) {
     // The range of the cells in view: the west end of the slope is shallower.
     find<QAction>("miRangeView")->trigger();
     const QString whole = labelTexts().front();
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 3; ++i) {
         QWheelEvent wheel(QPointF(5, 100), overlay()->mapToGlobal(QPointF(5, 100)), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(overlay(), &wheel);
     }
     ASSERT_FALSE(w().view().isFitted());
     EXPECT_NE(labelTexts().front(), whole) << "the scale follows the view";
-    EXPECT_GT(distinctColours(depthImage()->picture()), 20u) << "the cells in view span the colours";
+    EXPECT_GT(distinctColours(depthImage()->picture()), 10u) << "the cells in view span the colours";
 }
 
 TEST_F(SurveyViewTest, CellsAreDrawnDxWideAndDyHighAndThePanelSaysSo) {

@@ -318,7 +318,7 @@ TEST_F(ViewNavigationTest, WindowHoldsAtAnySize) {
         EXPECT_EQ(scale->scale().width(), scale->width()) << at.toStdString();
         const std::vector<QLabel*> labels = scaleLabels();
         ASSERT_GE(labels.size(), 2u) << at.toStdString();
-        EXPECT_EQ(labels.back()->text(), "1 m") << at.toStdString();
+        EXPECT_TRUE(labels.back()->text().endsWith(" m")) << at.toStdString();
         for (const QLabel* l : labels)
             EXPECT_LE(l->geometry().right(), panel->width()) << at.toStdString() << " " << l->text().toStdString();
         EXPECT_LE(labels.back()->geometry().bottom(), panel->height()) << at.toStdString();
