@@ -52,8 +52,11 @@ void DataSetPanels::showHeader(const geo::DataSet& data, int rows, int columns) 
     const bool degrees = geo::positionsAreDegrees(data);
     const int decimals = degrees ? 6 : 1;
     const QString unit = degrees ? QStringLiteral("°") : QStringLiteral(" m");
+    // Metres as the panel writes them (to a tenth, no trailing zeros); degrees to six places.
     auto number = [&](double v, int places) {
-        return QString::fromStdString(geo::groupedNumberText(v, places, systemNumberFormat()));
+        char text[64];
+        const std::size_t n = geo::roundedToText(v, places, text, systemNumberFormat());
+        return QString::fromLatin1(text, static_cast<qsizetype>(n));
     };
     widgets_.cellSizeLabel->setText(header.dx == header.dy
                                         ? QStringLiteral("Cell size: ") + number(header.dx, decimals) + unit

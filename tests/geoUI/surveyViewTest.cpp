@@ -119,9 +119,9 @@ TEST_F(SurveyViewTest, CellsAreDrawnDxWideAndDyHighAndThePanelSaysSo) {
     EXPECT_EQ(depthImage()->size(), QSize(400, 200));
     const geo::ViewTransform t = w().view().mapping().transform();
     EXPECT_DOUBLE_EQ(t.cellHeight / t.cellWidth, 2.0);
-    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "dx: 2.0 m  dy: 4.0 m");
-    EXPECT_EQ(find<QLabel>("lbFarCorner")->text(), "Far corner: 500,080 m E, 5,800,040 m N");
-    EXPECT_EQ(find<QLabel>("lbExtent")->text(), "Extent: 80.0 m x 40.0 m");
+    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "dx: 2 m  dy: 4 m");
+    EXPECT_EQ(find<QLabel>("lbFarCorner")->text(), "Far corner: 500080 m E, 5800040 m N");
+    EXPECT_EQ(find<QLabel>("lbExtent")->text(), "Extent: 80 m x 40 m");
     // Zoomed, still twice as high as wide.
     find<QAction>("miZoomIn")->trigger();
     const geo::ViewTransform z = w().view().mapping().transform();
@@ -129,7 +129,7 @@ TEST_F(SurveyViewTest, CellsAreDrawnDxWideAndDyHighAndThePanelSaysSo) {
 
     load(survey(10, 40, 2, 2));
     EXPECT_EQ(depthImage()->size(), QSize(400, 100));
-    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 2.0 m");
+    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 2 m");
 }
 
 TEST_F(SurveyViewTest, IsobathsShowEditsAtOnce) {
