@@ -27,6 +27,9 @@ namespace geoui {
 namespace {
 
 const QColor kYellow(255, 255, 0);
+// How long the view stays still before the colours of the cells in view and the isobaths
+// follow it.
+constexpr int kViewRestMilliseconds = 120;
 const QColor kOrange(255, 165, 0);
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -69,7 +72,17 @@ DepthPicturePresenter::DepthPicturePresenter(const MainWindowWidgets& widgets, c
         pointer_.reset();
         clearReadout();
     });
-    connect(&navigator_, &ViewNavigator::viewChanged, this, [this] { followView(); });
+    viewRests_.setSingleShot(true);
+    viewRests_.setInterval(kViewRestMilliseconds);
+    connect(&navigator_, &ViewNavigator::viewChanged, this, [this] {
+        viewMoving_ = true;
+        viewRests_.start();
+    });
+    connect(&viewRests_, &QTimer::timeout, this, [this] {
+        viewMoving_ = false;
+        followView();
+        widgets_.overlay->update();
+    });
 }
 
 DepthPicturePresenter::~DepthPicturePresenter() {
@@ -286,7 +299,7 @@ void DepthPicturePresenter::paintOverlay(QPainter& painter) const {
     if (data_.grid.matrix.rows() == 0) return;
     const geo::PictureMapping map = mapping();
     if (map.isEmpty()) return;
-    if (isobathsOn_) isobaths_.paint(painter, map, widgets_.overlay->size(), data_.grid.matrix);
+    if (isobathsOn_) isobaths_.paint(painter, map, widgets_.overlay->size(), data_.grid.matrix, viewMoving_);
     painter.setPen(QPen(kYellow, 3));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(cellFrame(map, selection_.exportRange()));

@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -155,6 +156,10 @@ private:
     geo::ColourScheme scheme_;
     bool isobathsOn_ = false;
     mutable IsobathOverlay isobaths_;  // keeps its traced lines between paints
+    // The view moved a moment ago: the colours of the cells in view and the isobaths follow
+    // once it rests, so that zooming and panning stay smooth on a big grid.
+    QTimer viewRests_;
+    bool viewMoving_ = false;
     geo::ValueSpan span_{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
     // With the range that follows the view: the rows coloured for span_ since the last redraw.
     int colouredFrom_ = 0, colouredTo_ = 0;

@@ -56,15 +56,16 @@ void IsobathOverlay::trace(const geo::EditCellMatrix& grid, const geo::CellRange
         for (std::size_t k = 0; k + 1 < t.points.size(); k += 2)
             line.points.append(QPointF(cells.firstColumn + (t.points[k] - 0.5) * step + 0.5,
                                        cells.firstRow + (t.points[k + 1] - 0.5) * step + 0.5));
+        line.bounds = line.points.boundingRect();
         lines_.push_back(std::move(line));
     }
 }
 
-void IsobathOverlay::paint(QPainter& painter, const geo::PictureMapping& mapping, QSize viewSize,
-                           const geo::EditCellMatrix& grid) {
+bool IsobathOverlay::paint(QPainter& painter, const geo::PictureMapping& mapping, QSize viewSize,
+                           const geo::EditCellMatrix& grid, bool moving) {
     if (mapping.isEmpty() || viewSize.isEmpty() || grid.rows() < 2 || grid.cols() < 2 ||
         mapping.rows() != grid.rows() || mapping.columns() != grid.cols())
-        return;
+        return false;
     const geo::ViewTransform& t = mapping.transform();
     // About one sample a view pixel, the step a power of two so that zooming within a band
     // keeps the lines.
@@ -75,10 +76,13 @@ void IsobathOverlay::paint(QPainter& painter, const geo::PictureMapping& mapping
                                  std::clamp(mapping.columnAt(viewSize.width() - 1), 0, lastColumn),
                                  std::clamp(mapping.rowAt(0), 0, lastRow),
                                  std::clamp(mapping.rowAt(viewSize.height() - 1), 0, lastRow)};
-    const bool kept = traced_.generation == generation_ && traced_.levels == levels_ && traced_.step == step &&
-                      traced_.grid == &grid && traced_.rows == grid.rows() && traced_.columns == grid.cols() &&
-                      contains(traced_.cells, visible);
-    if (!kept) {
+    const bool sameValues = traced_.generation == generation_ && traced_.levels == levels_ && traced_.grid == &grid &&
+                            traced_.rows == grid.rows() && traced_.columns == grid.cols();
+    const bool kept = sameValues && traced_.step == step && contains(traced_.cells, visible);
+    // A moving view keeps the lines of the same values: tracing a view's worth of cells
+    // takes longer than a frame.
+    const bool waits = !kept && moving && sameValues;
+    if (!kept && !waits) {
         // Half a view more on every side, so that panning finds the lines ready.
         const int marginX = (visible.lastColumn - visible.firstColumn) / 2 + step;
         const int marginY = (visible.lastRow - visible.firstRow) / 2 + step;
@@ -88,25 +92,35 @@ void IsobathOverlay::paint(QPainter& painter, const geo::PictureMapping& mapping
         cells.firstRow -= cells.firstRow % step;
         trace(grid, cells, step);
     }
-    if (lines_.empty()) return;
+    if (lines_.empty()) return waits;
 
     painter.save();
     painter.setClipRect(QRect(QPoint(0, 0), viewSize));
     painter.setRenderHint(QPainter::Antialiasing, false);
     // Grid positions to view pixels; the pen stays one pixel wide.
     const QTransform toView(t.cellWidth, 0, 0, t.cellHeight, t.left, t.top);
+    // Only the lines that reach into the view are drawn or labelled.
+    const QRectF shown(visible.firstColumn - 1, visible.firstRow - 1, visible.lastColumn - visible.firstColumn + 3,
+                       visible.lastRow - visible.firstRow + 3);
+    std::vector<const Line*> inView;
+    for (const Line& line : lines_)
+        if (line.bounds.intersects(shown) || line.bounds.width() == 0 || line.bounds.height() == 0)
+            if (line.bounds.right() >= shown.left() && line.bounds.left() <= shown.right() &&
+                line.bounds.bottom() >= shown.top() && line.bounds.top() <= shown.bottom())
+                inView.push_back(&line);
     painter.setTransform(toView, true);
     QPen pen(QColor(20, 20, 20, 210), 0);
     pen.setCosmetic(true);
     painter.setPen(pen);
-    for (const Line& line : lines_) painter.drawPolyline(line.points);
+    for (const Line* line : inView) painter.drawPolyline(line->points);
     painter.setTransform(toView.inverted(), true);
 
     // One label a line, at its middle, where no other label is near.
     const QFontMetrics metrics(painter.font());
     std::vector<QRect> placed;
     const QRect view(QPoint(0, 0), viewSize);
-    for (const Line& line : lines_) {
+    for (const Line* shownLine : inView) {
+        const Line& line = *shownLine;
         if (line.points.size() < 4 || placed.size() >= 200) continue;
         const QPointF at = toView.map(line.points[line.points.size() / 2]);
         const QString text = QString::fromStdString(geo::floatToText(line.depth, systemNumberFormat()));
@@ -120,6 +134,7 @@ void IsobathOverlay::paint(QPainter& painter, const geo::PictureMapping& mapping
         painter.drawText(box, Qt::AlignCenter, text);
     }
     painter.restore();
+    return waits;
 }
 
 }  // namespace geoui

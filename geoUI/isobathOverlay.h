@@ -28,9 +28,13 @@ public:
     void gridChanged() { ++generation_; }
 
     // Draws the lines over the view of `viewSize` view pixels through `mapping`, tracing
-    // first where the kept lines do not cover the view. Failures to trace draw nothing and
+    // first where the kept lines do not cover the view. While the view is moving
+    // (`moving`), lines kept for the same values and levels are drawn as they are and the
+    // trace waits: returns true when it waits (the caller paints again once the view
+    // rests). New values or levels are traced at once. Failures to trace draw nothing and
     // are kept in lastError().
-    void paint(QPainter& painter, const geo::PictureMapping& mapping, QSize viewSize, const geo::EditCellMatrix& grid);
+    bool paint(QPainter& painter, const geo::PictureMapping& mapping, QSize viewSize, const geo::EditCellMatrix& grid,
+               bool moving = false);
     const QString& lastError() const { return lastError_; }
     // How many lines are kept (all depths), for tests and the benchmark.
     int lineCount() const { return static_cast<int>(lines_.size()); }
@@ -39,6 +43,7 @@ private:
     struct Line {
         double depth;
         QPolygonF points;  // grid positions (column, row)
+        QRectF bounds;     // of the points
     };
     void trace(const geo::EditCellMatrix& grid, const geo::CellRange& cells, int step);
 

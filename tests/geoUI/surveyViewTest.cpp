@@ -109,7 +109,8 @@ TEST_F(SurveyViewTest, ColoursFollowTheDataAndTheScaleSaysWhere) {
         QApplication::sendEvent(overlay(), &wheel);
     }
     ASSERT_FALSE(w().view().isFitted());
-    EXPECT_NE(labelTexts().front(), whole) << "the scale follows the view";
+    // Once the view rests.
+    QTRY_VERIFY_WITH_TIMEOUT(labelTexts().front() != whole, 2000);
     EXPECT_GT(distinctColours(depthImage()->picture()), 10u) << "the cells in view span the colours";
 }
 
