@@ -19,9 +19,10 @@ DEPS := cmake ninja-build g++ pkg-config make \
         libgdal-dev libproj-dev \
         libgtest-dev libgmock-dev
 # Tools only the tests use: a virtual display for the smoke test, the Windows
-# cross-build of the launcher with Wine to run its tests, and clang with its runtime
-# libraries (libFuzzer, the sanitizers) for the fuzz targets.
-TEST_DEPS := xvfb xauth xdotool imagemagick fonts-dejavu-core \
+# cross-build of the launcher with Wine to run its tests, clang with its runtime
+# libraries (libFuzzer, the sanitizers) for the fuzz targets, and GDAL's programs
+# (gdal_contour, ogrinfo) that the CLI's isobaths are checked against.
+TEST_DEPS := xvfb xauth xdotool imagemagick fonts-dejavu-core gdal-bin \
         g++-mingw-w64-x86-64-posix wine64 \
         clang libclang-rt-dev
 # The Debian package is made by CPack; dpkg-shlibdeps (dpkg-dev) finds its dependencies.

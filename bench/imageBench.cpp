@@ -7,7 +7,8 @@
 // - the status bar's volumes of the edit region after an edit, the whole grid being the
 //   region (the most cells an edit takes), and a redraw of the difference picture;
 // - the frames of a scripted zoom in, pan and zoom out (wheel and middle-button events
-//   sent to the picture, each frame painted): median, 95th percentile and longest.
+//   sent to the picture, each frame painted): median, 95th percentile and longest; then
+//   the same with the colours following the cells in view and isobaths at 20 levels.
 // Usage: bench_image GRID_FILE SCRATCH_FOLDER   (on the offscreen platform)
 
 #include <QAction>
@@ -247,19 +248,43 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(picture, &e);
     };
     const QPointF middle(view->width() / 2.0, view->height() / 3.0);
-    for (int i = 0; i < 20; ++i) frame([&] { wheelAt(middle, 1); });  // to 100 and more pixels a cell
-    const double deepest = w.view().screenPixelsPerCell();
-    const QSize zoomedView = view->size();
-    mouse(QEvent::MouseButtonPress, middle, Qt::MiddleButton);
-    QPointF at = middle;
-    for (int i = 0; i < 40; ++i) {
-        const QPointF by(i < 20 ? -25 : 20, i % 2 ? 15 : -10);
-        at += by;
-        frame([&] { mouse(QEvent::MouseMove, at, Qt::MiddleButton); });
-    }
-    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
-    for (int i = 0; i < 24; ++i) frame([&] { wheelAt(middle, -1); });  // back to the whole grid
-    const bool backToFit = w.view().isFitted();
+    double deepest = 0;
+    QSize zoomedView;
+    bool backToFit = false;
+    auto zoomPanZoomOut = [&] {
+        frames.clear();
+        frameCpu.clear();
+        for (int i = 0; i < 20; ++i) frame([&] { wheelAt(middle, 1); });  // to 100 and more pixels a cell
+        deepest = w.view().screenPixelsPerCell();
+        zoomedView = view->size();
+        mouse(QEvent::MouseButtonPress, middle, Qt::MiddleButton);
+        QPointF at = middle;
+        for (int i = 0; i < 40; ++i) {
+            const QPointF by(i < 20 ? -25 : 20, i % 2 ? 15 : -10);
+            at += by;
+            frame([&] { mouse(QEvent::MouseMove, at, Qt::MiddleButton); });
+        }
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        for (int i = 0; i < 24; ++i) frame([&] { wheelAt(middle, -1); });  // back to the whole grid
+        backToFit = w.view().isFitted();
+    };
+    zoomPanZoomOut();
+    const std::vector<double> plainFrames = frames, plainFrameCpu = frameCpu;
+
+    // The same with the colours following the cells in view and isobaths at 20 levels over
+    // the grid's range.
+    geoui::MainWindow::ViewSettings stretched = w.viewSettings();
+    stretched.colours = {{geo::ColourRangeKind::view, 0, 0}, geo::Palette::ocean};
+    const double low = geo::gridMinimum(matrix), high = geo::gridMaximum(matrix);
+    stretched.isobaths = true;
+    stretched.isobathLevels = {(high - low) / 21, {}};
+    for (int k = 1; k <= 20; ++k) stretched.isobathLevels.levels.push_back(low + (high - low) * k / 21);
+    w.applyViewSettings(stretched);
+    QApplication::processEvents();
+    zoomPanZoomOut();
+    const std::vector<double> stretchedFrames = frames, stretchedFrameCpu = frameCpu;
+    frames = plainFrames;
+    frameCpu = plainFrameCpu;
     auto percentile = [](std::vector<double> v, double p) {
         std::sort(v.begin(), v.end());
         return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
@@ -301,5 +326,11 @@ int main(int argc, char** argv) {
         percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1));
     std::printf("  processor time a frame: median %.2f ms, 95th percentile %.2f ms\n", percentile(frameCpu, 0.5),
                 percentile(frameCpu, 0.95));
+    std::printf(
+        "The same with the colours following the cells in view (ocean palette) and isobaths at 20 levels:\n"
+        "  frame time median %.2f ms, 95th percentile %.2f ms, longest %.2f ms (target: median <= 8, 95th <= 16); "
+        "processor time median %.2f ms, 95th percentile %.2f ms\n",
+        percentile(stretchedFrames, 0.5), percentile(stretchedFrames, 0.95), percentile(stretchedFrames, 1),
+        percentile(stretchedFrameCpu, 0.5), percentile(stretchedFrameCpu, 0.95));
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The CLI's built-in bitmap font for the depth scale's labels ("N m"): digits, space,
-// "m" and "-", 5 x 7 font pixels a character, each font pixel drawn as a square of
+// "m", "-" and the decimal point or comma, 5 x 7 font pixels a character, each font pixel drawn as a square of
 // kPixelSize x kPixelSize image pixels, characters kAdvance image pixels apart.
 
 #include <array>
@@ -21,7 +21,7 @@ struct Glyph {
     std::array<std::uint8_t, kGlyphHeight> rows;
 };
 
-inline constexpr std::array<Glyph, 13> kGlyphs = {{
+inline constexpr std::array<Glyph, 15> kGlyphs = {{
     {'0', {0b01110, 0b10001, 0b10011, 0b10101, 0b11001, 0b10001, 0b01110}},
     {'1', {0b00100, 0b01100, 0b00100, 0b00100, 0b00100, 0b00100, 0b01110}},
     {'2', {0b01110, 0b10001, 0b00001, 0b00010, 0b00100, 0b01000, 0b11111}},
@@ -35,6 +35,8 @@ inline constexpr std::array<Glyph, 13> kGlyphs = {{
     {' ', {0, 0, 0, 0, 0, 0, 0}},
     {'m', {0b00000, 0b00000, 0b11010, 0b10101, 0b10101, 0b10101, 0b10101}},
     {'-', {0b00000, 0b00000, 0b00000, 0b11111, 0b00000, 0b00000, 0b00000}},
+    {'.', {0b00000, 0b00000, 0b00000, 0b00000, 0b00000, 0b01100, 0b01100}},
+    {',', {0b00000, 0b00000, 0b00000, 0b00000, 0b01100, 0b00100, 0b01000}},
 }};
 
 // Drawn for a character the font lacks, so that it shows instead of vanishing.

@@ -20,6 +20,7 @@
 #include "errors.h"
 #include "diffCommand.h"
 #include "gridCommands.h"
+#include "contourCommand.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
 #include "numberText.h"
@@ -326,9 +327,53 @@ int main(int argc, char** argv) {
     renderCmd->add_flag("--scale", render.scale, "Add the depth scale with its labels below the picture");
     renderCmd->add_flag("--depth-positive", render.raster.choice.fileHoldsDepths,
                         "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
+    std::string colourRange = "specified", palette = "specified";
+    renderCmd
+        ->add_option("--colour-range", colourRange,
+                     "The values the colours span: specified (the editor's rule), data (smallest to greatest value), "
+                     "P1,P2% (the values at two percentiles, e.g. 2,98%) or MIN,MAX (metres, depths positive)")
+        ->type_name("RANGE")
+        ->capture_default_str();
+    renderCmd
+        ->add_option("--palette", palette,
+                     "The colours: specified (the editor's), ocean (light shallows to dark deeps, even in "
+                     "lightness), topo-bathy (sea blue and land green to pale, split at 0 m) or grey")
+        ->type_name("NAME")
+        ->capture_default_str();
     addCommonOptions(renderCmd, common);
     renderCmd->footer("Example: the picture with its depth scale, and depths.pgw to place it in a GIS:\n"
-                      "  depthforge-cli render survey.asc depths.png --scale");
+                      "  depthforge-cli render survey.asc depths.png --scale\n"
+                      "Colours stretched over the middle 96 % of the depths in the ocean palette:\n"
+                      "  depthforge-cli render survey.asc depths.png --scale --colour-range 2,98% --palette ocean");
+
+    cli::ContourOptions contour;
+    std::string contourInterval, contourLevels;
+    CLI::App* contourCmd = app.add_subcommand(
+        "contour",
+        "Load a raster FILE and write its isobaths (lines of equal depth, with a depth attribute) to a vector file "
+        "through GDAL's contour generator: GeoPackage, shapefile, GeoJSON or DXF");
+    addRasterOptions(contourCmd, contour.raster);
+    contourCmd->add_option("OUT", contour.out, "Output vector file (.gpkg, .shp, .geojson or .dxf)")->required();
+    CLI::Option* intervalOption =
+        contourCmd->add_option("--interval", contourInterval, "Metres between isobaths, counted from 0 m")
+            ->type_name("M");
+    CLI::Option* levelsOption = contourCmd
+                                    ->add_option("--levels", contourLevels,
+                                                 "Isobaths at these depths only (metres, depths positive, heights "
+                                                 "negative), e.g. 5,10,20")
+                                    ->type_name("a,b,...");
+    intervalOption->excludes(levelsOption);
+    contourCmd->add_option("--format", contour.format,
+                           "gpkg, shp, geojson or dxf (GDAL's driver names GPKG, \"ESRI Shapefile\", GeoJSON and DXF "
+                           "too); default: by OUT's ending")
+        ->type_name("NAME");
+    contourCmd->add_flag("--depth-positive", contour.raster.choice.fileHoldsDepths,
+                         "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
+    addCommonOptions(contourCmd, common);
+    contourCmd->footer("Each line carries its depth (metres, positive down) in the attribute \"depth\"; DXF lines "
+                       "carry it as their layer name and their height (z = -depth).\n"
+                       "Example: isobaths every 5 m of a survey as a GeoPackage:\n"
+                       "  depthforge-cli contour survey.asc isobaths.gpkg --interval 5");
 
     cli::DiffOptions diff;
     std::string diffRegion;
@@ -366,7 +411,7 @@ int main(int argc, char** argv) {
                                     common.quiet};
     const geo::NumberFormat numbers = shared.numbers;
     for (cli::RasterOptions* raster :
-         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster})
+         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster, &contour.raster})
         raster->common = shared;
     grid.common = shared;
     // The files read and written hold the same sign convention.
@@ -377,8 +422,21 @@ int main(int argc, char** argv) {
     try {
         for (const auto& [cmd, raster] : {std::pair{infoCmd, &info.raster}, std::pair{exportCmd, &exp.raster},
                                           std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
+                                          std::pair{contourCmd, &contour.raster},
                                           std::pair{diffCmd, &diff.raster}})
             if (cmd->parsed()) checkLoadOptions(*raster, numbers);
+        if (renderCmd->parsed()) {
+            std::string problem;
+            const std::optional<geo::ColourRange> range = geo::parseColourRange(colourRange, &problem);
+            // The cells in view are the window's; a file has no view.
+            if (!range || range->kind == geo::ColourRangeKind::view)
+                throw UsageError(range ? "Colour range \"view\" follows the window's view; use data, P1,P2% or MIN,MAX"
+                                       : problem);
+            const std::optional<geo::Palette> chosen = geo::parsePalette(palette);
+            if (!chosen)
+                throw UsageError("Palette \"" + palette + "\" is not specified, ocean, topo-bathy or grey");
+            render.colours = {*range, *chosen};
+        }
         if (diffCmd->parsed() && geo::isStandardStream(diff.raster.file) && geo::isStandardStream(diff.second))
             throw UsageError("Only one of A and B can be read from standard input (-)");
         if (exportCmd->parsed()) {
@@ -422,6 +480,23 @@ int main(int argc, char** argv) {
             if (isZoneWithoutBand(grid.zone))
                 throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(grid.zone));
         }
+        if (contourCmd->parsed()) {
+            if (!intervalOption->count() && !levelsOption->count())
+                throw UsageError("contour needs --interval M or --levels a,b,...");
+            try {
+                if (levelsOption->count()) {
+                    contour.levels.levels = geo::parseContourLevels(contourLevels, numbers);
+                    if (contour.levels.levels.empty()) throw UsageError("--levels: no depth given");
+                } else {
+                    contour.levels.interval = geo::textToFloat(contourInterval, numbers);
+                }
+                geo::checkContourLevels(contour.levels);
+            } catch (const UsageError&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw UsageError(std::string(levelsOption->count() ? "--levels: " : "--interval: ") + e.what());
+            }
+        }
         if (diffCmd->parsed() && diffCmd->count("--region")) {
             try {
                 diff.region = cli::parseRegion(diffRegion);
@@ -442,6 +517,7 @@ int main(int argc, char** argv) {
         if (decimateCmd->parsed()) return cli::runDecimate(dec);
         if (gridCmd->parsed()) return cli::runGrid(grid);
         if (renderCmd->parsed()) return cli::runRender(render);
+        if (contourCmd->parsed()) return cli::runContour(contour);
         if (diffCmd->parsed()) return cli::runDiff(diff);
     } catch (const geo::OutOfMemory& e) {
         std::cerr << "error: " << e.what() << '\n';
@@ -455,6 +531,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render or diff (see --help)\n";
+    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render, contour or diff (see --help)\n";
     return 2;
 }

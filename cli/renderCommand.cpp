@@ -54,9 +54,8 @@ void drawText(Canvas& canvas, int left, int top, const std::string& text) {
 }
 
 // The scale panel for the picture's value range, at least `minWidth` wide.
-Canvas scalePanel(const geo::RenderResult& range, int minWidth) {
-    const geo::DepthScale scale =
-        geo::renderDepthScale(range.maximum, range.minimum, kScaleWidth, kScaleHeight, geo::DepthColours{});
+Canvas scalePanel(const geo::ColourScheme& scheme, const geo::ValueSpan& span, int minWidth, geo::NumberFormat format) {
+    const geo::DepthScale scale = geo::renderDepthScale(scheme, span, kScaleWidth, kScaleHeight, format);
     int width = kScaleLeft + kScaleWidth + kScaleLeft;
     for (const geo::ScaleLabel& l : scale.labels)
         width = std::max(width, kScaleLeft + l.x + labelFont::textWidth(l.text) + kScaleLeft);
@@ -91,13 +90,15 @@ int runRender(const RenderOptions& o) {
     const std::string world = worldFile ? worldFileText(d.data.header, grid.rows()) : std::string();
 
     geo::PixelImage picture;
-    const geo::RenderResult result = geo::renderDepthImage(grid, geo::DepthColours{}, geo::allocateInto(picture));
+    geo::ValueSpan span;
+    const geo::RenderResult result =
+        geo::renderDepthImage(grid, o.colours, geo::allocateInto(picture), geo::noProgress(), 0, {}, &span);
     // The editor leaves its picture as it was here; a file needs something to show.
     if (result.outcome != geo::RenderOutcome::drawn)
         throw CommandError("The grid has no cells with data, nothing was written");
     grid = geo::EditCellMatrix();  // the picture holds all that is written: free the grid first
 
-    const Canvas panel = o.scale ? scalePanel(result, picture.width) : Canvas(0, 0);
+    const Canvas panel = o.scale ? scalePanel(o.colours, span, picture.width, o.raster.common.numbers) : Canvas(0, 0);
     const int width = std::max(picture.width, panel.width);
     const int height = picture.height + panel.height;
 

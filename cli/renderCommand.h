@@ -1,6 +1,7 @@
 #pragma once
 // depthforge-cli render: the depth image of a raster file as a PNG, one pixel per cell in
-// the editor's colours, optionally with the editor's depth scale and labels below it.
+// the editor's colours (or a colour range and palette of colourScheme.h), optionally with
+// the editor's depth scale and labels below it.
 //
 // Layout of the PNG: the picture at the top left (pixel (c, r) is cell (r, c)). With the
 // scale, a panel follows below the picture as the editor's scale panel is laid out: the
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "cliSupport.h"
+#include "colourScheme.h"
 
 namespace cli {
 
@@ -28,6 +30,7 @@ struct RenderOptions {
     RasterOptions raster;
     std::string out;     // the PNG file; "-": standard output, without a world file
     bool scale = false;  // add the depth scale and its labels below the picture
+    geo::ColourScheme colours;  // --colour-range and --palette; the editor's colours by default
 };
 
 // Returns the exit code; failures throw to the one catch in main. A grid without any

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "cellShape.h"
+#include "dataSet.h"
 #include "dataSetFiles.h"
 #include "mainWindowWidgets.h"
 #include "numberFormat.h"
@@ -36,7 +38,8 @@ void DataSetPanels::showSizeAndRange(const geo::EditCellMatrix& grid, const geo:
     widgets_.lastRowEdit->setText(intText(range.lastRow));
 }
 
-void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int columns, const QString& locationNote) {
+void DataSetPanels::showHeader(const geo::DataSet& data, int rows, int columns, const QString& locationNote) {
+    const geo::RasterHeader& header = data.header;
     widgets_.headerPanel->show();
     widgets_.headerRowsLabel->setText(QStringLiteral("Rows:      ") + intText(rows));
     widgets_.headerColumnsLabel->setText(QStringLiteral("Columns:   ") + intText(columns));
@@ -44,10 +47,30 @@ void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int co
                                    QStringLiteral(" m"));
     widgets_.northingLabel->setText(QStringLiteral("Northing: ") + intText(geo::safeRound(header.northing, 0)) +
                                     QStringLiteral(" m"));
-    widgets_.cellSizeLabel->setText(
-        QStringLiteral("Cell size: ") +
-        QString::fromStdString(geo::floatToText(geo::roundToTenth(header.cellsize), systemNumberFormat())) +
-        QStringLiteral(" m"));
+    // The steps as the cells are laid out: one size only where they are equal (a diagonal
+    // would name neither). Degrees keep the decimals a degree needs.
+    const bool degrees = geo::positionsAreDegrees(data);
+    const int decimals = degrees ? 6 : 1;
+    const QString unit = degrees ? QStringLiteral("°") : QStringLiteral(" m");
+    // Metres as the panel writes them (to a tenth, no trailing zeros); degrees to six places.
+    auto number = [&](double v, int places) {
+        char text[64];
+        const std::size_t n = geo::roundedToText(v, places, text, systemNumberFormat());
+        return QString::fromLatin1(text, static_cast<qsizetype>(n));
+    };
+    widgets_.cellSizeLabel->setText(header.dx == header.dy
+                                        ? QStringLiteral("Cell size: ") + number(header.dx, decimals) + unit
+                                        : QStringLiteral("dx: ") + number(header.dx, decimals) + unit +
+                                              QStringLiteral("  dy: ") + number(header.dy, decimals) + unit);
+    // The cells as loaded (the header's counts before a load has filled the grid).
+    const int gridRows = data.grid.matrix.rows() > 0 ? data.grid.matrix.rows() : rows;
+    const int gridColumns = data.grid.matrix.rows() > 0 ? data.grid.matrix.cols() : columns;
+    const double east = header.easting + gridColumns * header.dx, north = header.northing + gridRows * header.dy;
+    widgets_.farCornerLabel->setText(QStringLiteral("Far corner: ") + number(east, degrees ? 6 : 0) + unit +
+                                     QStringLiteral(" E, ") + number(north, degrees ? 6 : 0) + unit +
+                                     QStringLiteral(" N"));
+    widgets_.extentLabel->setText(QStringLiteral("Extent: ") + number(gridColumns * header.dx, decimals) + unit +
+                                  QStringLiteral(" x ") + number(gridRows * header.dy, decimals) + unit);
     // The positions' coordinate system, where a file or the re-gridding gave one.
     const std::string system = geo::coordinateSystemSummary(header.crs);
     QString systemText = system.empty() ? QString() : QStringLiteral("System: ") + QString::fromStdString(system);

@@ -13,6 +13,7 @@
 
 namespace geo {
 class RasterHeader;
+struct DataSet;
 }
 
 namespace geoui {
@@ -28,7 +29,7 @@ public:
     void showSizeAndRange(const geo::EditCellMatrix& grid, const geo::CellRange& range);
     // The header panel with the header's position, cell size and coordinate system for a
     // grid of rows x columns.
-    void showHeader(const geo::RasterHeader& header, int rows, int columns, const QString& locationNote = {});
+    void showHeader(const geo::DataSet& data, int rows, int columns, const QString& locationNote = {});
     void hideHeader();
     // The preview lines, coloured by their kind; a long line is cut at 2000 characters.
     void showPreview(const std::vector<geo::PreviewLine>& lines);

@@ -5,8 +5,10 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "cellShape.h"
 #include "cursorReadout.h"
 #include "dataSet.h"
 #include "dataSetFiles.h"
@@ -25,6 +27,9 @@ namespace geoui {
 namespace {
 
 const QColor kYellow(255, 255, 0);
+// How long the view stays still before the colours of the cells in view and the isobaths
+// follow it.
+constexpr int kViewRestMilliseconds = 120;
 const QColor kOrange(255, 165, 0);
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -62,7 +67,22 @@ DepthPicturePresenter::DepthPicturePresenter(const MainWindowWidgets& widgets, c
         if ((scaleRange_ || differenceLimit_) && widgets_.depthScale->scale().width() != widgets_.depthScale->width())
             showScale();
     });
-    connect(widgets_.overlay, &PictureOverlay::pointerLeft, this, [this] { pointer_.reset(); });
+    // A pointer that left the picture describes nothing any more.
+    connect(widgets_.overlay, &PictureOverlay::pointerLeft, this, [this] {
+        pointer_.reset();
+        clearReadout();
+    });
+    viewRests_.setSingleShot(true);
+    viewRests_.setInterval(kViewRestMilliseconds);
+    connect(&navigator_, &ViewNavigator::viewChanged, this, [this] {
+        viewMoving_ = true;
+        viewRests_.start();
+    });
+    connect(&viewRests_, &QTimer::timeout, this, [this] {
+        viewMoving_ = false;
+        followView();
+        widgets_.overlay->update();
+    });
 }
 
 DepthPicturePresenter::~DepthPicturePresenter() {
@@ -87,6 +107,7 @@ void DepthPicturePresenter::releaseSplash() {
 
 void DepthPicturePresenter::redraw(std::optional<RegionStyle> region) {
     const QImage picture = colour();
+    isobaths_.gridChanged();
     releaseSplash();
     if (region) regionStyle_ = *region;
     showPicture(picture);
@@ -102,6 +123,27 @@ void DepthPicturePresenter::showRegion(std::optional<RegionStyle> style) {
 void DepthPicturePresenter::setShading(bool on, const geo::ReliefShading& shading) {
     shaded_ = on;
     shading_ = shading;
+}
+
+geo::RowFinisher DepthPicturePresenter::reliefFinisher() const {
+    if (!shaded_) return {};
+    const geo::DataSet& data = data_;
+    const geo::ReliefShading shading = shading_;
+    // The relief is blended into each block of rows as soon as it is coloured.
+    return [&data, shading](int from, int to, std::uint32_t* pixels) {
+        geo::shadeReliefRows(data.grid.matrix, data.header.dx, data.header.dy, shading, pixels, from, to);
+    };
+}
+
+geo::CellRange DepthPicturePresenter::cellsInView() const {
+    const geo::PictureMapping map = mapping();
+    const QSize view = widgets_.depthImage->size();
+    if (map.isEmpty() || view.isEmpty()) return {0, -1, 0, -1};
+    const geo::CellRange all{0, map.columns() - 1, 0, map.rows() - 1};
+    return {std::clamp(map.columnAt(0), all.firstColumn, all.lastColumn),
+            std::clamp(map.columnAt(view.width() - 1), all.firstColumn, all.lastColumn),
+            std::clamp(map.rowAt(0), all.firstRow, all.lastRow),
+            std::clamp(map.rowAt(view.height() - 1), all.firstRow, all.lastRow)};
 }
 
 QImage DepthPicturePresenter::colour() {
@@ -120,11 +162,7 @@ QImage DepthPicturePresenter::colour() {
     const geo::PixelAllocator allocate = [this, &picture](int width, int height) {
         return pictureMemoryFor(picture, width, height);
     };
-    // The relief is blended into each block of rows as soon as it is coloured.
-    const geo::RowFinisher shade = shaded_ ? geo::RowFinisher([&](int from, int to, std::uint32_t* pixels) {
-        geo::shadeReliefRows(grid, data_.header.dx, data_.header.dy, shading_, pixels, from, to);
-    })
-                                           : geo::RowFinisher();
+    const geo::RowFinisher shade = reliefFinisher();
     if (difference_ && difference_->isOn()) {
         const geo::DifferenceRenderResult result = difference_->render(allocate, shade);
         if (result.outcome == geo::RenderOutcome::drawn) {
@@ -133,15 +171,55 @@ QImage DepthPicturePresenter::colour() {
         }
         return picture;
     }
+    // The range that follows the view spans the cells in view of a grid of the same size.
+    std::optional<geo::ValueSpan> inView;
+    const geo::PictureMapping map = mapping();
+    if (scheme_.range.kind == geo::ColourRangeKind::view && map.rows() == grid.rows() && map.columns() == grid.cols())
+        inView = geo::cellRangeSpan(grid, cellsInView());
+    geo::ValueSpan span;
     const geo::RenderResult result = geo::renderDepthImage(
-        grid, geo::DepthColours{}, allocate,
-        splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress(), 0, shade);
+        grid, scheme_, allocate, splashProgress ? static_cast<geo::Progress&>(*splashProgress) : geo::noProgress(), 0,
+        shade, &span, inView ? &*inView : nullptr);
     if (result.outcome == geo::RenderOutcome::drawn) {
-        scaleRange_ = {result.maximum, result.minimum};
+        span_ = span;
+        colouredFrom_ = 0;
+        colouredTo_ = grid.rows();
+        scaleRange_ = span;
         differenceLimit_.reset();
         showScale();
     }
     return picture;
+}
+
+void DepthPicturePresenter::followView() {
+    if (scheme_.range.kind != geo::ColourRangeKind::view || !scaleRange_ || (difference_ && difference_->isOn()))
+        return;
+    const geo::EditCellMatrix& grid = data_.grid.matrix;
+    const QImage& cells = widgets_.depthImage->bitmap();
+    if (cells.isNull() || cells.width() != grid.cols() || cells.height() != grid.rows()) return;
+    const geo::CellRange view = cellsInView();
+    if (view.firstRow > view.lastRow) return;
+    const geo::ValueSpan span = geo::cellRangeSpan(grid, view);
+    if (std::isnan(span.minimum)) return;
+    const bool sameSpan = span == span_;
+    if (sameSpan && view.firstRow >= colouredFrom_ && view.lastRow < colouredTo_) return;
+    // The rows in view only: a view of a big grid shows few of its rows, and the rest are
+    // coloured anew when they come into view. The picture's memory is written in place
+    // (the view holds the one copy), so no copy of a big picture is made.
+    auto* pixels = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(cells.constBits()));
+    geo::colourPictureRows(grid, geo::ColourMap(scheme_, span), pixels, view.firstRow, view.lastRow + 1, 0,
+                           reliefFinisher());
+    if (sameSpan) {
+        colouredFrom_ = std::min(colouredFrom_, view.firstRow);
+        colouredTo_ = std::max(colouredTo_, view.lastRow + 1);
+    } else {
+        colouredFrom_ = view.firstRow;
+        colouredTo_ = view.lastRow + 1;
+    }
+    span_ = span;
+    scaleRange_ = span;
+    widgets_.depthImage->invalidatePicture();
+    showScale();
 }
 
 std::uint32_t* DepthPicturePresenter::pictureMemoryFor(QImage& picture, int width, int height) {
@@ -159,7 +237,9 @@ std::uint32_t* DepthPicturePresenter::pictureMemoryFor(QImage& picture, int widt
 void DepthPicturePresenter::showPicture(const QImage& picture) {
     if (picture.width() > 0 && picture.height() > 0) {
         widgets_.depthImage->clearPicture();
-        widgets_.pictureColumn->setPictureSize(picture.size());
+        const double aspect = geo::cellAspect(data_);
+        navigator_.setCellAspect(aspect);
+        widgets_.pictureColumn->setPictureSize(picture.size(), aspect);
         widgets_.depthImage->setBitmap(picture);
     }
     widgets_.overlay->setGeometry(widgets_.depthImage->geometry());
@@ -172,8 +252,7 @@ void DepthPicturePresenter::showScale() {
     const geo::DepthScale scale =
         differenceLimit_
             ? geo::renderDifferenceScale(*differenceLimit_, view->width(), view->height(), systemNumberFormat())
-            : geo::renderDepthScale(scaleRange_->first, scaleRange_->second, view->width(), view->height(),
-                                    geo::DepthColours{});
+            : geo::renderDepthScale(scheme_, *scaleRange_, view->width(), view->height(), systemNumberFormat());
     const QImage scalePicture(reinterpret_cast<const uchar*>(scale.pixels.data()), scale.width, scale.height,
                               static_cast<qsizetype>(scale.width) * 4, QImage::Format_RGBA8888);
     view->setScale(scalePicture.copy());
@@ -210,10 +289,17 @@ void DepthPicturePresenter::raiseOverlay() {
 
 void DepthPicturePresenter::updateOverlay() { widgets_.overlay->update(); }
 
+void DepthPicturePresenter::setIsobaths(bool on, const geo::ContourLevels& levels) {
+    isobathsOn_ = on;
+    isobaths_.setLevels(levels);
+    widgets_.overlay->update();
+}
+
 void DepthPicturePresenter::paintOverlay(QPainter& painter) const {
     if (data_.grid.matrix.rows() == 0) return;
     const geo::PictureMapping map = mapping();
     if (map.isEmpty()) return;
+    if (isobathsOn_) isobaths_.paint(painter, map, widgets_.overlay->size(), data_.grid.matrix, viewMoving_);
     painter.setPen(QPen(kYellow, 3));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(cellFrame(map, selection_.exportRange()));
@@ -260,8 +346,9 @@ void DepthPicturePresenter::showReadout(QPoint at) {
     const std::optional<geo::CellIndex> cell = mapping().cellAt(at.x(), at.y());
     const MainWindowWidgets& ui = widgets_;
     if (!cell) {
-        // The line stays as it was; the status bar names no cell.
-        for (QLabel* l : {ui.statusCell, ui.statusPosition, ui.statusLatLong, ui.statusDepth}) l->clear();
+        // Beyond the grid no line describes a cell: one left from before would describe a
+        // cell that is not under the pointer.
+        clearReadout();
         return;
     }
     if (data_.header.crs != latLongSystem_) {
@@ -278,15 +365,23 @@ void DepthPicturePresenter::showReadout(QPoint at) {
     ui.statusDepth->setText(q(readout.depth));
 }
 
+bool DepthPicturePresenter::pointerOverPicture() const {
+    // A resize can leave the last position outside the picture, where no pointer is.
+    return pointer_ && widgets_.overlay->isVisible() && widgets_.overlay->rect().contains(*pointer_);
+}
+
 void DepthPicturePresenter::refreshReadout() {
-    if (pointer_ && widgets_.overlay->isVisible() && mapping().cellAt(pointer_->x(), pointer_->y()))
+    if (pointerOverPicture() && mapping().cellAt(pointer_->x(), pointer_->y()))
         showReadout(*pointer_);
     else
         clearReadout();
 }
 
 void DepthPicturePresenter::followPointer() {
-    if (pointer_ && widgets_.overlay->isVisible()) showReadout(*pointer_);
+    if (pointerOverPicture())
+        showReadout(*pointer_);
+    else if (pointer_)
+        clearReadout();
 }
 
 void DepthPicturePresenter::clearReadout() {

@@ -16,13 +16,18 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
+#include "colourScheme.h"
 #include "coordinateSystem.h"
 #include "cursorReadout.h"
+#include "depthImage.h"
 #include "editableGrid.h"
+#include "isobathOverlay.h"
 #include "pictureMapping.h"
 #include "reliefShading.h"
 #include "selectionController.h"
@@ -79,12 +84,30 @@ public:
     bool isShaded() const { return shaded_; }
     const geo::ReliefShading& shading() const { return shading_; }
 
+    // The colour range and palette, used from the next redraw on. A range that follows the
+    // view recolours the rows in view whenever the view shows other values.
+    void setColourScheme(const geo::ColourScheme& scheme) { scheme_ = scheme; }
+    const geo::ColourScheme& colourScheme() const { return scheme_; }
+    // The values the colours span now (NaN before the first picture).
+    const geo::ValueSpan& colourSpan() const { return span_; }
+    // The view moved or was resized: with the range that follows the view, the colours
+    // follow it.
+    void followView();
+
+    // The isobaths over the picture (isobathOverlay.h): on or off, and their levels.
+    void setIsobaths(bool on, const geo::ContourLevels& levels);
+    bool showsIsobaths() const { return isobathsOn_; }
+    const geo::ContourLevels& isobathLevels() const { return isobaths_.levels(); }
+    const IsobathOverlay& isobaths() const { return isobaths_; }
+
     // Brings the overlay to the front and repaints it; repaints it only.
     void raiseOverlay();
     void updateOverlay();
 
     // The read-out for the pointer at view pixel `at`: the line and the status bar.
-    // Outside the grid the line is left as it was (the status bar's cell parts empty).
+    // Outside the grid, after the pointer left the picture, and where a resize left its last
+    // position outside the picture, both are empty: a read-out never describes a cell that
+    // is not under the pointer.
     // Latitude and longitude come from the header's projected coordinate system, where it
     // has one, else from the location's UTM zone.
     void showReadout(QPoint at);
@@ -118,6 +141,7 @@ private:
     void paintOverlay(QPainter& painter) const;
     void paintEditRegion(QImage& frame);
     void clearReadout();
+    bool pointerOverPicture() const;
 
     const MainWindowWidgets& widgets_;
     const geo::DataSet& data_;
@@ -127,12 +151,24 @@ private:
     QPointer<SplashWindow> splash_;
     std::vector<QLabel*> scaleLabels_;
     QLabel* scaleCaption_ = nullptr;                     // lbDifferenceScale, under the difference scale's labels
-    std::optional<std::pair<float, float>> scaleRange_;  // the greatest and smallest value shown
+    std::optional<geo::ValueSpan> scaleRange_;           // the values the depth scale spans
     std::optional<double> differenceLimit_;              // the difference scale's, while it shows
     DifferenceView* difference_ = nullptr;
     QImage pictureMemory_;  // the last picture's cells, drawn into again when the size fits
     bool shaded_ = false;
     geo::ReliefShading shading_;
+    geo::ColourScheme scheme_;
+    bool isobathsOn_ = false;
+    mutable IsobathOverlay isobaths_;  // keeps its traced lines between paints
+    // The view moved a moment ago: the colours of the cells in view and the isobaths follow
+    // once it rests, so that zooming and panning stay smooth on a big grid.
+    QTimer viewRests_;
+    bool viewMoving_ = false;
+    geo::ValueSpan span_{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    // With the range that follows the view: the rows coloured for span_ since the last redraw.
+    int colouredFrom_ = 0, colouredTo_ = 0;
+    geo::CellRange cellsInView() const;
+    geo::RowFinisher reliefFinisher() const;
     RegionStyle regionStyle_ = kRegionClosed;
     // The edit region's cells, kept while the region and the grid's size stay.
     struct RegionCells {

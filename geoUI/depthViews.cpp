@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -39,6 +40,46 @@ QImage newCellPicture(int width, int height) {
             delete b;
         },
         block);
+}
+
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {}
+
+void ElidingLabel::setExplanation(const QString& text) {
+    explanation_ = text;
+    updateToolTip();
+}
+
+QString ElidingLabel::shownText() const {
+    const int room = contentsRect().width() - 2 * margin() - (indent() > 0 ? indent() : 0);
+    return fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, room));
+}
+
+QSize ElidingLabel::minimumSizeHint() const {
+    // Room for the ellipsis: a layout short of room shrinks the label down to it.
+    return QSize(fontMetrics().horizontalAdvance(QChar(0x2026)) + 2, QLabel::minimumSizeHint().height());
+}
+
+void ElidingLabel::updateToolTip() {
+    const QString tip = isElided() ? (explanation_.isEmpty() ? text() : text() + QStringLiteral("\n\n") + explanation_)
+                                   : explanation_;
+    if (toolTip() != tip) setToolTip(tip);
+}
+
+bool ElidingLabel::event(QEvent* event) {
+    // The tooltip follows the text and the width; a tooltip's own event must not loop.
+    if (event->type() == QEvent::ToolTip || event->type() == QEvent::Resize ||
+        event->type() == QEvent::Show || event->type() == QEvent::FontChange)
+        updateToolTip();
+    return QLabel::event(event);
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*) {
+    updateToolTip();
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(r, static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 DepthImageView::DepthImageView(QWidget* parent) : QWidget(parent) {
@@ -147,8 +188,9 @@ void PictureColumn::setParts(const Parts& parts) {
     relayout();
 }
 
-void PictureColumn::setPictureSize(QSize cells) {
+void PictureColumn::setPictureSize(QSize cells, double cellAspect) {
     cells_ = cells;
+    cellAspect_ = cellAspect > 0.0 ? cellAspect : 1.0;
     relayout();
 }
 
@@ -168,11 +210,13 @@ QRect PictureColumn::fittedRect() const {
     int imageW = w;
     int imageH = 0;
     if (cells_.width() > 0 && cells_.height() > 0) {
-        imageH = roundHalfEven(static_cast<double>(cells_.height()) * w / cells_.width());
+        // Cells dx wide and dy high: the picture's aspect is the ground's.
+        const double groundHeight = cells_.height() * cellAspect_;
+        imageH = std::max(1, roundHalfEven(groundHeight * w / cells_.width()));
         const int room = height() - kReadoutHeight - 1 - kBottomMinimumHeight;
         if (imageH > room && room > 0) {
             imageH = room;
-            imageW = roundHalfEven(static_cast<double>(cells_.width()) * imageH / cells_.height());
+            imageW = std::max(1, roundHalfEven(static_cast<double>(cells_.width()) * imageH / groundHeight));
         }
     }
     return QRect(0, kReadoutHeight, imageW, imageH);

@@ -6,16 +6,41 @@
 // the rest. Zoomed, the image takes all the room above the scale panel, with scroll bars.
 
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 #include <functional>
 
 #include "pictureMapping.h"
 
-class QLabel;
 class QPainter;
 class QScrollBar;
 
 namespace geoui {
+
+// A one-line label that never cuts its text off unseen: text that does not fit is drawn
+// shortened with an ellipsis, and the tooltip then holds all of it (above the label's own
+// explanation, where it has one). text() is always the whole text. It asks for its
+// text's width but needs only an ellipsis's, so a narrow window shrinks it rather than
+// pushing its neighbours out of sight.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+    // The tooltip shown whether or not the text fits.
+    void setExplanation(const QString& text);
+    // The text as drawn at the label's width now.
+    QString shownText() const;
+    bool isElided() const { return shownText() != text(); }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void updateToolTip();
+    QString explanation_;
+};
 
 // imgDepths. Mouse events are passed on as signals with the pointer in view pixels.
 class DepthImageView : public QWidget {
@@ -129,8 +154,9 @@ public:
     };
     void setParts(const Parts& parts);
 
-    // Sets the picture's size in cells (0 x 0: none) and lays the column out again.
-    void setPictureSize(QSize cells);
+    // Sets the picture's size in cells (0 x 0: none) and a cell's height over its width on
+    // screen, and lays the column out again.
+    void setPictureSize(QSize cells, double cellAspect = 1.0);
     // Zoomed or fitted, and the image's size in each.
     void setZoomed(bool zoomed);
     QSize fittedViewSize() const;
@@ -157,6 +183,7 @@ private:
 
     Parts parts_;
     QSize cells_;
+    double cellAspect_ = 1.0;
     bool zoomed_ = false;
 };
 

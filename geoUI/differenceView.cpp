@@ -1,5 +1,7 @@
 #include "differenceView.h"
 
+#include "depthViews.h"
+
 #include <algorithm>
 
 #include <spdlog/spdlog.h>
@@ -80,9 +82,10 @@ DifferenceView::DifferenceView(QWidget& window, const MainWindowWidgets& widgets
     compareAction_->setStatusTip(QStringLiteral("The difference to another grid on the same cells, and its volumes"));
     connect(compareAction_, &QAction::triggered, this, [this] { compareWithFile(); });
 
-    volumesLabel_ = new QLabel(widgets_.statusBar);
+    auto* volumes = new ElidingLabel(widgets_.statusBar);
+    volumesLabel_ = volumes;
     volumesLabel_->setObjectName(QStringLiteral("lbStatusVolumes"));
-    volumesLabel_->setToolTip(
+    volumes->setExplanation(
         QStringLiteral("The edit region's volumes: cut where the grid is now deeper, fill where "
                        "it is shallower, net = cut - fill"));
     widgets_.statusBar->addPermanentWidget(volumesLabel_);

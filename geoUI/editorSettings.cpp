@@ -1,5 +1,7 @@
 #include "editorSettings.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -91,6 +93,43 @@ void EditorSettings::setView(bool shadedRelief, const geo::ReliefShading& shadin
     settings_.setValue(QStringLiteral("view/sunAzimuth"), shading.sunAzimuth);
     settings_.setValue(QStringLiteral("view/sunElevation"), shading.sunElevation);
     settings_.setValue(QStringLiteral("view/verticalExaggeration"), shading.verticalExaggeration);
+}
+
+geo::ColourScheme EditorSettings::colourScheme() const {
+    geo::ColourScheme scheme;
+    const std::string range = settings_.value(QStringLiteral("view/colourRange")).toString().toStdString();
+    if (const std::optional<geo::ColourRange> r = geo::parseColourRange(range)) scheme.range = *r;
+    const std::string palette = settings_.value(QStringLiteral("view/palette")).toString().toStdString();
+    if (const std::optional<geo::Palette> p = geo::parsePalette(palette)) scheme.palette = *p;
+    return scheme;
+}
+
+void EditorSettings::setColourScheme(const geo::ColourScheme& scheme) {
+    settings_.setValue(QStringLiteral("view/colourRange"), QString::fromStdString(geo::colourRangeText(scheme.range)));
+    settings_.setValue(QStringLiteral("view/palette"), QString::fromStdString(std::string(geo::paletteName(scheme.palette))));
+}
+
+bool EditorSettings::isobaths() const { return settings_.value(QStringLiteral("view/isobaths"), false).toBool(); }
+
+geo::ContourLevels EditorSettings::isobathLevels() const {
+    geo::ContourLevels levels{5.0, {}};
+    bool ok = false;
+    const double interval = settings_.value(QStringLiteral("view/isobathInterval"), 5.0).toDouble(&ok);
+    if (ok && std::isfinite(interval) && interval > 0) levels.interval = interval;
+    try {
+        levels.levels = geo::parseContourLevels(
+            settings_.value(QStringLiteral("view/isobathDepths")).toString().toStdString(), geo::NumberFormat{});
+    } catch (const std::exception&) {
+        levels.levels.clear();
+    }
+    return levels;
+}
+
+void EditorSettings::setIsobaths(bool on, const geo::ContourLevels& levels) {
+    settings_.setValue(QStringLiteral("view/isobaths"), on);
+    settings_.setValue(QStringLiteral("view/isobathInterval"), levels.interval);
+    settings_.setValue(QStringLiteral("view/isobathDepths"),
+                       QString::fromStdString(geo::contourLevelsText(levels.levels, geo::NumberFormat{})));
 }
 
 QStringList EditorSettings::recentFiles() const {

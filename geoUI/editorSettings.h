@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "colourScheme.h"
+#include "isobaths.h"
 #include "reliefShading.h"
 
 namespace geoui {
@@ -44,6 +46,15 @@ public:
     bool shadedRelief() const;
     geo::ReliefShading shading() const;
     void setView(bool shadedRelief, const geo::ReliefShading& shading);
+    // The colour range and palette ("view/colourRange", "view/palette" in their command-line
+    // text); the specified ones for anything unreadable.
+    geo::ColourScheme colourScheme() const;
+    void setColourScheme(const geo::ColourScheme& scheme);
+    // The isobaths: on or off ("view/isobaths") and their levels ("view/isobathInterval",
+    // "view/isobathDepths" with a decimal point); every 5 m by default.
+    bool isobaths() const;
+    geo::ContourLevels isobathLevels() const;
+    void setIsobaths(bool on, const geo::ContourLevels& levels);
 
     // Most recent first, at most kRecentFiles.
     static constexpr int kRecentFiles = 8;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <fstream>
 #include <mutex>
 #include <typeinfo>
@@ -148,6 +149,10 @@ namespace detail {
 
 void logRaisedException(void* object, const std::type_info* type) {
     if (!gFileLogging) return;
+    // PROJ (namespace osgeo::proj) throws and catches its own exceptions while it tries
+    // one way after another (every GeoTIFF save tried a PROJ string first and logged
+    // "Unsupported conversion method: unnamed"); a failure that reaches us is ours to log.
+    if (type && std::string_view(type->name()).find("5osgeo") != std::string_view::npos) return;
     static thread_local bool inside = false;
     if (inside) return;
     inside = true;

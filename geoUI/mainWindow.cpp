@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -34,6 +37,7 @@
 #include "editLog.h"
 #include "errors.h"
 #include "gridEdits.h"
+#include "numberFormat.h"
 #include "qtProgress.h"
 #include "vectorImportDialog.h"
 
@@ -79,10 +83,17 @@ void MainWindow::setMillisecondClock(SelectionController::MillisecondClock clock
 HelpWindow* MainWindow::helpWindow() const { return commands_.helpWindow(); }
 
 MainWindow::ViewSettings MainWindow::viewSettings() const {
-    return {picture_.isShaded(), picture_.shading(), navigator_.zoomCellPixels()};
+    return {picture_.isShaded(),      picture_.shading(),        navigator_.zoomCellPixels(),
+            picture_.colourScheme(), picture_.showsIsobaths(), picture_.isobathLevels()};
 }
 
 void MainWindow::applyViewSettings(const ViewSettings& settings) {
+    applyColourScheme(settings.colours);
+    picture_.setIsobaths(settings.isobaths, settings.isobathLevels);
+    {
+        const QSignalBlocker quiet(widgets_.isobathsAction);
+        widgets_.isobathsAction->setChecked(settings.isobaths);
+    }
     commands_.setShading(settings.shadedRelief, settings.shading);
     navigator_.setZoomCellPixels(settings.zoomCellPixels);
 }
@@ -118,6 +129,11 @@ void MainWindow::connectControls() {
     connect(&history_, &EditHistory::changed, this, [this] {
         updateTitle();
         updateJournal();
+        // An edit applied from a box ends the box's own text history: from here Ctrl+Z
+        // and Ctrl+Y undo and redo edits.
+        for (QLineEdit* edit : {widgets_.depthEdit, widgets_.firstColumnEdit, widgets_.lastColumnEdit,
+                                widgets_.firstRowEdit, widgets_.lastRowEdit})
+            if (edit->isUndoAvailable() || edit->isRedoAvailable()) edit->setText(edit->text());
     });
     connect(&history_, &EditHistory::started, this, [this] {
         updateTitle();
@@ -145,6 +161,18 @@ void MainWindow::connectControls() {
     connect(ui.zoomOneToOneAction, &QAction::triggered, view, [view] { view->oneToOne(); });
     connect(ui.shadedReliefAction, &QAction::toggled, c, [c](bool on) { c->setShadedRelief(on); });
     connect(ui.shadingOptionsAction, &QAction::triggered, c, [c] { c->showShadingOptions(); });
+    connect(ui.isobathsAction, &QAction::toggled, this, [this](bool on) {
+        picture_.setIsobaths(on, picture_.isobathLevels());
+    });
+    connect(ui.isobathOptionsAction, &QAction::triggered, this, [this] { chooseIsobathLevels(); });
+    for (QAction* a : ui.colourRangeActions)
+        connect(a, &QAction::triggered, this, [this, a] { chooseColourRange(a); });
+    for (QAction* a : ui.paletteActions)
+        connect(a, &QAction::triggered, this, [this, a] {
+            geo::ColourScheme scheme = picture_.colourScheme();
+            scheme.palette = geo::parsePalette(a->data().toString().toStdString()).value_or(geo::Palette::specified);
+            applyColourScheme(scheme);
+        });
     // The difference view switched or its reference changed: only the picture changes, as
     // with the shaded relief. The volumes follow every redraw and every new region.
     connect(&difference_, &DifferenceView::pictureChanged, this, [this] {
@@ -195,6 +223,83 @@ void MainWindow::connectControls() {
     connect(ui.firstImageTimer, &QTimer::timeout, this, [this] { drawFirstImage(); });
 }
 
+void MainWindow::chooseIsobathLevels() {
+    const geo::NumberFormat format = systemNumberFormat();
+    const QString separator = format.readsComma() ? QStringLiteral(";") : QStringLiteral(",");
+    const geo::ContourLevels now = picture_.isobathLevels();
+    const QString initial = QString::fromStdString(now.levels.empty() ? geo::floatToText(now.interval, format)
+                                                                      : geo::contourLevelsText(now.levels, format));
+    const QString text = prompt_.askText(
+        this,
+        QStringLiteral("Isobaths every how many metres? Or the depths to draw, separated by \"%1\" "
+                       "(one depth alone followed by \"%1\")")
+            .arg(separator),
+        initial);
+    if (text.trimmed().isEmpty()) return;
+    runCommand(this, prompt_, "miIsobathOptions", [&] {
+        geo::ContourLevels levels;
+        if (text.contains(separator))
+            levels.levels = geo::parseContourLevels(text.toStdString(), format);
+        else
+            levels.interval = geo::textToFloat(text.trimmed().toStdString(), format);
+        if (levels.levels.empty() && text.contains(separator)) throw geo::Error("No isobath depth was given");
+        geo::checkContourLevels(levels);
+        if (!levels.levels.empty()) levels.interval = now.interval;  // kept for a later interval
+        // Choosing the depths is asking to see them.
+        picture_.setIsobaths(true, levels);
+        const QSignalBlocker quiet(widgets_.isobathsAction);
+        widgets_.isobathsAction->setChecked(true);
+    });
+}
+
+void MainWindow::chooseColourRange(QAction* action) {
+    geo::ColourScheme scheme = picture_.colourScheme();
+    QString text = action->data().toString();
+    if (text.isEmpty()) {
+        // Typed: two depths, the shallower (or the height, negative) first.
+        const geo::ColourRange now = scheme.range;
+        const QString initial = now.kind == geo::ColourRangeKind::fixed
+                                    ? QString::fromStdString(geo::colourRangeText(now))
+                                    : QString::fromStdString(geo::colourRangeText(
+                                          {geo::ColourRangeKind::fixed, std::floor(picture_.colourSpan().minimum),
+                                           std::ceil(picture_.colourSpan().maximum)}));
+        text = prompt_.askText(this,
+                               QStringLiteral("Colour range: the smallest and greatest depth in metres, "
+                                              "heights negative (for example 50,55)"),
+                               initial);
+        if (text.isEmpty()) {
+            applyColourScheme(scheme);  // cancelled: the checks as they were
+            return;
+        }
+    }
+    std::string problem;
+    const std::optional<geo::ColourRange> range = geo::parseColourRange(text.toStdString(), &problem);
+    if (!range) {
+        prompt_.error(this, QString::fromStdString(problem));
+        applyColourScheme(scheme);
+        return;
+    }
+    scheme.range = *range;
+    applyColourScheme(scheme);
+}
+
+void MainWindow::applyColourScheme(const geo::ColourScheme& scheme) {
+    const bool changed = scheme != picture_.colourScheme();
+    picture_.setColourScheme(scheme);
+    const QString range = QString::fromStdString(geo::colourRangeText(scheme.range));
+    for (QAction* a : widgets_.colourRangeActions)
+        a->setChecked(a->data().toString() == range ||
+                      (a->data().toString().isEmpty() && scheme.range.kind == geo::ColourRangeKind::fixed));
+    for (QAction* a : widgets_.paletteActions)
+        a->setChecked(a->data().toString() == QString::fromUtf8(geo::paletteName(scheme.palette).data(),
+                                                                static_cast<qsizetype>(geo::paletteName(scheme.palette).size())));
+    if (!changed) return;
+    // Only the picture changes, as with the shaded relief.
+    runCommand(this, prompt_, "miColourRange", [this] {
+        if (geo::acceptsEdits(data_.grid) && widgets_.depthImage->hasPicture()) commands_.redrawPicture(std::nullopt);
+    });
+}
+
 void MainWindow::pressEnter() {
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !isAncestorOf(focused)) focused = nullptr;
@@ -216,6 +321,18 @@ void MainWindow::pressEnter() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride) {
+        // A line edit claims Ctrl+Z and Ctrl+Y for its own text even when it has nothing
+        // left to undo: then they reach the edit history (a user's report: Ctrl+Z after
+        // "Set depth" with Enter undid the box's text and left the grid edited).
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit || edit->window() != this) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo)) return !edit->isUndoAvailable();
+        if (key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y))
+            return !edit->isRedoAvailable();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Space) return false;
@@ -406,6 +523,12 @@ void MainWindow::applySettings() {
     if (const QString folder = settings_.openFolder(); !folder.isEmpty()) commands_.setOpenDialogFolder(folder);
     history_.setMemoryLimit(settings_.historyMemoryLimit());
     commands_.setShading(settings_.shadedRelief(), settings_.shading());
+    applyColourScheme(settings_.colourScheme());
+    picture_.setIsobaths(settings_.isobaths(), settings_.isobathLevels());
+    {
+        const QSignalBlocker quiet(widgets_.isobathsAction);
+        widgets_.isobathsAction->setChecked(settings_.isobaths());
+    }
     commands_.showRecentFiles();
 }
 
@@ -423,6 +546,8 @@ void MainWindow::saveSettings() {
     settings_.setImportLimits(widgets_.maxImportDepthEdit->text(), widgets_.maxImportHeightEdit->text());
     settings_.setLocation(QString::fromStdString(location_.zoneText()), location_.positionsInDegrees);
     settings_.setView(picture_.isShaded(), picture_.shading());
+    settings_.setColourScheme(picture_.colourScheme());
+    settings_.setIsobaths(picture_.showsIsobaths(), picture_.isobathLevels());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -114,6 +114,9 @@ public:
         bool shadedRelief = false;
         geo::ReliefShading shading;
         std::optional<double> zoomCellPixels;  // view pixels a cell; none: the whole grid fitted
+        geo::ColourScheme colours;             // the colour range and palette
+        bool isobaths = false;                 // the isobaths over the picture, at these levels
+        geo::ContourLevels isobathLevels{5.0, {}};
         friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
     };
     ViewSettings viewSettings() const;
@@ -155,6 +158,11 @@ private:
     // The journal follows the history: written while edits are unsaved, gone otherwise.
     void updateJournal();
     void showStepsDropped(int count);
+    // View > Colour range and Palette: the picture recoloured, the menus' checks set.
+    void chooseColourRange(QAction* action);
+    // View > Isobath depths: an interval or listed depths, typed.
+    void chooseIsobathLevels();
+    void applyColourScheme(const geo::ColourScheme& scheme);
 
     Prompt& prompt_;
     // The one owner of the data set; the window's pieces read it, its commands change it

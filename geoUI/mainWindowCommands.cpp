@@ -26,6 +26,7 @@
 #include "depthPicture.h"
 #include "dataSet.h"
 #include "dataSetFiles.h"
+#include "depthImage.h"
 #include "depthViews.h"
 #include "editLog.h"
 #include "editorSettings.h"
@@ -53,9 +54,10 @@ namespace {
 // A file name as the core opens it: the file system's own encoding.
 std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-FileDialogOptions saveDialog(const QString& filter, const QString& suffix) {
+FileDialogOptions saveDialog(const QString& filter, const QString& suffix,
+                             const QString& caption = QStringLiteral("Save As")) {
     FileDialogOptions options;
-    options.caption = QStringLiteral("Save As");
+    options.caption = caption;
     options.filter = filter;
     options.defaultSuffix = suffix;
     options.promptOverwrite = true;
@@ -278,7 +280,7 @@ void MainWindowCommands::restoreSession(const geo::EditLog& log, geo::Progress& 
 void MainWindowCommands::showOrigin() {
     const DataSetOrigin& origin = history_.origin();
     if (origin.headerShown)
-        panels_.showHeader(data_.header, origin.headerRows, origin.headerColumns,
+        panels_.showHeader(data_, origin.headerRows, origin.headerColumns,
                            QString::fromStdString(origin.locationNote));
     else
         panels_.hideHeader();
@@ -320,7 +322,8 @@ void MainWindowCommands::openRaster() {
         if (geo::gdalFormatsAvailable()) {
             options.checkBoxText = QStringLiteral("The file holds depths (positive down), not elevations");
             options.checkBoxName = QStringLiteral("cbHoldsDepths");
-            options.checkBoxChecked = openHoldsDepths_;
+            // The sign is a fact of one file: each Open starts from the files' own convention.
+            options.checkBoxChecked = false;
         }
         const QString file = prompt_.openFileName(&window_, options);
         if (file.isEmpty()) return;
@@ -345,6 +348,19 @@ void MainWindowCommands::openRaster() {
         QtProgress progress(widgets_.progressBar, nullptr, fileLook());
         std::optional<LoadedFile> loaded = readRasterFile(file, progress, choice);
         if (!loaded) return;
+        // Read as depths, a file that holds elevations turns into all land: ask before
+        // showing that (a BAG ticked as depths became land without a word).
+        if (choice.fileHoldsDepths && geo::readsThroughGdal(localPath(file))) {
+            const float deepest = geo::gridMaximum(loaded->data.grid.matrix);
+            if (!std::isnan(deepest) && deepest <= 0.0f &&
+                prompt_.confirm(&window_, QStringLiteral("Read as depths, every cell of this file is land (at or "
+                                                         "above 0 m). Read it as elevations (positive up) instead?"))) {
+                choice.fileHoldsDepths = false;
+                loaded = readRasterFile(file, progress, choice);
+                if (!loaded) return;
+            }
+        }
+        openHoldsDepths_ = choice.fileHoldsDepths;
         replaceDataSet(std::move(loaded->data), std::move(loaded->origin), true);
         addRecentFile(file);
     });
@@ -487,7 +503,8 @@ bool MainWindowCommands::writeDataSet(const QString& path) {
 void MainWindowCommands::saveEditLog() {
     run("miSaveEditLogClick", Needs::noFileBeingWritten, [this] {
         if (!history_.origin().source) return;
-        FileDialogOptions options = saveDialog(QStringLiteral("Edit logs|*.json|All files|*.*|"), QStringLiteral("json"));
+        FileDialogOptions options = saveDialog(QStringLiteral("Edit logs|*.json|All files|*.*|"), QStringLiteral("json"),
+                                               QStringLiteral("Save edit log"));
         const QString folder = settings_.saveFolder();
         options.directory = QDir(folder).filePath(QFileInfo(QString::fromStdString(history_.origin().name)).completeBaseName() +
                                                   QStringLiteral("-edits.json"));
@@ -607,8 +624,9 @@ void MainWindowCommands::exportSelection(ExportForm form) {
         picture_.updateOverlay();
 
         const QString file = prompt_.saveFileName(
-            &window_, asXyz ? saveDialog(QStringLiteral("XYZ files|*.xyz|All files|*.*|"), QStringLiteral("xyz"))
-                            : saveDialog(gridSaveFilter(), QStringLiteral("csv")));
+            &window_, asXyz ? saveDialog(QStringLiteral("XYZ files|*.xyz|All files|*.*|"), QStringLiteral("xyz"),
+                                         QStringLiteral("Save xyz file"))
+                            : saveDialog(gridSaveFilter(), QStringLiteral("csv"), QStringLiteral("Export current selection")));
         if (file.isEmpty()) return;
 
         FileWriting writing(*this);
@@ -627,7 +645,8 @@ void MainWindowCommands::saveReduced() {
     run("meDecimateFileClick", Needs::gridAndNoFileBeingWritten, [this] {
         if (!dataReduction_) return;
         if (dataReduction_->exec() != mrOk) return;
-        const QString file = prompt_.saveFileName(&window_, saveDialog(gridSaveFilter(), QStringLiteral("csv")));
+        const QString file = prompt_.saveFileName(
+            &window_, saveDialog(gridSaveFilter(), QStringLiteral("csv"), QStringLiteral("Save reduced version")));
         if (file.isEmpty()) return;
         const int factor = dataReduction_->factor();
         FileWriting writing(*this);

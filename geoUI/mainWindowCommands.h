@@ -209,7 +209,7 @@ private:
     QString helpFile_;
     QString openDialogFolder_;
     int exportDecimals_ = 1;
-    bool openHoldsDepths_ = false;  // the Open dialog's "file holds depths", as last left
+    bool openHoldsDepths_ = false;  // the sign the last Open read its file with
     int fileWrites_ = 0;  // files being written (the writer lets events run)
     bool pictureDeferred_ = false;
 };

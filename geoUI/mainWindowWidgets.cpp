@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QUndoView>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include <algorithm>
 #include <utility>
@@ -227,6 +230,8 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
     ui.cellSizeLabel = named<QLabel>("lbCellsize", ui.headerPanel);
     ui.eastingLabel = named<QLabel>("lbEasting", ui.headerPanel);
     ui.northingLabel = named<QLabel>("lbNorthing", ui.headerPanel);
+    ui.farCornerLabel = named<QLabel>("lbFarCorner", ui.headerPanel);
+    ui.extentLabel = named<QLabel>("lbExtent", ui.headerPanel);
     ui.coordinateSystemLabel = named<QLabel>("lbCoordinateSystem", ui.headerPanel);
     ui.coordinateSystemLabel->setWordWrap(true);
     {
@@ -237,8 +242,10 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
         l->addWidget(ui.cellSizeLabel, 2, 0);
         l->addWidget(ui.eastingLabel, 0, 1);
         l->addWidget(ui.northingLabel, 1, 1);
-        l->addWidget(ui.coordinateSystemLabel, 3, 0, 1, 2);
-        l->setRowStretch(4, 1);
+        l->addWidget(ui.farCornerLabel, 2, 1);
+        l->addWidget(ui.extentLabel, 3, 0, 1, 2);
+        l->addWidget(ui.coordinateSystemLabel, 4, 0, 1, 2);
+        l->setRowStretch(5, 1);
     }
 
     for (int i = 0; i < sections->count(); ++i) sections->setStretchFactor(i, i == 4 ? 1 : 0);
@@ -249,7 +256,8 @@ void buildLeftColumn(MainWindowWidgets& ui, QWidget* parent) {
 
 void buildMiddleColumn(MainWindowWidgets& ui, QWidget* parent) {
     ui.pictureColumn = named<PictureColumn>("pnMiddle", parent);
-    ui.readoutLabel = named<QLabel>("lbMousePosDepth", QStringLiteral(" "), ui.pictureColumn);
+    ui.readoutLabel = named<ElidingLabel>("lbMousePosDepth", ui.pictureColumn);
+    ui.readoutLabel->setText(QStringLiteral(" "));
     ui.depthImage = named<DepthImageView>("imgDepths", ui.pictureColumn);
     ui.depthImage->hide();
     ui.overlay = named<PictureOverlay>("PaintBox", ui.pictureColumn);
@@ -356,6 +364,45 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
     ui.shadedReliefAction->setCheckable(true);
     ui.shadedReliefAction->setStatusTip(QStringLiteral("Light the terrain from the sun"));
     ui.shadingOptionsAction = namedAction(ui.viewMenu, "miShadingOptions", QStringLiteral("S&un and exaggeration..."));
+    ui.viewMenu->addSeparator();
+    ui.colourRangeMenu = ui.viewMenu->addMenu(QStringLiteral("&Colour range"));
+    ui.colourRangeMenu->setObjectName(QStringLiteral("miColourRange"));
+    auto* ranges = new QActionGroup(ui.colourRangeMenu);
+    for (const auto& [name, caption, data, tip] :
+         {std::tuple{"miRangeSpecified", "&Standard (0 m to the deepest and highest)", "specified",
+                     "Water from 0 m to the greatest depth, land from 0 m to the greatest height"},
+          std::tuple{"miRangeData", "&Data minimum to maximum", "data",
+                     "Stretch the colours from the shallowest or highest value to the deepest"},
+          std::tuple{"miRangePercentiles", "Data &2 % to 98 %", "2,98%",
+                     "Stretch the colours over the middle 96 % of the values; outliers take the end colours"},
+          std::tuple{"miRangeView", "Cells in &view", "view", "Stretch the colours over the cells in view as you zoom and pan"},
+          std::tuple{"miRangeTyped", "&Typed range...", "", "Stretch the colours between two depths you type"}}) {
+        QAction* a = namedAction(ui.colourRangeMenu, name, QString::fromUtf8(caption));
+        a->setCheckable(true);
+        a->setData(QString::fromLatin1(data));
+        a->setStatusTip(QString::fromUtf8(tip));
+        ranges->addAction(a);
+        ui.colourRangeActions.append(a);
+    }
+    ui.paletteMenu = ui.viewMenu->addMenu(QStringLiteral("&Palette"));
+    ui.paletteMenu->setObjectName(QStringLiteral("miPalette"));
+    auto* palettes = new QActionGroup(ui.paletteMenu);
+    for (const auto& [name, caption, data] :
+         {std::tuple{"miPaletteSpecified", "&Standard blue and green", "specified"},
+          std::tuple{"miPaletteOcean", "&Ocean (light shallows, dark deeps)", "ocean"},
+          std::tuple{"miPaletteTopoBathy", "&Topo-bathy (sea and land split at 0 m)", "topo-bathy"},
+          std::tuple{"miPaletteGrey", "&Grey", "grey"}}) {
+        QAction* a = namedAction(ui.paletteMenu, name, QString::fromUtf8(caption));
+        a->setCheckable(true);
+        a->setData(QString::fromLatin1(data));
+        palettes->addAction(a);
+        ui.paletteActions.append(a);
+    }
+    ui.viewMenu->addSeparator();
+    ui.isobathsAction = namedAction(ui.viewMenu, "miIsobaths", QStringLiteral("&Isobaths"));
+    ui.isobathsAction->setCheckable(true);
+    ui.isobathsAction->setStatusTip(QStringLiteral("Draw depth contours over the picture"));
+    ui.isobathOptionsAction = namedAction(ui.viewMenu, "miIsobathOptions", QStringLiteral("Isobath &depths..."));
 
     ui.toolsMenu = ui.menuBar->addMenu(QStringLiteral("&Tools"));
     ui.toolsMenu->setObjectName(QStringLiteral("Tools1"));
@@ -396,7 +443,8 @@ void buildStatusBar(MainWindowWidgets& ui, QMainWindow& window) {
          {std::pair{&ui.statusCell, "lbStatusCell"}, std::pair{&ui.statusPosition, "lbStatusPosition"},
           std::pair{&ui.statusLatLong, "lbStatusLatLong"}, std::pair{&ui.statusDepth, "lbStatusDepth"},
           std::pair{&ui.statusZoom, "lbStatusZoom"}}) {
-        *label = named<QLabel>(name, ui.statusBar);
+        // Parts that do not fit a narrow window are shortened, never cut off unseen.
+        *label = named<ElidingLabel>(name, ui.statusBar);
         ui.statusBar->addPermanentWidget(*label);
     }
 }

@@ -4,6 +4,8 @@
 // (tests and readers find controls by it); the member says what the control is. Nothing
 // here is connected to a command: the window wires the controls to its pieces.
 
+#include <QList>
+
 class QAction;
 class QDockWidget;
 class QFrame;
@@ -63,6 +65,8 @@ struct MainWindowWidgets {
     QLabel* cellSizeLabel = nullptr;            // lbCellsize
     QLabel* eastingLabel = nullptr;             // lbEasting
     QLabel* northingLabel = nullptr;            // lbNorthing
+    QLabel* farCornerLabel = nullptr;           // lbFarCorner: the north-east corner
+    QLabel* extentLabel = nullptr;              // lbExtent: width x height
     QLabel* coordinateSystemLabel = nullptr;    // lbCoordinateSystem
     QProgressBar* progressBar = nullptr;        // pbFileReadProgress
 
@@ -108,6 +112,15 @@ struct MainWindowWidgets {
     QAction* zoomOneToOneAction = nullptr;    // miZoomOneToOne
     QAction* shadedReliefAction = nullptr;    // miShadedRelief, checkable
     QAction* shadingOptionsAction = nullptr;  // miShadingOptions
+    // View > Colour range and View > Palette: checkable, one of each checked. The range
+    // actions' data() is the range's command-line text ("" for the typed one), the
+    // palettes' their name.
+    QMenu* colourRangeMenu = nullptr;         // miColourRange
+    QList<QAction*> colourRangeActions;       // miRangeSpecified, miRangeData, miRangePercentiles, miRangeView, miRangeTyped
+    QMenu* paletteMenu = nullptr;             // miPalette
+    QList<QAction*> paletteActions;           // miPaletteSpecified, miPaletteOcean, miPaletteTopoBathy, miPaletteGrey
+    QAction* isobathsAction = nullptr;        // miIsobaths, checkable: the contour overlay
+    QAction* isobathOptionsAction = nullptr;  // miIsobathOptions: the interval or listed depths
 
     // Pop-up menus of the Translate, Raise and Lower buttons.
     QMenu* translateMenu = nullptr;           // puTranslate

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -119,6 +120,12 @@ int QtPrompt::chooseItem(QWidget* parent, const QString& text, const QStringList
     bool ok = false;
     const QString chosen = QInputDialog::getItem(parent, boxTitle(), text, items, 0, false, &ok);
     return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+}
+
+QString QtPrompt::askText(QWidget* parent, const QString& text, const QString& initial) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, boxTitle(), text, QLineEdit::Normal, initial, &ok);
+    return ok ? typed : QString();
 }
 
 }  // namespace geoui

@@ -48,6 +48,8 @@ public:
     virtual QString saveFileName(QWidget* parent, const FileDialogOptions& options) = 0;
     // One of items, chosen from a list under the text: its index, or -1 when cancelled.
     virtual int chooseItem(QWidget* parent, const QString& text, const QStringList& items) = 0;
+    // A line of text typed under the text, starting from `initial`; empty when cancelled.
+    virtual QString askText(QWidget* parent, const QString& text, const QString& initial) = 0;
 };
 
 // The real dialogs.
@@ -60,6 +62,7 @@ public:
     QString openFileName(QWidget* parent, FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
     int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;
+    QString askText(QWidget* parent, const QString& text, const QString& initial) override;
 };
 
 // "All files|*.*|CSV files|*.csv" as Qt writes it: "All files (*);;CSV files (*.csv)"

@@ -45,6 +45,14 @@ int ScriptedPrompt::chooseItem(QWidget*, const QString& text, const QStringList&
     return answer;
 }
 
+QString ScriptedPrompt::askText(QWidget*, const QString& text, const QString&) {
+    calls.push_back({Kind::askText, text, {}});
+    if (textAnswers.empty()) throw std::logic_error("No scripted text for: " + text.toStdString());
+    QString answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
+}
+
 QString ScriptedPrompt::saveFileName(QWidget*, const FileDialogOptions& options) {
     calls.push_back({Kind::saveFile, options.caption, options});
     if (fileAnswers.empty()) throw std::logic_error("No scripted file for the save dialog");

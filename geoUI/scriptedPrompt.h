@@ -14,7 +14,7 @@ namespace geoui {
 
 class ScriptedPrompt : public Prompt {
 public:
-    enum class Kind { information, error, confirm, saveChanges, openFile, saveFile, chooseItem };
+    enum class Kind { information, error, confirm, saveChanges, openFile, saveFile, chooseItem, askText };
     struct Call {
         Kind kind;
         QString text;                // message, question, or the dialog's caption
@@ -28,6 +28,7 @@ public:
     std::deque<bool> checkBoxAnswers;  // an open dialog's check box; none: left as shown
     std::deque<int> choiceAnswers;     // chooseItem's index; -1 cancels
     QStringList lastItems;             // what chooseItem offered last
+    std::deque<QString> textAnswers;   // askText's; an empty text cancels
 
     std::vector<Call> calls;
 
@@ -38,6 +39,7 @@ public:
     QString openFileName(QWidget* parent, FileDialogOptions& options) override;
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
     int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;
+    QString askText(QWidget* parent, const QString& text, const QString& initial) override;
 
     // The texts of the calls of one kind, in order.
     QStringList texts(Kind kind) const;

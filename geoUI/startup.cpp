@@ -67,17 +67,25 @@ void prepareMainWindow(MainWindow& window, Prompt& prompt, SplashWindow& splash,
     window.setHelpFile(helpFileFor(QCoreApplication::applicationDirPath()));
     window.applySettings();
     QtProgress progress(splash.progressBar(), nullptr, fileLook());
+    // The splash names what it waits for.
+    splash.setStep(QStringLiteral("Restoring the last session"));
     if (window.offerToRestoreSession(progress)) return;
+    const auto loading = [&splash](const QString& file) {
+        splash.setStep(QStringLiteral("Loading ") + QFileInfo(file).fileName());
+    };
     if (!fileToOpen.isEmpty()) {
+        loading(fileToOpen);
         window.loadStartFile(fileToOpen, progress);
         return;
     }
     for (const QString& recent : EditorSettings().recentFiles()) {
         if (!QFileInfo(recent).isFile()) continue;
         spdlog::info("Starting on the most recent file {}", recent.toStdString());
+        loading(recent);
         window.loadStartFile(recent, progress);
         return;
     }
+    splash.setStep(QStringLiteral("Loading CSV data"));
     window.loadStartupGrid(QString::fromLatin1(kStartupFile), progress);
 }
 

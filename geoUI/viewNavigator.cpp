@@ -30,7 +30,8 @@ ViewNavigator::ViewNavigator(const MainWindowWidgets& widgets, const geo::Editab
 geo::ViewZoom::Sizes ViewNavigator::sizes() const {
     const QSize fitted = widgets_.pictureColumn->fittedViewSize();
     const QSize zoomed = widgets_.pictureColumn->zoomedViewSize();
-    return {grid_.matrix.rows(), grid_.matrix.cols(), fitted.width(), fitted.height(), zoomed.width(), zoomed.height()};
+    return {grid_.matrix.rows(), grid_.matrix.cols(), fitted.width(), fitted.height(),
+            zoomed.width(),      zoomed.height(),      cellAspect_};
 }
 
 geo::PictureMapping ViewNavigator::mapping() const { return zoom_.mapping(sizes()); }

@@ -66,6 +66,9 @@ public:
     // A new data set is shown whole by fit().
     void update();
 
+    // A cell's height over its width on screen (cellShape.h), from the next layout on.
+    void setCellAspect(double aspect) { cellAspect_ = aspect; }
+
 signals:
     // The mapping changed: the overlays, the read-out and the zoom text follow.
     void viewChanged();
@@ -79,6 +82,7 @@ private:
     const MainWindowWidgets& widgets_;
     const geo::EditableGrid& grid_;
     geo::ViewZoom zoom_;
+    double cellAspect_ = 1.0;
     Qt::MouseButton panButton_ = Qt::NoButton;
     QPoint panFrom_;
     bool spaceHeld_ = false;

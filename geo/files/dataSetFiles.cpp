@@ -17,6 +17,7 @@
 #include "userMessages.h"
 
 #if DF_HAVE_GDAL
+#include "contours.h"
 #include "coordinateSystems.h"
 #include "latLongConverter.h"
 #include "rasterFiles.h"
@@ -401,6 +402,53 @@ bool saveDecimatedCopy(const std::string& path, int factor, const GridSaveOption
     (void)format;
     (void)progress;
     return false;
+#endif
+}
+
+// --- Isobaths ---------------------------------------------------------------------------------
+
+namespace {
+const char* const kNoIsobaths = "Isobaths need GDAL's contour generator, which this build lacks";
+}
+
+std::vector<ContourLine> traceIsobaths(const float* values, int width, int height, std::ptrdiff_t stride,
+                                       const ContourLevels& levels) {
+#if DF_HAVE_GDAL
+    return traceContours(values, width, height, stride, levels);
+#else
+    (void)values, (void)width, (void)height, (void)stride, (void)levels;
+    throw Error(kNoIsobaths);
+#endif
+}
+
+ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path, const ContourLevels& levels,
+                                   const std::string& formatName, Progress& progress) {
+    checkContourLevels(levels);
+    const std::string format = contourFormatFor(formatName, path);
+    if (format.empty())
+        throw Error(formatName.empty()
+                        ? "Cannot tell the format of " + path + " from its ending: give --format (gpkg, shp, geojson or dxf)"
+                        : "Unknown isobath format \"" + formatName + "\": use gpkg, shp, geojson or dxf");
+    // The shapefile driver makes a folder of a name without the ending.
+    if (format == "ESRI Shapefile" && contourFormatFor("", path) != format)
+        throw Error("A shapefile's name ends in .shp: " + path);
+#if DF_HAVE_GDAL
+    const EditCellMatrix& grid = data.grid.matrix;
+    GridFileHeader where;
+    where.ncols = grid.cols();
+    where.nrows = grid.rows();
+    where.georeferenced = data.header.isEsri;
+    if (data.header.isEsri) {
+        where.easting = data.header.easting;
+        where.northing = data.header.northing;
+        where.dx = data.header.dx;
+        where.dy = data.header.dy;
+    }
+    where.crs = data.header.crs;
+    return writeContourFile(grid, where, levels, path, format, progress);
+#else
+    (void)data, (void)progress;
+    throw Error(kNoIsobaths);
 #endif
 }
 

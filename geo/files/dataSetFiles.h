@@ -6,6 +6,7 @@
 // systems through PROJ. Without it those requests end in a message saying so, and
 // everything else works as before.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "dataSet.h"
 #include "editLog.h"
 #include "gridWriter.h"
+#include "isobaths.h"
 #include "messages.h"
 #include "numberText.h"
 #include "progress.h"
@@ -95,6 +97,17 @@ void saveComputedGrid(const std::string& path, const FloatMatrix& values, const 
 // without cells.
 bool saveDecimatedCopy(const std::string& path, int factor, const GridSaveOptions& options, const EditableGrid& grid,
                        const RasterHeader& header, NumberFormat format, Progress& progress, Messages& messages);
+
+// --- Isobaths ---------------------------------------------------------------------------
+
+// The isobaths over float samples (contours.h); without GDAL, an Error saying so.
+std::vector<ContourLine> traceIsobaths(const float* values, int width, int height, std::ptrdiff_t stride,
+                                       const ContourLevels& levels);
+// The data set's isobaths written to path (contours.h: writeContourFile); formatName as
+// --format takes it, empty to go by the file's ending. Throws Error with the user's
+// message for an unknown format, and without GDAL.
+ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path, const ContourLevels& levels,
+                                   const std::string& formatName, Progress& progress = noProgress());
 
 // --- Coordinate systems -----------------------------------------------------------------
 

@@ -1,12 +1,20 @@
 #include "gdalSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string_view>
 #include <mutex>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <ogr_spatialref.h>
+
+#include "atomicFileWriter.h"
+#include "rasterFiles.h"
 
 namespace geo::detail {
 
@@ -53,6 +61,49 @@ GdalMessages::~GdalMessages() { CPLPopErrorHandler(); }
 void GdalMessages::record(const char* text) {
     if (first_.empty()) first_ = oneLine(text);
     if (first_.empty()) first_ = "GDAL reported an error without a text";
+}
+
+ScratchFolder::ScratchFolder(bool inMemory) {
+    static std::atomic<unsigned> serial{0};
+    std::random_device random;
+    const std::string name = "depthforge-" + std::to_string(random()) + "-" + std::to_string(serial++);
+    if (inMemory) {
+        path_ = "/vsimem/" + name;
+        VSIMkdir(path_.c_str(), 0755);
+        return;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec) / name;
+    if (ec || !fs::create_directory(folder, ec))
+        throw RasterFileError("Cannot make a scratch folder for the file in " + quoted(folder.parent_path().string()));
+    path_ = folder.string();
+}
+
+ScratchFolder::~ScratchFolder() { VSIRmdirRecursive(path_.c_str()); }
+
+std::vector<std::string> ScratchFolder::files() const {
+    std::vector<std::string> names;
+    char** list = VSIReadDir(path_.c_str());
+    for (char** p = list; p && *p; ++p)
+        if (std::string_view(*p) != "." && std::string_view(*p) != "..") names.emplace_back(*p);
+    CSLDestroy(list);
+    return names;
+}
+
+void putInPlace(const std::string& scratchFile, const std::string& target) {
+    VSILFILE* in = VSIFOpenL(scratchFile.c_str(), "rb");
+    if (!in) throw RasterFileError("Cannot read back the file made for " + quoted(target));
+    AtomicFileWriter out(target);
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (;;) {
+        char* room = out.room(kChunk);
+        const std::size_t n = VSIFReadL(room, 1, kChunk, in);
+        out.advance(n);
+        if (n < kChunk) break;
+    }
+    VSIFCloseL(in);
+    out.commit();
 }
 
 void GdalMessages::recordWarning(const char* text) { lastWarning_ = oneLine(text); }

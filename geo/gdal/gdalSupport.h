@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gdal.h>
 #include <ogr_srs_api.h>
@@ -64,6 +65,26 @@ CoordinateSystem coordinateSystemOf(OGRSpatialReferenceH srs);
 OGRErr setFromText(OGRSpatialReferenceH srs, const char* text);
 // A spatial reference for a known system (its WKT, else its EPSG code); null when unknown.
 SpatialReferenceHandle spatialReferenceOf(const CoordinateSystem& crs);
+
+// Where GDAL makes a file before it is put in place: in memory (GDAL's virtual files) for
+// drivers that write through them; a new folder in the system's temporary folder for the
+// formats written by libraries of their own (NetCDF, HDF5). Removed with what it holds.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(bool inMemory);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> files() const;
+
+private:
+    std::string path_;
+};
+
+// The bytes of a finished scratch file into the target through the core's atomic writer;
+// RasterFileError naming the target when it cannot be read back.
+void putInPlace(const std::string& scratchFile, const std::string& target);
 
 // "name" in the quotes our messages put around file names.
 inline std::string quoted(const std::string& name) { return "\"" + name + "\""; }

@@ -19,6 +19,8 @@ namespace geo {
 
 using detail::DatasetHandle;
 using detail::GdalMessages;
+using detail::putInPlace;
+using detail::ScratchFolder;
 using detail::quoted;
 
 namespace {
@@ -29,61 +31,6 @@ std::string lowerAscii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-// Where GDAL makes the file before it is put in place: in memory for GeoTIFF, whose
-// driver writes through GDAL's virtual files; a new folder in the system's temporary
-// folder for the formats written by libraries of their own (NetCDF, HDF5).
-class ScratchFolder {
-public:
-    explicit ScratchFolder(bool inMemory) {
-        static std::atomic<unsigned> serial{0};
-        std::random_device random;
-        const std::string name = "depthforge-" + std::to_string(random()) + "-" + std::to_string(serial++);
-        if (inMemory) {
-            path_ = "/vsimem/" + name;
-            VSIMkdir(path_.c_str(), 0755);
-            return;
-        }
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        const fs::path folder = fs::temp_directory_path(ec) / name;
-        if (ec || !fs::create_directory(folder, ec))
-            fail("Cannot make a scratch folder for the raster file in " + quoted(folder.parent_path().string()));
-        path_ = folder.string();
-    }
-    ~ScratchFolder() { VSIRmdirRecursive(path_.c_str()); }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        char** list = VSIReadDir(path_.c_str());
-        for (char** p = list; p && *p; ++p)
-            if (std::string_view(*p) != "." && std::string_view(*p) != "..") names.emplace_back(*p);
-        CSLDestroy(list);
-        return names;
-    }
-
-private:
-    std::string path_;
-};
-
-// The bytes of a finished scratch file into the target through the core's atomic writer.
-void putInPlace(const std::string& scratchFile, const std::string& target) {
-    VSILFILE* in = VSIFOpenL(scratchFile.c_str(), "rb");
-    if (!in) fail("Cannot read back the raster file made for " + quoted(target));
-    AtomicFileWriter out(target);
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    for (;;) {
-        char* room = out.room(kChunk);
-        const std::size_t n = VSIFReadL(room, 1, kChunk, in);
-        out.advance(n);
-        if (n < kChunk) break;
-    }
-    VSIFCloseL(in);
-    out.commit();
 }
 
 std::vector<const char*> creationOptions(const std::string& format, std::vector<std::string>& storage) {

@@ -278,9 +278,9 @@ void parallelValueRange(const Cell* cells, std::size_t n, unsigned threads, floa
 // The threads take the blocks in order; the calling thread reports checkpoint k (row
 // 20 k) once blocks 0 to k are all done, so the bar shows the same positions, in the
 // same order and after the same rows, as one thread colouring row after row.
-template <class Cell>
-void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, Progress& progress, unsigned threads,
-                const RowFinisher* finish) {
+template <class Cell, class RowColourer>
+void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const RowColourer& colourRow, Progress& progress,
+                unsigned threads, const RowFinisher* finish) {
     const int rows = m.rows();
     const auto cols = static_cast<std::size_t>(m.cols());
     constexpr int kEvery = 20;
@@ -294,8 +294,7 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
         int from = 0, to = 0;
         blockRows(b, from, to);
         for (int r = from; r < to; ++r)
-            colourRow(m.data() + static_cast<std::size_t>(r) * cols, cols, pixels + static_cast<std::size_t>(r) * cols,
-                      ramp);
+            colourRow(m.data() + static_cast<std::size_t>(r) * cols, cols, pixels + static_cast<std::size_t>(r) * cols);
         if (finish && from < to) (*finish)(from, to, pixels);
     };
     if (threads <= 1) {
@@ -330,8 +329,35 @@ void colourRows(const Matrix<Cell>& m, std::uint32_t* pixels, const Ramp& ramp, 
     });
 }
 
-template <class Cell>
-RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, const PixelAllocator& allocate,
+// The colours of a picture whose values run from mn to mx.
+struct SpecifiedColours {
+    const DepthColours& colours;
+    template <class Cell>
+    auto forRange(const Matrix<Cell>&, float mx, float mn) const {
+        return [ramp = Ramp(mx, mn, colours)](const Cell* cells, std::size_t n, std::uint32_t* out) {
+            colourRow(cells, n, out, ramp);
+        };
+    }
+};
+
+// The colours of a scheme: the span resolved once the grid's range is known.
+struct SchemeColours {
+    const ColourScheme& scheme;
+    const ValueSpan* viewSpan;
+    ValueSpan* used;
+    auto forRange(const EditCellMatrix& m, float mx, float mn) const {
+        ValueSpan span = resolveSpan(scheme.range, m, mn, mx);
+        if (scheme.range.kind == ColourRangeKind::view && viewSpan && !std::isnan(viewSpan->minimum)) span = *viewSpan;
+        if (used) *used = span;
+        return [map = std::make_shared<const ColourMap>(scheme, span)](const EditCell* cells, std::size_t n,
+                                                                       std::uint32_t* out) {
+            map->colourCells(cells, n, out);
+        };
+    }
+};
+
+template <class Cell, class Colours = SpecifiedColours>
+RenderResult renderCells(const Matrix<Cell>& m, const Colours& colours, const PixelAllocator& allocate,
                          Progress& progress, unsigned threads, const RowFinisher* finish = nullptr) {
     RenderResult result;
     if (m.rows() == 0) return result;
@@ -349,9 +375,9 @@ RenderResult renderCells(const Matrix<Cell>& m, const DepthColours& colours, con
     const int rows = m.rows();
     const int cols = m.cols();
     std::uint32_t* pixels = allocate(cols, rows);
-    const Ramp ramp(mx, mn, colours);
+    const auto colourer = colours.forRange(m, mx, mn);
     ProgressScope scope(progress);
-    colourRows(m, pixels, ramp, progress, std::min<unsigned>(threads, static_cast<unsigned>(rows)), finish);
+    colourRows(m, pixels, colourer, progress, std::min<unsigned>(threads, static_cast<unsigned>(rows)), finish);
     return result;
 }
 
@@ -380,17 +406,17 @@ Colour depthColour(double v, double max, double min, const DepthColours& colours
 
 RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
                               Progress& progress, unsigned threads) {
-    return renderCells(m, colours, allocate, progress, threads);
+    return renderCells(m, SpecifiedColours{colours}, allocate, progress, threads);
 }
 
 RenderResult renderDepthImage(const FloatMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
                               Progress& progress, unsigned threads) {
-    return renderCells(m, colours, allocate, progress, threads);
+    return renderCells(m, SpecifiedColours{colours}, allocate, progress, threads);
 }
 
 RenderResult renderDepthImage(const EditCellMatrix& m, const DepthColours& colours, const PixelAllocator& allocate,
                               Progress& progress, unsigned threads, const RowFinisher& finish) {
-    return renderCells(m, colours, allocate, progress, threads, finish ? &finish : nullptr);
+    return renderCells(m, SpecifiedColours{colours}, allocate, progress, threads, finish ? &finish : nullptr);
 }
 
 PixelAllocator allocateInto(PixelImage& image) {
@@ -408,7 +434,93 @@ PixelAllocator allocateInto(PixelImage& image) {
     };
 }
 
-DepthScale renderDepthScale(double max, double min, int width, int height, const DepthColours& colours) {
+namespace {
+
+// The labels of a scale from max (column 0) to min (the last column).
+void labelScale(DepthScale& scale, double max, double min, NumberFormat format) {
+    const int width = scale.width;
+    const int count = width > 1 ? std::max(1, safeRound((width - 1) / 100.0, 1)) + 1 : 1;
+    for (const ScaleTick& t : scaleTicks(max, min, count, format)) {
+        const int x = max != min && width > 1 ? safeRound((max - t.value) / (max - min) * (width - 1), 0) : 0;
+        scale.labels.push_back({std::clamp(x, 0, std::max(0, width - 1)), t.text});
+    }
+}
+
+}  // namespace
+
+DepthScale renderDepthScale(const ColourScheme& scheme, const ValueSpan& span, int width, int height,
+                            NumberFormat format) {
+    if (scheme.isSpecified()) return renderDepthScale(span.maximum, span.minimum, width, height, {}, format);
+    DepthScale scale;
+    if (width <= 0 || height <= 0) return scale;
+    scale.width = width;
+    scale.height = height;
+    scale.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    const double max = span.maximum, min = span.minimum;
+    const ColourMap map(scheme, span);
+    for (int i = 0; i < width; ++i) {
+        const double v = width > 1 ? max + (min - max) * i / (width - 1) : max;
+        const std::uint32_t pixel = map.colourOf(v) | opaquePixel;
+        for (int y = 0; y + 1 < height; ++y) scale.pixels[static_cast<std::size_t>(y) * width + i] = pixel;
+    }
+    labelScale(scale, max, min, format);
+    return scale;
+}
+
+RenderResult renderDepthImage(const EditCellMatrix& m, const ColourScheme& scheme, const PixelAllocator& allocate,
+                              Progress& progress, unsigned threads, const RowFinisher& finish, ValueSpan* span,
+                              const ValueSpan* viewSpan) {
+    if (scheme.isSpecified()) {
+        const RenderResult r = renderDepthImage(m, DepthColours{}, allocate, progress, threads, finish);
+        if (span) *span = {r.minimum, r.maximum};
+        return r;
+    }
+    return renderCells(m, SchemeColours{scheme, viewSpan, span}, allocate, progress, threads,
+                       finish ? &finish : nullptr);
+}
+
+ValueSpan cellRangeSpan(const EditCellMatrix& m, const CellRange& range) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ValueSpan span{nan, nan};
+    const int c0 = std::max(range.firstColumn, 0), c1 = std::min(range.lastColumn, m.cols() - 1);
+    const int r0 = std::max(range.firstRow, 0), r1 = std::min(range.lastRow, m.rows() - 1);
+    if (c0 > c1 || r0 > r1) return span;
+    for (int r = r0; r <= r1; ++r) {
+        float mx, mn;
+        valueRange(m.data() + static_cast<std::size_t>(r) * m.cols() + c0, static_cast<std::size_t>(c1 - c0 + 1), mx,
+                   mn);
+        if (std::isnan(mx)) continue;
+        if (std::isnan(span.maximum) || mx > span.maximum) span.maximum = mx;
+        if (std::isnan(span.minimum) || mn < span.minimum) span.minimum = mn;
+    }
+    return span;
+}
+
+void colourPictureRows(const EditCellMatrix& m, const ColourMap& map, std::uint32_t* pixels, int fromRow, int toRow,
+                       unsigned threads, const RowFinisher& finish) {
+    fromRow = std::max(fromRow, 0);
+    toRow = std::min(toRow, m.rows());
+    if (fromRow >= toRow || m.cols() == 0) return;
+    const auto cols = static_cast<std::size_t>(m.cols());
+    const std::size_t cells = static_cast<std::size_t>(toRow - fromRow) * cols;
+    if (threads == 0) threads = threadsFor(cells, kCellsPerThread);
+    threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(toRow - fromRow));
+    auto part = [&](unsigned k) {
+        const int from = fromRow + static_cast<int>(static_cast<long long>(toRow - fromRow) * k / threads);
+        const int to = fromRow + static_cast<int>(static_cast<long long>(toRow - fromRow) * (k + 1) / threads);
+        if (from >= to) return;
+        map.colourCells(m.data() + static_cast<std::size_t>(from) * cols, static_cast<std::size_t>(to - from) * cols,
+                        pixels + static_cast<std::size_t>(from) * cols);
+        if (finish) finish(from, to, pixels);
+    };
+    if (threads <= 1)
+        part(0);
+    else
+        forEachPart(threads, part);
+}
+
+DepthScale renderDepthScale(double max, double min, int width, int height, const DepthColours& colours,
+                            NumberFormat format) {
     DepthScale scale;
     if (width <= 0 || height <= 0) return scale;
     scale.width = width;
@@ -419,13 +531,7 @@ DepthScale renderDepthScale(double max, double min, int width, int height, const
         const std::uint32_t pixel = depthColour(valueAt(i), max, min, colours) | opaquePixel;
         for (int y = 0; y + 1 < height; ++y) scale.pixels[static_cast<std::size_t>(y) * width + i] = pixel;
     }
-    // About every 100 columns, from the first to the last, so that both ends are named
-    // whatever the width: a 501-column scale has them at 0, 100, ..., 500.
-    const int intervals = width > 1 ? std::max(1, safeRound((width - 1) / 100.0, 1)) : 0;
-    for (int k = 0; k <= intervals; ++k) {
-        const int i = intervals == 0 ? 0 : safeRound(static_cast<double>(k) * (width - 1) / intervals, 0);
-        scale.labels.push_back({i, intToText(safeRound(std::fabs(valueAt(i)), 0)) + " m"});
-    }
+    labelScale(scale, max, min, format);
     return scale;
 }
 

@@ -20,6 +20,7 @@
 
 #include "baseTypes.h"
 #include "colour.h"
+#include "colourScheme.h"
 #include "progress.h"
 
 namespace geo {
@@ -106,8 +107,8 @@ struct ScaleLabel {
 // The depth scale: pixel column i shows max + (min - max) * i / (width - 1), from the
 // greatest depth at the left to the greatest height at the right, drawn from the top row
 // down to, but not including, the bottom row (whose pixels are 0: transparent).
-// Labels about every 100 columns, spread evenly from the first column to the last (a
-// 501-column scale has one every 100): |value| rounded, then " m".
+// Labels about every 100 columns, at round values (scaleTicks: distinct texts whatever the
+// range), each at the column that shows its value.
 struct DepthScale {
     int width = 0;
     int height = 0;
@@ -115,6 +116,26 @@ struct DepthScale {
     std::vector<ScaleLabel> labels;
     std::uint32_t at(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
 };
-DepthScale renderDepthScale(double max, double min, int width, int height, const DepthColours& colours);
+DepthScale renderDepthScale(double max, double min, int width, int height, const DepthColours& colours,
+                            NumberFormat format = {});
+// The scale of a colour scheme over its span: the greatest value of the span at the left.
+DepthScale renderDepthScale(const ColourScheme& scheme, const ValueSpan& span, int width, int height,
+                            NumberFormat format = {});
+
+// The grid coloured by a colour scheme, as the depth colouring above (the specified scheme
+// gives the same pixels). The span is resolved from the grid's values (colourScheme.h); a
+// view range spans `viewSpan` where given, else the grid's values. *span (where given)
+// receives the span used.
+RenderResult renderDepthImage(const EditCellMatrix& m, const ColourScheme& scheme, const PixelAllocator& allocate,
+                              Progress& progress, unsigned threads, const RowFinisher& finish,
+                              ValueSpan* span = nullptr, const ValueSpan* viewSpan = nullptr);
+
+// The smallest and greatest value of the cells in `range` (clamped to the grid); NaN for
+// both when none of them holds data.
+ValueSpan cellRangeSpan(const EditCellMatrix& m, const CellRange& range);
+// Colours rows [fromRow, toRow) of the grid's picture (whose first pixel is `pixels`) by
+// `map` anew, then runs `finish` over them (the relief), on up to `threads` threads.
+void colourPictureRows(const EditCellMatrix& m, const ColourMap& map, std::uint32_t* pixels, int fromRow, int toRow,
+                       unsigned threads, const RowFinisher& finish);
 
 }  // namespace geo

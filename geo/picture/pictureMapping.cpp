@@ -24,12 +24,20 @@ int ceilClamped(double v) {
 
 bool usableSize(double cellSize) { return std::isfinite(cellSize) && cellSize > 0.0; }
 
-// The view offset of content `content` pixels long in a view `view` pixels long: content
-// that fits stays at the view's start; larger content covers the view.
-double clampedOffset(double offset, double content, int view) {
-    if (content <= view) return 0.0;
-    return std::clamp(offset, view - content, 0.0);
+// The view offset of content `content` pixels long in a view `view` pixels long, whose
+// fitted picture was `fitted` long: the content starts at the view's start or before it,
+// and ends at or after the end of the view or of the fitted picture, whichever comes
+// first. A zoom from the fitted picture keeps the pointed cell under the pointer within
+// these bounds.
+double lowestOffset(double content, int view, int fitted) {
+    const double end = fitted > 0 ? std::min(view, fitted) : view;
+    return std::min(0.0, end - content);
 }
+double clampedOffset(double offset, double content, int view, int fitted) {
+    return std::clamp(offset, lowestOffset(content, view, fitted), 0.0);
+}
+
+double usableAspect(double aspect) { return std::isfinite(aspect) && aspect > 0.0 ? aspect : 1.0; }
 
 }  // namespace
 
@@ -124,14 +132,16 @@ CellRange cellSpan(CellIndex a, CellIndex b) {
 
 double ViewZoom::fittedCellPixels(const Sizes& s) {
     if (s.rows <= 0 || s.columns <= 0 || s.fittedWidth <= 0 || s.fittedHeight <= 0) return 0.0;
-    return std::min(static_cast<double>(s.fittedWidth) / s.columns, static_cast<double>(s.fittedHeight) / s.rows);
+    return std::min(static_cast<double>(s.fittedWidth) / s.columns,
+                    static_cast<double>(s.fittedHeight) / (s.rows * usableAspect(s.cellAspect)));
 }
 
 PictureMapping ViewZoom::mapping(const Sizes& s) const {
     if (fitted_) return PictureMapping::fitted(s.fittedWidth, s.fittedHeight, s.rows, s.columns);
-    const double left = clampedOffset(left_, s.columns * cellPixels_, s.zoomedWidth);
-    const double top = clampedOffset(top_, s.rows * cellPixels_, s.zoomedHeight);
-    return PictureMapping({left, top, cellPixels_, cellPixels_}, s.rows, s.columns);
+    const double cellHeight = cellPixels_ * usableAspect(s.cellAspect);
+    const double left = clampedOffset(left_, s.columns * cellPixels_, s.zoomedWidth, s.fittedWidth);
+    const double top = clampedOffset(top_, s.rows * cellHeight, s.zoomedHeight, s.fittedHeight);
+    return PictureMapping({left, top, cellPixels_, cellHeight}, s.rows, s.columns);
 }
 
 double ViewZoom::cellPixels(const Sizes& s) const { return fitted_ ? fittedCellPixels(s) : cellPixels_; }
@@ -169,7 +179,7 @@ void ViewZoom::zoomTo(double cellPixels, double x, double y, const Sizes& s) {
     fitted_ = false;
     cellPixels_ = next;
     left_ = x - column * next;
-    top_ = y - row * next;
+    top_ = y - row * next * usableAspect(s.cellAspect);
     clamp(s);
 }
 
@@ -183,15 +193,15 @@ void ViewZoom::panBy(double dx, double dy, const Sizes& s) {
 ViewZoom::Scroll ViewZoom::horizontalScroll(const Sizes& s) const {
     if (fitted_) return {};
     const double content = s.columns * cellPixels_;
-    return {std::max(0, ceilClamped(content - s.zoomedWidth)), safeRound(-mapping(s).transform().left, 0),
-            s.zoomedWidth};
+    return {std::max(0, ceilClamped(-lowestOffset(content, s.zoomedWidth, s.fittedWidth))),
+            safeRound(-mapping(s).transform().left, 0), s.zoomedWidth};
 }
 
 ViewZoom::Scroll ViewZoom::verticalScroll(const Sizes& s) const {
     if (fitted_) return {};
-    const double content = s.rows * cellPixels_;
-    return {std::max(0, ceilClamped(content - s.zoomedHeight)), safeRound(-mapping(s).transform().top, 0),
-            s.zoomedHeight};
+    const double content = s.rows * cellPixels_ * usableAspect(s.cellAspect);
+    return {std::max(0, ceilClamped(-lowestOffset(content, s.zoomedHeight, s.fittedHeight))),
+            safeRound(-mapping(s).transform().top, 0), s.zoomedHeight};
 }
 
 void ViewZoom::scrollTo(int horizontal, int vertical, const Sizes& s) {
@@ -202,8 +212,8 @@ void ViewZoom::scrollTo(int horizontal, int vertical, const Sizes& s) {
 }
 
 void ViewZoom::clamp(const Sizes& s) {
-    left_ = clampedOffset(left_, s.columns * cellPixels_, s.zoomedWidth);
-    top_ = clampedOffset(top_, s.rows * cellPixels_, s.zoomedHeight);
+    left_ = clampedOffset(left_, s.columns * cellPixels_, s.zoomedWidth, s.fittedWidth);
+    top_ = clampedOffset(top_, s.rows * cellPixels_ * usableAspect(s.cellAspect), s.zoomedHeight, s.fittedHeight);
 }
 
 }  // namespace geo

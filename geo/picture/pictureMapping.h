@@ -109,6 +109,9 @@ public:
         int fittedHeight = 0;
         int zoomedWidth = 0;
         int zoomedHeight = 0;
+        // A cell's height over its width on screen (cellShape.h): cells are cellPixels wide
+        // and cellPixels * cellAspect high.
+        double cellAspect = 1.0;
     };
 
     // Where a scroll bar stands: 0 .. maximum, value, and the page shown (view pixels).
@@ -128,14 +131,17 @@ public:
 
     void fit() { fitted_ = true; }
     // Multiplies the cell size by factor, keeping the grid position under view pixel
-    // (x, y) where it is; at most kMaxCellPixels. Zooming out to or past the fitted cell
+    // (x, y) where it is, from the first step out of the fitted view on; at most kMaxCellPixels. Zooming out to or past the fitted cell
     // size returns to the fitted view; a view already at or below it zooms out no further.
     void zoomAt(double factor, double x, double y, const Sizes& sizes);
     // A cell size of its own (1:1 is one device pixel a cell), around view pixel (x, y);
     // it may be smaller than the fitted one.
     void zoomTo(double cellPixels, double x, double y, const Sizes& sizes);
     // Moves the grid by (dx, dy) view pixels, as far as the zoomed view lets it; nothing
-    // in the fitted view.
+    // in the fitted view. The grid's west and north edges go no further right and down
+    // than the view's; its east and south edges no further left and up than the view's
+    // (or the fitted picture's, where that is smaller: the zoom keeps a cell under the
+    // pointer in all the fitted picture).
     void panBy(double dx, double dy, const Sizes& sizes);
     // The scroll bars' positions: value = how far the view is scrolled from the grid's
     // west or north edge. Setting one moves the grid.

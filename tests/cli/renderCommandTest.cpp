@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,9 +223,12 @@ TEST_F(CliRender, ScaleAndLabelsBelowThePicture) {
             scaleMismatches += png.at(6 + i, top + y) != (y < 39 ? scale.at(i, y) & 0xFFFFFFu : kWhite);
     EXPECT_EQ(scaleMismatches, 0) << "the scale's bottom row is background, the rest the editor's scale";
 
-    const std::vector<std::string> expected = {"100 m", "76 m", "52 m", "28 m", "4 m", "20 m"};
-    for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(readLabel(png, 6 + 100 * k, labelTop, k < 5 ? 8 : 4), expected[k]) << "label " << k;
+    // Round values at the columns that show them.
+    const std::vector<geo::ScaleLabel> expected = {{0, "100 m"},  {83, "80 m"}, {167, "60 m"}, {250, "40 m"},
+                                                   {333, "20 m"}, {417, "0 m"}, {500, "20 m"}};
+    ASSERT_EQ(scale.labels, expected);
+    for (const geo::ScaleLabel& l : expected)
+        EXPECT_EQ(readLabel(png, 6 + l.x, labelTop, static_cast<int>(l.text.size())), l.text) << "label at " << l.x;
 
     // Nothing else is drawn on the panel: outside the scale and the label boxes, background.
     int stray = 0;
@@ -235,6 +239,66 @@ TEST_F(CliRender, ScaleAndLabelsBelowThePicture) {
             stray += !inScale && !inLabels && png.at(x, y) != kWhite;
         }
     EXPECT_EQ(stray, 0);
+}
+
+TEST_F(CliRender, ColourRangesAndPalettes) {
+    // A survey between 51 and 53 m, 9 cells and one without data.
+    const std::string in = write("survey.asc",
+                                 "ncols 5\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 2\nNODATA_value -9999\n"
+                                 "51 51.25 51.5 51.75 52\n"
+                                 "52.25 52.5 52.75 53 -9999\n");
+    const float cells[2][5] = {{51, 51.25f, 51.5f, 51.75f, 52}, {52.25f, 52.5f, 52.75f, 53, kNaN}};
+    struct Case {
+        const char* options;
+        geo::ColourScheme scheme;
+        geo::ValueSpan span;
+        const char* firstLabel;
+    } cases[] = {
+        {"--colour-range data", {{geo::ColourRangeKind::data, 0, 0}, geo::Palette::specified}, {51, 53}, "53 m"},
+        {"--colour-range 25,75% --palette ocean",
+         {{geo::ColourRangeKind::percentiles, 25, 75}, geo::Palette::ocean},
+         {51.5, 52.5},
+         "52.4 m"},
+        {"--colour-range 50,60 --palette grey", {{geo::ColourRangeKind::fixed, 50, 60}, geo::Palette::grey}, {50, 60}, "60 m"},
+        {"--colour-range=-5,55 --palette topo-bathy",
+         {{geo::ColourRangeKind::fixed, -5, 55}, geo::Palette::topoBathy},
+         {-5, 55},
+         "50 m"},
+        {"--colour-range specified --palette specified", {}, {51, 53}, "53 m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const CliRun r = run("render --scale " + std::string(c.options) + " '" + in + "' '" + file("s.png") + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Png png = decodePng(readAll(file("s.png")));
+        ASSERT_GE(png.height, 2 + 84);
+        // Percentiles are counted over a histogram: within a 65536th of the range.
+        const geo::ColourMap map(c.scheme, c.span);
+        int off = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const geo::Colour want = c.scheme.isSpecified()
+                                             ? geo::depthColour(cells[y][x], 53, 51, geo::DepthColours{})
+                                             : map.colourOf(cells[y][x]);
+                off += png.at(x, y) != want;
+            }
+        EXPECT_LE(off, c.scheme.range.kind == geo::ColourRangeKind::percentiles ? 2 : 0);
+        const geo::ScaleLabel first = geo::renderDepthScale(c.scheme, c.span, 501, 40).labels.at(0);
+        EXPECT_EQ(first.text, c.firstLabel);
+        EXPECT_EQ(readLabel(png, 6 + first.x, 2 + 10 + 40 + 10, static_cast<int>(first.text.size())), first.text);
+    }
+    // Stretched, the survey shows as many colours as it has values.
+    run("render --colour-range data --palette ocean '" + in + "' '" + file("o.png") + "'");
+    const Png ocean = decodePng(readAll(file("o.png")));
+    EXPECT_EQ(std::set<geo::Colour>(ocean.pixels.begin(), ocean.pixels.end()).size(), 10u);
+
+    for (const char* wrong : {"--colour-range view", "--colour-range 98,2%", "--colour-range 5", "--palette rainbow",
+                              "--colour-range 60,50"}) {
+        const CliRun r = run("render " + std::string(wrong) + " '" + in + "' '" + file("bad.png") + "'");
+        EXPECT_EQ(r.code, 2) << wrong;
+        EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << wrong << ": " << r.err;
+        EXPECT_FALSE(fs::exists(file("bad.png"))) << wrong;
+    }
 }
 
 TEST_F(CliRender, PictureWiderThanTheScale) {
@@ -259,8 +323,11 @@ TEST_F(CliRender, PictureWiderThanTheScale) {
             EXPECT_EQ(png.at(6, 2 + 10), geo::kWaterEndColour);
             EXPECT_EQ(png.at(506, 2 + 10), geo::kLandEndColour);
             EXPECT_EQ(png.at(699, 2 + 10), kWhite);
-            EXPECT_EQ(readLabel(png, 6, 2 + 60, 8), "699 m");
-            EXPECT_EQ(readLabel(png, 506, 2 + 60, 8), "99 m");
+            // Round values: 600 m at column 62 (699 - 600 = 99 of 798 m over 500 columns).
+            const geo::DepthScale scale = geo::renderDepthScale(699, -99, 501, 40, geo::DepthColours{});
+            ASSERT_EQ(scale.labels.front(), (geo::ScaleLabel{62, "600 m"}));
+            for (const geo::ScaleLabel& l : scale.labels)
+                EXPECT_EQ(readLabel(png, 6 + l.x, 2 + 60, static_cast<int>(l.text.size())), l.text);
         }
     }
 }

@@ -216,8 +216,9 @@ TEST(DepthImage, ThreadsGiveTheSamePixelsAndCheckpoints) {
 
 TEST(DepthImage, ScaleLabelsAndColours) {
     const DepthScale s = renderDepthScale(100, -20, 501, 40, DepthColours{});
-    const std::vector<ScaleLabel> expected = {{0, "100 m"},  {100, "76 m"}, {200, "52 m"},
-                                              {300, "28 m"}, {400, "4 m"},  {500, "20 m"}};
+    // Round values every 20 m, each at the column that shows it (|value|, heights too).
+    const std::vector<ScaleLabel> expected = {{0, "100 m"},  {83, "80 m"}, {167, "60 m"}, {250, "40 m"},
+                                              {333, "20 m"}, {417, "0 m"}, {500, "20 m"}};
     EXPECT_EQ(s.labels, expected);
     EXPECT_EQ(s.at(0, 0), pixel(kWaterEndColour));
     EXPECT_EQ(s.at(500, 38), pixel(kLandEndColour));
@@ -226,29 +227,30 @@ TEST(DepthImage, ScaleLabelsAndColours) {
     EXPECT_EQ(s.at(400, 10), pixel(rampColour(kWaterStartColour, kWaterEndColour, 0.04)));
 }
 
-TEST(DepthImage, ScaleOfAnyWidthNamesBothEnds) {
-    // A scale stretched with the window: labels about every 100 columns, the last one on
-    // the last column, the greatest height.
+TEST(DepthImage, ScaleLabelsAreRoundDistinctAndWhereTheirValueIs) {
+    // A survey between 51 and 53 m read "53 m 52 m 52 m 51 m 51 m" when the ends were
+    // labelled and rounded to metres.
     struct Case {
+        double max, min;
         int width;
-        std::vector<int> at;
+        std::vector<std::string> texts;
     } cases[] = {
-        {437, {0, 109, 218, 327, 436}},
-        {180, {0, 90, 179}},
-        {120, {0, 119}},
-        {2, {0, 1}},
-        {1, {0}},
+        {53.2, 51.1, 501, {"53 m", "52.5 m", "52 m", "51.5 m"}},
+        {52.04, 51.98, 501, {"52.04 m", "52.02 m", "52 m", "51.98 m"}},
+        {100, -20, 180, {"100 m", "50 m", "0 m"}},
+        {4000, 10, 437, {"4000 m", "3000 m", "2000 m", "1000 m"}},
+        {7, 7, 300, {"7 m"}},
     };
     for (const auto& c : cases) {
-        const DepthScale s = renderDepthScale(100, -20, c.width, 40, DepthColours{});
-        std::vector<int> at;
-        for (const ScaleLabel& l : s.labels) at.push_back(l.x);
-        EXPECT_EQ(at, c.at) << c.width;
-        EXPECT_EQ(s.labels.front().text, "100 m") << c.width;
-        if (c.width > 1) {
-            EXPECT_EQ(s.labels.back().text, "20 m") << c.width;
+        const DepthScale s = renderDepthScale(c.max, c.min, c.width, 40, DepthColours{});
+        std::vector<std::string> texts;
+        for (const ScaleLabel& l : s.labels) texts.push_back(l.text);
+        EXPECT_EQ(texts, c.texts) << c.max << " " << c.min;
+        for (std::size_t k = 1; k < s.labels.size(); ++k) EXPECT_GT(s.labels[k].x, s.labels[k - 1].x);
+        for (const ScaleLabel& l : s.labels) {
+            EXPECT_GE(l.x, 0);
+            EXPECT_LT(l.x, c.width);
         }
-        EXPECT_EQ(s.at(c.width - 1, 0), pixel(c.width > 1 ? kLandEndColour : kWaterEndColour)) << c.width;
     }
 }
 

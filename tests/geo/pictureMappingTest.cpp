@@ -131,12 +131,12 @@ TEST(ViewZoom, ZoomsAroundThePointerAndReturnsToTheFittedView) {
         {"in", 2, 100, 50, false, {-100, -50, 100, 100}},
         {"in again", 2, 0, 0, false, {-200, -100, 200, 200}},
         {"at most 256 pixels a cell", 4, 0, 0, false, {-256, -128, 256, 256}},
-        {"out", 0.25, 0, 0, false, {-64, 0, 64, 64}},  // 256 pixels high: at the top
+        {"out", 0.25, 0, 0, false, {-64, -32, 64, 64}},
         {"out to the fitted size", 0.5, 0, 0, true, {}},
         {"no further out", 0.5, 0, 0, true, {}},
-        // The grid is 480 wide in a 400-wide view, 240 high in a 300-high one: it stays
-        // at the top and covers the view across.
-        {"a little in", 1.2, 400, 150, false, {-80, 0, 60, 60}},
+        // The grid is 480 wide in a 400-wide view, 240 high in a 300-high one: the
+        // pointed position (8, 3) stays under the pointer from the first step on.
+        {"a little in", 1.2, 400, 150, false, {-80, -30, 60, 60}},
     };
     for (const auto& s : steps) {
         zoom.zoomAt(s.factor, s.x, s.y, kSizes);
@@ -177,7 +177,8 @@ TEST(ViewZoom, PansAndScrollsWithinTheGrid) {
         double left, top;
     } steps[] = {
         {"left and up", -150, -60, -150, -60},
-        {"past the far edges", -1000, -1000, -400, -100},
+        // The grid's south edge goes up to the fitted picture's (200), not further.
+        {"past the far edges", -1000, -1000, -400, -200},
         {"past the near edges", 5000, 5000, 0, 0},
     };
     for (const auto& s : steps) {
@@ -187,7 +188,7 @@ TEST(ViewZoom, PansAndScrollsWithinTheGrid) {
     }
     zoom.scrollTo(120, 40, kSizes);
     EXPECT_EQ(zoom.horizontalScroll(kSizes), (ViewZoom::Scroll{400, 120, 400}));
-    EXPECT_EQ(zoom.verticalScroll(kSizes), (ViewZoom::Scroll{100, 40, 300}));
+    EXPECT_EQ(zoom.verticalScroll(kSizes), (ViewZoom::Scroll{200, 40, 300}));
     EXPECT_EQ(zoom.mapping(kSizes).transform(), (ViewTransform{-120, -40, 100, 100}));
     zoom.scrollTo(900, -5, kSizes);
     EXPECT_EQ(zoom.horizontalScroll(kSizes).value, 400);
@@ -195,9 +196,37 @@ TEST(ViewZoom, PansAndScrollsWithinTheGrid) {
 
     // A larger window: the offset is kept within the grid for the new size.
     const ViewZoom::Sizes larger{4, 8, 600, 300, 700, 450};
-    EXPECT_EQ(zoom.mapping(larger).transform().left, -100);
+    EXPECT_EQ(zoom.mapping(larger).transform().left, -200);
     zoom.fit();
     EXPECT_EQ(zoom.horizontalScroll(kSizes), ViewZoom::Scroll{}) << "the fitted view has nothing to scroll";
+}
+
+TEST(ViewZoom, TheWheelKeepsThePointedCellFromTheFittedView) {
+    // A wide grid fitted to the width leaves room below it; every step keeps the cell
+    // under the pointer, also the first ones while the grid is lower than the view
+    // (a user's report: row 677 became row 479 after one step).
+    const ViewZoom::Sizes wide{100, 400, 800, 200, 800, 500};
+    for (const double y : {10.0, 120.0, 199.0}) {
+        ViewZoom zoom;
+        const CellIndex pointed = *zoom.mapping(wide).cellAt(613, static_cast<int>(y));
+        for (int step = 1; step <= 8; ++step) {
+            zoom.zoomAt(1.25, 613, y, wide);
+            ASSERT_EQ(zoom.mapping(wide).cellAt(613, static_cast<int>(y)), pointed) << "y " << y << " step " << step;
+        }
+    }
+}
+
+TEST(ViewZoom, CellsAreDxWideAndDyHigh) {
+    // Cells twice as high as wide: 8 x 4 cells fill 200 x 200 fitted, 25 x 50 pixels each.
+    const ViewZoom::Sizes tall{4, 8, 200, 200, 400, 300, 2.0};
+    ViewZoom zoom;
+    EXPECT_EQ(ViewZoom::fittedCellPixels(tall), 25);
+    zoom.zoomAt(2, 100, 100, tall);
+    const ViewTransform t = zoom.mapping(tall).transform();
+    EXPECT_EQ(t.cellWidth, 50);
+    EXPECT_EQ(t.cellHeight, 100);
+    EXPECT_EQ(zoom.mapping(tall).cellAt(100, 100), (CellIndex{4, 2}));
+    EXPECT_EQ(zoom.verticalScroll(tall).maximum, 200) << "400 pixels high, down to the fitted 200";
 }
 
 TEST(ViewZoom, NothingToZoomWithoutAGridOrAView) {

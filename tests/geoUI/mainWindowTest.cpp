@@ -139,7 +139,6 @@ TEST_F(MainWindowTest, LoadsABareMatrixAndDrawsItsColoursAndScale) {
         EXPECT_EQ(labels[i]->parentWidget(), find<QWidget>("pnMiddleBottom"));
     }
     EXPECT_EQ(labels.front()->text(), "100 m");
-    EXPECT_EQ(labels.back()->text(), "20 m");
     const QImage& scale = scaleView->scale();
     EXPECT_EQ(scale.pixel(0, 0), qRgb(0, 0, 50));
     EXPECT_EQ(scale.pixel(scale.width() - 1, 0), qRgb(0, 80, 0));

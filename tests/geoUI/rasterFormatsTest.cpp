@@ -134,12 +134,26 @@ TEST_F(RasterFormatsTest, DepthsChoiceAndTheGridsOfAFile) {
     openRaster(work.filePath("survey.tif"));
     EXPECT_EQ(cell(1, 1), 6.5f) << "the file holds depths";
     prompt.clear();
+    // The sign is a fact of one file: the next Open starts from the file's own convention.
     openRaster(work.filePath("survey.tif"));
-    EXPECT_TRUE(prompt.calls[0].options.checkBoxChecked) << "the choice stays as the user left it";
-    EXPECT_EQ(cell(1, 1), 6.5f);
-    prompt.checkBoxAnswers.push_back(false);
-    openRaster(work.filePath("survey.tif"));
+    EXPECT_FALSE(prompt.calls[0].options.checkBoxChecked) << "each file its own choice";
     EXPECT_EQ(cell(1, 1), -6.5f);
+
+    // Elevations ticked as depths would turn all land: asked first; Yes reads them as
+    // elevations, No as ticked.
+    fixtures::RasterFixture high = survey("GTiff");
+    for (double& v : high.bands[0])
+        if (v != -9999.0) v = -std::abs(v);
+    fixtures::makeRaster(path("land.tif"), high);
+    for (const bool yes : {true, false}) {
+        prompt.clear();
+        prompt.checkBoxAnswers.push_back(true);
+        prompt.confirmAnswers.push_back(yes);
+        openRaster(work.filePath("land.tif"));
+        ASSERT_EQ(prompt.texts(ScriptedPrompt::Kind::confirm).size(), 1);
+        EXPECT_TRUE(prompt.texts(ScriptedPrompt::Kind::confirm)[0].contains("every cell of this file is land"));
+        EXPECT_EQ(cell(1, 1), yes ? 6.5f : -6.5f) << (yes ? "read as elevations" : "read as depths, as ticked");
+    }
 
     fixtures::RasterFixture two = survey("netCDF");
     two.bands.push_back(std::vector<double>(12, 0.5));

@@ -303,7 +303,12 @@ TEST_F(SessionTest, RemembersTheZoneLimitsFoldersLayoutAndViewOptions) {
     geo::ReliefShading shading;
     shading.sunAzimuth = 200.0;
     shading.verticalExaggeration = 3.0;
-    w().applyViewSettings({true, shading, std::nullopt});
+    MainWindow::ViewSettings view;
+    view.shadedRelief = true;
+    view.shading = shading;
+    view.colours = {{geo::ColourRangeKind::percentiles, 2, 98}, geo::Palette::ocean};
+    w().applyViewSettings(view);
+    find<QAction>("miIsobaths")->trigger();
     auto* columns = find<QSplitter>("spMain");
     columns->setSizes({300, 600, 200});
     const QList<int> sizes = columns->sizes();
@@ -323,6 +328,9 @@ TEST_F(SessionTest, RemembersTheZoneLimitsFoldersLayoutAndViewOptions) {
     EXPECT_EQ(find<QSplitter>("spMain")->sizes(), sizes);
     EXPECT_TRUE(find<QAction>("miShadedRelief")->isChecked());
     EXPECT_EQ(w().viewSettings().shading, shading);
+    EXPECT_TRUE(find<QAction>("miRangePercentiles")->isChecked());
+    EXPECT_TRUE(find<QAction>("miPaletteOcean")->isChecked());
+    EXPECT_TRUE(find<QAction>("miIsobaths")->isChecked());
     EXPECT_EQ(w().windowTitle(), "grid.csv[*] - Depthforge") << "and the most recent file";
 }
 

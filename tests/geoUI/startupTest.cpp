@@ -75,11 +75,11 @@ TEST_F(GuiTest, StartsOnTheStartupGrid) {
     // Full width of the middle column, square cells.
     EXPECT_EQ(depthImage()->width(), find<PictureColumn>("pnMiddle")->width());
     EXPECT_EQ(depthImage()->height(), depthImage()->width());
-    // Depths 4592 m down to heights of 916 m, the last label whole within the column.
+    // Depths 4592 m down to heights of 916 m: round labels, the last whole within the column.
     const QStringList labels = labelTexts(scaleLabels());
     ASSERT_GE(labels.size(), 3);
-    EXPECT_EQ(labels.front(), "4592 m");
-    EXPECT_EQ(labels.back(), "916 m");
+    EXPECT_EQ(labels.front(), "4000 m");
+    EXPECT_EQ(labels.back(), "0 m");
     EXPECT_LE(scaleLabels().back()->geometry().right(), find<QWidget>("pnMiddleBottom")->width());
     EXPECT_FALSE(find<QPushButton>("btSetToDepth")->isEnabled());
 

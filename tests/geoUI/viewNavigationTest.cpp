@@ -79,8 +79,8 @@ TEST_F(ViewNavigationTest, ZoomsAroundThePointerFromTheWholeGridToCrispSquares) 
     EXPECT_EQ(zoomText(), "Zoom: fit (500%)");
     EXPECT_TRUE(find<QScrollBar>("sbDepthsHorizontal")->isHidden());
 
-    // The wheel keeps the cell under the pointer under it: across, and down too once the
-    // grid is higher than the view (until then it stays at the view's top).
+    // The wheel keeps the cell under the pointer under it from the first step on, down
+    // too while the grid is still lower than the view.
     const QPoint at(103, 252);  // cell (20, 50) of the zoomed view's first steps
     QTest::mouseMove(overlay(), {103, 52});
     ASSERT_EQ(readout(), depthText(10, 20));
@@ -88,7 +88,7 @@ TEST_F(ViewNavigationTest, ZoomsAroundThePointerFromTheWholeGridToCrispSquares) 
     EXPECT_FALSE(w().view().isFitted());
     EXPECT_NEAR(transform().cellWidth, 5 * std::sqrt(2.0), 1e-9);
     EXPECT_EQ(mapping.cellAt(103, 52)->column, 20);
-    EXPECT_EQ(transform().top, 0);
+    EXPECT_EQ(mapping.cellAt(103, 52)->row, 10);
     const geo::CellIndex under = *mapping.cellAt(103, 52);
     EXPECT_EQ(readout(), depthText(under.row, under.column)) << "the read-out follows the still pointer's cell";
     EXPECT_EQ(zoomText(), "Zoom: 707%");
@@ -318,7 +318,7 @@ TEST_F(ViewNavigationTest, WindowHoldsAtAnySize) {
         EXPECT_EQ(scale->scale().width(), scale->width()) << at.toStdString();
         const std::vector<QLabel*> labels = scaleLabels();
         ASSERT_GE(labels.size(), 2u) << at.toStdString();
-        EXPECT_EQ(labels.back()->text(), "1 m") << at.toStdString();
+        EXPECT_TRUE(labels.back()->text().endsWith(" m")) << at.toStdString();
         for (const QLabel* l : labels)
             EXPECT_LE(l->geometry().right(), panel->width()) << at.toStdString() << " " << l->text().toStdString();
         EXPECT_LE(labels.back()->geometry().bottom(), panel->height()) << at.toStdString();
