@@ -50,12 +50,13 @@ void printJson(std::ostream& out, const geo::CutFillVolumes& v, double cellArea,
     j["nodata_cells"] = v.noDataCells;
     j["cell_area"] = cellArea;
     j["warnings"] = warnings;
-    out << j.dump(2) << '\n';
+    out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace
 
 int runDiff(const DiffOptions& o) {
+    requireOutputsApart({{"A", o.raster.file}, {"B", o.second}}, {{"OUT", o.out.file}});
     WarningPrinter warnings(o.raster.common.quiet);
     LoadedRaster first;
     loadRaster(o.raster, first, warnings);

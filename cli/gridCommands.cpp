@@ -153,7 +153,7 @@ void printJson(const InfoOptions& o, const LoadedRaster& d, const Stats& s, cons
         j["extent"] = nullptr;
     }
     j["warnings"] = warnings;
-    std::cout << j.dump(2) << '\n';
+    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 void printText(const RasterOptions& o, const LoadedRaster& d, const Stats& s) {
@@ -354,6 +354,7 @@ void writeExport(const ExportOptions& o, geo::DataSet& data, WarningPrinter& war
 }  // namespace
 
 int runExport(const ExportOptions& o) {
+    requireOutputsApart({{"FILE", o.raster.file}}, {{"OUT", o.out.file}, {"--log-out", o.logOut}});
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
@@ -381,12 +382,16 @@ int runExport(const ExportOptions& o) {
     const std::string text = geo::editLogText(log);
     geo::AtomicFileWriter logFile(o.logOut, text.size() + 1);
     logFile.write(text);
+    // Written out first: a log target that takes nothing (a full disk, /dev/full) fails
+    // before OUT is touched.
+    logFile.writeOut();
     writeExport(o, d.data, warnings);
     logFile.commit();
     return 0;
 }
 
 int runApply(const ApplyOptions& o) {
+    requireOutputsApart({{"FILE", o.output.raster.file}, {"LOG", o.log}}, {{"OUT", o.output.out.file}});
     const geo::EditLog log = geo::readEditLogFile(o.log);
     WarningPrinter warnings(o.output.raster.common.quiet);
     geo::SourceData made;
@@ -403,6 +408,7 @@ int runApply(const ApplyOptions& o) {
 }
 
 int runDecimate(const DecimateOptions& o) {
+    requireOutputsApart({{"FILE", o.raster.file}}, {{"OUT", o.out.file}});
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);

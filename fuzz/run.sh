@@ -12,7 +12,7 @@ shift 2 || true
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(dirname "$HERE")
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(raster_text xyz_text shapefile launcher_arguments)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(raster_text xyz_text shapefile launcher_arguments edit_log gdal_raster)
 
 failed=()
 for t in "${TARGETS[@]}"; do

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 #include <system_error>
 
 #include "atomicFileWriter.h"
 #include "errors.h"
+#include "fileChecks.h"
 #include "programVersion.h"
 #include "userMessages.h"
 
@@ -361,7 +363,7 @@ EditLogSource vectorSource(const VectorImportSettings& settings, const ImportLoc
 // --- Text ------------------------------------------------------------------------------
 
 std::string editStepJson(const GridEdit& step, const EditLogSource& source, int rows) {
-    return stepObject(step, source, rows).dump();
+    return stepObject(step, source, rows).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void sizeAfterStep(const GridEdit& step, int& rows, int& columns) {
@@ -375,7 +377,9 @@ std::string editLogText(const EditLogSource& source, const std::vector<std::stri
     head["program"] = "Depthforge " + programVersion();
     head["source"] = sourceObject(source);
     // The steps are spliced in as written, one a line, so that a log reads as a list.
-    std::string text = head.dump(2);
+    // A path in another encoding than UTF-8 (Latin-1) is written with replacement
+    // characters: a replay never opens the path written in a log.
+    std::string text = head.dump(2, ' ', false, Json::error_handler_t::replace);
     text.pop_back();  // the closing brace
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     text += ",\n  \"steps\": [";
@@ -403,7 +407,10 @@ EditLog parseEditLog(std::string_view bytes) {
     try {
         j = Json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::parse_error& e) {
-        malformed(std::string("it is not JSON (") + e.what() + ")");
+        // Our words, not the JSON library's: where the text stops being JSON.
+        malformed("it is not JSON (it goes wrong at byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        malformed("it holds a number too large for any value of a log");
     }
     if (!j.is_object()) malformed("it is not a JSON object");
     const auto format = j.find("format");
@@ -423,12 +430,23 @@ EditLog parseEditLog(std::string_view bytes) {
 }
 
 EditLog readEditLogFile(const std::string& path) {
+    // A log is a few kilobytes: a device that never ends or a file of gigabytes is not one,
+    // and is refused before (or, from a pipe, while) it is read.
+    requireFileName(path);
+    if (auto why = notABoundedFile(path, kLargestDocumentBytes)) throw Refusal(*why + ": it is not an edit log");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "Cannot read file \"" + path + "\"");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    std::string bytes;
+    std::vector<char> chunk(std::size_t{1} << 16);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kLargestDocumentBytes)
+            throw Refusal("\"" + shownText(path, 200) + "\" is larger than " +
+                          std::to_string(kLargestDocumentBytes >> 20) + " MB: it is not an edit log");
+    }
     if (in.bad()) throw std::system_error(EIO, std::generic_category(), "Cannot read file \"" + path + "\"");
-    return parseEditLog(bytes.str());
+    return parseEditLog(bytes);
 }
 
 void writeEditLogFile(const std::string& path, std::string_view text) {

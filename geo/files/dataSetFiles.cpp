@@ -12,6 +12,7 @@
 
 #include "atomicFileWriter.h"
 #include "errors.h"
+#include "fileChecks.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
 #include "userMessages.h"
@@ -260,6 +261,7 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
 
 RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
                                  DataSet& data, Progress& countProgress, Progress& fillProgress, Messages& messages) {
+    requireReadableFile(path);
 #if DF_HAVE_GDAL
     if (readsThroughGdal(path)) return loadThroughGdal(path, options, choice, data, fillProgress, messages);
 #endif

@@ -6,6 +6,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 namespace geo::detail {
@@ -39,7 +40,18 @@ void startGdal() {
     std::call_once(once, [] {
         // Before registration, so that driver set-up prints nothing either.
         CPLSetErrorHandler(discardMessage);
+        // A VRT may gather other files' bands and no more: no raw bands laid over an
+        // arbitrary file, no code of its own run for derived bands.
+        CPLSetConfigOption("GDAL_VRT_ENABLE_RAWRASTERBAND", "NO");
+        CPLSetConfigOption("GDAL_VRT_ENABLE_PYTHON", "NO");
         GDALAllRegister();
+        // The in-memory driver opens a dataset over any address named in a text
+        // ("MEM:::DATAPOINTER=..."), a file's or a VRT source's: it may only be created,
+        // as the writer does, never opened by name.
+        if (GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM")) {
+            memory->pfnOpen = nullptr;
+            memory->pfnIdentify = nullptr;
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 // Inside the GDAL component only: GDAL started once and silenced, its messages caught
 // per call, and owning handles for its objects. Not for the component's users.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include <ogr_srs_api.h>
 
 #include "coordinateSystem.h"
+#include "rasterFiles.h"
 
 namespace geo::detail {
 
@@ -67,5 +69,11 @@ SpatialReferenceHandle spatialReferenceOf(const CoordinateSystem& crs);
 
 // "name" in the quotes our messages put around file names.
 inline std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// readRasterFile on a name GDAL opens as it is, without the checks that a user's FILE is
+// a file: for the program's own names (a file in /vsimem/ of the fuzz target). A raster
+// of more than maxCells cells (when not negative) is refused before its values are read.
+RasterFileContents readRasterDataset(const std::string& gdalName, const RasterReadOptions& options,
+                                     std::int64_t maxCells = -1);
 
 }  // namespace geo::detail
