@@ -340,12 +340,18 @@ void writeExport(const ExportOptions& o, geo::DataSet& data, WarningPrinter& war
     }
     const std::string texts[] = {geo::intToText(typed.x0), geo::intToText(typed.x1), geo::intToText(typed.y0),
                                  geo::intToText(typed.y1)};
-    geo::CellRange range;
-    try {
-        range = geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight},
-                                         {texts[0], texts[1], texts[2], texts[3]}, f);
-    } catch (const geo::Refusal& e) {
-        throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
+    geo::CellRange range = whole;
+    // The whole grid needs no check of a typed range: a grid of one row or one column is
+    // exported as it is (the editor's range boxes take two or more).
+    const bool typedRange = o.range || o.window;
+    if (!typedRange && grid.matrix.rows() == 0) throw geo::Refusal(geo::kMsgNoDataForExport);
+    if (typedRange) {
+        try {
+            range = geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight},
+                                             {texts[0], texts[1], texts[2], texts[3]}, f);
+        } catch (const geo::Refusal& e) {
+            throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
+        }
     }
     TerminalProgress writing("Writing", o.raster.common.quiet);
     geo::saveDataSetRange(o.out.file, range, o.xyz, o.out.save, grid, data.header, f, writing, warnings);

@@ -17,6 +17,7 @@
 #include "fileChecks.h"
 #include "programVersion.h"
 #include "userMessages.h"
+#include "utm.h"
 
 namespace geo {
 
@@ -61,14 +62,14 @@ double readable(double v) {
     return back;
 }
 
-// Map positions of the region's vertices, as the xyz export places the cell at that
-// column and row.
+// Map positions of the region's vertices: its cell corners, column X and row Y counted
+// from the north-western corner, so that [0, rows] is the grid's southern edge.
 Json regionMapJson(const CellPolygon& region, const EditLogSource& source, int rows) {
     Json map = Json::array();
     for (const CellPoint& p : region) {
         if (source.georeferenced)
             map.push_back(Json::array({readable(source.easting + p.X * source.dx),
-                                       readable(source.northing + (rows - 1 - p.Y) * source.dy)}));
+                                       readable(source.northing + (rows - p.Y) * source.dy)}));
         else
             map.push_back(Json::array({p.X, -p.Y}));
     }
@@ -217,7 +218,7 @@ GridEdit readStep(const Json& step, const std::string& where) {
     if (op == "mirror-ew") return Mirror{MirrorAxis::eastWest};
     if (op == "mirror-ns") return Mirror{MirrorAxis::northSouth};
     if (op == "rotate") return RotateClockwise{};
-    malformed(where + ".op \"" + op + "\" is not an edit");
+    malformed(where + ".op \"" + shownText(op) + "\" is not an edit");
 }
 
 EditLogSource readSource(const Json& j) {
@@ -282,6 +283,8 @@ EditLogSource readSource(const Json& j) {
         v.flip = flag(import, "flip", "source.import");
     }
     s.zone = text(j, "zone", where);
+    // A zone that is not one would replay without the re-gridding the log was made with.
+    if (!s.zone.empty() && !Utm::isValidZone(s.zone)) malformed("source.zone \"" + shownText(s.zone) + "\" is not a UTM zone");
     s.degrees = flag(j, "degrees", where);
     const std::string separator = text(j, "decimal_separator", where);
     if (separator != "." && separator != ",") malformed("source.decimal_separator is neither \".\" nor \",\"");

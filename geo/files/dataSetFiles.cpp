@@ -216,7 +216,16 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
     }
 
     // The not-parsed message, as the text load gives it (the reader applied the limits).
-    if (!file.anyValue) messages.information(kMsgFileNotParsed);
+    if (!file.anyValue) {
+        // A file read whole whose every cell is no data is no fault of its formatting.
+        const bool allNoData = std::all_of(cells.cells().begin(), cells.cells().end(),
+                                           [](const EditCell& c) { return std::isnan(c.base); });
+        if (allNoData && cells.size() > 0)
+            messages.information("Raster file \"" + shownText(path, 200) + "\" holds no data: every cell of band " +
+                                 std::to_string(file.band) + " is no data");
+        else
+            messages.information(kMsgFileNotParsed);
+    }
 
     ImportLocation location = data.location;
     if (location.hasZone() && location.positionsInDegrees) {

@@ -10,6 +10,7 @@
 #include <ogr_srs_api.h>
 
 #include "coordinateSystem.h"
+#include "errors.h"
 #include "rasterFiles.h"
 
 namespace geo::detail {
@@ -68,7 +69,7 @@ OGRErr setFromText(OGRSpatialReferenceH srs, const char* text);
 SpatialReferenceHandle spatialReferenceOf(const CoordinateSystem& crs);
 
 // "name" in the quotes our messages put around file names.
-inline std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+inline std::string quoted(const std::string& name) { return "\"" + shownText(name, 300) + "\""; }
 
 // readRasterFile on a name GDAL opens as it is, without the checks that a user's FILE is
 // a file: for the program's own names (a file in /vsimem/ of the fuzz target). A raster
