@@ -190,6 +190,10 @@ void readRangeOptions(CLI::App* cmd, const std::string& range, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Rasters of the format libraries are read in a process of this program: a library
+    // that crashes on a damaged file ends that process, not this one. Its diagnostics are
+    // dropped: standard error carries our lines only.
+    if (const std::optional<int> readerExit = geo::startRasterReading(argc, argv)) return *readerExit;
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);

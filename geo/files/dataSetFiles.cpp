@@ -6,7 +6,12 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -121,6 +126,38 @@ bool gdalFormatsAvailable() {
 }
 
 // --- Reading ------------------------------------------------------------------------------
+
+namespace {
+
+// This program's own file, for starting it again as the reader; empty where unknown.
+std::string thisProgram() {
+#ifdef _WIN32
+    std::wstring name(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0 || n >= name.size()) return {};
+    name.resize(n);
+    return std::filesystem::path(name).string();
+#else
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+#endif
+}
+
+}  // namespace
+
+std::optional<int> startRasterReading(int argc, char** argv, std::function<void(const std::string&)> formatLibraryLog) {
+#if DF_HAVE_GDAL
+    if (argc == 3 && std::string_view(argv[1]) == kRasterReaderArgument) return runRasterReader(argv[2]);
+    if (const std::string program = thisProgram(); !program.empty()) useRasterReaderProcess(program);
+    setFormatLibraryLog(std::move(formatLibraryLog));
+#else
+    (void)argc;
+    (void)argv;
+    (void)formatLibraryLog;
+#endif
+    return std::nullopt;
+}
 
 bool readsThroughGdal(const std::string& path) {
 #if DF_HAVE_GDAL

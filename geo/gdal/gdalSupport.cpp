@@ -8,12 +8,15 @@
 #include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <proj.h>
 
 namespace geo::detail {
 
 namespace {
 
 void CPL_STDCALL discardMessage(CPLErr, CPLErrorNum, const char*) {}
+
+void discardProjMessage(void*, int, const char*) {}
 
 void CPL_STDCALL keepMessage(CPLErr level, CPLErrorNum, const char* text) {
     auto* messages = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
@@ -40,6 +43,9 @@ void startGdal() {
     std::call_once(once, [] {
         // Before registration, so that driver set-up prints nothing either.
         CPLSetErrorHandler(discardMessage);
+        // PROJ's default context prints its errors ("unit of measure not found") on
+        // standard error; GDAL's own contexts report through the handler above.
+        proj_log_func(nullptr, nullptr, discardProjMessage);
         // A VRT may gather other files' bands and no more: no raw bands laid over an
         // arbitrary file, no code of its own run for derived bands.
         CPLSetConfigOption("GDAL_VRT_ENABLE_RAWRASTERBAND", "NO");

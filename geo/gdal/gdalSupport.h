@@ -3,6 +3,7 @@
 // per call, and owning handles for its objects. Not for the component's users.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,5 +77,14 @@ inline std::string quoted(const std::string& name) { return "\"" + shownText(nam
 // of more than maxCells cells (when not negative) is refused before its values are read.
 RasterFileContents readRasterDataset(const std::string& gdalName, const RasterReadOptions& options,
                                      std::int64_t maxCells = -1);
+
+// readRasterFile in this process, whatever useRasterReaderProcess says: the reader's own
+// read. sized is told the grid's size before its values take memory.
+RasterFileContents readRasterFileHere(const std::string& path, const RasterReadOptions& options,
+                                      const std::function<void(int rows, int columns)>& sized = {});
+// Whether useRasterReaderProcess named a program, and the read through it.
+bool readsInReaderProcess();
+RasterFileContents readInReaderProcess(const std::string& path, const RasterReadOptions& options,
+                                       EditCellMatrix& cells);
 
 }  // namespace geo::detail

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <filesystem>
+#include <functional>
 
 #include <cpl_conv.h>
 #include <cpl_minixml.h>
@@ -278,7 +279,8 @@ namespace {
 
 template <class Cell>
 RasterFileContents readInto(const std::string& name, const std::string& path, const RasterReadOptions& options,
-                            Matrix<Cell>& grid, std::int64_t maxCells = -1) {
+                            Matrix<Cell>& grid, std::int64_t maxCells = -1,
+                            const std::function<void(int, int)>& sized = {}) {
     GdalMessages messages;
     DatasetHandle dataset = openDataset(name, path, messages);
     RasterFileContents out;
@@ -330,6 +332,7 @@ RasterFileContents readInto(const std::string& name, const std::string& path, co
     if (maxCells >= 0 && static_cast<std::int64_t>(ncols) * nrows > maxCells)
         fail("Raster file " + quoted(path) + " is larger than this reader takes");
     const Placement placement = placementOf(ds, ncols, nrows, path);
+    if (sized) sized(nrows, ncols);
     out.header = placement.header;
     out.header.crs = detail::coordinateSystemOf(GDALGetSpatialRef(ds));
 
@@ -412,10 +415,20 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
 
 RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options, EditCellMatrix& cells) {
     checkFileForGdal(path);
+    if (detail::readsInReaderProcess()) return detail::readInReaderProcess(path, options, cells);
     return readInto(path, path, options, cells);
 }
 
 namespace detail {
+
+RasterFileContents readRasterFileHere(const std::string& path, const RasterReadOptions& options,
+                                      const std::function<void(int, int)>& sized) {
+    checkFileForGdal(path);
+    FloatMatrix depths;
+    RasterFileContents out = readInto(path, path, options, depths, -1, sized);
+    out.depths = std::move(depths);
+    return out;
+}
 
 RasterFileContents readRasterDataset(const std::string& gdalName, const RasterReadOptions& options,
                                      std::int64_t maxCells) {
