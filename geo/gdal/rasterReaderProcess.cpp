@@ -37,6 +37,7 @@ extern char** environ;
 #include "errors.h"
 #include "gdalSupport.h"
 #include "rasterFiles.h"
+#include "systemMemory.h"
 
 namespace geo {
 
@@ -389,7 +390,7 @@ RasterFileContents readInReaderProcess(const std::string& path, const RasterRead
     if (!end.exited)
         throw RasterFileError(libraryFailed(
             path, end.signal                          ? "it ended the reader by signal " + std::to_string(end.signal)
-                  : end.code == kReaderOutOfMemory ? "it took more memory than the reader may"
+                  : end.code == kReaderOutOfMemory ? "it needed more memory than the reader may take"
                                                     : "it ended the reader with code " + std::to_string(end.code)));
     std::ifstream in(exchange.file("answer"), std::ios::binary);
     char magic[4] = {};
@@ -428,13 +429,25 @@ int runRasterReader(const std::string& requestPath) {
         options.fileHoldsDepths = r.value<std::uint8_t>() != 0;
         options.maxDepth = r.value<double>();
         options.maxHeight = r.value<double>();
+        // Taken before the cap, which would count as memory not available.
+        const std::uint64_t available = availableMemory();
         capMemory(kOpeningMemory);
-        const RasterFileContents contents = detail::readRasterFileHere(path, options, [](int rows, int columns) {
-            // In double: a declared size of billions squared must not wrap around.
-            const double wanted = static_cast<double>(kOpeningMemory) +
-                                  2.0 * sizeof(float) * static_cast<double>(rows) * static_cast<double>(columns);
-            capMemory(wanted >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(wanted));
-        });
+        const RasterFileContents contents =
+            detail::readRasterFileHere(path, options, [available](int rows, int columns) {
+                // In double: a declared size of billions squared must not wrap around.
+                const double values = sizeof(float) * static_cast<double>(rows) * static_cast<double>(columns);
+                // A size the system cannot give is refused at once, as a read in one
+                // process refuses it, and not found by the cap after minutes of paging.
+                // (Said with the memory available before the cap, which the reader's own
+                // count would take for all there is.)
+                if (available > 0 && values > static_cast<double>(available))
+                    throw OutOfMemory("Not enough memory: a grid of " + std::to_string(rows) + " rows and " +
+                                      std::to_string(columns) + " columns needed " + memoryText(values, {}) +
+                                      " more, and " + memoryText(static_cast<double>(available), {}) +
+                                      " is available");
+                const double wanted = static_cast<double>(kOpeningMemory) + 2.0 * values;
+                capMemory(wanted >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(wanted));
+            });
         w.value<std::uint8_t>(0);
         writeContents(w, contents);
         out.write(reinterpret_cast<const char*>(contents.depths.data()),

@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -425,6 +427,66 @@ TEST_F(CliFormats, RastersFromStrangersAreRefusedInOurWords) {
     ASSERT_EQ(good.code, 0) << good.err;
     EXPECT_EQ(nlohmann::json::parse(good.out)["format"], "VRT");
     EXPECT_EQ(nlohmann::json::parse(good.out)["rows"], 3);
+}
+
+// A classic NetCDF file of 160 bytes declaring one float variable of rows x columns:
+// the netCDF library takes its word for the size.
+std::string netCdfDeclaring(std::int32_t rows, std::int32_t columns) {
+    std::string b = "CDF\x01";
+    auto i32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto name = [&](const char* n) {
+        i32(1);
+        b += n;
+        b += std::string(3, '\0');
+    };
+    i32(0);              // records
+    i32(0x0A), i32(2);   // two dimensions
+    name("y"), i32(static_cast<std::uint32_t>(rows));
+    name("x"), i32(static_cast<std::uint32_t>(columns));
+    i32(0), i32(0);      // no global attributes
+    i32(0x0B), i32(1);   // one variable
+    name("z"), i32(2), i32(0), i32(1), i32(0), i32(0), i32(5);  // z(y, x), float
+    i32(0xFFFFFFFFu);    // its size: beyond what the header can say
+    i32(static_cast<std::uint32_t>(b.size() + 4));
+    return b + std::string(64, '\0');
+}
+
+// Files that made the format libraries crash or run away: read in the reader process,
+// they end in our one line naming the file, with nothing of the libraries' own text on
+// standard error. (A truncated BAG made the HDF5 library print its diagnostics.)
+TEST_F(CliFormats, FormatLibraryFailuresAreOurOneLine) {
+    write("huge.nc", netCdfDeclaring(100000, 100000));
+    fixtures::RasterFixture bag = survey("BAG");
+    bag.bands = {std::vector<double>(12, -5.0)};
+    bag.creationOptions = {"VAR_DATE=2024-01-01"};
+    fixtures::makeRaster(file("survey.bag"), bag);
+    std::string bytes = readAll(file("survey.bag"));
+    ASSERT_GT(bytes.size(), 4000u);
+    write("truncated.bag", bytes.substr(0, bytes.size() / 2));
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"a NetCDF of 10 billion declared cells", "info '" + file("huge.nc") + "'",
+         "error: Not enough memory: a grid of 100000 rows and 100000 columns needed 40 GB more"},
+        {"a truncated BAG", "export '" + file("truncated.bag") + "' '" + file("out.asc") + "'",
+         "error: Cannot open raster file \"" + file("truncated.bag") + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = names();
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind(c.starts, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find("HDF5"), std::string::npos) << r.err;
+        EXPECT_EQ(names(), before);
+    }
+    ASSERT_EQ(run("info '" + file("survey.bag") + "'").code, 0) << "the whole BAG reads";
 }
 
 // What a valid raster says: all no data is no fault of formatting, and two grids on the
