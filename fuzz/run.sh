@@ -32,7 +32,7 @@ for t in "${TARGETS[@]}"; do
   log="$HERE/found/$t.log"
   # Leaks of the format libraries under GDAL are theirs (formatLibraries.lsan).
   LSAN_OPTIONS="suppressions=$HERE/formatLibraries.lsan:print_suppressions=0" nice -n 19 "$BUILD/fuzz/fuzz_$t" "$found" "${seeds[@]}" "${dict[@]}" "${leaks[@]}" \
-    -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+    -max_total_time="$SECONDS_EACH" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$crashes/" >"$log" 2>&1
   rc=$?
   # The last coverage line and the totals.

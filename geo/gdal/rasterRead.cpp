@@ -355,11 +355,27 @@ RasterFileContents readInto(const std::string& name, const std::string& path, co
     const int maskFlags = GDALGetMaskFlags(band);
     const bool ownMask = (maskFlags & (GMF_ALL_VALID | GMF_NODATA)) == 0;
 
-    Matrix<Cell> cells(nrows, ncols);
     // Strips of whole blocks, a million cells or so: GDAL decodes into a buffer that stays
     // in the cache, and one pass turns it into the grid's cells.
     int blockX = 0, blockY = 0;
     GDALGetBlockSize(band, &blockX, &blockY);
+    // A block GDAL decodes whole, every band of it where the bands are interleaved by
+    // pixel. A damaged header (a sample count of thousands) declares blocks of gigabytes
+    // for a grid of kilobytes, which GDAL would take and clear before failing.
+    {
+        const char* interleave = GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE");
+        const bool byPixel = interleave && EQUAL(interleave, "PIXEL");
+        const double typeBytes = GDALGetDataTypeSizeBytes(type);
+        const double blockBytes =
+            static_cast<double>(blockX) * blockY * typeBytes * (byPixel ? static_cast<double>(out.bandCount) : 1.0);
+        const double gridBytes = static_cast<double>(ncols) * nrows * typeBytes;
+        constexpr double kGigabyte = 1 << 30;
+        if (blockBytes > kGigabyte && blockBytes > 16 * gridBytes)
+            fail("Raster file " + quoted(path) + " declares blocks of " + std::to_string(std::llround(blockBytes / kGigabyte)) +
+                 " GB for a grid of " + std::to_string(nrows) + " rows and " + std::to_string(ncols) +
+                 " columns: its header is damaged");
+    }
+    Matrix<Cell> cells(nrows, ncols);
     blockY = std::max(1, blockY);
     const int cellsPerStrip = 1 << 20;
     const int stripRows = std::min(std::max(blockY, cellsPerStrip / std::max(1, ncols) / blockY * blockY), nrows);

@@ -239,14 +239,18 @@ TEST_F(CliHostile, DamagedShapefilesAreRefusedInOurWords) {
     });
 }
 
-// Running out of memory says how much the work needed, never "std::bad_alloc".
+// Running out of memory says how much the work needed, never "std::bad_alloc"; a vector
+// import's grid is weighed against the memory there is before it is made.
 TEST_F(CliHostile, RunningOutOfMemorySaysHowMuch) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory takes no address-space limit";
     write("points.xyz", "0,0,1\n1000,0,2\n0,1000,3\n1000,1000,4\n");
     const CliRun r = run("grid --target 15000 " + quoted("points.xyz") + " " + quoted("out.asc"),
                          "LC_ALL=C; ulimit -v 1000000;");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("error: Not enough memory: a grid of 15000 x 15000 nodes needed 1.8 GB more, and ", 0), 0u)
+    EXPECT_EQ(r.err.rfind("error: Not enough memory: a grid of 15000 x 15000 nodes (target x or y length 15000) "
+                          "needed 6.3 GB more, and ",
+                          0),
+              0u)
         << r.err;
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
     EXPECT_FALSE(fs::exists(file("out.asc")));
@@ -460,6 +464,12 @@ TEST_F(CliHostile, EchoedTextsKeepToOneLineAndSmallGridsExport) {
         {"--subdataset", "info " + quoted("a.asc") + " --subdataset $'x\\ny'",
          "The file " + file("a.asc") + " is a text grid holding one grid: there is no grid \"x\\ny\" to choose"},
     });
+    // A file name in Latin-1: valid JSON with a replacement character, not the JSON
+    // library's own error.
+    write("caf\xe9.asc", kGrid);
+    const CliRun latin = run("info --json " + quoted("caf\xe9.asc"));
+    ASSERT_EQ(latin.code, 0) << latin.err;
+    EXPECT_EQ(nlohmann::json::parse(latin.out)["rows"], 2);
     write("row.asc", "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
     write("cell.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n5\n");
     for (const char* name : {"row.asc", "cell.asc"}) {

@@ -200,8 +200,8 @@ TEST_F(EditLogTest, FaultsOfALogAreRefusedWithTheirMessage) {
         {"separator", replaced("\"decimal_separator\": \".\"", "\"decimal_separator\": \";\""),
          "source.decimal_separator is neither"},
         // A zone that is not one would replay without its re-gridding.
-        {"zone 99Z", replaced("\"zone\": \"\"", "\"zone\": \"99Z\""), "source.zone \"99Z\" is not a UTM zone"},
-        {"zone 30I", replaced("\"zone\": \"\"", "\"zone\": \"30I\""), "source.zone \"30I\" is not a UTM zone"},
+        {"zone 99Z", replaced("\"zone\": \"30U\"", "\"zone\": \"99Z\""), "source.zone \"99Z\" is not a UTM zone"},
+        {"zone 30I", replaced("\"zone\": \"30U\"", "\"zone\": \"30I\""), "source.zone \"30I\" is not a UTM zone"},
         // Our words, never the JSON library's, and on one line whatever the log holds.
         {"a number beyond a double", replaced("\"size\": ", "\"size\": 1e999 + "), "a number too large"},
         {"a syntax error", replaced("\"steps\"", "\"steps\" \"steps\""), "it is not JSON (it goes wrong at byte"},

@@ -581,7 +581,6 @@ TEST(GdalFormats, ReaderChoice) {
     const Case cases[] = {
         {tif, RasterReader::gdal},
         {nc, RasterReader::gdal},
-        {"NETCDF:\"" + nc + "\":Band1", RasterReader::gdal},
         {surferText, RasterReader::gdal},
         {asc, RasterReader::text},
         {semicolons, RasterReader::text},
@@ -595,6 +594,9 @@ TEST(GdalFormats, ReaderChoice) {
     EXPECT_EQ(rasterFormatForName("b.NC"), "netCDF");
     EXPECT_EQ(rasterFormatForName("b.asc"), "");
     EXPECT_EQ(rasterFormatForName("tif"), "");
+    // GDAL's own name of a grid in a file is a connection string, not a file: refused
+    // before GDAL sees it (the grid is chosen by --subdataset).
+    EXPECT_THROW(rasterReaderFor("NETCDF:\"" + nc + "\":Band1"), Refusal);
 }
 
 // An ESRI grid with its .prj, as GDAL writes it: the grid stays with our reader, the
