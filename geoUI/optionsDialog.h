@@ -12,7 +12,7 @@ class QPushButton;
 class QSpinBox;
 
 namespace geo {
-class ImportLocation;
+struct LocationChoice;
 }
 
 namespace geoui {
@@ -21,7 +21,7 @@ class OptionsDialog : public ModalDialog {
     Q_OBJECT
 public:
     // location and exportDecimals outlive the dialog.
-    OptionsDialog(geo::ImportLocation& location, int& exportDecimals, QWidget* parent = nullptr);
+    OptionsDialog(geo::LocationChoice& location, int& exportDecimals, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,7 +30,7 @@ private:
     void zoneTyped();
     void degreesToggled();
 
-    geo::ImportLocation& location_;
+    geo::LocationChoice& location_;
     int& exportDecimals_;
     QLineEdit* zoneEdit_;           // edUTMZ
     QCheckBox* degreesCheck_;       // cbDegrees
