@@ -83,7 +83,7 @@ test-launcher-win: test-deps
 FUZZ_TARGETS ?=
 fuzz: test-deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DDF_FUZZ=ON -DDF_BUILD_GUI=OFF -DDF_BUILD_LAUNCHER=OFF -DDF_WITH_GDAL=OFF $(CMAKE_ARGS)
+	  -DDF_FUZZ=ON -DDF_BUILD_GUI=OFF -DDF_BUILD_LAUNCHER=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD_FUZZ) --target fuzz_targets -j $(JOBS)
 	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 

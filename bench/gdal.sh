@@ -64,6 +64,17 @@ for f in "$TIFF" "$PLAIN"; do
   printf '%-40s %10ss %10ss %10s\n' "  processor (user + system)" "$oursCPU" "$peerCPU" "$(ratio "$oursCPU" "$peerCPU")"
   printf '%-40s %8s MB %8s MB\n' "  peak memory" "$(toMB "$oursKB")" "$(toMB "$peerKB")"
 done
+# The reader process: the same load with the format libraries in a process of their own
+# (the values handed back through shared memory), against the load in this process.
+printf '\n%-40s %11s %11s %10s   (goal 1.15x)\n' "read in a reader process (best of 5)" "isolated" "in-process" "ratio"
+for f in "$TIFF" "$PLAIN"; do
+  best 5 "$TOOL" read-isolated "$f"; iso=$BEST_T; isoCPU=$BEST_CPU; isoKB=$BEST_KB
+  best 5 "$TOOL" read "$f"; here=$BEST_T; hereCPU=$BEST_CPU; hereKB=$BEST_KB
+  echo "$(basename "$f"): read-isolated  vs  read"
+  printf '%-40s %10ss %10ss %10s\n' "  elapsed" "$iso" "$here" "$(ratio "$iso" "$here")"
+  printf '%-40s %10ss %10ss %10s\n' "  processor (user + system)" "$isoCPU" "$hereCPU" "$(ratio "$isoCPU" "$hereCPU")"
+  printf '%-40s %8s MB %8s MB\n' "  peak memory (the larger process)" "$(toMB "$isoKB")" "$(toMB "$hereKB")"
+done
 # Writing: the plain file read and written as our deflate-compressed, tiled GeoTIFF,
 # against gdal_translate with the same creation options.
 best 3 "$TOOL" copy "$PLAIN" "$OUT/ours-copy.tif"; ours=$BEST_T; oursCPU=$BEST_CPU

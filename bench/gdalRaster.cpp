@@ -4,11 +4,14 @@
 //   bench_gdal_raster read FILE                    loads it as the editor and CLI do (the
 //                                                  data set's one load, limits and all), and
 //                                                  prints its size and centre value
+//   bench_gdal_raster read-isolated FILE           the same through the reader process
+//                                                  (this program started again as the reader)
 //   bench_gdal_raster copy FILE OUT.tif            reads it and writes it as a GeoTIFF
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "dataSetFiles.h"
@@ -62,10 +65,14 @@ int copy(const std::string& path, const std::string& out) {
 int main(int argc, char** argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
+        // The reader process is this program: it answers the reader's argument first.
+        if (mode == geo::kRasterReaderArgument || mode == "read-isolated")
+            if (const std::optional<int> readerExit = geo::startRasterReading(argc, argv)) return *readerExit;
+        if (mode == "read-isolated" && argc == 3) return read(argv[2]);
         if (mode == "generate" && argc == 5) return generate(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
         if (mode == "read" && argc == 3) return read(argv[2]);
         if (mode == "copy" && argc == 4) return copy(argv[2], argv[3]);
-        std::fprintf(stderr, "usage: %s generate ROWS COLS OUT.tif | read FILE | copy FILE OUT.tif\n", argv[0]);
+        std::fprintf(stderr, "usage: %s generate ROWS COLS OUT.tif | read FILE | read-isolated FILE | copy FILE OUT.tif\n", argv[0]);
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());

@@ -20,6 +20,8 @@
 #endif
 
 #include "atomicFileWriter.h"
+#include "errors.h"
+#include "fileChecks.h"
 #include "rasterProbe.h"
 #include "textReader.h"
 
@@ -132,6 +134,22 @@ std::string withStandardInputNamed(std::string text) {
     return text;
 }
 
+void requireOutputsApart(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
+    auto named = [](const NamedFile& f) { return !f.path.empty() && !geo::isStandardStream(f.path); };
+    auto shown = [](const NamedFile& f) { return f.role + " \"" + geo::shownText(f.path, 200) + "\""; };
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (!named(outputs[k])) continue;
+        for (const NamedFile& in : inputs)
+            if (named(in) && geo::isSameFile(outputs[k].path, in.path))
+                throw CommandError(shown(outputs[k]) + " is the same file as " + shown(in) +
+                                   ": no output may be an input; nothing was written");
+        for (std::size_t j = 0; j < k; ++j)
+            if (named(outputs[j]) && geo::isSameFile(outputs[k].path, outputs[j].path))
+                throw CommandError(shown(outputs[k]) + " is the same file as " + shown(outputs[j]) +
+                                   ": each output needs a file of its own; nothing was written");
+    }
+}
+
 std::string degreesRefusal(const std::string& file, const std::string& note) {
     return "--degrees does not apply to " + geo::shownText(file) + ": " + note;
 }
@@ -141,6 +159,9 @@ std::string positionText(double v, geo::NumberFormat format) { return shortestTe
 std::string floatText(float v, geo::NumberFormat format) { return shortestText(v, format); }
 
 void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrinter& warnings) {
+    // Connection strings, documents and devices are not files: refused before any reader
+    // opens them.
+    if (!geo::isStandardStream(options.file)) geo::requireReadableFile(options.file);
     const std::string path = readablePath(options.file);
     // A pipe or a FIFO named as FILE gives its bytes only to the first reader: it is read
     // once, as text, and never probed for GDAL's formats (standard input, "-", is copied

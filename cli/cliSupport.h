@@ -108,6 +108,15 @@ std::string readablePath(const std::string& file);
 // The scratch copy's path in a message, put back as "-" (standard input).
 std::string withStandardInputNamed(std::string text);
 
+// A file a command reads or writes, by the name of its argument ("FILE", "--log-out").
+struct NamedFile {
+    std::string role;
+    std::string path;
+};
+// No output may be an input, nor two outputs one file: CommandError naming both, before
+// any work. Standard streams ("-") and empty names are left out.
+void requireOutputsApart(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
+
 // The shortest text that reads back as the same float, in the given number format.
 std::string floatText(float v, geo::NumberFormat format);
 // The refusal of --degrees for a file whose own coordinate system is projected.

@@ -50,12 +50,13 @@ void printJson(std::ostream& out, const geo::CutFillVolumes& v, double cellArea,
     j["nodata_cells"] = v.noDataCells;
     j["cell_area"] = cellArea;
     j["warnings"] = warnings;
-    out << j.dump(2) << '\n';
+    out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace
 
 int runDiff(const DiffOptions& o) {
+    requireOutputsApart({{"A", o.raster.file}, {"B", o.second}}, {{"OUT", o.out.file}});
     WarningPrinter warnings(o.raster.common.quiet);
     LoadedRaster first;
     loadRaster(o.raster, first, warnings);
@@ -68,6 +69,15 @@ int runDiff(const DiffOptions& o) {
     const geo::EditCellMatrix& a = first.data.grid.matrix;
     const geo::EditCellMatrix& b = second.data.grid.matrix;
     geo::requireSameCells(a, first.data.header, b, second.data.header, f);
+    // Cells on the same numbers in two systems are not the same ground: said, not refused,
+    // since two spellings of one system without codes differ as texts too.
+    const geo::CoordinateSystem& systemA = first.data.header.crs;
+    const geo::CoordinateSystem& systemB = second.data.header.crs;
+    if (systemA.known() && systemB.known() &&
+        (systemA.epsg && systemB.epsg ? *systemA.epsg != *systemB.epsg : systemA.wkt != systemB.wkt))
+        warnings.information("A and B are in different coordinate systems (" + geo::coordinateSystemSummary(systemA) +
+                             " and " + geo::coordinateSystemSummary(systemB) +
+                             "): the grids are compared cell by cell as if they lay on the same ground");
     const double area = geo::cellArea(first.data.header);
     const geo::CutFillVolumes v =
         o.hasRegion ? geo::cutFillVolumes(a, b, area, o.region) : geo::cutFillVolumes(a, b, area);

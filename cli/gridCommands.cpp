@@ -150,7 +150,7 @@ void printJson(const InfoOptions& o, const LoadedRaster& d, const Stats& s, cons
         j["extent"] = nullptr;
     }
     j["warnings"] = warnings;
-    std::cout << j.dump(2) << '\n';
+    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 void printText(const RasterOptions& o, const LoadedRaster& d, const Stats& s) {
@@ -309,12 +309,18 @@ void writeExport(const ExportOptions& o, const geo::DataSet& data, WarningPrinte
     }
     const std::string texts[] = {geo::intToText(typed.x0), geo::intToText(typed.x1), geo::intToText(typed.y0),
                                  geo::intToText(typed.y1)};
-    geo::CellRange range;
-    try {
-        range = geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight},
-                                         {texts[0], texts[1], texts[2], texts[3]}, f);
-    } catch (const geo::Refusal& e) {
-        throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
+    geo::CellRange range = whole;
+    // The whole grid needs no check of a typed range: a grid of one row or one column is
+    // exported as it is (the editor's range boxes take two or more).
+    const bool typedRange = o.range || o.window;
+    if (!typedRange && grid.matrix.rows() == 0) throw geo::Refusal(geo::kMsgNoDataForExport);
+    if (typedRange) {
+        try {
+            range = geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight},
+                                             {texts[0], texts[1], texts[2], texts[3]}, f);
+        } catch (const geo::Refusal& e) {
+            throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
+        }
     }
     TerminalProgress writing("Writing", o.raster.common.quiet);
     geo::RasterHeader header = data.header;
@@ -324,6 +330,7 @@ void writeExport(const ExportOptions& o, const geo::DataSet& data, WarningPrinte
 }  // namespace
 
 int runExport(const ExportOptions& o) {
+    requireOutputsApart({{"FILE", o.raster.file}}, {{"OUT", o.out.file}, {"--log-out", o.logOut}});
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
@@ -355,12 +362,16 @@ int runExport(const ExportOptions& o) {
     const std::string text = document.logText();
     geo::AtomicFileWriter logFile(o.logOut, text.size() + 1);
     logFile.write(text);
+    // Written out first: a log target that takes nothing (a full disk, /dev/full) fails
+    // before OUT is touched.
+    logFile.writeOut();
     writeExport(o, document.dataSet(), warnings);
     logFile.commit();
     return 0;
 }
 
 int runApply(const ApplyOptions& o) {
+    requireOutputsApart({{"FILE", o.output.raster.file}, {"LOG", o.log}}, {{"OUT", o.output.out.file}});
     const geo::EditLog log = geo::readEditLogFile(o.log);
     WarningPrinter warnings(o.output.raster.common.quiet);
     geo::SourceData made;
@@ -383,6 +394,7 @@ int runApply(const ApplyOptions& o) {
 }
 
 int runDecimate(const DecimateOptions& o) {
+    requireOutputsApart({{"FILE", o.raster.file}}, {{"OUT", o.out.file}});
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);

@@ -45,6 +45,22 @@ CLI::Validator wholeNumberOf(int least) {
         "");
 }
 
+// Whole numbers of options as typed are decimal: "010" is ten, never eight (CLI11 would
+// read a leading zero as octal).
+CLI::Validator decimalNumber() {
+    return CLI::Validator(
+        [](std::string& text) {
+            const std::string_view t = geo::trimmed(text);
+            long long n = 0;
+            const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+            if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+                return "a whole number is needed, not '" + geo::shownText(text) + "'";
+            text = std::to_string(n);
+            return std::string();
+        },
+        "");
+}
+
 // A command line that parsed but says something impossible: exit code 2.
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -79,6 +95,7 @@ void addLoadOptions(CLI::App* cmd, cli::RasterOptions& o) {
                   "re-gridded onto UTM metres");
     cmd->add_flag("--force", o.force, "Load a file that does not look like plain text");
     cmd->add_option("--band", o.choice.band, "Raster files GDAL reads: the band to load")
+        ->transform(decimalNumber())
         ->check(wholeNumberOf(1))
         ->type_name("N")
         ->capture_default_str();
@@ -103,6 +120,7 @@ void addOutputOptions(CLI::App* cmd, cli::OutputOptions& o) {
                     ".tif or .tiff GeoTIFF, .nc NetCDF, otherwise the ESRI or semicolon text grid")
         ->type_name("NAME");
     cmd->add_option("--decimals", o.save.text.decimals, "Decimals of the values in text output, 0 to 9")
+        ->transform(decimalNumber())
         ->check(CLI::Range(0, geo::kMaxDecimals).description(""))
         ->type_name("N")
         ->capture_default_str();
@@ -117,12 +135,16 @@ void addXyzOptions(CLI::App* cmd, cli::OutputOptions& o, CLI::Option* xyz) {
         ->needs(xyz);
 }
 
-// A zone number typed without its band letter ("30" for "30U") would silently set no
-// zone: the user meant one. Other invalid zones leave no zone set, as they always have.
-bool isZoneWithoutBand(const std::string& text) {
+// A zone typed that is not one (a number without its band, a band I or O, zone 0 or 61)
+// would silently set no zone and skip the re-gridding the user asked for: refused.
+bool isInvalidZone(const std::string& text) {
     const std::string_view t = geo::trimmed(text);
-    return !t.empty() && t.size() <= 2 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !t.empty() && !geo::Utm::isValidZone(t);
 }
+
+// One line of ours, whatever the text echoed: control characters escaped, and a text of
+// megabytes cut.
+std::string errorLine(const std::string& text) { return geo::shownText(text, 2000); }
 
 // --max-depth, --max-height and --zone as typed: numbers and a zone, or a usage error.
 void checkLoadOptions(const cli::RasterOptions& o, geo::NumberFormat numbers) {
@@ -136,7 +158,7 @@ void checkLoadOptions(const cli::RasterOptions& o, geo::NumberFormat numbers) {
             !std::isfinite(v))
             throw UsageError(std::string(l.option) + " takes a number of metres, not '" + l.text + "'");
     }
-    if (isZoneWithoutBand(o.zone)) throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(o.zone));
+    if (isInvalidZone(o.zone)) throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(o.zone));
 }
 
 // A whole number of at least `least` as typed, or a usage error naming the option.
@@ -169,6 +191,10 @@ void readRangeOptions(CLI::App* cmd, const std::string& range, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Rasters of the format libraries are read in a process of this program: a library
+    // that crashes on a damaged file ends that process, not this one. Its diagnostics are
+    // dropped: standard error carries our lines only.
+    if (const std::optional<int> readerExit = geo::startRasterReading(argc, argv)) return *readerExit;
     // A file-size limit makes a write fail with an error instead of ending the program,
     // so that the output is cleaned up and the previous file kept.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -180,7 +206,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "depthforge-cli " + geo::programVersion());
     app.require_subcommand(0, 1);
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return "error: " + std::string(e.what()) + '\n';
+        return "error: " + errorLine(e.what()) + '\n';
     });
     app.footer(
         "Numbers are read and written with a decimal point unless --regional-numbers is given. FILE and OUT may be "
@@ -297,6 +323,7 @@ int main(int argc, char** argv) {
     CLI::Option* zOpt = gridCmd->add_flag("--z-from-points", grid.zFromPoints, "Shapefile: take the heights from the points' z");
     fieldOpt->excludes(zOpt);
     gridCmd->add_option("--skip-rows", grid.skipRows, "xyz: leading lines to ignore")
+        ->transform(decimalNumber())
         ->check(wholeNumberOf(0))
         ->type_name("N")
         ->capture_default_str();
@@ -477,7 +504,7 @@ int main(int argc, char** argv) {
             if (grid.xyz && !grid.out.save.format.empty())
                 throw UsageError("--format writes a grid; --xyz writes points as text: give one of them");
             grid.target = wholeNumber("--target", target, 2, "a whole number of 2 or more");
-            if (isZoneWithoutBand(grid.zone))
+            if (isInvalidZone(grid.zone))
                 throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(grid.zone));
         }
         if (contourCmd->parsed()) {
@@ -506,7 +533,7 @@ int main(int argc, char** argv) {
             diff.hasRegion = true;
         }
     } catch (const UsageError& e) {
-        std::cerr << "error: " << e.what() << '\n';
+        std::cerr << "error: " << errorLine(e.what()) << '\n';
         return 2;
     }
 
@@ -520,14 +547,14 @@ int main(int argc, char** argv) {
         if (contourCmd->parsed()) return cli::runContour(contour);
         if (diffCmd->parsed()) return cli::runDiff(diff);
     } catch (const geo::OutOfMemory& e) {
-        std::cerr << "error: " << e.what() << '\n';
+        std::cerr << "error: " << errorLine(e.what()) << '\n';
         return 1;
     } catch (const std::bad_alloc&) {
         // Memory ran out where the size asked for is not known: say how much was taken.
         std::cerr << "error: " << geo::outOfMemoryMessage() << '\n';
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "error: " << cli::withStandardInputNamed(e.what()) << '\n';
+        std::cerr << "error: " << errorLine(cli::withStandardInputNamed(e.what())) << '\n';
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "atomicFileWriter.h"
@@ -80,12 +81,14 @@ std::string worldFileText(const geo::RasterHeader& h, int rows) {
 }
 
 int runRender(const RenderOptions& o) {
+    std::filesystem::path pgw(o.out);
+    pgw.replace_extension(".pgw");
+    requireOutputsApart({{"FILE", o.raster.file}},
+                        {{"OUT", o.out}, {"the world file", geo::isStandardStream(o.out) ? "" : pgw.string()}});
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
     geo::EditCellMatrix& grid = d.data.grid.matrix;
-    std::filesystem::path pgw(o.out);
-    pgw.replace_extension(".pgw");
     const bool worldFile = d.data.header.isEsri && !geo::isStandardStream(o.out) && pgw != std::filesystem::path(o.out);
     const std::string world = worldFile ? worldFileText(d.data.header, grid.rows()) : std::string();
 
@@ -118,12 +121,16 @@ int runRender(const RenderOptions& o) {
     }
     for (int y = 0; y < panel.height; ++y) png.writeRow(panel.row(y));
     png.finish();
-    file.commit();
+    // Both files or neither: the world file is written out before the picture takes its
+    // place, and put beside it after.
+    std::optional<geo::AtomicFileWriter> worldOut;
     if (worldFile) {
-        geo::AtomicFileWriter out(pgw.string());
-        out.write(world);
-        out.commit();
+        worldOut.emplace(pgw.string());
+        worldOut->write(world);
+        worldOut->writeOut();
     }
+    file.commit();
+    if (worldOut) worldOut->commit();
     return 0;
 }
 

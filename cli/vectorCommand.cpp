@@ -48,6 +48,14 @@ int chooseField(const std::string& baseName, const std::string& name) {
 }  // namespace
 
 int runGrid(const GridVectorOptions& o) {
+    {
+        std::vector<NamedFile> inputs{{"VECTOR", o.vector}};
+        if (isShapefilePath(o.vector)) {
+            const std::string base = o.vector.substr(0, o.vector.size() - 4);
+            for (const char* ending : {".shx", ".dbf", ".SHX", ".DBF"}) inputs.push_back({"VECTOR's", base + ending});
+        }
+        requireOutputsApart(inputs, {{"OUT", o.out.file}});
+    }
     const geo::NumberFormat f = o.common.numbers;
     const int target = o.target;
     geo::DataSet data;

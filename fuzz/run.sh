@@ -12,7 +12,7 @@ shift 2 || true
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(dirname "$HERE")
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(raster_text xyz_text shapefile launcher_arguments)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(raster_text xyz_text shapefile launcher_arguments edit_log gdal_raster)
 
 failed=()
 for t in "${TARGETS[@]}"; do
@@ -21,12 +21,18 @@ for t in "${TARGETS[@]}"; do
   mkdir -p "$found" "$crashes"
   seeds=("$HERE/corpus/$t")
   [ -d "$ROOT/tests/data/fuzz/$t" ] && seeds+=("$ROOT/tests/data/fuzz/$t")
+  # The format libraries under GDAL leak on every file they refuse, which would make
+  # libFuzzer's leak check run after every input: there the replay's check (with the
+  # suppressions) stands in for it.
+  leaks=()
+  [ "$t" = gdal_raster ] && leaks=(-detect_leaks=0)
   dict=()
   [ -f "$HERE/$t.dict" ] && dict=(-dict="$HERE/$t.dict")
   echo "=== $t: ${SECONDS_EACH} s"
   log="$HERE/found/$t.log"
-  nice -n 19 "$BUILD/fuzz/fuzz_$t" "$found" "${seeds[@]}" "${dict[@]}" \
-    -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  # Leaks of the format libraries under GDAL are theirs (formatLibraries.lsan).
+  LSAN_OPTIONS="suppressions=$HERE/formatLibraries.lsan:print_suppressions=0" nice -n 19 "$BUILD/fuzz/fuzz_$t" "$found" "${seeds[@]}" "${dict[@]}" "${leaks[@]}" \
+    -max_total_time="$SECONDS_EACH" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$crashes/" >"$log" 2>&1
   rc=$?
   # The last coverage line and the totals.

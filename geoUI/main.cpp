@@ -10,7 +10,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "dataSetFiles.h"
 #include "editLog.h"
 #include "mainWindow.h"
 #include "programVersion.h"
@@ -18,6 +21,12 @@
 #include "startup.h"
 
 int main(int argc, char** argv) {
+    // Rasters of the format libraries are read in a process of this program, so that a
+    // library crashing on a damaged file leaves the editor and its data set as they were;
+    // what those libraries print goes to our log.
+    if (const std::optional<int> readerExit = geo::startRasterReading(
+            argc, argv, [](const std::string& text) { spdlog::warn("Format library: {}", text); }))
+        return *readerExit;
     // Where a package or a script asks what is installed: no window, no display needed.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         QCoreApplication core(argc, argv);

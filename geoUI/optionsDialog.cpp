@@ -7,8 +7,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <string>
+#include <string_view>
+
 #include "importLocation.h"
 #include "numberText.h"
+#include "utm.h"
 
 namespace geoui {
 
@@ -30,7 +34,14 @@ OptionsDialog::OptionsDialog(geo::LocationChoice& location, int& exportDecimals,
     decimalsBox_->setObjectName(QStringLiteral("sbDecimals"));
     decimalsBox_->setRange(0, geo::kMaxDecimals);
     decimalsLabel->setBuddy(decimalsBox_);
-    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    // A zone typed that is none (30I, 61U) is said at once; the dialog closes with a zone
+    // or with none, never with a text that silently sets none.
+    zoneProblem_ = new QLabel(this);
+    zoneProblem_->setObjectName(QStringLiteral("lbZoneInvalid"));
+    zoneProblem_->setWordWrap(true);
+    zoneProblem_->hide();
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    auto* okButton = okButton_;
     okButton->setObjectName(QStringLiteral("btOK"));
     okButton->setDefault(true);
 
@@ -38,11 +49,12 @@ OptionsDialog::OptionsDialog(geo::LocationChoice& location, int& exportDecimals,
     layout->setContentsMargins(16, 20, 16, 12);
     layout->addWidget(zoneLabel, 0, 0);
     layout->addWidget(zoneEdit_, 0, 1);
-    layout->addWidget(degreesCheck_, 1, 0, 1, 2);
-    layout->addWidget(decimalsLabel, 2, 0);
-    layout->addWidget(decimalsBox_, 2, 1);
-    layout->addWidget(okButton, 3, 1, Qt::AlignRight);
-    layout->setRowStretch(4, 1);
+    layout->addWidget(zoneProblem_, 1, 0, 1, 2);
+    layout->addWidget(degreesCheck_, 2, 0, 1, 2);
+    layout->addWidget(decimalsLabel, 3, 0);
+    layout->addWidget(decimalsBox_, 3, 1);
+    layout->addWidget(okButton, 4, 1, Qt::AlignRight);
+    layout->setRowStretch(5, 1);
 
     connect(zoneEdit_, &QLineEdit::textChanged, this, [this] { zoneTyped(); });
     connect(degreesCheck_, &QCheckBox::toggled, this, [this] { degreesToggled(); });
@@ -63,8 +75,14 @@ void OptionsDialog::showEvent(QShowEvent* event) {
 }
 
 void OptionsDialog::zoneTyped() {
+    const std::string text = zoneEdit_->text().toStdString();
+    const std::string_view typed = geo::trimmed(text);
+    const bool invalid = !typed.empty() && !geo::Utm::isValidZone(typed);
+    zoneProblem_->setText(invalid ? QString::fromStdString(geo::Utm::invalidZoneMessage(typed)) : QString());
+    zoneProblem_->setVisible(invalid);
+    okButton_->setEnabled(!invalid);
     if (showingLocation_) return;
-    location_.setZoneFromText(zoneEdit_->text().toStdString());
+    location_.setZoneFromText(text);
 }
 
 void OptionsDialog::degreesToggled() {

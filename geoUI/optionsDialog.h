@@ -6,7 +6,9 @@
 #include "modalDialog.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace geo {
@@ -33,6 +35,8 @@ private:
     QLineEdit* zoneEdit_;           // edUTMZ
     QCheckBox* degreesCheck_;       // cbDegrees
     QSpinBox* decimalsBox_;         // sbDecimals
+    QLabel* zoneProblem_;           // lbZoneInvalid: why the zone typed is none
+    QPushButton* okButton_;         // btOK
     bool showingLocation_ = false;  // the controls are being set from the location
 };
 

@@ -22,7 +22,8 @@ void ImportLocation::clear() {
 
 bool LocationChoice::hasZone() const { return utmZone.hasValue() && utmBand.hasValue(); }
 
-void LocationChoice::setZoneFromText(std::string_view s) {
+void LocationChoice::setZoneFromText(std::string_view text) {
+    const std::string_view s = trimmed(text);
     if (Utm::isValidZone(s)) {
         utmZone = Utm::zoneNumber(s);
         utmBand = Utm::band(s);

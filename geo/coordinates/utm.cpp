@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "errors.h"
 #include "numberText.h"
 
 namespace geo {
@@ -158,7 +159,7 @@ CoordinateSystem Utm::coordinateSystem(int zone, Hemisphere hemisphere) {
 std::string Utm::invalidZoneMessage(std::string_view text) {
     return "A UTM zone is its number, 1 to 60, followed by its latitude band, C to X without I and O (for example "
            "30U); '" +
-           std::string(text) + "' is not one";
+           shownText(text) + "' is not one";
 }
 
 }  // namespace geo

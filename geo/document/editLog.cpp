@@ -9,12 +9,15 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 #include <system_error>
 
 #include "atomicFileWriter.h"
 #include "errors.h"
+#include "fileChecks.h"
 #include "programVersion.h"
 #include "userMessages.h"
+#include "utm.h"
 
 namespace geo {
 
@@ -42,14 +45,14 @@ double readable(double v) {
     return back;
 }
 
-// Map positions of the region's vertices, as the xyz export places the cell at that
-// column and row.
+// Map positions of the region's vertices: its cell corners, column X and row Y counted
+// from the north-western corner, so that [0, rows] is the grid's southern edge.
 Json regionMapJson(const CellPolygon& region, const EditLogSource& source, int rows) {
     Json map = Json::array();
     for (const CellPoint& p : region) {
         if (source.georeferenced)
             map.push_back(Json::array({readable(source.easting + p.X * source.dx),
-                                       readable(source.northing + (rows - 1 - p.Y) * source.dy)}));
+                                       readable(source.northing + (rows - p.Y) * source.dy)}));
         else
             map.push_back(Json::array({p.X, -p.Y}));
     }
@@ -293,6 +296,8 @@ EditLogSource readSource(const Json& j) {
         v.flip = flag(import, "flip", "source.import");
     }
     s.zone = text(j, "zone", where);
+    // A zone that is not one would replay without the re-gridding the log was made with.
+    if (!s.zone.empty() && !Utm::isValidZone(s.zone)) malformed("source.zone \"" + shownText(s.zone) + "\" is not a UTM zone");
     s.degrees = flag(j, "degrees", where);
     const std::string separator = text(j, "decimal_separator", where);
     if (separator != "." && separator != ",") malformed("source.decimal_separator is neither \".\" nor \",\"");
@@ -374,7 +379,7 @@ EditLogSource vectorSource(const VectorImportSettings& settings, const LocationC
 // --- Text ------------------------------------------------------------------------------
 
 std::string editStepJson(const GridEdit& step, const EditLogSource& source, int rows) {
-    return stepObject(step, source, rows).dump();
+    return stepObject(step, source, rows).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 
@@ -385,7 +390,9 @@ std::string editLogText(const EditLogSource& source, const std::vector<std::stri
     head["program"] = "Depthforge " + programVersion();
     head["source"] = sourceObject(source);
     // The steps are spliced in as written, one a line, so that a log reads as a list.
-    std::string text = head.dump(2);
+    // A path in another encoding than UTF-8 (Latin-1) is written with replacement
+    // characters: a replay never opens the path written in a log.
+    std::string text = head.dump(2, ' ', false, Json::error_handler_t::replace);
     text.pop_back();  // the closing brace
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     text += ",\n  \"steps\": [";
@@ -413,7 +420,10 @@ EditLog parseEditLog(std::string_view bytes) {
     try {
         j = Json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::parse_error& e) {
-        malformed(std::string("it is not JSON (") + e.what() + ")");
+        // Our words, not the JSON library's: where the text stops being JSON.
+        malformed("it is not JSON (it goes wrong at byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        malformed("it holds a number too large for any value of a log");
     }
     if (!j.is_object()) malformed("it is not a JSON object");
     const auto format = j.find("format");
@@ -433,12 +443,23 @@ EditLog parseEditLog(std::string_view bytes) {
 }
 
 EditLog readEditLogFile(const std::string& path) {
+    // A log is a few kilobytes: a device that never ends or a file of gigabytes is not one,
+    // and is refused before (or, from a pipe, while) it is read.
+    requireFileName(path);
+    if (auto why = notABoundedFile(path, kLargestDocumentBytes)) throw Refusal(*why + ": it is not an edit log");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "Cannot read file \"" + path + "\"");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    std::string bytes;
+    std::vector<char> chunk(std::size_t{1} << 16);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kLargestDocumentBytes)
+            throw Refusal("\"" + shownText(path, 200) + "\" is larger than " +
+                          std::to_string(kLargestDocumentBytes >> 20) + " MB: it is not an edit log");
+    }
     if (in.bad()) throw std::system_error(EIO, std::generic_category(), "Cannot read file \"" + path + "\"");
-    return parseEditLog(bytes.str());
+    return parseEditLog(bytes);
 }
 
 void writeEditLogFile(const std::string& path, std::string_view text) {

@@ -195,7 +195,7 @@ GridEdit readStepFields(std::string_view op, const StepFieldsIn& in) {
                 if (name == op) return GridEdit{Kind::read(op, in)};
             return std::nullopt;
         });
-    if (!edit) in.refuse(".op \"" + std::string(op) + "\" is not an edit");
+    if (!edit) in.refuse(".op \"" + shownText(op) + "\" is not an edit");
     return *edit;
 }
 

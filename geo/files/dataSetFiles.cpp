@@ -6,12 +6,18 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <fmt/format.h>
 
 #include "atomicFileWriter.h"
 #include "errors.h"
+#include "fileChecks.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
 #include "userMessages.h"
@@ -122,6 +128,38 @@ bool gdalFormatsAvailable() {
 
 // --- Reading ------------------------------------------------------------------------------
 
+namespace {
+
+// This program's own file, for starting it again as the reader; empty where unknown.
+std::string thisProgram() {
+#ifdef _WIN32
+    std::wstring name(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0 || n >= name.size()) return {};
+    name.resize(n);
+    return std::filesystem::path(name).string();
+#else
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+#endif
+}
+
+}  // namespace
+
+std::optional<int> startRasterReading(int argc, char** argv, std::function<void(const std::string&)> formatLibraryLog) {
+#if DF_HAVE_GDAL
+    if (argc == 3 && std::string_view(argv[1]) == kRasterReaderArgument) return runRasterReader(argv[2]);
+    if (const std::string program = thisProgram(); !program.empty()) useRasterReaderProcess(program);
+    setFormatLibraryLog(std::move(formatLibraryLog));
+#else
+    (void)argc;
+    (void)argv;
+    (void)formatLibraryLog;
+#endif
+    return std::nullopt;
+}
+
 bool readsThroughGdal(const std::string& path) {
 #if DF_HAVE_GDAL
     return rasterReaderFor(path) == RasterReader::gdal;
@@ -215,7 +253,16 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
     }
 
     // The not-parsed message, as the text load gives it (the reader applied the limits).
-    if (!file.anyValue) messages.information(kMsgFileNotParsed);
+    if (!file.anyValue) {
+        // A file read whole whose every cell is no data is no fault of its formatting.
+        const bool allNoData = std::all_of(cells.cells().begin(), cells.cells().end(),
+                                           [](const EditCell& c) { return std::isnan(c.base); });
+        if (allNoData && cells.size() > 0)
+            messages.information("Raster file \"" + shownText(path, 200) + "\" holds no data: every cell of band " +
+                                 std::to_string(file.band) + " is no data");
+        else
+            messages.information(kMsgFileNotParsed);
+    }
 
     const AppliedLocation applied = locationForFile(options.location, header.crs);
     ImportLocation location(applied.choice);
@@ -262,6 +309,7 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
 
 RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
                                  DataSet& data, Progress& countProgress, Progress& fillProgress, Messages& messages) {
+    requireReadableFile(path);
 #if DF_HAVE_GDAL
     if (readsThroughGdal(path)) return loadThroughGdal(path, options, choice, data, fillProgress, messages);
 #endif

@@ -7,6 +7,7 @@
 // everything else works as before.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ namespace geo {
 bool gdalFormatsAvailable();
 
 // --- Reading ----------------------------------------------------------------------------
+
+// The reader process of the GDAL rasters (see rasterFiles.h): a program calls this first
+// thing in main; when it was started as a reader it reads and returns the exit code, and
+// otherwise it makes the GDAL rasters read in a process of the program itself from now on
+// (where GDAL is built and the program's path is known). formatLibraryLog takes the
+// format libraries' diagnostics; empty: they are dropped.
+std::optional<int> startRasterReading(int argc, char** argv,
+                                      std::function<void(const std::string&)> formatLibraryLog = {});
 
 // True when path goes to GDAL's reader: a raster in a format other than the text grids
 // our own reader takes (faster). Always false without GDAL.

@@ -11,7 +11,9 @@
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
+#include <gdal_priv.h>
 #include <ogr_spatialref.h>
+#include <proj.h>
 
 #include "atomicFileWriter.h"
 #include "rasterFiles.h"
@@ -21,6 +23,8 @@ namespace geo::detail {
 namespace {
 
 void CPL_STDCALL discardMessage(CPLErr, CPLErrorNum, const char*) {}
+
+void discardProjMessage(void*, int, const char*) {}
 
 void CPL_STDCALL keepMessage(CPLErr level, CPLErrorNum, const char* text) {
     auto* messages = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
@@ -47,7 +51,21 @@ void startGdal() {
     std::call_once(once, [] {
         // Before registration, so that driver set-up prints nothing either.
         CPLSetErrorHandler(discardMessage);
+        // PROJ's default context prints its errors ("unit of measure not found") on
+        // standard error; GDAL's own contexts report through the handler above.
+        proj_log_func(nullptr, nullptr, discardProjMessage);
+        // A VRT may gather other files' bands and no more: no raw bands laid over an
+        // arbitrary file, no code of its own run for derived bands.
+        CPLSetConfigOption("GDAL_VRT_ENABLE_RAWRASTERBAND", "NO");
+        CPLSetConfigOption("GDAL_VRT_ENABLE_PYTHON", "NO");
         GDALAllRegister();
+        // The in-memory driver opens a dataset over any address named in a text
+        // ("MEM:::DATAPOINTER=..."), a file's or a VRT source's: it may only be created,
+        // as the writer does, never opened by name.
+        if (GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM")) {
+            memory->pfnOpen = nullptr;
+            memory->pfnIdentify = nullptr;
+        }
     });
 }
 

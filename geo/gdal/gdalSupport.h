@@ -2,6 +2,8 @@
 // Inside the GDAL component only: GDAL started once and silenced, its messages caught
 // per call, and owning handles for its objects. Not for the component's users.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 #include <ogr_srs_api.h>
 
 #include "coordinateSystem.h"
+#include "errors.h"
+#include "rasterFiles.h"
 
 namespace geo::detail {
 
@@ -87,6 +91,21 @@ private:
 void putInPlace(const std::string& scratchFile, const std::string& target);
 
 // "name" in the quotes our messages put around file names.
-inline std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+inline std::string quoted(const std::string& name) { return "\"" + shownText(name, 300) + "\""; }
+
+// readRasterFile on a name GDAL opens as it is, without the checks that a user's FILE is
+// a file: for the program's own names (a file in /vsimem/ of the fuzz target). A raster
+// of more than maxCells cells (when not negative) is refused before its values are read.
+RasterFileContents readRasterDataset(const std::string& gdalName, const RasterReadOptions& options,
+                                     std::int64_t maxCells = -1);
+
+// readRasterFile in this process, whatever useRasterReaderProcess says: the reader's own
+// read. sized is told the grid's size before its values take memory.
+RasterFileContents readRasterFileHere(const std::string& path, const RasterReadOptions& options,
+                                      const std::function<void(int rows, int columns)>& sized = {});
+// Whether useRasterReaderProcess named a program, and the read through it.
+bool readsInReaderProcess();
+RasterFileContents readInReaderProcess(const std::string& path, const RasterReadOptions& options,
+                                       EditCellMatrix& cells);
 
 }  // namespace geo::detail

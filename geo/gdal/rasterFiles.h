@@ -10,6 +10,7 @@
 // the RasterFileError that names the file.
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +85,24 @@ RasterFileContents readRasterFile(const std::string& path, const RasterReadOptio
 // (edits 0), the editor's grid without a second copy of it; depths stays empty. cells is
 // replaced only when the read succeeds.
 RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options, EditCellMatrix& cells);
+
+// --- The reader process ---------------------------------------------------------------
+// The argument that starts a program as the raster reader of another: a program that
+// calls useRasterReaderProcess with its own path answers it first thing in main with
+// runRasterReader(argv[2]).
+inline constexpr const char* kRasterReaderArgument = "--depthforge-raster-reader";
+// From now on readRasterFile into an editable grid reads in a process of `program` (this
+// program's own path), so that a format library that crashes, aborts or runs away with
+// memory on a damaged file ends that process and not this one: the read then fails with
+// "The format library failed reading FILE". Empty: read in this process (the default).
+void useRasterReaderProcess(std::string program);
+// Where the format libraries' own diagnostics (HDF5's, netCDF's, on the reader's standard
+// error) go: a log of the program's; without one they are dropped, never printed.
+void setFormatLibraryLog(std::function<void(const std::string&)> sink);
+// The reader's side: reads the request at requestPath and writes the answer beside it;
+// the process's exit code. The reader's memory is capped: what it may take to open a
+// file, then that and twice the grid's values once its size is known.
+int runRasterReader(const std::string& requestPath);
 
 // The grids of a file that holds several (GDAL's subdatasets); empty for a plain raster.
 struct SubdatasetEntry {

@@ -3,13 +3,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <limits>
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
+#include <functional>
+
 #include <cpl_conv.h>
+#include <cpl_minixml.h>
 #include <cpl_string.h>
 
+#include "fileChecks.h"
 #include "gdalSupport.h"
 #include "rasterFiles.h"
 
@@ -24,6 +31,89 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 [[noreturn]] void fail(const std::string& message) { throw RasterFileError(message); }
+
+// The first bytes of a file, after blanks: "<VRTDataset" for GDAL's virtual rasters.
+bool isVirtualRaster(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char head[256];
+    const std::size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    std::size_t i = 0;
+    while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+    return n - i >= 11 && EQUALN(head + i, "<VRTDataset", 11);
+}
+
+// A source of a VRT: a file as a FILE is, or the one form of GDAL's subdataset names
+// that a NetCDF or HDF5 source takes (DRIVER:"file":variable), whose file is checked.
+std::string vrtSourceFile(const std::string& vrt, const std::string& source, bool relative) {
+    std::string file = source;
+    for (const char* prefix : {"NETCDF:\"", "HDF5:\""}) {
+        const std::size_t length = std::strlen(prefix);
+        if (EQUALN(source.c_str(), prefix, length)) {
+            const std::size_t close = source.find('"', length);
+            if (close != std::string::npos) file = source.substr(length, close - length);
+        }
+    }
+    if (auto why = notAFileName(file))
+        fail("Raster file " + quoted(vrt) + " reads a source that is not a file: " + *why);
+    if (relative && !std::filesystem::path(file).is_absolute())
+        file = (std::filesystem::path(vrt).parent_path() / file).string();
+    return file;
+}
+
+// A VRT gathers bands of other files; it may do no more. Refused before GDAL opens it:
+// a source that is not a file (a connection string, a virtual file system, a document),
+// a raw band laid over the bytes of an arbitrary file, a derived band's code. VRTs read
+// by this one are checked the same way, to a depth where GDAL's own limit has ended.
+void checkVirtualRaster(const std::string& path, int depth = 0) {
+    constexpr int kDeepest = 16;
+    if (depth > kDeepest || !isVirtualRaster(path)) return;
+    if (auto why = notABoundedFile(path, std::uint64_t{64} << 20)) fail(*why);
+    struct XmlFree {
+        void operator()(CPLXMLNode* node) const { CPLDestroyXMLNode(node); }
+    };
+    const std::unique_ptr<CPLXMLNode, XmlFree> root(CPLParseXMLFile(path.c_str()));
+    if (!root) return;  // GDAL's open says what is wrong with it
+    std::vector<const CPLXMLNode*> pending{root.get()};
+    while (!pending.empty()) {
+        const CPLXMLNode* node = pending.back();
+        pending.pop_back();
+        for (; node; node = node->psNext) {
+            if (node->eType != CXT_Element) continue;
+            const std::string_view element = node->pszValue;
+            if (element == "VRTRasterBand" || element == "VRTRawRasterBand") {
+                const char* subClass = CPLGetXMLValue(node, "subClass", "");
+                if (element == "VRTRawRasterBand" || EQUAL(subClass, "VRTRawRasterBand"))
+                    fail("Raster file " + quoted(path) +
+                         " lays a raw band over the bytes of a file; Depthforge reads VRTs of other rasters' bands only");
+            }
+            if (element == "PixelFunctionCode" ||
+                (element == "PixelFunctionLanguage" && !EQUAL(CPLGetXMLValue(node, nullptr, ""), "C")))
+                fail("Raster file " + quoted(path) +
+                     " holds code for a derived band; Depthforge runs no code that comes in a file");
+            if (element == "SourceFilename" || element == "SourceDataset") {
+                const bool relative = CPLTestBool(CPLGetXMLValue(node, "relativeToVRT", "0"));
+                const std::string source =
+                    vrtSourceFile(path, CPLGetXMLValue(node, nullptr, ""), relative);
+                checkVirtualRaster(source, depth + 1);
+            }
+            if (node->psChild) pending.push_back(node->psChild);
+        }
+    }
+}
+
+// What a FILE must be before GDAL is given its name: a file (not a connection string, a
+// document or a device), and a VRT only of other files' bands.
+void checkFileForGdal(const std::string& path) {
+    requireFileName(path);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && status.type() != std::filesystem::file_type::regular &&
+        status.type() != std::filesystem::file_type::fifo)
+        if (auto why = notABoundedFile(path, 0)) fail(*why);
+    checkVirtualRaster(path);
+}
 
 DatasetHandle openDataset(const std::string& name, const std::string& shownName, GdalMessages& messages) {
     // GMT writes its grids' axes as plain "x" and "y", which GDAL's NetCDF driver
@@ -101,9 +191,15 @@ Placement placementOf(GDALDatasetH dataset, int ncols, int nrows, const std::str
         fail("Raster file " + quoted(path) +
              " is rotated or sheared: its cells are not aligned with east and north. Depthforge edits north-up "
              "grids; warp the file north-up first (gdalwarp)");
-    if (gt[1] == 0.0 || gt[5] == 0.0 || !std::isfinite(gt[1]) || !std::isfinite(gt[5]) || !std::isfinite(gt[0]) ||
-        !std::isfinite(gt[3]))
-        fail("Raster file " + quoted(path) + " has a cell size of zero or no number in its geotransform");
+    // Steps that are subnormal (1e-320) or corners beyond a double would make grids that no
+    // format writes back and positions of infinity: refused as a step of zero is.
+    const double farX = gt[0] + ncols * gt[1], farY = gt[3] + nrows * gt[5];
+    if (!std::isnormal(gt[1]) || !std::isnormal(gt[5]) || !std::isfinite(gt[0]) || !std::isfinite(gt[3]) ||
+        !std::isfinite(farX) || !std::isfinite(farY) || !std::isnormal(static_cast<float>(std::fabs(gt[1]))) ||
+        !std::isnormal(static_cast<float>(std::fabs(gt[5]))))
+        fail("Raster file " + quoted(path) +
+             " has a cell size of zero, too small or not a number, or a corner beyond any position, in its "
+             "geotransform");
     p.header.dx = std::fabs(gt[1]);
     p.header.dy = std::fabs(gt[5]);
     p.flipColumns = gt[1] < 0.0;
@@ -173,6 +269,7 @@ void flip(Matrix<Cell>& m, bool rows, bool columns) {
 }  // namespace
 
 std::vector<SubdatasetEntry> listSubdatasets(const std::string& path) {
+    checkFileForGdal(path);
     GdalMessages messages;
     const DatasetHandle dataset = openDataset(path, path, messages);
     return subdatasetsOf(dataset.get());
@@ -181,9 +278,11 @@ std::vector<SubdatasetEntry> listSubdatasets(const std::string& path) {
 namespace {
 
 template <class Cell>
-RasterFileContents readInto(const std::string& path, const RasterReadOptions& options, Matrix<Cell>& grid) {
+RasterFileContents readInto(const std::string& name, const std::string& path, const RasterReadOptions& options,
+                            Matrix<Cell>& grid, std::int64_t maxCells = -1,
+                            const std::function<void(int, int)>& sized = {}) {
     GdalMessages messages;
-    DatasetHandle dataset = openDataset(path, path, messages);
+    DatasetHandle dataset = openDataset(name, path, messages);
     RasterFileContents out;
 
     // A file of several grids (NetCDF variables, HDF5 arrays): the one asked for.
@@ -204,6 +303,9 @@ RasterFileContents readInto(const std::string& path, const RasterReadOptions& op
                 fail("Raster file " + quoted(path) + " holds no grid " + quoted(options.subdataset) +
                      "; its grids are: " + listOf(subdatasets));
         }
+        // The name comes from the file: it must name a grid of this file and nothing else.
+        if (chosen->name.find(path) == std::string::npos || EQUALN(chosen->name.c_str(), "MEM:", 4))
+            fail("Raster file " + quoted(path) + " names a grid outside itself: " + shownText(chosen->name, 80));
         out.subdataset = chosen->name;
         dataset = openDataset(chosen->name, path, messages);
     }
@@ -227,7 +329,10 @@ RasterFileContents readInto(const std::string& path, const RasterReadOptions& op
 
     const int ncols = GDALGetRasterXSize(ds);
     const int nrows = GDALGetRasterYSize(ds);
+    if (maxCells >= 0 && static_cast<std::int64_t>(ncols) * nrows > maxCells)
+        fail("Raster file " + quoted(path) + " is larger than this reader takes");
     const Placement placement = placementOf(ds, ncols, nrows, path);
+    if (sized) sized(nrows, ncols);
     out.header = placement.header;
     out.header.crs = detail::coordinateSystemOf(GDALGetSpatialRef(ds));
 
@@ -250,11 +355,27 @@ RasterFileContents readInto(const std::string& path, const RasterReadOptions& op
     const int maskFlags = GDALGetMaskFlags(band);
     const bool ownMask = (maskFlags & (GMF_ALL_VALID | GMF_NODATA)) == 0;
 
-    Matrix<Cell> cells(nrows, ncols);
     // Strips of whole blocks, a million cells or so: GDAL decodes into a buffer that stays
     // in the cache, and one pass turns it into the grid's cells.
     int blockX = 0, blockY = 0;
     GDALGetBlockSize(band, &blockX, &blockY);
+    // A block GDAL decodes whole, every band of it where the bands are interleaved by
+    // pixel. A damaged header (a sample count of thousands) declares blocks of gigabytes
+    // for a grid of kilobytes, which GDAL would take and clear before failing.
+    {
+        const char* interleave = GDALGetMetadataItem(ds, "INTERLEAVE", "IMAGE_STRUCTURE");
+        const bool byPixel = interleave && EQUAL(interleave, "PIXEL");
+        const double typeBytes = GDALGetDataTypeSizeBytes(type);
+        const double blockBytes =
+            static_cast<double>(blockX) * blockY * typeBytes * (byPixel ? static_cast<double>(out.bandCount) : 1.0);
+        const double gridBytes = static_cast<double>(ncols) * nrows * typeBytes;
+        constexpr double kGigabyte = 1 << 30;
+        if (blockBytes > kGigabyte && blockBytes > 16 * gridBytes)
+            fail("Raster file " + quoted(path) + " declares blocks of " + std::to_string(std::llround(blockBytes / kGigabyte)) +
+                 " GB for a grid of " + std::to_string(nrows) + " rows and " + std::to_string(ncols) +
+                 " columns: its header is damaged");
+    }
+    Matrix<Cell> cells(nrows, ncols);
     blockY = std::max(1, blockY);
     const int cellsPerStrip = 1 << 20;
     const int stripRows = std::min(std::max(blockY, cellsPerStrip / std::max(1, ncols) / blockY * blockY), nrows);
@@ -301,15 +422,39 @@ RasterFileContents readInto(const std::string& path, const RasterReadOptions& op
 }  // namespace
 
 RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options) {
+    checkFileForGdal(path);
     FloatMatrix depths;
-    RasterFileContents out = readInto(path, options, depths);
+    RasterFileContents out = readInto(path, path, options, depths);
     out.depths = std::move(depths);
     return out;
 }
 
 RasterFileContents readRasterFile(const std::string& path, const RasterReadOptions& options, EditCellMatrix& cells) {
-    return readInto(path, options, cells);
+    checkFileForGdal(path);
+    if (detail::readsInReaderProcess()) return detail::readInReaderProcess(path, options, cells);
+    return readInto(path, path, options, cells);
 }
+
+namespace detail {
+
+RasterFileContents readRasterFileHere(const std::string& path, const RasterReadOptions& options,
+                                      const std::function<void(int, int)>& sized) {
+    checkFileForGdal(path);
+    FloatMatrix depths;
+    RasterFileContents out = readInto(path, path, options, depths, -1, sized);
+    out.depths = std::move(depths);
+    return out;
+}
+
+RasterFileContents readRasterDataset(const std::string& gdalName, const RasterReadOptions& options,
+                                     std::int64_t maxCells) {
+    FloatMatrix depths;
+    RasterFileContents out = readInto(gdalName, gdalName, options, depths, maxCells);
+    out.depths = std::move(depths);
+    return out;
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -341,6 +486,7 @@ bool looksLikeOurText(const std::string& path) {
 }  // namespace
 
 RasterReader rasterReaderFor(const std::string& path) {
+    requireFileName(path);
     if (looksLikeOurText(path)) return RasterReader::text;
     GdalMessages messages;
     GDALDriverH driver = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_RASTER, nullptr, nullptr);

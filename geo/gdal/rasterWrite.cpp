@@ -75,6 +75,13 @@ void writeRasterFile(const std::string& path, const FloatMatrix& depths, const G
     if (format.empty())
         fail("Cannot tell the raster format of " + quoted(path) +
              " from its name: use a name ending .tif, .tiff or .nc, or name a GDAL format");
+    // Formats that take no values of their own from us: a VRT copy would reference the
+    // scratch grid in memory, Zarr writes a folder of chunks, MEM a grid in memory only.
+    for (const char* unwritable : {"VRT", "Zarr", "MEM"})
+        if (EQUAL(format.c_str(), unwritable))
+            fail("Cannot write " + quoted(path) + " as " + quoted(format) +
+                 ": Depthforge writes grids as single files that hold their values (GTiff, netCDF, AAIGrid, ...), "
+                 "and a " + format + " copy would not read back");
     GDALDriverH driver = GDALGetDriverByName(format.c_str());
     if (!driver || !GDALGetMetadataItem(driver, GDAL_DCAP_RASTER, nullptr))
         fail("GDAL knows no raster format " + quoted(format));
@@ -141,6 +148,14 @@ void writeRasterFile(const std::string& path, const FloatMatrix& depths, const G
         if (!written) fail(messages.withDetail("Cannot write raster file " + quoted(path)));
         written.reset();  // closing flushes the last blocks
         if (messages.failed()) fail(messages.withDetail("Cannot write raster file " + quoted(path)));
+        // Read back before it takes anything's place: a driver that wrote a file without
+        // the grid (or none at all) is caught here, not by the user's next open.
+        DatasetHandle back(GDALOpenEx(scratch.file(fileName).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
+                                      nullptr, nullptr));
+        if (!back || GDALGetRasterXSize(back.get()) != ncols || GDALGetRasterYSize(back.get()) != nrows ||
+            GDALGetRasterCount(back.get()) < 1)
+            fail(messages.withDetail("Cannot write raster file " + quoted(path) + " as " + quoted(format) +
+                                     ": the file written does not read back as the grid"));
     }
 
     // Files beside the main one (a header, a world file) first, the main file last.

@@ -55,6 +55,11 @@ public:
     }
     void advance(std::size_t n) { used_ += n; }
 
+    // Writes out what is buffered: a target that cannot take the bytes (a full disk or
+    // device) fails here, so that a caller writing two files learns it before committing
+    // the other. Throws std::system_error on failure.
+    void writeOut() { flush(); }
+
     // Writes what is buffered, makes it durable and renames the new file over the target,
     // with the owner (where this process may set it) and permissions of the file it
     // replaces. Throws std::system_error on failure.

@@ -1,6 +1,10 @@
 #include "fileChecks.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+
+#include "errors.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -17,6 +21,93 @@ namespace geo {
 bool isValidFileName(std::string_view name) {
     if (name.empty()) return false;
     return name.find_first_of("\"*/:<>?\\|") == std::string_view::npos;
+}
+
+std::optional<std::string> notAFileName(std::string_view name) {
+    const std::string shown = "\"" + shownText(name, 60) + "\"";
+    std::size_t first = 0;
+    while (first < name.size() && (name[first] == ' ' || name[first] == '\t' || name[first] == '\r' || name[first] == '\n'))
+        ++first;
+    const std::string_view trimmedName = name.substr(first);
+    if (!trimmedName.empty() && trimmedName.front() == '<')
+        return shown + " is a document, not the name of a file: give the file that holds it";
+    // GDAL's virtual file systems, whichever separator Windows users type.
+    if (name.size() >= 4 && (name[0] == '/' || name[0] == '\\') && (name[1] | 0x20) == 'v' && (name[2] | 0x20) == 's' &&
+        (name[3] | 0x20) == 'i')
+        return shown + " names a file inside a format library's virtual file system, not a file: give the file itself";
+    // DRIVER:... and scheme://...: a word of two characters or more before a colon. One
+    // letter is a Windows drive.
+    std::size_t word = 0;
+    while (word < name.size() && (std::isalnum(static_cast<unsigned char>(name[word])) || name[word] == '_' ||
+                                  name[word] == '-' || name[word] == '+' || name[word] == '.'))
+        ++word;
+    if (word >= 2 && word < name.size() && name[word] == ':')
+        return shown + " is a connection string or address, not the name of a file; a file whose name holds a "
+                       "colon is read as ./NAME";
+    for (const char c : name)
+        if (c == '\0' || c == '\n' || c == '\r')
+            return shown + " holds a line break or a zero byte, which no file name here has";
+    return std::nullopt;
+}
+
+void requireFileName(std::string_view name) {
+    if (auto why = notAFileName(name)) throw Refusal(*why);
+}
+
+void requireReadableFile(const std::string& path) {
+    requireFileName(path);
+    if (auto why = notABoundedFile(path, UINT64_MAX)) throw Refusal(*why);
+}
+
+std::optional<std::string> notABoundedFile(const std::string& path, std::uint64_t most) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec) return std::nullopt;
+    const std::string shown = "\"" + shownText(path, 200) + "\"";
+    switch (status.type()) {
+        case fs::file_type::regular: {
+            const std::uintmax_t size = fs::file_size(path, ec);
+            if (!ec && size > most)
+                return shown + " is larger than " + std::to_string(most >> 20) + " MB, more than a file of this kind holds";
+            return std::nullopt;
+        }
+        case fs::file_type::fifo:
+            return std::nullopt;
+        case fs::file_type::directory:
+            return shown + " is a folder, not a file";
+        default:
+            return shown + " is a device, not a file";
+    }
+}
+
+namespace {
+
+// Where a write to path lands: its chain of symbolic links followed (a dangling link's
+// file is made where it points), then its folders resolved.
+std::filesystem::path whereWritten(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p(path);
+    for (int hop = 0; hop < 40 && fs::is_symlink(p, ec); ++hop) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    const fs::path resolved = fs::weakly_canonical(p, ec);
+    return ec ? fs::absolute(p, ec).lexically_normal() : resolved;
+}
+
+}  // namespace
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ea, eb;
+    if (fs::exists(a, ea) && fs::exists(b, eb)) {
+        std::error_code ec;
+        return fs::equivalent(a, b, ec) && !ec;
+    }
+    return whereWritten(a) == whereWritten(b);
 }
 
 bool isFileInUse(const std::string& path) {

@@ -564,6 +564,13 @@ void Rasterisation::checkGridSize(const Extents& extents, int targetLength) {
     if (static_cast<double>(nx) * static_cast<double>(ny) > static_cast<double>(kMaxGridNodes))
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + size +
                           " nodes, more than the " + num(kMaxGridNodes) + " an import can make");
+    // Within the node limit, a few bytes of points can still ask for gigabytes: the grid's
+    // working copies (heights in double, the imported depths, the editor's cells) are
+    // weighed against the memory there is before any of them is made.
+    constexpr double kBytesPerNode = 8 + 8 + 4 + 8;
+    const double needed = static_cast<double>(nx) * static_cast<double>(ny) * kBytesPerNode;
+    if (const std::uint64_t available = availableMemory(); available > 0 && needed > static_cast<double>(available))
+        throw outOfMemory(needed, "a grid of " + size + " nodes (target x or y length " + num(targetLength) + ")");
 }
 
 void Rasterisation::thinContours(ContourList& shapes, int targetLength, Progress& progress) {

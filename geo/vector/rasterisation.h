@@ -143,7 +143,8 @@ public:
     static Extents cloudExtents(const PointCloud& cloud);
     static Extents contourExtents(const ContourList& shapes);
     // Throws ImportError with the user's message when no grid can be made from data of
-    // these extents with this target length (see the top of this file).
+    // these extents with this target length (see the top of this file), and OutOfMemory
+    // when the grid's working copies need more memory than the system has available.
     static void checkGridSize(const Extents& extents, int targetLength);
     // The part of checkGridSize that needs no data: a target length of at least 2.
     static void checkTargetLength(int targetLength);

@@ -78,11 +78,12 @@ TEST_F(CliApply, TheLogNamesItsSourceAndItsSteps) {
     EXPECT_EQ(s["grid"]["columns"], 5);
     ASSERT_EQ(log["steps"].size(), 2u);
     // "Select all" of the 3 x 5 grid, also in map positions (the north-west corner
-    // column 0, row 0 lies at 1000, 2000 + 2 * 10).
+    // column 0, row 0 lies at 1000, 2000 + 3 * 10; corner [0,3] on the southern edge).
     EXPECT_EQ(log["steps"][0]["op"], "raise");
     EXPECT_EQ(log["steps"][0]["metres"], 10.0);
     EXPECT_EQ(log["steps"][0]["region"], nlohmann::json::parse("[[0,0],[5,0],[5,3],[0,3]]"));
-    EXPECT_EQ(log["steps"][0]["region_map"][0], nlohmann::json::parse("[1000.0,2020.0]"));
+    EXPECT_EQ(log["steps"][0]["region_map"][0], nlohmann::json::parse("[1000.0,2030.0]"));
+    EXPECT_EQ(log["steps"][0]["region_map"][3], nlohmann::json::parse("[1000.0,2000.0]"));
     EXPECT_EQ(log["steps"][1], nlohmann::json::parse(R"({"op":"rotate"})"));
 }
 

@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -384,6 +386,168 @@ TEST_F(CliFormats, EditLogsOfGdalRastersReplayAsTheyWereRead) {
         EXPECT_EQ(geo::coordinateSystemBeside(file(again)).epsg, geo::coordinateSystemBeside(file(c.out)).epsg);
     }
     EXPECT_EQ(geo::coordinateSystemBeside(file("again.asc")).epsg, 32630) << "the .prj of the last case";
+}
+
+// Rasters from strangers: a VRT gathers other files' bands and no more, a geotransform
+// that would make positions of infinity or steps no format writes back is refused, and a
+// format that would not read back is refused by name. Nothing is written.
+TEST_F(CliFormats, RastersFromStrangersAreRefusedInOurWords) {
+    fixtures::makeRaster(file("survey.tif"), survey("GTiff"));
+    write("hostname", "a file that is no raster\n");
+    auto vrt = [&](const std::string& name, const std::string& band) {
+        return write(name, "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\">\n" + band + "</VRTDataset>\n");
+    };
+    const std::string simple = "<SimpleSource><SourceFilename relativeToVRT=\"1\">SOURCE</SourceFilename>"
+                               "<SourceBand>1</SourceBand></SimpleSource>";
+    auto source = [&](const std::string& name) {
+        std::string s = simple;
+        return s.replace(s.find("SOURCE"), 6, name);
+    };
+    vrt("raw.vrt", "<VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\"><SourceFilename>" +
+                       file("hostname") + "</SourceFilename></VRTRasterBand>\n");
+    vrt("code.vrt", "<VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTDerivedRasterBand\">"
+                    "<PixelFunctionType>f</PixelFunctionType><PixelFunctionLanguage>Python</PixelFunctionLanguage>"
+                    "<PixelFunctionCode>import os</PixelFunctionCode>" + source("survey.tif") + "</VRTRasterBand>\n");
+    vrt("memory.vrt", "<VRTRasterBand dataType=\"Float32\" band=\"1\">" +
+                          source("MEM:::DATAPOINTER=0x1000,PIXELS=4,LINES=3,BANDS=1,DATATYPE=Float32") +
+                          "</VRTRasterBand>\n");
+    vrt("nested.vrt", "<VRTRasterBand dataType=\"Float32\" band=\"1\">" + source("memory.vrt") + "</VRTRasterBand>\n");
+    vrt("good.vrt", "<VRTRasterBand dataType=\"Float32\" band=\"1\">" + source("survey.tif") + "</VRTRasterBand>\n");
+
+    fixtures::RasterFixture tiny = survey("GTiff");
+    tiny.geotransform = {{0.0, 1e-320, 0.0, 0.0, 0.0, -1e-320}};
+    fixtures::makeRaster(file("denormal.tif"), tiny);
+    fixtures::RasterFixture far = survey("GTiff");
+    far.geotransform = {{1e308, 1e308, 0.0, 1e308, 0.0, -1e308}};
+    fixtures::makeRaster(file("overflow.tif"), far);
+
+    const std::string out = " '" + file("out.asc") + "'";
+    auto raster = [&](const std::string& name) { return "Raster file \"" + file(name) + "\""; };
+    const std::string geotransform =
+        " has a cell size of zero, too small or not a number, or a corner beyond any position, in its geotransform";
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a raw band over a file", "info '" + file("raw.vrt") + "'",
+         raster("raw.vrt") + " lays a raw band over the bytes of a file; Depthforge reads VRTs of other rasters' bands only"},
+        {"a derived band's code", "info '" + file("code.vrt") + "'",
+         raster("code.vrt") + " holds code for a derived band; Depthforge runs no code that comes in a file"},
+        {"a source in memory", "info '" + file("memory.vrt") + "'",
+         raster("memory.vrt") + " reads a source that is not a file: \"MEM:::DATAPOINTER=0x1000,PIXELS=4,LINES=3,"
+                                "BANDS=1,DATATYPE=F...\" is a connection string or address, not the name of a file; a "
+                                "file whose name holds a colon is read as ./NAME"},
+        {"a VRT of that VRT", "export '" + file("nested.vrt") + "'" + out,
+         "Raster file \"" + file("memory.vrt") + "\" reads a source that is not a file: \"MEM:::DATAPOINTER=0x1000,"
+         "PIXELS=4,LINES=3,BANDS=1,DATATYPE=F...\" is a connection string or address, not the name of a file; a "
+         "file whose name holds a colon is read as ./NAME"},
+        {"a step of 1e-320", "export '" + file("denormal.tif") + "'" + out, raster("denormal.tif") + geotransform},
+        {"a corner beyond a double", "render '" + file("overflow.tif") + "' '" + file("out.png") + "'",
+         raster("overflow.tif") + geotransform},
+        {"Zarr", "export '" + file("survey.tif") + "' '" + file("out.zarr") + "' --format Zarr",
+         "Cannot write \"" + file("out.zarr") + "\" as \"Zarr\": Depthforge writes grids as single files that hold "
+         "their values (GTiff, netCDF, AAIGrid, ...), and a Zarr copy would not read back"},
+        {"VRT as a copy", "export '" + file("survey.tif") + "' '" + file("out.vrt") + "' --format VRT",
+         "Cannot write \"" + file("out.vrt") + "\" as \"VRT\": Depthforge writes grids as single files that hold "
+         "their values (GTiff, netCDF, AAIGrid, ...), and a VRT copy would not read back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = names();
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "error: " + c.err + "\n");
+        EXPECT_EQ(names(), before);
+    }
+    const CliRun good = run("info --json '" + file("good.vrt") + "'");
+    ASSERT_EQ(good.code, 0) << good.err;
+    EXPECT_EQ(nlohmann::json::parse(good.out)["format"], "VRT");
+    EXPECT_EQ(nlohmann::json::parse(good.out)["rows"], 3);
+}
+
+// A classic NetCDF file of 160 bytes declaring one float variable of rows x columns:
+// the netCDF library takes its word for the size.
+std::string netCdfDeclaring(std::int32_t rows, std::int32_t columns) {
+    std::string b = "CDF\x01";
+    auto i32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto name = [&](const char* n) {
+        i32(1);
+        b += n;
+        b += std::string(3, '\0');
+    };
+    i32(0);              // records
+    i32(0x0A), i32(2);   // two dimensions
+    name("y"), i32(static_cast<std::uint32_t>(rows));
+    name("x"), i32(static_cast<std::uint32_t>(columns));
+    i32(0), i32(0);      // no global attributes
+    i32(0x0B), i32(1);   // one variable
+    name("z"), i32(2), i32(0), i32(1), i32(0), i32(0), i32(5);  // z(y, x), float
+    i32(0xFFFFFFFFu);    // its size: beyond what the header can say
+    i32(static_cast<std::uint32_t>(b.size() + 4));
+    return b + std::string(64, '\0');
+}
+
+// Files that made the format libraries crash or run away: read in the reader process,
+// they end in our one line naming the file, with nothing of the libraries' own text on
+// standard error. (A truncated BAG made the HDF5 library print its diagnostics.)
+TEST_F(CliFormats, FormatLibraryFailuresAreOurOneLine) {
+    write("huge.nc", netCdfDeclaring(100000, 100000));
+    fixtures::RasterFixture bag = survey("BAG");
+    bag.bands = {std::vector<double>(12, -5.0)};
+    bag.creationOptions = {"VAR_DATE=2024-01-01"};
+    fixtures::makeRaster(file("survey.bag"), bag);
+    std::string bytes = readAll(file("survey.bag"));
+    ASSERT_GT(bytes.size(), 4000u);
+    write("truncated.bag", bytes.substr(0, bytes.size() / 2));
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"a NetCDF of 10 billion declared cells", "info '" + file("huge.nc") + "'",
+         "error: Not enough memory: a grid of 100000 rows and 100000 columns needed 40 GB more"},
+        {"a truncated BAG", "export '" + file("truncated.bag") + "' '" + file("out.asc") + "'",
+         "error: Cannot open raster file \"" + file("truncated.bag") + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = names();
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind(c.starts, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find("HDF5"), std::string::npos) << r.err;
+        EXPECT_EQ(names(), before);
+    }
+    ASSERT_EQ(run("info '" + file("survey.bag") + "'").code, 0) << "the whole BAG reads";
+}
+
+// What a valid raster says: all no data is no fault of formatting, and two grids on the
+// same cells in different systems are compared with a warning.
+TEST_F(CliFormats, AllNoDataAndDifferentSystemsAreSaid) {
+    fixtures::RasterFixture empty = survey("GTiff");
+    empty.bands = {std::vector<double>(12, -9999.0)};
+    fixtures::makeRaster(file("empty.tif"), empty);
+    const CliRun none = run("info '" + file("empty.tif") + "'");
+    ASSERT_EQ(none.code, 0) << none.err;
+    EXPECT_EQ(none.err, "warning: Raster file \"" + file("empty.tif") + "\" holds no data: every cell of band 1 is no "
+                        "data\n");
+
+    fixtures::makeRaster(file("zone30.tif"), survey("GTiff"));
+    fixtures::RasterFixture east = survey("GTiff");
+    east.crs = "EPSG:32631";
+    fixtures::makeRaster(file("zone31.tif"), east);
+    const CliRun diff = run("diff '" + file("zone30.tif") + "' '" + file("zone31.tif") + "'");
+    ASSERT_EQ(diff.code, 0) << diff.err;
+    EXPECT_EQ(diff.err, "warning: A and B are in different coordinate systems (WGS 84 / UTM zone 30N (EPSG:32630) and "
+                        "WGS 84 / UTM zone 31N (EPSG:32631)): the grids are compared cell by cell as if they lay on "
+                        "the same ground\n");
+    EXPECT_EQ(run("diff '" + file("zone30.tif") + "' '" + file("zone30.tif") + "'").err, "");
 }
 
 #else

@@ -239,14 +239,18 @@ TEST_F(CliHostile, DamagedShapefilesAreRefusedInOurWords) {
     });
 }
 
-// Running out of memory says how much the work needed, never "std::bad_alloc".
+// Running out of memory says how much the work needed, never "std::bad_alloc"; a vector
+// import's grid is weighed against the memory there is before it is made.
 TEST_F(CliHostile, RunningOutOfMemorySaysHowMuch) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory takes no address-space limit";
     write("points.xyz", "0,0,1\n1000,0,2\n0,1000,3\n1000,1000,4\n");
     const CliRun r = run("grid --target 15000 " + quoted("points.xyz") + " " + quoted("out.asc"),
                          "LC_ALL=C; ulimit -v 1000000;");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("error: Not enough memory: a grid of 15000 x 15000 nodes needed 1.8 GB more, and ", 0), 0u)
+    EXPECT_EQ(r.err.rfind("error: Not enough memory: a grid of 15000 x 15000 nodes (target x or y length 15000) "
+                          "needed 6.3 GB more, and ",
+                          0),
+              0u)
         << r.err;
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
     EXPECT_FALSE(fs::exists(file("out.asc")));
@@ -339,6 +343,15 @@ TEST_F(CliHostile, OptionsThatAreNoNumbersAreCommandLineErrors) {
         {"diff's depth empty", "diff " + a + " " + a + " --max-depth ''", "--max-depth" + metres + "''"},
         {"a zone without its band", "info " + a + " --zone 30", zone("30")},
         {"grid's zone without its band", "grid " + quoted("points.xyz") + out + " --zone 5", zone("5")},
+        // Zones that are none: a band I or O, zone 0 or 61, two bands, no number.
+        {"band I", "info " + a + " --zone 30I", zone("30I")},
+        {"band O", "export " + a + out + " --zone 30O --degrees", zone("30O")},
+        {"zone 0", "info " + a + " --zone 0U", zone("0U")},
+        {"zone 61", "render " + a + " " + quoted("out.png") + " --zone 61U", zone("61U")},
+        {"two bands", "grid " + quoted("points.xyz") + out + " --zone 30UU", zone("30UU")},
+        {"nan", "diff " + a + " " + a + " --zone nan", zone("nan")},
+        // Leading zeros are decimal, so "010" is ten: beyond the nine decimals.
+        {"decimals 010", "export " + a + out + " --decimals 010", "--decimals: Value 10 not in range 0 to 9"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,9 +361,124 @@ TEST_F(CliHostile, OptionsThatAreNoNumbersAreCommandLineErrors) {
         EXPECT_EQ(r.err, "error: " + c.err + "\n");
         EXPECT_EQ(names(), before);
     }
-    // A zone with its band, and an invalid one of another form, keep the contract's way.
     EXPECT_EQ(run("info " + a + " --zone 30U").code, 0);
-    EXPECT_EQ(run("info " + a + " --zone 30I").code, 0);
+    EXPECT_EQ(run("info " + a + " --zone ' 30u '").code, 0);
+    // Leading zeros read as decimal for every whole-number option: band 010 is band 10
+    // and 08 band 8 (not octal 8, nor an error).
+    for (const auto& [band, says] : {std::pair{"010", "there is no band 10"}, std::pair{"08", "there is no band 8"}}) {
+        const CliRun r = run("info " + a + " --band " + band);
+        EXPECT_EQ(r.code, 1) << band;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run("export " + a + out + " --decimals 08").code, 0);
+    ASSERT_EQ(run("grid --target 4 --skip-rows 01 " + quoted("points.xyz") + out).code, 0);
+}
+
+// A FILE is a path to a file: connection strings of the format libraries, documents given
+// in its place, their virtual file systems and devices that never end are refused before
+// anything reads them (the in-memory driver's string used to read raw memory and crash).
+TEST_F(CliHostile, OnlyFilesAreFiles) {
+    write("a.asc", kGrid);
+    const std::string mem = "MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=1,DATATYPE=Float32";
+    const std::string out = " " + quoted("out.asc");
+    expectRefused({
+        {"the in-memory driver", "info '" + mem + "'",
+         "\"MEM:::DATAPOINTER=0x1000,PIXELS=100,LINES=100,BANDS=1,DATATY...\" is a connection string or address, "
+         "not the name of a file; a file whose name holds a colon is read as ./NAME"},
+        {"a subdataset name", "export NETCDF:a.nc:z" + out, "\"NETCDF:a.nc:z\" is a connection string..."},
+        {"an address", "info https://example.com/a.tif", "\"https://example.com/a.tif\" is a connection string..."},
+        {"an inline VRT", "info '<VRTDataset rasterXSize=1></VRTDataset>'",
+         "\"<VRTDataset rasterXSize=1></VRTDataset>\" is a document, not the name of a file: give the file that "
+         "holds it"},
+        {"a virtual file system", "info /vsizip/" + file("a.zip") + "/a.tif", "\"/vsizip/..."},
+        {"an endless device", "info /dev/zero", "\"/dev/zero\" is a device, not a file"},
+        {"a line break", "info $'a\\nb.asc'", "\"a\\nb.asc\" holds a line break or a zero byte, which no file name here has"},
+    });
+    // A name that holds a colon is a file when written as a path.
+    write("a:1.asc", kGrid);
+    EXPECT_EQ(run("info " + quoted("a:1.asc")).code, 0);
+}
+
+// No output may be an input or another output, whatever the spelling or link: refused
+// before any work, naming both; a command writing two files writes both or neither.
+TEST_F(CliHostile, NoOutputIsAnInput) {
+    write("a.asc", kGrid);
+    write("b.asc", kGrid);
+    ASSERT_EQ(run("export " + quoted("a.asc") + " " + quoted("o.asc") + " raise:1 --log-out " + quoted("log.json")).code,
+              0);
+    fs::create_symlink(file("a.asc"), file("link.asc"));
+    fs::create_hard_link(file("b.asc"), file("hard.asc"));
+    const std::string a = quoted("a.asc"), b = quoted("b.asc");
+    auto same = [&](const std::string& output, const std::string& outName, const std::string& input,
+                    const std::string& inName) {
+        return output + " \"" + file(outName) + "\" is the same file as " + input + " \"" + file(inName) +
+               "\": no output may be an input; nothing was written";
+    };
+    expectRefused({
+        {"--log-out over FILE", "export " + a + " " + quoted("n.asc") + " raise:1 --log-out " + a,
+         same("--log-out", "a.asc", "FILE", "a.asc")},
+        {"--log-out over OUT", "export " + a + " " + quoted("n.asc") + " raise:1 --log-out " + quoted("n.asc"),
+         "--log-out \"" + file("n.asc") + "\" is the same file as OUT \"" + file("n.asc") +
+             "\": each output needs a file of its own; nothing was written"},
+        {"diff's OUT over A", "diff " + a + " " + b + " " + a, same("OUT", "a.asc", "A", "a.asc")},
+        {"through a link", "diff " + a + " " + b + " " + quoted("link.asc"), same("OUT", "link.asc", "A", "a.asc")},
+        {"through a hard link", "decimate " + b + " " + quoted("hard.asc") + " --factor 2",
+         same("OUT", "hard.asc", "FILE", "b.asc")},
+        {"another spelling", "export " + a + " " + quoted("./a.asc"), same("OUT", "./a.asc", "FILE", "a.asc")},
+        {"apply's OUT over its log", "apply " + a + " " + quoted("log.json") + " " + quoted("log.json"),
+         same("OUT", "log.json", "LOG", "log.json")},
+        {"render over its FILE's world file", "render " + quoted("o.pgw") + " " + quoted("o.png"),
+         "the world file \"" + file("o.pgw") + "\" is the same file as FILE \"" + file("o.pgw") +
+             "\": no output may be an input; nothing was written"},
+    });
+    EXPECT_EQ(readAll(file("a.asc")), kGrid);
+    EXPECT_EQ(readAll(file("b.asc")), kGrid);
+
+    // A log that cannot be written: OUT is not written either.
+    const CliRun full = run("export " + a + " " + quoted("n.asc") + " raise:1 --log-out /dev/full");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_EQ(full.err, "error: Cannot write file \"/dev/full\": No space left on device\n");
+    EXPECT_FALSE(fs::exists(file("n.asc")));
+}
+
+// A log is read with a bound: a device that never ends and a file far larger than any
+// log are refused before they are read.
+TEST_F(CliHostile, LogsAreReadWithABound) {
+    write("a.asc", kGrid);
+    {
+        std::ofstream(file("huge.json"));
+    }
+    fs::resize_file(file("huge.json"), (std::uintmax_t{256} << 20) + 1);  // sparse: takes no disk
+    const std::string a = quoted("a.asc"), out = " " + quoted("out.asc");
+    expectRefused({
+        {"an endless device", "apply " + a + " /dev/zero" + out, "\"/dev/zero\" is a device, not a file: it is not an edit log"},
+        {"a file of 256 MB and a byte", "apply " + a + " " + quoted("huge.json") + out,
+         "\"" + file("huge.json") + "\" is larger than 256 MB, more than a file of this kind holds: it is not an edit log"},
+    });
+}
+
+// Texts we echo stay on our one line; a grid of one row or one cell exports whole.
+TEST_F(CliHostile, EchoedTextsKeepToOneLineAndSmallGridsExport) {
+    write("a.asc", kGrid);
+    expectRefused({
+        {"--subdataset", "info " + quoted("a.asc") + " --subdataset $'x\\ny'",
+         "The file " + file("a.asc") + " is a text grid holding one grid: there is no grid \"x\\ny\" to choose"},
+    });
+    // A file name in Latin-1: valid JSON with a replacement character, not the JSON
+    // library's own error.
+    write("caf\xe9.asc", kGrid);
+    const CliRun latin = run("info --json " + quoted("caf\xe9.asc"));
+    ASSERT_EQ(latin.code, 0) << latin.err;
+    EXPECT_EQ(nlohmann::json::parse(latin.out)["rows"], 2);
+    write("row.asc", "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n");
+    write("cell.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n5\n");
+    for (const char* name : {"row.asc", "cell.asc"}) {
+        const CliRun r = run("export " + quoted(name) + " " + quoted(std::string("out-") + name));
+        ASSERT_EQ(r.code, 0) << name << ": " << r.err;
+        const CliRun back = run("info --json " + quoted(std::string("out-") + name));
+        ASSERT_EQ(back.code, 0) << back.err;
+        EXPECT_EQ(nlohmann::json::parse(back.out)["cols"], std::string(name) == "row.asc" ? 3 : 1);
+    }
 }
 
 // Misleading messages: a folder named as the output, with or without its separator.

@@ -154,15 +154,16 @@ TEST_F(EditLogTest, RegionsInMapPositionsFollowTheGridThroughARotation) {
     source.dx = source.dy = 10;
     source.rows = 4;
     source.columns = 5;
-    // Cell corner (2, 1) of a 4-row grid: easting 1000 + 2 * 10, northing 2000 + (4 - 1 - 1) * 10.
+    // Cell corner (2, 1) of a 4-row grid, one row below its northern edge: easting
+    // 1000 + 2 * 10, northing 2000 + (4 - 1) * 10.
     EXPECT_EQ(editStepJson(ChangeHeight{1, {{2, 1}}}, source, 4),
-              R"({"op":"raise","metres":1.0,"region":[[2,1]],"region_map":[[1020.0,2020.0]]})");
+              R"({"op":"raise","metres":1.0,"region":[[2,1]],"region_map":[[1020.0,2030.0]]})");
     int rows = 4, columns = 5;
     sizeAfterStep(RotateClockwise{}, rows, columns);
     EXPECT_EQ(rows, 5);
     EXPECT_EQ(columns, 4);
     EXPECT_EQ(editStepJson(SetDepth{2, {{2, 1}}}, source, rows),
-              R"({"op":"set","depth":2.0,"region":[[2,1]],"region_map":[[1020.0,2030.0]]})");
+              R"({"op":"set","depth":2.0,"region":[[2,1]],"region_map":[[1020.0,2040.0]]})");
     // Without a header, positions as the xyz export writes them: column and minus row.
     source.georeferenced = false;
     EXPECT_EQ(editStepJson(ChangeHeight{-1, {{2, 1}}}, source, 4),
@@ -198,11 +199,20 @@ TEST_F(EditLogTest, FaultsOfALogAreRefusedWithTheirMessage) {
         {"unknown source", replaced("\"raster\"", "\"survey\""), "source.kind \"survey\""},
         {"separator", replaced("\"decimal_separator\": \".\"", "\"decimal_separator\": \";\""),
          "source.decimal_separator is neither"},
+        // A zone that is not one would replay without its re-gridding.
+        {"zone 99Z", replaced("\"zone\": \"30U\"", "\"zone\": \"99Z\""), "source.zone \"99Z\" is not a UTM zone"},
+        {"zone 30I", replaced("\"zone\": \"30U\"", "\"zone\": \"30I\""), "source.zone \"30I\" is not a UTM zone"},
+        // Our words, never the JSON library's, and on one line whatever the log holds.
+        {"a number beyond a double", replaced("\"size\": ", "\"size\": 1e999 + "), "a number too large"},
+        {"a syntax error", replaced("\"steps\"", "\"steps\" \"steps\""), "it is not JSON (it goes wrong at byte"},
+        {"a line break in an op", replaced("\"reset\"", "\"re\\nset\""), "steps[0].op \"re\\nset\" is not an edit"},
     };
     for (const Case& c : cases) {
         const std::string said = refusalOf(c.text);
         EXPECT_EQ(said.rfind(kMsgEditLogMalformed, 0), 0u) << c.name << ": " << said;
         EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+        EXPECT_EQ(said.find("json.exception"), std::string::npos) << c.name << ": " << said;
+        EXPECT_EQ(said.find('\n'), std::string::npos) << c.name << ": " << said;
     }
     // A region that is not a list of pairs, and a number where a whole one belongs.
     const std::string raise = editLogText(EditLog{source, {ChangeHeight{1, {{0, 0}, {1, 1}}}}});

@@ -108,6 +108,20 @@ TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
         EXPECT_FALSE(location.hasZone()) << "a partly typed zone clears it";
         QTest::keyClicks(zone, "u");
         EXPECT_EQ(location.zoneText(), "30U");
+        // A zone that is none is said, and the dialog does not close on it.
+        QLabel* problem = findIn<QLabel>(&d, "lbZoneInvalid");
+        QPushButton* ok = findIn<QPushButton>(&d, "btOK");
+        EXPECT_TRUE(problem->isHidden());
+        for (const char* none : {"30I", "0U", "61U", "30UU"}) {
+            zone->setText(none);
+            EXPECT_FALSE(location.hasZone()) << none;
+            EXPECT_FALSE(problem->isHidden()) << none;
+            EXPECT_NE(problem->text().indexOf(QString::fromLatin1(none)), -1) << none;
+            EXPECT_FALSE(ok->isEnabled()) << none;
+        }
+        zone->setText("30U");
+        EXPECT_TRUE(problem->isHidden());
+        EXPECT_TRUE(ok->isEnabled());
         EXPECT_FALSE(degrees->isChecked());
         degrees->click();
         EXPECT_TRUE(location.positionsInDegrees);

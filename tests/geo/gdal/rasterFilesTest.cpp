@@ -331,6 +331,40 @@ TEST(GdalRead, ErrorsNameTheFileOnOneLineAndGdalPrintsNothing) {
     }
 }
 
+// A reader process that a format library ends (a crash, an abort) or that gives no
+// answer: our one message naming the file, and the caller's grid as it was. The reader
+// here is a stand-in that ends as a library would end it.
+TEST(GdalReaderProcess, AReaderThatDiesBecomesOurMessage) {
+    TempFolder folder;
+    const std::string raster = folder.file("survey.tif");
+    fixtures::makeRaster(raster, utmRaster());
+    struct Case {
+        const char* name;
+        const char* script;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a crash", "kill -SEGV $$", "it ended the reader by signal 11"},
+        {"an abort", "kill -ABRT $$", "it ended the reader by signal 6"},
+        {"an exit of its own", "exit 7", "it ended the reader with code 7"},
+        {"no answer", "exit 0", "the reader gave no answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reader = folder.file("reader.sh");
+        fixtures::writeText(reader, std::string("#!/bin/sh\n") + c.script + "\n");
+        std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+        useRasterReaderProcess(reader);
+        EditCellMatrix cells(1, 2, EditCell{7.0f, 1.0f});
+        const std::string message = errorOf([&] { readRasterFile(raster, {}, cells); });
+        useRasterReaderProcess("");
+        EXPECT_EQ(message, "The format library failed reading \"" + raster + "\" (" + c.why +
+                               "); the file may be damaged, and nothing was loaded");
+        ASSERT_EQ(cells.rows(), 1);
+        EXPECT_EQ(cells(0, 1), (EditCell{7.0f, 1.0f})) << "the caller's grid is kept";
+    }
+}
+
 // What we write reads back exactly: values bit for bit (the smallest, largest and
 // awkward decimals included), no data, header and CRS; the files are what users expect
 // of the format.
@@ -547,7 +581,6 @@ TEST(GdalFormats, ReaderChoice) {
     const Case cases[] = {
         {tif, RasterReader::gdal},
         {nc, RasterReader::gdal},
-        {"NETCDF:\"" + nc + "\":Band1", RasterReader::gdal},
         {surferText, RasterReader::gdal},
         {asc, RasterReader::text},
         {semicolons, RasterReader::text},
@@ -561,6 +594,9 @@ TEST(GdalFormats, ReaderChoice) {
     EXPECT_EQ(rasterFormatForName("b.NC"), "netCDF");
     EXPECT_EQ(rasterFormatForName("b.asc"), "");
     EXPECT_EQ(rasterFormatForName("tif"), "");
+    // GDAL's own name of a grid in a file is a connection string, not a file: refused
+    // before GDAL sees it (the grid is chosen by --subdataset).
+    EXPECT_THROW(rasterReaderFor("NETCDF:\"" + nc + "\":Band1"), Refusal);
 }
 
 // An ESRI grid with its .prj, as GDAL writes it: the grid stays with our reader, the
