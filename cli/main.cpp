@@ -169,8 +169,11 @@ void readRangeOptions(CLI::App* cmd, const std::string& range, const std::string
 
 int main(int argc, char** argv) {
     // A file-size limit makes a write fail with an error instead of ending the program,
-    // so that the output is cleaned up and the previous file kept.
+    // so that the output is cleaned up and the previous file kept. Windows has no such
+    // limit: a write past a quota fails with an error there anyway.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // An interrupted write leaves no half-written file behind, whichever signal ends it. A
     // signal our parent has us ignore (a background job's interrupt) stays ignored.
     geo::removeTemporaryFilesOnSignals();

@@ -25,7 +25,9 @@ function(df_target_defaults target)
   target_compile_options(${target} PRIVATE ${DF_WARNINGS} -fno-fast-math)
 endfunction()
 
-find_package(GTest REQUIRED)
+if(NOT WIN32)
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 # df_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [QT])

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "atomicFileWriter.h"
+#include "buildFormats.h"
 #include "errors.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
@@ -38,11 +39,6 @@ std::string formatOfEnding(const std::string& path) {
     if (ending == ".tif" || ending == ".tiff") return "GTiff";
     if (ending == ".nc") return "netCDF";
     return "";
-}
-
-[[maybe_unused]] std::string needsGdal(const std::string& what) {
-    return what + " needs the GDAL component, which this build of Depthforge does not have (GDAL and PROJ were "
-                  "not found when it was built); ESRI ASCII grids, delimited matrices and xyz files work without it";
 }
 
 // The cells of a range of the grid, edits included; rows and columns beyond it left out.
@@ -148,7 +144,7 @@ std::optional<std::string> missingFormatSupport(const std::string& path) {
     else if (magic == std::string_view("\x89HDF", 4))
         kind = "an HDF5 or NetCDF-4 file";
     if (!kind) return std::nullopt;
-    return needsGdal("Reading " + path + ", " + kind + ",");
+    return msgNeedsGdal("Reading " + path + ", " + kind + ",");
 #endif
 }
 
@@ -300,7 +296,7 @@ namespace {
 std::string gdalFormatOrRefuse(const std::string& path, const GridSaveOptions& options) {
     const std::string rasterFormat = rasterFormatOfSave(path, options);
 #if !DF_HAVE_GDAL
-    if (!rasterFormat.empty()) throw Error(needsGdal("Writing the raster format " + rasterFormat));
+    if (!rasterFormat.empty()) throw Error(msgNeedsGdal("Writing the raster format " + rasterFormat));
 #endif
     return rasterFormat;
 }
