@@ -65,7 +65,28 @@ void unregisterTemporary(const std::string& path) {
 }
 
 #ifdef _WIN32
-int openFile(const std::string& path, int flags, int mode) { return ::_open(path.c_str(), flags | _O_BINARY, mode); }
+// Opened sharing its deletion: Windows removes no file that is open otherwise, and the
+// interrupt handler must be able to remove the new file while its writer holds it.
+int openFile(const std::string& path, int flags, int) {
+    const DWORD disposition = (flags & O_CREAT) ? ((flags & O_EXCL) ? CREATE_NEW : OPEN_ALWAYS) : OPEN_EXISTING;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+            case ERROR_FILE_EXISTS:
+            case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+            case ERROR_DISK_FULL: errno = ENOSPC; break;
+            case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
+            default: errno = EACCES;
+        }
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(h);
+    return fd;
+}
 int closeFile(int fd) { return ::_close(fd); }
 long writeFile(int fd, const char* p, std::size_t n) {
     return ::_write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
@@ -73,8 +94,19 @@ long writeFile(int fd, const char* p, std::size_t n) {
 int syncFile(int fd) { return ::_commit(fd); }
 int processId() { return ::_getpid(); }
 int removeFile(const char* path) { return ::_unlink(path); }
+// Another program that holds the old file open without sharing its deletion keeps the
+// new one from taking its place. Virus scanners and indexers hold a new file for a
+// moment: a short wait lets them go; a program that keeps it open is named in the error.
+constexpr int kHeldOpen = -1;
 int replaceFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : EACCES;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION)
+            return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EACCES;
+        if (attempt == 20) return GetFileAttributesA(to.c_str()) == INVALID_FILE_ATTRIBUTES ? EACCES : kHeldOpen;
+        Sleep(50);
+    }
 }
 #else
 int openFile(const std::string& path, int flags, int mode) { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }
@@ -284,7 +316,15 @@ void AtomicFileWriter::commit() {
         if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(temp_.c_str(), attributes);
     }
 #endif
-    if (const int e = replaceFile(temp_, where_.path); e != 0) fail(e);
+    if (const int e = replaceFile(temp_, where_.path); e != 0) {
+#ifdef _WIN32
+        if (e == kHeldOpen)
+            throw std::system_error(EBUSY, std::generic_category(),
+                                    "Cannot write file \"" + target_ + "\": another program holds it open, so it was "
+                                    "kept as it was");
+#endif
+        fail(e);
+    }
     committed_ = true;
 }
 
