@@ -7,6 +7,7 @@
 
 #include "atomicFileWriter.h"
 #include "depthImage.h"
+#include "filePaths.h"
 #include "labelFont.h"
 #include "numberText.h"
 #include "pngWriter.h"
@@ -85,9 +86,9 @@ int runRender(const RenderOptions& o) {
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
     geo::EditCellMatrix& grid = d.data.grid.matrix;
-    std::filesystem::path pgw(o.out);
+    std::filesystem::path pgw = geo::toPath(o.out);
     pgw.replace_extension(".pgw");
-    const bool worldFile = d.data.header.isEsri && !geo::isStandardStream(o.out) && pgw != std::filesystem::path(o.out);
+    const bool worldFile = d.data.header.isEsri && !geo::isStandardStream(o.out) && pgw != geo::toPath(o.out);
     const std::string world = worldFile ? worldFileText(d.data.header, grid.rows()) : std::string();
 
     geo::PixelImage picture;
@@ -119,7 +120,7 @@ int runRender(const RenderOptions& o) {
     png.finish();
     file.commit();
     if (worldFile) {
-        geo::AtomicFileWriter out(pgw.string());
+        geo::AtomicFileWriter out(geo::fromPath(pgw));
         out.write(world);
         out.commit();
     }

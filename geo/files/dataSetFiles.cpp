@@ -13,6 +13,7 @@
 #include "atomicFileWriter.h"
 #include "buildFormats.h"
 #include "errors.h"
+#include "filePaths.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
 #include "userMessages.h"
@@ -35,7 +36,7 @@ std::string lowerAscii(std::string s) {
 
 // The format a name's ending chooses, as the GDAL component chooses it.
 std::string formatOfEnding(const std::string& path) {
-    const std::string ending = lowerAscii(std::filesystem::path(path).extension().string());
+    const std::string ending = lowerAscii(fromPath(toPath(path).extension()));
     if (ending == ".tif" || ending == ".tiff") return "GTiff";
     if (ending == ".nc") return "netCDF";
     return "";
@@ -77,8 +78,8 @@ GridFileHeader fileHeaderOf(const RasterHeader& header, const CellRange& range, 
 // The .prj beside an ESRI grid written to path, for a known system.
 void writePrjBeside(const std::string& path, const RasterHeader& header, Messages& messages) {
     if (!header.isEsri || !header.crs.known() || isStandardStream(path)) return;
-    std::filesystem::path prj(path);
-    if (lowerAscii(prj.extension().string()) == ".prj") return;  // the grid itself has the name
+    std::filesystem::path prj = toPath(path);
+    if (lowerAscii(fromPath(prj.extension())) == ".prj") return;  // the grid itself has the name
     prj.replace_extension(".prj");
     std::string text;
     try {
@@ -87,7 +88,7 @@ void writePrjBeside(const std::string& path, const RasterHeader& header, Message
         messages.information("No .prj file was written beside " + path + ": " + e.what());
         return;
     }
-    AtomicFileWriter out(prj.string());
+    AtomicFileWriter out(fromPath(prj));
     out.write(text);
     out.commit();
 }

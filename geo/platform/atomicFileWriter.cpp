@@ -22,6 +22,7 @@
 
 #include "errors.h"
 #include "fileChecks.h"
+#include "filePaths.h"
 #include "userMessages.h"
 
 namespace geo {
@@ -152,14 +153,14 @@ OutputTarget resolveOutputTarget(const std::string& target) {
         out.descriptor = 1;
         return out;
     }
-    fs::path path(target);
+    fs::path path = toPath(target);
     std::error_code ec;
     // The chain of links, each relative to the folder of the link that names it.
     for (int hops = 0;; ++hops) {
 #ifndef _WIN32
         if (const std::optional<int> fd = ownDescriptor(path)) {
             out.kind = OutputTarget::Kind::descriptor;
-            out.path = path.string();
+            out.path = fromPath(path);
             out.descriptor = *fd;
             return out;
         }
@@ -170,7 +171,7 @@ OutputTarget resolveOutputTarget(const std::string& target) {
         if (ec) failFor(target, ec.value());
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    out.path = path.string();
+    out.path = fromPath(path);
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {
         out.kind = OutputTarget::Kind::newFile;
@@ -222,16 +223,22 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, std::size_t buffer
         case Kind::newFile:
             break;
     }
-    const fs::path path(where_.path);
+    const fs::path path = toPath(where_.path);
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    // Room for the marks around the name within the system's 255-byte limit.
-    const std::string name = path.filename().string().substr(0, 200);
+    // Room for the marks around the name within the system's 255-byte limit, cut where a
+    // character begins.
+    std::string name = fromPath(path.filename());
+    if (name.size() > 200) {
+        std::size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
     // A replacement is private until it takes the old file's place with its permissions; a
     // new file gets the usual ones (the umask applies).
     const int mode = where_.kind == Kind::replaceFile ? 0600 : 0666;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = (dir / ("." + name + "." + std::to_string(processId()) + "." + std::to_string(gSerial++) + ".tmp"))
-                    .string();
+        temp_ = fromPath(dir / toPath("." + name + "." + std::to_string(processId()) + "." +
+                                      std::to_string(gSerial++) + ".tmp"));
         // Known to the signal handler before it exists: a signal that comes as the file is
         // made must find it.
         registerTemporary(temp_);

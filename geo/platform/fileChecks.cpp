@@ -1,5 +1,7 @@
 #include "fileChecks.h"
 
+#include "filePaths.h"
+
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -91,7 +93,7 @@ std::string localAppDataFolder() {
         }
         CoTaskMemFree(known);
         std::error_code ec;
-        if (folder.empty()) folder = std::filesystem::temp_directory_path(ec).string();
+        if (folder.empty()) folder = fromPath(std::filesystem::temp_directory_path(ec));
     }
     while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
     return folder;

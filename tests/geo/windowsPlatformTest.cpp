@@ -164,12 +164,14 @@ TEST(WindowsFiles, NonAsciiPaths) {
         fs::create_directories(fs::path(path).parent_path(), ec);
         ASSERT_FALSE(ec) << ec.message();
         writeGrid(path);
-        TextReader text(path);
-        EXPECT_EQ(std::string(text.text()), kWritten);
-        DataSet data;
-        CollectedMessages messages;
-        loadRasterText(text, RasterLoadOptions{}, data, noProgress(), noProgress(), messages);
-        EXPECT_EQ(data.grid.valueAt(1, 1), 4.0f);
+        {
+            TextReader text(path);
+            EXPECT_EQ(std::string(text.text()), kWritten);
+            DataSet data;
+            CollectedMessages messages;
+            loadRasterText(text, RasterLoadOptions{}, data, noProgress(), noProgress(), messages);
+            EXPECT_EQ(data.grid.valueAt(1, 1), 4.0f);
+        }
         writeGrid(path);  // replacing it too
         EXPECT_EQ(readAll(path), kWritten);
     }

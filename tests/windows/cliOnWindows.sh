@@ -14,7 +14,8 @@ cp "$SRC"/tests/data/grid/*.asc "$SRC"/tests/data/grid/*.tsv "$SRC"/data/GB-IRL.
 cd "$WORK" || exit 1
 # Both programs run in the fixtures' folder on the same relative names, so that the texts
 # they print (which name the files) can be compared byte for byte.
-export LC_ALL=C
+# A UTF-8 locale: Wine makes the Linux names of files in its character set.
+export LC_ALL=C.UTF-8
 
 passed=0 failed=0
 pass() { passed=$((passed + 1)); echo "ok: $1"; }
@@ -69,10 +70,15 @@ same export-set-xyz export salish_topobathy_dxdy.asc @set.xyz --xyz --range 0:20
 same export-semicolon export volcano_maungawhau.tsv @volcano.csv --range 10:50,5:40 mirror-ns raise:3
 same export-regional export GB-IRL.csv @regional.csv --regional-numbers lower:1.5
 same decimate decimate luxembourg_elev_nodata.asc @reduced.asc --factor 3
-same grid-xyz grid mass_topo_survey.xyz @grid.asc --target 120
-same grid-xyz-points grid mass_topo_survey.xyz @points.xyz --target 60 --xyz --flip
+same grid-xyz grid mass_topo_survey.xyz @grid.asc --target 120 --skip-rows 1
+same grid-xyz-points grid mass_topo_survey.xyz @points.xyz --target 60 --xyz --flip --skip-rows 1
 same diff-json diff luxembourg_elev_nodata.asc @whole.asc --json
-same diff-grid diff volcano_maungawhau.tsv @volcano.csv @change.csv
+same export-volcano export volcano_maungawhau.tsv @volcano-raised.csv --region "10,10;50,12;45,40;8,35" raise:3
+same diff-grid diff volcano_maungawhau.tsv @volcano-raised.csv @change.csv --region "0,0;40,0;40,60;0,60"
+
+# A file replaced by the grid read from it: the program lets go of it before it writes.
+cp volcano_maungawhau.tsv linux/in-place.tsv && cp volcano_maungawhau.tsv windows/in-place.tsv
+same in-place export @in-place.tsv @in-place.tsv raise:2
 
 # Standard input and output are binary: a grid piped in and out keeps its bytes, on
 # Windows as on Linux (no CR LF for LF, no Ctrl+Z as the end of the text).

@@ -29,6 +29,9 @@ for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command 
 done
 [ -n "$WINE" ] || skip "Wine is not installed (Debian package wine64)"
 
+# Wine names files on the Linux side in the locale's character set: a UTF-8 one, so that
+# names outside ASCII can be made (Windows has no such limit).
+export LC_ALL=C.UTF-8
 # A prefix of our own in the build folder; no Mono or Gecko installers, no debug chatter.
 export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
