@@ -42,6 +42,18 @@ fi
 timeout 120 "$WINE" "$BUILD/cli/depthforge-cli.exe" --version >"$BUILD/wine-probe.log" 2>&1 ||
   skip "Wine cannot run a Windows program on this machine (see $BUILD/wine-probe.log)"
 
+# The package: made from this build, and its program runs.
+bash "$ROOT/packaging/windows/package-win.sh" "$BUILD"
+rm -rf "$BUILD/package-check" && mkdir -p "$BUILD/package-check"
+(cd "$BUILD/package-check" && cmake -E tar xf "$BUILD"/depthforge-cli-*-windows-x64.zip)
+packaged=$(echo "$BUILD"/package-check/*/depthforge-cli.exe)
+if [ "$(timeout 120 "$WINE" "$packaged" --version | tr -d '\r')" != \
+     "$(timeout 120 "$WINE" "$BUILD/cli/depthforge-cli.exe" --version | tr -d '\r')" ]; then
+  echo "FAILED: the packaged depthforge-cli.exe does not run as the built one does"
+  exit 1
+fi
+echo "The package's depthforge-cli.exe runs."
+
 cd "$BUILD"
 # Wine now and then fails to create a process under load ("Internal error") where Windows
 # would not; a test that fails that way gets two more tries, a real fault fails all three.
