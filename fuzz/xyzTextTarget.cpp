@@ -24,10 +24,11 @@ struct Quiet : geo::Messages {
 void importAndWrite(const geo::TextReader& text, int skip, bool xyzOrder, geo::NumberFormat format) {
     Quiet quiet;
     geo::DataSet data;
+    geo::ImportLocation location;
     try {
         const geo::ImportRaster raster =
             geo::rasteriseXyzText(text, 24, skip, xyzOrder, format, geo::noProgress(), quiet);
-        const geo::ImportedGrid imported = geo::finishImport(raster, 24, data.location, format);
+        const geo::ImportedGrid imported = geo::finishImport(raster, 24, location, format);
         if (!geo::takeOverImport(imported, data.grid.matrix, data.header, quiet)) return;
     } catch (const geo::Error&) {
         return;

@@ -88,4 +88,10 @@ bool isProjected(const CoordinateSystem& crs) {
     return srs && OSRIsProjected(srs.get());
 }
 
+bool isGeographic(const CoordinateSystem& crs) {
+    detail::GdalMessages messages;
+    detail::SpatialReferenceHandle srs = detail::spatialReferenceOf(crs);
+    return srs && OSRIsGeographic(srs.get());
+}
+
 }  // namespace geo

@@ -37,5 +37,7 @@ std::string coordinateSystemName(const CoordinateSystem& crs);
 // True for a projected system (positions in metres or feet on a map projection), false
 // for a geographic one, an unknown one or one GDAL cannot read.
 bool isProjected(const CoordinateSystem& crs);
+// True for a geographic system (longitude and latitude).
+bool isGeographic(const CoordinateSystem& crs);
 
 }  // namespace geo

@@ -200,8 +200,8 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
     const CliRun exported = run("export --zone 10U --degrees '" + f + "' '" + file("metres.asc") + "'");
     ASSERT_EQ(exported.code, 0) << exported.err;
     const std::string text = readAll(file("metres.asc"));
-    const std::string dx = "dx           " + geo::floatToText(degrees["dx"].get<float>(), geo::NumberFormat{}) + "\r\n";
-    const std::string dy = "dy           " + geo::floatToText(degrees["dy"].get<float>(), geo::NumberFormat{}) + "\r\n";
+    const std::string dx = "dx           " + geo::exactFloatText(degrees["dx"].get<double>(), geo::NumberFormat{}) + "\r\n";
+    const std::string dy = "dy           " + geo::exactFloatText(degrees["dy"].get<double>(), geo::NumberFormat{}) + "\r\n";
     EXPECT_NE(text.find(dx), std::string::npos) << text.substr(0, 200);
     EXPECT_NE(text.find(dy), std::string::npos) << text.substr(0, 200);
     EXPECT_EQ(text.find("cellsize"), std::string::npos);
