@@ -6,6 +6,7 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_BENCH ?= build-bench
 BUILD_LAUNCHER_WIN ?= build-launcher-win
+BUILD_WIN  ?= build-win
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
@@ -19,14 +20,17 @@ DEPS := cmake ninja-build g++ pkg-config make \
         libgdal-dev libproj-dev \
         libgtest-dev libgmock-dev
 # Tools only the tests use: a virtual display for the smoke test, the Windows
-# cross-build of the launcher with Wine to run its tests, clang with its runtime
-# libraries (libFuzzer, the sanitizers) for the fuzz targets, and GDAL's programs
-# (gdal_contour, ogrinfo) that the CLI's isobaths are checked against.
+# cross-build of the launcher, the core and the CLI (MinGW-w64 with its static zlib) with
+# Wine to run their tests, clang with its runtime libraries (libFuzzer, the sanitizers)
+# for the fuzz targets, and GDAL's programs (gdal_contour, ogrinfo) that the CLI's
+# isobaths are checked against.
 TEST_DEPS := xvfb xauth xdotool imagemagick fonts-dejavu-core gdal-bin \
-        g++-mingw-w64-x86-64-posix wine64 \
+        g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 \
         clang libclang-rt-dev
 # The Debian package is made by CPack; dpkg-shlibdeps (dpkg-dev) finds its dependencies.
 PACKAGE_DEPS := dpkg-dev file
+# The Windows zip: the cross-build's tools, and groff for the manual as text.
+PACKAGE_WIN_DEPS := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev binutils-mingw-w64-x86-64 groff-base
 # Extra packages for `make bench` only (the peer tools and the measuring tools).
 BENCH_DEPS := gdal-bin time libbenchmark-dev python3
 
@@ -72,11 +76,25 @@ test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
 	$(MAKE) test-launcher-win
+	$(MAKE) test-win
 
 # The launcher cross-built for Windows (MinGW-w64), its tests run under Wine where Wine starts.
 .PHONY: test-launcher-win
 test-launcher-win: test-deps
 	JOBS=$(JOBS) bash launcher/test-win.sh $(BUILD_LAUNCHER_WIN)
+
+# The core and the CLI cross-built for Windows into $(BUILD_WIN)/ (cli/depthforge-cli.exe),
+# their tests run under Wine where Wine starts, the CLI's compared with the Linux build's.
+.PHONY: test-win package-win
+test-win: test-deps build
+	JOBS=$(JOBS) bash tests/windows/test-win.sh $(BUILD_WIN) $(BUILD)/cli/depthforge-cli
+
+# A zip of depthforge-cli.exe with its manual and licences, in $(BUILD_WIN)/.
+package-win: deps
+	$(call install_missing,$(PACKAGE_WIN_DEPS))
+	cmake -S . -B $(BUILD_WIN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target depthforge-cli
+	bash packaging/windows/package-win.sh $(BUILD_WIN)
 
 # The fuzz targets built with clang and libFuzzer into $(BUILD_FUZZ)/, each run for
 # FUZZ_SECONDS (FUZZ_TARGETS: some of them); what they find stays in fuzz/found/.
@@ -113,4 +131,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_LAUNCHER_WIN) $(BUILD_FUZZ) bench/out
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_LAUNCHER_WIN) $(BUILD_WIN) $(BUILD_FUZZ) bench/out

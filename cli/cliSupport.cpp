@@ -22,6 +22,7 @@
 #include "atomicFileWriter.h"
 #include "errors.h"
 #include "fileChecks.h"
+#include "filePaths.h"
 #include "rasterProbe.h"
 #include "textReader.h"
 
@@ -83,7 +84,7 @@ StandardInputCopy::StandardInputCopy() {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::temp_directory_path(ec);
-    path_ = (folder / ("depthforge-stdin-" + std::to_string(::getpid()))).string();
+    path_ = geo::fromPath(folder / ("depthforge-stdin-" + std::to_string(::getpid())));
     gScratchPath = path_;
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
@@ -168,8 +169,9 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
     // to a file that every reader can open).
     std::error_code ec;
     std::optional<geo::TextReader> stream;
-    if (!std::filesystem::is_regular_file(path, ec) && std::filesystem::exists(path, ec) &&
-        !std::filesystem::is_directory(path, ec))
+    const std::filesystem::path file = geo::toPath(path);
+    if (!std::filesystem::is_regular_file(file, ec) && std::filesystem::exists(file, ec) &&
+        !std::filesystem::is_directory(file, ec))
         stream.emplace(path);
     const bool gdal = !stream && geo::readsThroughGdal(path);
     if (stream) {

@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "atomicFileWriter.h"
 #include "dataSetFiles.h"
 #include "errors.h"
@@ -191,13 +196,23 @@ void readRangeOptions(CLI::App* cmd, const std::string& range, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Grids, JSON and xyz go out and come in byte for byte as on Linux: no LF turned into
+    // CR LF on the way out, no CR LF into LF or Ctrl+Z taken as the end on the way in.
+    // Standard error stays a text stream for the person reading it.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     // Rasters of the format libraries are read in a process of this program: a library
     // that crashes on a damaged file ends that process, not this one. Its diagnostics are
     // dropped: standard error carries our lines only.
     if (const std::optional<int> readerExit = geo::startRasterReading(argc, argv)) return *readerExit;
     // A file-size limit makes a write fail with an error instead of ending the program,
-    // so that the output is cleaned up and the previous file kept.
+    // so that the output is cleaned up and the previous file kept. Windows has no such
+    // limit: a write past a quota fails with an error there anyway.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // An interrupted write leaves no half-written file behind, whichever signal ends it. A
     // signal our parent has us ignore (a background job's interrupt) stays ignored.
     geo::removeTemporaryFilesOnSignals();

@@ -8,6 +8,7 @@
 
 #include "atomicFileWriter.h"
 #include "depthImage.h"
+#include "filePaths.h"
 #include "labelFont.h"
 #include "numberText.h"
 #include "pngWriter.h"
@@ -81,15 +82,15 @@ std::string worldFileText(const geo::RasterHeader& h, int rows) {
 }
 
 int runRender(const RenderOptions& o) {
-    std::filesystem::path pgw(o.out);
+    std::filesystem::path pgw = geo::toPath(o.out);
     pgw.replace_extension(".pgw");
     requireOutputsApart({{"FILE", o.raster.file}},
-                        {{"OUT", o.out}, {"the world file", geo::isStandardStream(o.out) ? "" : pgw.string()}});
+                        {{"OUT", o.out}, {"the world file", geo::isStandardStream(o.out) ? "" : geo::fromPath(pgw)}});
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
     geo::EditCellMatrix& grid = d.data.grid.matrix;
-    const bool worldFile = d.data.header.isEsri && !geo::isStandardStream(o.out) && pgw != std::filesystem::path(o.out);
+    const bool worldFile = d.data.header.isEsri && !geo::isStandardStream(o.out) && pgw != geo::toPath(o.out);
     const std::string world = worldFile ? worldFileText(d.data.header, grid.rows()) : std::string();
 
     geo::PixelImage picture;
@@ -125,7 +126,7 @@ int runRender(const RenderOptions& o) {
     // place, and put beside it after.
     std::optional<geo::AtomicFileWriter> worldOut;
     if (worldFile) {
-        worldOut.emplace(pgw.string());
+        worldOut.emplace(geo::fromPath(pgw));
         worldOut->write(world);
         worldOut->writeOut();
     }

@@ -9,7 +9,7 @@ BUILD=${1:-build-launcher-win}
 JOBS=${JOBS:-2}
 
 cmake -S "$HERE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$HERE/cmake/mingw-w64.cmake"
+  -DCMAKE_TOOLCHAIN_FILE="$HERE/../cmake/mingw-w64.cmake"
 cmake --build "$BUILD" -j "$JOBS"
 BUILD=$(cd "$BUILD" && pwd)
 echo "Windows launcher built: $BUILD/bin/launcher.exe"

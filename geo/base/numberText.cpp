@@ -11,7 +11,12 @@
 #include <cstring>
 #include <iterator>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <langinfo.h>
 #include <locale.h>
 #endif
@@ -194,6 +199,11 @@ NumberFormat numberFormatFromEnvironment() {
         const char* v = std::getenv(var);
         if (v && *v) return {decimalSeparatorForLocaleName(v)};
     }
+#ifdef _WIN32
+    // Windows keeps the user's number format in the regional settings, not in variables.
+    wchar_t sep[4] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, sep, 4) > 0 && sep[0] == L',') return {','};
+#endif
     return {};
 }
 

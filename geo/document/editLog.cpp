@@ -1,5 +1,12 @@
 #include "editLog.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -15,6 +22,7 @@
 #include "atomicFileWriter.h"
 #include "errors.h"
 #include "fileChecks.h"
+#include "filePaths.h"
 #include "programVersion.h"
 #include "userMessages.h"
 #include "utm.h"
@@ -316,7 +324,7 @@ EditLogSource readSource(const Json& j) {
     return s;
 }
 
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string fileName(const std::string& path) { return fromPath(toPath(path).filename()); }
 
 }  // namespace
 
@@ -355,7 +363,7 @@ EditLogSource vectorSource(const VectorImportSettings& settings, const LocationC
     s.files.push_back({settings.path, {}});
     if (settings.shapefile) {
         // The attribute table may be spelt in capitals beside a lower-case .shp.
-        const std::filesystem::path shp(settings.path);
+        const std::filesystem::path shp = toPath(settings.path);
         for (const char* ext : {".shx", ".dbf"}) {
             std::filesystem::path sibling = std::filesystem::path(shp).replace_extension(ext);
             std::error_code ec;
@@ -365,7 +373,16 @@ EditLogSource vectorSource(const VectorImportSettings& settings, const LocationC
                 const std::filesystem::path other = std::filesystem::path(shp).replace_extension(upper);
                 if (std::filesystem::exists(other, ec)) sibling = other;
             }
-            s.files.push_back({sibling.string(), {}});
+#ifdef _WIN32
+            // Windows finds either spelling under the other: the log names the one on disk,
+            // as a system that tells them apart will look for it.
+            WIN32_FIND_DATAA found;
+            if (HANDLE h = FindFirstFileA(fromPath(sibling).c_str(), &found); h != INVALID_HANDLE_VALUE) {
+                sibling.replace_filename(toPath(found.cFileName));
+                FindClose(h);
+            }
+#endif
+            s.files.push_back({fromPath(sibling), {}});
         }
     }
     for (SourceFile& f : s.files) f.fingerprint = fingerprintFile(f.path, progress);
@@ -473,9 +490,7 @@ void writeEditLogFile(const std::string& path, std::string_view text) {
 std::vector<std::string> sourceFilePaths(const EditLogSource& source, const std::string& mainPath) {
     std::vector<std::string> paths{mainPath};
     for (std::size_t k = 1; k < source.files.size(); ++k)
-        paths.push_back(std::filesystem::path(mainPath)
-                            .replace_extension(std::filesystem::path(source.files[k].path).extension())
-                            .string());
+        paths.push_back(fromPath(toPath(mainPath).replace_extension(toPath(source.files[k].path).extension())));
     return paths;
 }
 
@@ -483,7 +498,7 @@ void checkSourceFiles(const EditLogSource& source, const std::string& mainPath, 
     const std::vector<std::string> paths = sourceFilePaths(source, mainPath);
     for (std::size_t k = 0; k < paths.size(); ++k) {
         std::error_code ec;
-        const auto size = std::filesystem::file_size(paths[k], ec);
+        const auto size = std::filesystem::file_size(toPath(paths[k]), ec);
         if (ec) throw std::system_error(ec, "Cannot read file \"" + paths[k] + "\"");
         if (size != source.files[k].fingerprint.size)
             throw Refusal(msgNotTheSourceFile(paths[k], fileName(source.files[k].path)));

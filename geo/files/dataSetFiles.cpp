@@ -16,8 +16,10 @@
 #include <fmt/format.h>
 
 #include "atomicFileWriter.h"
+#include "buildFormats.h"
 #include "errors.h"
 #include "fileChecks.h"
+#include "filePaths.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
 #include "userMessages.h"
@@ -41,15 +43,10 @@ std::string lowerAscii(std::string s) {
 
 // The format a name's ending chooses, as the GDAL component chooses it.
 std::string formatOfEnding(const std::string& path) {
-    const std::string ending = lowerAscii(std::filesystem::path(path).extension().string());
+    const std::string ending = lowerAscii(fromPath(toPath(path).extension()));
     if (ending == ".tif" || ending == ".tiff") return "GTiff";
     if (ending == ".nc") return "netCDF";
     return "";
-}
-
-[[maybe_unused]] std::string needsGdal(const std::string& what) {
-    return what + " needs the GDAL component, which this build of Depthforge does not have (GDAL and PROJ were "
-                  "not found when it was built); ESRI ASCII grids, delimited matrices and xyz files work without it";
 }
 
 // The cells of a range of the grid, edits included; rows and columns beyond it left out.
@@ -88,8 +85,8 @@ GridFileHeader fileHeaderOf(const RasterHeader& header, const CellRange& range, 
 // The .prj beside an ESRI grid written to path, for a known system.
 void writePrjBeside(const std::string& path, const RasterHeader& header, Messages& messages) {
     if (!header.isEsri || !header.crs.known() || isStandardStream(path)) return;
-    std::filesystem::path prj(path);
-    if (lowerAscii(prj.extension().string()) == ".prj") return;  // the grid itself has the name
+    std::filesystem::path prj = toPath(path);
+    if (lowerAscii(fromPath(prj.extension())) == ".prj") return;  // the grid itself has the name
     prj.replace_extension(".prj");
     std::string text;
     try {
@@ -98,7 +95,7 @@ void writePrjBeside(const std::string& path, const RasterHeader& header, Message
         messages.information("No .prj file was written beside " + path + ": " + e.what());
         return;
     }
-    AtomicFileWriter out(prj.string());
+    AtomicFileWriter out(fromPath(prj));
     out.write(text);
     out.commit();
 }
@@ -187,7 +184,7 @@ std::optional<std::string> missingFormatSupport(const std::string& path) {
     else if (magic == std::string_view("\x89HDF", 4))
         kind = "an HDF5 or NetCDF-4 file";
     if (!kind) return std::nullopt;
-    return needsGdal("Reading " + path + ", " + kind + ",");
+    return msgNeedsGdal("Reading " + path + ", " + kind + ",");
 #endif
 }
 
@@ -369,7 +366,7 @@ namespace {
 std::string gdalFormatOrRefuse(const std::string& path, const GridSaveOptions& options) {
     const std::string rasterFormat = rasterFormatOfSave(path, options);
 #if !DF_HAVE_GDAL
-    if (!rasterFormat.empty()) throw Error(needsGdal("Writing the raster format " + rasterFormat));
+    if (!rasterFormat.empty()) throw Error(msgNeedsGdal("Writing the raster format " + rasterFormat));
 #endif
     return rasterFormat;
 }

@@ -7,6 +7,7 @@
 
 #include "atomicFileWriter.h"
 #include "errors.h"
+#include "filePaths.h"
 #include "fileChecks.h"
 #include "gridWriter.h"
 
@@ -59,14 +60,14 @@ std::optional<CellRange> rangeInMapWindow(const EditCellMatrix& grid, const Rast
 void checkExportFile(const std::string& path) {
     namespace fs = std::filesystem;
     if (isStandardStream(path)) return;
-    const fs::path p(path);
+    const fs::path p = toPath(path);
     std::error_code ec;
     // A folder is not a file with a bad name, nor a file in use: say what it is.
     if (fs::is_directory(p, ec))
         throw std::system_error(EISDIR, std::generic_category(), "Cannot write file \"" + path + "\"");
     if (!path.empty() && (path.back() == '/' || path.back() == fs::path::preferred_separator))
         throw Error("Cannot write file \"" + path + "\": the name ends with a separator, so it names a folder");
-    if (!isValidFileName(p.filename().string())) throw Refusal(kMsgInvalidFileName);
+    if (!isValidFileName(fromPath(p.filename()))) throw Refusal(kMsgInvalidFileName);
     // What is replaced is the file at the end of a chain of links; a pipe, a device or a
     // descriptor is written in place and is checked by its own writing.
     const OutputTarget where = resolveOutputTarget(path);
@@ -75,9 +76,9 @@ void checkExportFile(const std::string& path) {
     if (isFileInUse(where.path)) throw Refusal(kMsgFileInUse);
     // The new file replaces the old one by a rename in its folder, which needs the
     // same right as deleting it.
-    const fs::path file(where.path);
+    const fs::path file = toPath(where.path);
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!isWritableFolder(dir.string())) throw Refusal(kMsgCannotWrite);
+    if (!isWritableFolder(fromPath(dir))) throw Refusal(kMsgCannotWrite);
 }
 
 void saveSelection(const std::string& path, CellRange range, bool writeXYZ, const EditableGrid& grid,

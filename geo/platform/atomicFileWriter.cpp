@@ -22,6 +22,7 @@
 
 #include "errors.h"
 #include "fileChecks.h"
+#include "filePaths.h"
 #include "userMessages.h"
 
 namespace geo {
@@ -65,7 +66,28 @@ void unregisterTemporary(const std::string& path) {
 }
 
 #ifdef _WIN32
-int openFile(const std::string& path, int flags, int mode) { return ::_open(path.c_str(), flags | _O_BINARY, mode); }
+// Opened sharing its deletion: Windows removes no file that is open otherwise, and the
+// interrupt handler must be able to remove the new file while its writer holds it.
+int openFile(const std::string& path, int flags, int) {
+    const DWORD disposition = (flags & O_CREAT) ? ((flags & O_EXCL) ? CREATE_NEW : OPEN_ALWAYS) : OPEN_EXISTING;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+            case ERROR_FILE_EXISTS:
+            case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+            case ERROR_DISK_FULL: errno = ENOSPC; break;
+            case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
+            default: errno = EACCES;
+        }
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(h);
+    return fd;
+}
 int closeFile(int fd) { return ::_close(fd); }
 long writeFile(int fd, const char* p, std::size_t n) {
     return ::_write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
@@ -73,8 +95,19 @@ long writeFile(int fd, const char* p, std::size_t n) {
 int syncFile(int fd) { return ::_commit(fd); }
 int processId() { return ::_getpid(); }
 int removeFile(const char* path) { return ::_unlink(path); }
+// Another program that holds the old file open without sharing its deletion keeps the
+// new one from taking its place. Virus scanners and indexers hold a new file for a
+// moment: a short wait lets them go; a program that keeps it open is named in the error.
+constexpr int kHeldOpen = -1;
 int replaceFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : EACCES;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION)
+            return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EACCES;
+        if (attempt == 20) return GetFileAttributesA(to.c_str()) == INVALID_FILE_ATTRIBUTES ? EACCES : kHeldOpen;
+        Sleep(50);
+    }
 }
 #else
 int openFile(const std::string& path, int flags, int mode) { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }
@@ -120,14 +153,14 @@ OutputTarget resolveOutputTarget(const std::string& target) {
         out.descriptor = 1;
         return out;
     }
-    fs::path path(target);
+    fs::path path = toPath(target);
     std::error_code ec;
     // The chain of links, each relative to the folder of the link that names it.
     for (int hops = 0;; ++hops) {
 #ifndef _WIN32
         if (const std::optional<int> fd = ownDescriptor(path)) {
             out.kind = OutputTarget::Kind::descriptor;
-            out.path = path.string();
+            out.path = fromPath(path);
             out.descriptor = *fd;
             return out;
         }
@@ -138,7 +171,7 @@ OutputTarget resolveOutputTarget(const std::string& target) {
         if (ec) failFor(target, ec.value());
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
-    out.path = path.string();
+    out.path = fromPath(path);
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {
         out.kind = OutputTarget::Kind::newFile;
@@ -190,16 +223,22 @@ AtomicFileWriter::AtomicFileWriter(const std::string& target, std::size_t buffer
         case Kind::newFile:
             break;
     }
-    const fs::path path(where_.path);
+    const fs::path path = toPath(where_.path);
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    // Room for the marks around the name within the system's 255-byte limit.
-    const std::string name = path.filename().string().substr(0, 200);
+    // Room for the marks around the name within the system's 255-byte limit, cut where a
+    // character begins.
+    std::string name = fromPath(path.filename());
+    if (name.size() > 200) {
+        std::size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
     // A replacement is private until it takes the old file's place with its permissions; a
     // new file gets the usual ones (the umask applies).
     const int mode = where_.kind == Kind::replaceFile ? 0600 : 0666;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = (dir / ("." + name + "." + std::to_string(processId()) + "." + std::to_string(gSerial++) + ".tmp"))
-                    .string();
+        temp_ = fromPath(dir / toPath("." + name + "." + std::to_string(processId()) + "." +
+                                      std::to_string(gSerial++) + ".tmp"));
         // Known to the signal handler before it exists: a signal that comes as the file is
         // made must find it.
         registerTemporary(temp_);
@@ -284,7 +323,15 @@ void AtomicFileWriter::commit() {
         if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(temp_.c_str(), attributes);
     }
 #endif
-    if (const int e = replaceFile(temp_, where_.path); e != 0) fail(e);
+    if (const int e = replaceFile(temp_, where_.path); e != 0) {
+#ifdef _WIN32
+        if (e == kHeldOpen)
+            throw std::system_error(EBUSY, std::generic_category(),
+                                    "Cannot write file \"" + target_ + "\": another program holds it open, so it was "
+                                    "kept as it was");
+#endif
+        fail(e);
+    }
     committed_ = true;
 }
 

@@ -1,14 +1,21 @@
 #include "fileChecks.h"
 
 #include <cctype>
+#include "filePaths.h"
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "errors.h"
 
 #ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+
 #include <io.h>
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -160,8 +167,27 @@ bool isWritableFolder(const std::string& path) {
 
 std::string localAppDataFolder() {
 #ifdef _WIN32
-    if (const char* v = std::getenv("LOCALAPPDATA"); v && *v) return v;
-    return ".";
+    std::string folder;
+    if (const char* v = std::getenv("LOCALAPPDATA"); v && *v) {
+        folder = v;
+    } else {
+        // A service or a scrubbed environment has no variable; the system still knows the
+        // folder. The working folder is no place for the user's data.
+        PWSTR known = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known))) {
+            const int n = WideCharToMultiByte(CP_ACP, 0, known, -1, nullptr, 0, nullptr, nullptr);
+            if (n > 1) {
+                folder.resize(static_cast<std::size_t>(n));
+                WideCharToMultiByte(CP_ACP, 0, known, -1, folder.data(), n, nullptr, nullptr);
+                folder.resize(static_cast<std::size_t>(n - 1));
+            }
+        }
+        CoTaskMemFree(known);
+        std::error_code ec;
+        if (folder.empty()) folder = fromPath(std::filesystem::temp_directory_path(ec));
+    }
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    return folder;
 #else
     std::string folder;
     if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v) {

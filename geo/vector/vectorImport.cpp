@@ -7,6 +7,7 @@
 
 #include "editableGrid.h"
 #include "errors.h"
+#include "filePaths.h"
 #include "shapefileReader.h"
 #include "rasterProbe.h"
 #include "rasterisation.h"
@@ -18,7 +19,7 @@ namespace geo {
 bool shapefileTableExists(const std::string& baseName) {
     // shapelib opens either spelling; older data sets often come in upper case.
     std::error_code ec;
-    return std::filesystem::exists(baseName + ".dbf", ec) || std::filesystem::exists(baseName + ".DBF", ec);
+    return std::filesystem::exists(toPath(baseName + ".dbf"), ec) || std::filesystem::exists(toPath(baseName + ".DBF"), ec);
 }
 
 ImportRaster rasteriseShapefile(const std::string& baseName, int fieldNumber, int targetLength, bool getZFromPoints,
@@ -179,7 +180,7 @@ ImportedGrid importVectorData(const VectorImportSettings& s, ImportLocation& loc
                               const CoordinateSystem& crs, Progress& progress, Messages& messages) {
     ImportRaster raster;
     if (s.shapefile) {
-        const std::string base = std::filesystem::path(s.path).replace_extension().string();
+        const std::string base = fromPath(toPath(s.path).replace_extension());
         // The shapefile itself first: a missing x.shp is not a missing x.dbf.
         ShapefileReader::checkShapefile(base);
         if (!shapefileTableExists(base)) throw Refusal(msgShapefileTableNotFound(base));

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -18,6 +19,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <process.h>
+#endif
 
 #include "atomicFileWriter.h"
 #include "errors.h"
@@ -286,6 +290,8 @@ TEST(GridExport, NothingForEmptyDataAndBadRanges) {
     EXPECT_TRUE(f.names().empty());
 }
 
+// (Windows: tests/geo/windowsPlatformTest.cpp)
+#ifndef _WIN32
 // A write that fails part-way leaves the previous file as it was and nothing beside it.
 TEST(GridExport, FailedWriteKeepsThePreviousFile) {
     Folder f;
@@ -374,6 +380,8 @@ TEST(GridExport, PipesFoldersLongNamesAndInterruptedWrites) {
     }
     EXPECT_FALSE(fs::exists(f.file("cut.csv")));
 }
+
+#endif
 
 TEST(ExportChecks, MessagesInOrder) {
     EditCellMatrix m(4, 6);  // 4 rows, 6 columns

@@ -6,6 +6,29 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+
+// Windows decides sharing by open handle, not by process: a handle that shares nothing,
+// held here, is what another program's exclusive open looks like. `share` lets a test
+// hold it as readers that let others write or delete do.
+class FileLockHolder {
+public:
+    explicit FileLockHolder(const std::string& path, DWORD share = 0) {
+        handle_ = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) ADD_FAILURE() << "cannot hold " << path << " open: " << GetLastError();
+    }
+    ~FileLockHolder() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    FileLockHolder(const FileLockHolder&) = delete;
+    FileLockHolder& operator=(const FileLockHolder&) = delete;
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -44,3 +67,5 @@ private:
     int done_[2] = {-1, -1};
     pid_t child_ = -1;
 };
+
+#endif

@@ -8,10 +8,12 @@
 #include <random>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "fileLockHolder.h"
 #include "numberText.h"
@@ -284,6 +286,7 @@ TEST(Files, InUseWhenLockedOrUnwritable) {
     std::filesystem::remove_all(dir);
 }
 
+#ifndef _WIN32
 TEST(System, VersionBlockAndAppDataFolder) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string v = programVersion();
@@ -299,6 +302,26 @@ TEST(System, VersionBlockAndAppDataFolder) {
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(localAppDataFolder(), "/home/someone/.local/share");
 }
+#else
+TEST(System, VersionBlockAndAppDataFolder) {
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+    const std::string v = programVersion();
+    EXPECT_EQ(fileVersionText(self).rfind("v", 0), 0u);
+    EXPECT_EQ(fileVersionShortText(self), v.substr(0, v.find('.', v.find('.') + 1)));
+    EXPECT_EQ(fileVersionText("C:/nonexistent/program.exe").rfind("GetFileVersionInfo failed: (2) ", 0), 0u);
+
+    // LOCALAPPDATA where it is set; else the folder the system knows for it, not the
+    // working folder.
+    _putenv_s("LOCALAPPDATA", "C:\\Users\\someone\\AppData\\Local");
+    EXPECT_EQ(localAppDataFolder(), "C:\\Users\\someone\\AppData\\Local");
+    _putenv_s("LOCALAPPDATA", "");
+    const std::string known = localAppDataFolder();
+    EXPECT_NE(known, ".");
+    EXPECT_TRUE(std::filesystem::is_directory(known)) << known;
+    EXPECT_NE(known.back(), '\\');
+}
+#endif
 
 TEST(System, DecimalSeparatorFromLocaleNames) {
     struct Case {
@@ -316,10 +339,19 @@ TEST(System, DecimalSeparatorFromLocaleNames) {
                           {"", '.'}}) {
         EXPECT_EQ(decimalSeparatorForLocaleName(c.name), c.sep) << c.name;
     }
+#ifndef _WIN32
     setenv("LC_ALL", "", 1);
     setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
     setenv("LANG", "en_US.UTF-8", 1);
     EXPECT_EQ(numberFormatFromEnvironment(), kComma);
     setenv("LC_ALL", "C", 1);
     EXPECT_EQ(numberFormatFromEnvironment(), kPoint);
+#else
+    // The variables a POSIX shell sets still rule where they are set.
+    _putenv_s("LC_ALL", "");
+    _putenv_s("LC_NUMERIC", "de_DE.UTF-8");
+    EXPECT_EQ(numberFormatFromEnvironment(), kComma);
+    _putenv_s("LC_ALL", "C");
+    EXPECT_EQ(numberFormatFromEnvironment(), kPoint);
+#endif
 }

@@ -8,8 +8,13 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "dataSet.h"
 #include "lineEnds.h"
@@ -76,6 +81,7 @@ TEST(TextReader, LineEndsAndEncodings) {
 // What cannot be mapped is read once, to its end, as a stream: a FIFO, a pipe behind
 // /dev/fd, and a file of /proc that reports no size. A raster load over the one reading
 // needs no second.
+#ifndef _WIN32
 TEST(TextReader, PipesAndFilesWithoutASizeAreReadAsStreams) {
     const std::string text = "1,2\n3,4\n";
     const auto dir = std::filesystem::temp_directory_path() / ("df-fifo-" + std::to_string(::getpid()));
@@ -104,6 +110,32 @@ TEST(TextReader, PipesAndFilesWithoutASizeAreReadAsStreams) {
 
     EXPECT_NE(TextReader("/proc/self/status").text().find("VmSize"), std::string_view::npos);
 }
+#else
+TEST(TextReader, PipesAndFilesWithoutASizeAreReadAsStreams) {
+    // Windows: a named pipe, as another program's output reaches us, is read once to its end.
+    const std::string text = "1,2\n3,4\n";
+    const std::string name = "\\\\.\\pipe\\df-test-" + std::to_string(::_getpid());
+    HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                   nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    std::thread writer([&] {
+        ConnectNamedPipe(pipe, nullptr);
+        DWORD written = 0;
+        WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        FlushFileBuffers(pipe);
+        CloseHandle(pipe);
+    });
+    TextReader fromPipe(name);
+    writer.join();
+    EXPECT_EQ(fromPipe.text(), text);
+    DataSet data;
+    CollectedMessages messages;
+    const RasterLoadResult r =
+        loadRasterText(fromPipe, RasterLoadOptions{}, data, noProgress(), noProgress(), messages);
+    EXPECT_EQ(r.layout.rows, 2);
+    EXPECT_EQ(data.grid.valueAt(1, 1), 4.0f);
+}
+#endif
 
 TEST(TextReader, MissingFileNamesThePath) {
     try {

@@ -1,7 +1,7 @@
-# Cross-build of the launcher for 64-bit Windows with Debian's MinGW-w64 (posix thread
-# model: the win32 one has no std::thread). ctest runs the .exe tests under Wine.
-#   cmake -S launcher -B build-launcher-win -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=launcher/cmake/mingw-w64.cmake
+# Cross-build for 64-bit Windows with Debian's MinGW-w64 (posix thread model: the win32
+# one has no std::thread). ctest runs the .exe tests under Wine. Used by the core and
+# CLI's Windows build (make test-win) and by the launcher's own (make test-launcher-win).
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -16,7 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Debian's wine64 package installs the loader outside PATH.
-find_program(LAUNCHER_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(LAUNCHER_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LAUNCHER_WINE})
+find_program(DF_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(DF_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DF_WINE})
 endif()
