@@ -4,6 +4,7 @@
 //   bench_vector triangulate N           time the triangulation of N whole-number points (best
 //                                        of three: elapsed and CPU seconds)
 //   bench_vector steps FILE.xyz TARGET    the grid command's steps on an xyz file, timed one by one
+//   bench_vector truth OURS.asc PEER.asc  RMS of each grid against the seabed at its cells' centres
 #include <shapefil.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "rasterLoader.h"
 #include "messages.h"
 #include "progress.h"
+#include "textReader.h"
 #include "triangulation.h"
 #include "vectorImport.h"
 
@@ -243,7 +245,7 @@ int steps(const char* path, int target) {
     geo::ImportRaster raster = geo::rasteriseXyzFile(path, target, 1, true, format, clock, messages);
     clock.mark("Finishing import");
     geo::DataSet data;
-    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, format);
+    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, format, {}, messages);
     raster.heights.clear();
     geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
     clock.mark("Writing the grid");
@@ -256,6 +258,38 @@ int steps(const char* path, int target) {
     return 0;
 }
 
+// How far two grids of the same cells lie from the seabed they were made from, at the
+// centre the header gives each cell, over the cells both fill: ours holds depths, the
+// peer's heights. Prints the RMS of each and the cells compared.
+int truth(const char* oursPath, const char* peerPath) {
+    geo::DataSet grids[2];
+    geo::CollectedMessages messages;
+    const char* paths[2] = {oursPath, peerPath};
+    for (int k = 0; k < 2; ++k) {
+        geo::TextReader text(paths[k]);
+        geo::loadRasterText(text, geo::RasterLoadOptions{}, grids[k], geo::noProgress(), geo::noProgress(), messages);
+    }
+    const geo::EditCellMatrix &ours = grids[0].grid.matrix, &peer = grids[1].grid.matrix;
+    if (ours.rows() != peer.rows() || ours.cols() != peer.cols()) return 1;
+    double ss[2] = {0, 0};
+    long n = 0;
+    for (int r = 0; r < ours.rows(); ++r)
+        for (int c = 0; c < ours.cols(); ++c) {
+            const double o = -static_cast<double>(ours(r, c).val()), g = peer(r, c).val();
+            if (std::isnan(o) || std::isnan(g)) continue;
+            for (int k = 0; k < 2; ++k) {
+                const geo::RasterHeader& h = grids[k].header;
+                const double x = h.easting + (c + 0.5) * h.dx, y = h.northing + (ours.rows() - 1 - r + 0.5) * h.dy;
+                const double d = (k == 0 ? o : g) - seabed(x, y);
+                ss[k] += d * d;
+            }
+            ++n;
+        }
+    if (n == 0) return 1;
+    std::printf("%.3f %.3f %ld\n", std::sqrt(ss[0] / n), std::sqrt(ss[1] / n), n);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +298,9 @@ int main(int argc, char** argv) {
     if (what == "contours" && argc == 3) return contours(argv[2]);
     if (what == "triangulate" && argc == 3) return triangulate(std::atol(argv[2]));
     if (what == "steps" && argc == 4) return steps(argv[2], std::atoi(argv[3]));
+    if (what == "truth" && argc == 4) return truth(argv[2], argv[3]);
     std::fprintf(stderr,
-                 "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET\n");
+                 "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET | "
+                 "truth OURS.asc PEER.asc\n");
     return 2;
 }

@@ -101,10 +101,26 @@ void addOutputOptions(CLI::App* cmd, cli::OutputOptions& o) {
                     "GDAL's short name of the raster format to write (GTiff, netCDF, ...); default: by OUT's ending, "
                     ".tif or .tiff GeoTIFF, .nc NetCDF, otherwise the ESRI or semicolon text grid")
         ->type_name("NAME");
-    cmd->add_option("--decimals", o.save.text.decimals, "Decimals of the values in text output, 0 to 9")
-        ->check(CLI::Range(0, geo::kMaxDecimals).description(""))
-        ->type_name("N")
-        ->capture_default_str();
+    cmd->add_option_function<std::string>(
+           "--decimals",
+           [&o](const std::string& text) {
+               o.save.text.decimals = text == "exact" ? geo::kExactDecimals : std::stoi(text);
+           },
+           "Decimals of the values in text output, 0 to 9, or exact: each value in the shortest text that "
+           "reads back to the same float")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text == "exact") return "";
+                int n = -1;
+                const auto res = std::from_chars(text.data(), text.data() + text.size(), n);
+                if (res.ec == std::errc() && res.ptr == text.data() + text.size() && n >= 0 && n <= geo::kMaxDecimals)
+                    return "";
+                return "--decimals takes a whole number from 0 to " + std::to_string(geo::kMaxDecimals) +
+                       " or exact, not " + text;
+            },
+            "", "decimals"))
+        ->type_name("N|exact")
+        ->default_str("1");
 }
 
 // xyz choices beside an --xyz flag.

@@ -28,7 +28,9 @@ OptionsDialog::OptionsDialog(geo::ImportLocation& location, int& exportDecimals,
     decimalsLabel->setObjectName(QStringLiteral("lbDecimals"));
     decimalsBox_ = new QSpinBox(this);
     decimalsBox_->setObjectName(QStringLiteral("sbDecimals"));
-    decimalsBox_->setRange(0, geo::kMaxDecimals);
+    // Below 0: every value in the shortest text that reads back to the same float.
+    decimalsBox_->setRange(geo::kExactDecimals, geo::kMaxDecimals);
+    decimalsBox_->setSpecialValueText(QStringLiteral("exact"));
     decimalsLabel->setBuddy(decimalsBox_);
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("btOK"));

@@ -203,7 +203,13 @@ TEST(WorkingGrid, DimensionsAndMapping) {
         Extents e;
         int nx, ny;
     };
-    const Case cases[] = {{{0, 1000, 0, 500}, 800, 400}, {{0, 500, 0, 1000}, 400, 800}, {{0, 7, 3, 10}, 800, 800}};
+    // One step on both axes, the longer side over 799: the shorter side gets the nodes of
+    // that step that reach across it.
+    const Case cases[] = {{{0, 799, 0, 300}, 800, 301},
+                          {{0, 300, 0, 799}, 301, 800},
+                          {{0, 7, 3, 10}, 800, 800},
+                          {{0, 1598, -50, 51.2}, 800, 52},
+                          {{0, 1598, -50, 50.8}, 800, 51}};
     for (const Case& c : cases) {
         int nx = 0, ny = 0;
         S::gridDimensions(c.e, 800, nx, ny);
@@ -243,9 +249,8 @@ namespace {
 // The thinning rule taken literally: each kept anchor flags every later point of its contour.
 void slowThin(ContourList& shapes, int targetLength) {
     const Extents e = S::contourExtents(shapes);
-    int nx = 0, ny = 0;
-    S::gridDimensions(e, targetLength, nx, ny);
-    const double cx = (e.xmax - e.xmin) / (nx - 1), cy = (e.ymax - e.ymin) / (ny - 1);
+    // The working grid's one step on both axes.
+    const double cx = std::max(e.xmax - e.xmin, e.ymax - e.ymin) / (targetLength - 1), cy = cx;
     for (Contour& c : shapes) {
         std::vector<bool> flagged(c.points.size());
         for (std::size_t i = 0; i < c.points.size(); ++i) {
