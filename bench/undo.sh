@@ -16,15 +16,15 @@ CLI="$BUILD/cli/depthforge-cli"
 ESRI="$OUT/grid5000.asc"
 export LC_ALL=C
 
-if [ ! -x "$BENCH" ]; then
-  echo "bench_undo was not built (the history needs DF_BUILD_GUI=ON)"; exit 0
-fi
 if [ ! -s "$ESRI" ]; then
   echo "Generating the 5000 x 5000 test grid in $OUT ..."
   "$GEN" 5000 5000 "$ESRI" "$OUT/grid5000.csv"
 fi
 mkdir -p "$OUT/undo-journal"
 
+if [ ! -x "$BENCH" ]; then
+  echo "bench_undo was not built (the history needs DF_BUILD_GUI=ON): the fingerprint alone"
+else
 echo "In memory, 5000 x 5000 editable grid (Google Benchmark, mean of iterations):"
 QT_QPA_PLATFORM=offscreen "$BENCH" "$OUT/undo-journal" --benchmark_format=json 2>/dev/null | python3 -c '
 import json, sys
@@ -50,6 +50,7 @@ print("  %-46s %9.1f MB  (limit: boxes %d cells x 4 B + 1 MB = %.1f MB)%s" % (
     "history memory of ten polygon edits", m["history_bytes"] / 1e6, m["box_cells"], m["limit_bytes"] / 1e6,
     "" if m["history_bytes"] <= m["limit_bytes"] else "  OVER"))
 '
+fi
 
 # The fingerprint of a load: the same file hashed by sha256sum, warm in the page cache.
 cat "$ESRI" >/dev/null

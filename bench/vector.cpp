@@ -4,7 +4,8 @@
 //   bench_vector triangulate N           time the triangulation of N whole-number points (best
 //                                        of three: elapsed and CPU seconds)
 //   bench_vector steps FILE.xyz TARGET    the grid command's steps on an xyz file, timed one by one
-//   bench_vector truth OURS.asc PEER.asc  RMS of each grid against the seabed at its cells' centres
+//   bench_vector truth OURS.asc PEER.asc [corners]  RMS of each grid against the seabed at its
+//                                        cells' centres (ours at its corners: earlier versions)
 #include <shapefil.h>
 
 #include <algorithm>
@@ -260,8 +261,10 @@ int steps(const char* path, int target) {
 
 // How far two grids of the same cells lie from the seabed they were made from, at the
 // centre the header gives each cell, over the cells both fill: ours holds depths, the
-// peer's heights. Prints the RMS of each and the cells compared.
-int truth(const char* oursPath, const char* peerPath) {
+// peer's heights. Prints the RMS of each and the cells compared. oursAtCorners: our values
+// stand at the corners the header counts from (how grids of earlier versions placed their
+// nodes), the peer's at its cells' centres.
+int truth(const char* oursPath, const char* peerPath, bool oursAtCorners) {
     geo::DataSet grids[2];
     geo::CollectedMessages messages;
     const char* paths[2] = {oursPath, peerPath};
@@ -279,7 +282,8 @@ int truth(const char* oursPath, const char* peerPath) {
             if (std::isnan(o) || std::isnan(g)) continue;
             for (int k = 0; k < 2; ++k) {
                 const geo::RasterHeader& h = grids[k].header;
-                const double x = h.easting + (c + 0.5) * h.dx, y = h.northing + (ours.rows() - 1 - r + 0.5) * h.dy;
+                const double at = k == 0 && oursAtCorners ? 0.0 : 0.5;
+                const double x = h.easting + (c + at) * h.dx, y = h.northing + (ours.rows() - 1 - r + at) * h.dy;
                 const double d = (k == 0 ? o : g) - seabed(x, y);
                 ss[k] += d * d;
             }
@@ -298,9 +302,10 @@ int main(int argc, char** argv) {
     if (what == "contours" && argc == 3) return contours(argv[2]);
     if (what == "triangulate" && argc == 3) return triangulate(std::atol(argv[2]));
     if (what == "steps" && argc == 4) return steps(argv[2], std::atoi(argv[3]));
-    if (what == "truth" && argc == 4) return truth(argv[2], argv[3]);
+    if (what == "truth" && (argc == 4 || argc == 5))
+        return truth(argv[2], argv[3], argc == 5 && std::string_view(argv[4]) == "corners");
     std::fprintf(stderr,
                  "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET | "
-                 "truth OURS.asc PEER.asc\n");
+                 "truth OURS.asc PEER.asc [corners]\n");
     return 2;
 }

@@ -75,7 +75,7 @@ void addLoadOptions(CLI::App* cmd, cli::RasterOptions& o) {
         ->type_name("ZONE");
     cmd->add_flag("--degrees", o.degrees,
                   "The file's positions and cell steps are longitude/latitude degrees: with --zone, the grid is "
-                  "re-gridded onto UTM metres");
+                  "re-gridded onto UTM metres of the zone typed (a warning when it lies far outside it)");
     cmd->add_flag("--force", o.force, "Load a file that does not look like plain text");
     cmd->add_option("--band", o.choice.band, "Raster files GDAL reads: the band to load")
         ->check(wholeNumberOf(1))
@@ -304,7 +304,9 @@ int main(int argc, char** argv) {
                         "A .shp file (with its .shx and .dbf) or an xyz text file; - reads xyz from standard input")
         ->required();
     gridCmd->add_option("OUT", grid.out.file, "Output file; - writes standard output")->required();
-    gridCmd->add_option("--target", target, "Target x or y length: nodes on the longer side, 2 or more")
+    gridCmd->add_option("--target", target,
+                        "Target x or y length: nodes on the longer side, 2 or more; the same step on both axes, each "
+                        "value its cell's centre (the corner written half a cell south-west of the data)")
         ->type_name("N")
         ->default_str(target);
     CLI::Option* fieldOpt = gridCmd->add_option(
@@ -321,7 +323,7 @@ int main(int argc, char** argv) {
         ->type_name("ZONE");
     gridCmd->add_flag("--degrees", grid.degrees,
                       "The vector data's positions are longitude/latitude degrees (the Options dialog's check box): "
-                      "with --zone set, the imported grid is re-gridded onto UTM metres");
+                      "with --zone set, the imported grid is re-gridded onto UTM metres of the zone typed");
     CLI::Option* gridXyz = gridCmd->add_flag("--xyz", grid.xyz, "Write xyz points instead of a grid");
     gridCmd->add_flag("--depth-positive", grid.out.save.fileHoldsDepths,
                       "Raster files GDAL writes hold depths positive down (default: elevations positive up)");

@@ -182,7 +182,8 @@ TEST_F(CliFormats, NumbersWhateverTheLocale) {
                                 "' --target 4 --decimals 3",
                             "LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(back.code, 0) << back.err;
-    EXPECT_NE(readAll(file("back.asc")).find("xllcorner    500000,5\r\n"), std::string::npos);
+    // Nodes 10 m apart from the westernmost point, each its cell's centre: the corner 5 m west.
+    EXPECT_NE(readAll(file("back.asc")).find("xllcorner    499995,5\r\n"), std::string::npos);
     const CliRun esri = run("export --regional-numbers '" + grid + "' '" + file("regional.asc") + "'",
                             "LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(esri.code, 0) << esri.err;

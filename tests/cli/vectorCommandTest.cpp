@@ -186,7 +186,7 @@ TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
     const std::vector<Case> cases = {
 
         {"target absurd", "'" + ramp + "' OUT --target 100000000",
-         "Target x or y length 100000000 would make a grid of 100000000 x 50000000 nodes, more than the 250000000 an "
+         "Target x or y length 100000000 would make a grid of 100000000 x 50000001 nodes, more than the 250000000 an "
          "import can make"},
         {"header not skipped", "'" + kVectorData + "mass_topo_survey.xyz' OUT",
          "Unable to parse input at line 1 field 0, x is not a floating point value"},

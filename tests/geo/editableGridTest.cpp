@@ -500,13 +500,13 @@ TEST(GridFill, RegridsOnlyAGridInDegrees) {
     EXPECT_EQ(degrees.grid.matrix.cols(), 120);
     EXPECT_EQ(degrees.header.ncols, 120);
     // Metres now, in zone 10's Transverse Mercator: about 2.5 km a column at latitude
-    // 48-50, the southern row the widest. PROJ's cs2cs for the header's corners (its
-    // float values): south-west 276249.320123 5321259.819415, south-east 572105.656586,
-    // north-west northing 5539970.195762.
-    EXPECT_NEAR(degrees.header.dx, (572105.656586 - 276249.320123) / 119, 0.01);
-    EXPECT_NEAR(degrees.header.dy, (5539970.195762 - 5321259.819415) / 90, 0.01);
-    EXPECT_NEAR(degrees.header.easting, 276249.320123, 0.05);
-    EXPECT_NEAR(degrees.header.northing, 5321259.819415, 0.5);
+    // 48-50, the southern row the widest. PROJ (GDAL's osr) for the centres of the outer
+    // cells (from the header's float values), the corner half a step beyond them:
+    // steps 2485.6633 and 2430.1238, corner 276296.513 5321211.388.
+    EXPECT_NEAR(degrees.header.dx, 2485.6633, 0.01);
+    EXPECT_NEAR(degrees.header.dy, 2430.1238, 0.01);
+    EXPECT_NEAR(degrees.header.easting, 276296.513, 0.05);
+    EXPECT_NEAR(degrees.header.northing, 5321211.388, 0.5);
     // The southern row spans every column; the northern row, nearer the pole, fewer.
     int northNaN = 0, southNaN = 0;
     for (int c = 0; c < 120; ++c) {

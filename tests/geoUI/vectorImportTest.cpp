@@ -232,7 +232,7 @@ TEST_F(VectorImportTest, XyzImportInEitherColumnOrder) {
         else
             EXPECT_TRUE(sameGrid(d().DEM, first)) << "the same grid from either column order";
     }
-    EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 262)) << "fitted to the box's width: 700 * 3 / 8";
+    EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 437)) << "fitted to the box's width: 700 * 5 / 8";
 }
 
 TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
@@ -262,11 +262,10 @@ TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
     expectIdle();
     ASSERT_EQ(d().DEM.rows(), 20);
     ASSERT_EQ(d().DEM.cols(), 20);
-    // The heights of the HEIGHT field (0 south to 20 north) as depths; the working grid's
-    // northern edge takes no value, so the deepest row stops short of -20.
+    // The heights of the HEIGHT field (0 south to 20 north) as depths; the grid's northern
+    // row lies on the data's northern edge and holds its height.
     EXPECT_NEAR(demMax(d().DEM), 0.0f, 1e-6f);
-    EXPECT_GT(demMin(d().DEM), -20.0f);
-    EXPECT_LT(demMin(d().DEM), -18.0f);
+    EXPECT_NEAR(demMin(d().DEM), -20.0f, 1e-5f);
     for (int r = 0; r + 1 < d().DEM.rows(); ++r) EXPECT_LT(d().DEM.at(r, 5), d().DEM.at(r + 1, 5)) << "row " << r;
     const geo::FloatMatrix fromField = d().DEM;
 
@@ -425,8 +424,8 @@ TEST_F(VectorImportTest, ReverseHeightsAndThePreview) {
         const char* text;
         QRect picture;
     } cases[] = {
-        {kCornersXyz, QRect(0, 0, 700, 262)},  // 8 x 3 cells
-        {"x,y,z\n1000,2000,1\n1002,2000,1\n1000,2004,3\n1002,2004,3\n", QRect(0, 0, 262, 700)},  // 3 x 8
+        {kCornersXyz, QRect(0, 0, 700, 437)},  // 8 x 5 cells
+        {"x,y,z\n1000,2000,1\n1002,2000,1\n1000,2004,3\n1002,2004,3\n", QRect(0, 0, 437, 700)},  // 5 x 8
     };
     for (const auto& c : cases) {
         openXyz(writeFile("preview.xyz", c.text));
@@ -490,10 +489,10 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
     EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
-    EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      3");
+    EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      5");
     EXPECT_EQ(find<QLabel>("lbNRows")->text(), "Columns:   8");
     EXPECT_EQ(find<QLabel>("lbEasting")->text(), "Easting:  1000 m");
-    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 0.5 m");
+    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 0.6 m");
 
     // Cancel, OK without a grid, or an import without data: the data set stays.
     const geo::EditCellMatrix before = w().dataSet().grid.matrix;
