@@ -232,7 +232,7 @@ TEST_F(VectorImportTest, XyzImportInEitherColumnOrder) {
         else
             EXPECT_TRUE(sameGrid(d().DEM, first)) << "the same grid from either column order";
     }
-    EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 437)) << "fitted to the box's width: 700 * 5 / 8";
+    EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 438)) << "fitted to the box's width: 700 * 5 / 8";
 }
 
 TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
@@ -424,8 +424,8 @@ TEST_F(VectorImportTest, ReverseHeightsAndThePreview) {
         const char* text;
         QRect picture;
     } cases[] = {
-        {kCornersXyz, QRect(0, 0, 700, 437)},  // 8 x 5 cells
-        {"x,y,z\n1000,2000,1\n1002,2000,1\n1000,2004,3\n1002,2004,3\n", QRect(0, 0, 437, 700)},  // 5 x 8
+        {kCornersXyz, QRect(0, 0, 700, 438)},  // 8 x 5 cells
+        {"x,y,z\n1000,2000,1\n1002,2000,1\n1000,2004,3\n1002,2004,3\n", QRect(0, 0, 438, 700)},  // 5 x 8
     };
     for (const auto& c : cases) {
         openXyz(writeFile("preview.xyz", c.text));
