@@ -60,8 +60,8 @@ limitMB=$(awk -v c=$((ROWS * COLS)) 'BEGIN { printf "%.0f", (1.5 * c * 8 + 50e6)
 toMB() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
 printf '\n%-44s %12s %12s %8s\n' "ESRI grid, 25M cells (best of runs)" "depthforge" "GDAL" "ratio"
 printf '%-44s %11ss %11ss %8s\n' "load: info  vs  gdalinfo -stats (both read)" "$ourLoad" "$gdalLoad" "$(ratio "$gdalLoad" "$ourLoad")"
-printf '%-44s %11ss %11ss %8s\n' "load+write, every value: export --decimals exact" "$ourWrite" "$gdalWrite" "$(ratio "$gdalWrite" "$ourWrite")"
-printf '%-44s %11ss\n' "  vs gdal_translate -of AAIGrid; ours to tenths:" "$ourWriteTenths"
+printf '%-44s %11ss %11ss %8s\n' "load+write, every value: --decimals exact" "$ourWrite" "$gdalWrite" "$(ratio "$gdalWrite" "$ourWrite")"
+printf '%-44s %11ss\n' "  (GDAL: -of AAIGrid); ours to tenths" "$ourWriteTenths"
 printf '%-44s %11ss\n' "load of the bare semicolon form: info" "$ourBare"
 printf '\n%-44s %9s MB   (limit 1.5 x 200 MB + 50 MB = %s MB)\n' "peak memory of the load: info, ESRI" \
   "$(toMB "$ourLoadKB")" "$limitMB"

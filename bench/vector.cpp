@@ -261,7 +261,10 @@ int steps(const char* path, int target) {
 
 // How far two grids of the same cells lie from the seabed they were made from, at the
 // centre the header gives each cell, over the cells both fill: ours holds depths, the
-// peer's heights. Prints the RMS of each and the cells compared. oursAtCorners: our values
+// peer's heights. Prints the RMS of each and the cells compared. The grid's outer ring of
+// cells is left out: there the nodes lie on the data's outline, where gdal_grid's linear
+// interpolation gives values metres off (tens of metres on a 1 M-point cloud's southern row)
+// and our half-open rule fills fewer nodes. oursAtCorners: our values
 // stand at the corners the header counts from (how grids of earlier versions placed their
 // nodes), the peer's at its cells' centres.
 int truth(const char* oursPath, const char* peerPath, bool oursAtCorners) {
@@ -276,8 +279,8 @@ int truth(const char* oursPath, const char* peerPath, bool oursAtCorners) {
     if (ours.rows() != peer.rows() || ours.cols() != peer.cols()) return 1;
     double ss[2] = {0, 0};
     long n = 0;
-    for (int r = 0; r < ours.rows(); ++r)
-        for (int c = 0; c < ours.cols(); ++c) {
+    for (int r = 1; r + 1 < ours.rows(); ++r)
+        for (int c = 1; c + 1 < ours.cols(); ++c) {
             const double o = -static_cast<double>(ours(r, c).val()), g = peer(r, c).val();
             if (std::isnan(o) || std::isnan(g)) continue;
             for (int k = 0; k < 2; ++k) {

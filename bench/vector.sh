@@ -107,7 +107,7 @@ echo " the nodes both fill, ours negated back to heights; filled = share of GDAL
 printf '\n%-24s %10s %10s %8s %9s\n' "error against the seabed" "ours RMS m" "gdal RMS m" "ours/gdal" "cells"
 printf '%s\n' "${TRUTH[@]}"
 echo "(each grid against the seabed the points and contours were drawn from, at the centre its header"
-echo " gives each cell, over the cells both fill)"
+echo " gives each cell, over the cells both fill inside the grids' outer ring)"
 
 # Millions of soundings: the grid command on 10 M scattered points to a 3000-wide grid and
 # on 20 M to a 4000-wide one (the clouds are made once and kept), then each step of the
