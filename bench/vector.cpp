@@ -246,7 +246,8 @@ int steps(const char* path, int target) {
     geo::ImportRaster raster = geo::rasteriseXyzFile(path, target, 1, true, format, clock, messages);
     clock.mark("Finishing import");
     geo::DataSet data;
-    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, format, {}, messages);
+    geo::ImportLocation location;
+    geo::ImportedGrid imported = geo::finishImport(raster, target, location, format, {}, messages);
     raster.heights.clear();
     geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
     clock.mark("Writing the grid");

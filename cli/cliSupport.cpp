@@ -132,9 +132,11 @@ std::string withStandardInputNamed(std::string text) {
     return text;
 }
 
-std::string positionText(double v, bool exact, geo::NumberFormat format) {
-    return exact ? shortestText(v, format) : shortestText(static_cast<float>(v), format);
+std::string degreesRefusal(const std::string& file, const std::string& note) {
+    return "--degrees does not apply to " + geo::shownText(file) + ": " + note;
 }
+
+std::string positionText(double v, geo::NumberFormat format) { return shortestText(v, format); }
 
 std::string floatText(float v, geo::NumberFormat format) { return shortestText(v, format); }
 
@@ -157,17 +159,18 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
         if (!geo::isPlainTextFile(path) && !options.force)
             throw CommandError("File is probably not ascii (use --force to load it anyway)");
     }
-    geo::ImportLocation& location = raster.data.location;
-    location.setZoneFromText(options.zone);
-    location.positionsInDegrees = options.degrees;
-
     geo::RasterLoadOptions load;
+    load.location.setZoneFromText(options.zone);
+    load.location.positionsInDegrees = options.degrees;
     load.limits = geo::importLimitsFromText(options.maxDepth, options.maxHeight, options.common.numbers);
     load.numbers = options.common.numbers;
     TerminalProgress counting("Counting lines", options.common.quiet);
     TerminalProgress filling(gdal ? "Reading" : "Loading", options.common.quiet);
     raster.load = stream ? geo::loadRasterText(*stream, load, raster.data, counting, filling, warnings)
                          : geo::loadDataSetFile(path, load, options.choice, raster.data, counting, filling, warnings);
+    // Only --degrees can be overridden by a file's own system (a zone has nothing to
+    // re-grid there): what the user asked for cannot be done, so nothing is written.
+    if (!raster.load.locationNote.empty()) throw CommandError(degreesRefusal(options.file, raster.load.locationNote));
 }
 
 }  // namespace cli

@@ -110,8 +110,9 @@ std::string withStandardInputNamed(std::string text);
 
 // The shortest text that reads back as the same float, in the given number format.
 std::string floatText(float v, geo::NumberFormat format);
-// A header position or step: as a float's shortest text where the header holds single
-// precision, as a double's where it holds a GDAL file's exact positions.
-std::string positionText(double v, bool exact, geo::NumberFormat format);
+// The refusal of --degrees for a file whose own coordinate system is projected.
+std::string degreesRefusal(const std::string& file, const std::string& note);
+// A header position or step: the shortest text of its double.
+std::string positionText(double v, geo::NumberFormat format);
 
 }  // namespace cli

@@ -82,10 +82,6 @@ Stats statsOf(const geo::EditCellMatrix& m) {
 double statistic(double v) { return jsonFloat(static_cast<float>(v)); }
 std::string statisticText(double v, geo::NumberFormat f) { return floatText(static_cast<float>(v), f); }
 
-// A header position as the header holds it.
-double jsonPosition(double v, const geo::RasterHeader& h) {
-    return h.exactPositions ? v : jsonFloat(static_cast<float>(v));
-}
 
 // Where the grid lies: its western, southern, eastern and northern edges.
 struct Extent {
@@ -108,11 +104,11 @@ void printJson(const InfoOptions& o, const LoadedRaster& d, const Stats& s, cons
     j["delimiter"] = std::string(1, d.load.layout.delimiter);
     j["ncols"] = h.ncols;
     j["nrows"] = h.nrows;
-    j["easting"] = jsonPosition(h.easting, h);
-    j["northing"] = jsonPosition(h.northing, h);
-    j["cellsize"] = jsonPosition(h.cellsize, h);
-    j["dx"] = jsonPosition(h.dx, h);
-    j["dy"] = jsonPosition(h.dy, h);
+    j["easting"] = h.easting;
+    j["northing"] = h.northing;
+    j["cellsize"] = h.cellsize;
+    j["dx"] = h.dx;
+    j["dy"] = h.dy;
     j["cellvalue"] = jsonFloat(h.cellvalue);
     j["nodata_text"] = h.nodataText;
     j["nodata_value"] = jsonFloat(h.nodataValue);
@@ -162,7 +158,7 @@ void printText(const RasterOptions& o, const LoadedRaster& d, const Stats& s) {
     const geo::RasterFileFacts& file = d.load.file;
     const geo::NumberFormat f = o.common.numbers;
     using geo::intToText;
-    auto position = [&](double v) { return positionText(v, h.exactPositions, f); };
+    auto position = [&](double v) { return positionText(v, f); };
     std::cout << "File:       " << o.file << '\n';
     if (d.load.esri)
         std::cout << "Form:       ESRI ASCII grid, " << d.load.layout.headerRows << " header lines\n";
@@ -205,34 +201,6 @@ std::vector<std::string> splitAt(const std::string& text, char c) {
 }
 
 }  // namespace
-
-geo::GridEdit parseOperation(const std::string& text, geo::NumberFormat format) {
-    const std::size_t colon = text.find(':');
-    const std::string name = text.substr(0, colon);
-    const bool hasValue = colon != std::string::npos;
-    const std::string value = hasValue ? text.substr(colon + 1) : "";
-    struct Plain {
-        const char* name;
-        geo::GridEdit edit;
-    };
-    for (const Plain& p : {Plain{"reset", geo::ResetEdits{}}, Plain{"negate", geo::ReverseHeights{}},
-                           Plain{"mirror-ew", geo::Mirror{geo::MirrorAxis::eastWest}},
-                           Plain{"mirror-ns", geo::Mirror{geo::MirrorAxis::northSouth}},
-                           Plain{"rotate", geo::RotateClockwise{}}}) {
-        if (name == p.name) {
-            if (hasValue) throw std::invalid_argument("Operation '" + name + "' takes no value");
-            return p.edit;
-        }
-    }
-    if (name == "raise" || name == "lower") {
-        if (!hasValue) throw std::invalid_argument("Operation '" + name + "' needs a value in metres: " + name + ":M");
-        const double metres = geo::textToFloat(value, format);
-        return geo::ChangeHeight{name == "raise" ? metres : -metres, {}};
-    }
-    if (name == "set") return geo::SetDepth{geo::depthFromText(value, format), {}};
-    throw std::invalid_argument("Unknown operation '" + text +
-                                "' (raise:M, lower:M, set:D, reset, negate, mirror-ew, mirror-ns, rotate)");
-}
 
 geo::CellPolygon parseRegion(const std::string& text) {
     geo::CellPolygon points;

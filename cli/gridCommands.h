@@ -19,11 +19,6 @@ struct InfoOptions {
     bool json = false;
 };
 
-// "raise:M", "lower:M", "set:D", "reset", "negate", "mirror-ew", "mirror-ns", "rotate" as
-// the editor's edit; raise, lower and set get their region when they are applied. Throws
-// std::invalid_argument (an unknown name, a missing or extra value), the conversion
-// error of the number, or the editor's refusal of a depth that is not a number.
-geo::GridEdit parseOperation(const std::string& text, geo::NumberFormat format);
 // "X,Y;X,Y;...": whole numbers, X the column, Y the row.
 geo::CellPolygon parseRegion(const std::string& text);
 

@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
                 throw UsageError("--format writes a grid; --xyz writes points as text: give one of them");
             for (const std::string& op : operations) {
                 try {
-                    exp.operations.push_back(cli::parseOperation(op, numbers));
+                    exp.operations.push_back(geo::parseOperation(op, numbers));
                 } catch (const std::exception& e) {
                     throw UsageError(e.what());
                 }

@@ -51,8 +51,9 @@ int runGrid(const GridVectorOptions& o) {
     const geo::NumberFormat f = o.common.numbers;
     const int target = o.target;
     geo::DataSet data;
-    data.location.setZoneFromText(o.zone);
-    data.location.positionsInDegrees = o.degrees;
+    geo::LocationChoice choice;
+    choice.setZoneFromText(o.zone);
+    choice.positionsInDegrees = o.degrees;
 
     WarningPrinter messages(o.common.quiet);
     geo::VectorImportSettings settings;
@@ -73,10 +74,15 @@ int runGrid(const GridVectorOptions& o) {
     }
     const geo::CoordinateSystem crs =
         geo::isStandardStream(o.vector) ? geo::CoordinateSystem{} : geo::coordinateSystemBesideFile(o.vector, messages);
+    // The file's own system wins over --degrees: said and refused before any work.
+    const geo::AppliedLocation applied = geo::locationForFile(choice, crs);
+    if (!applied.note.empty()) throw CommandError(degreesRefusal(o.vector, applied.note));
+    data.location = applied.choice;
     geo::ImportedGrid imported;
     {
         TerminalProgress progress("Gridding", o.common.quiet);
-        imported = geo::importVectorData(settings, data.location, f, crs, progress, messages);
+        geo::ImportLocation location(applied.choice);
+        imported = geo::importVectorData(settings, location, f, crs, progress, messages);
     }
     // A grid without data is taken over and written all the same, with the editor's warning.
     geo::takeOverImport(imported, data.grid.matrix, data.header, messages);

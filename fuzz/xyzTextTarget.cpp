@@ -35,10 +35,11 @@ bool sameValue(float a, float b) {
 bool importWriteAndLoad(const geo::TextReader& text, int target, int skip, bool xyzOrder, geo::NumberFormat format,
                         geo::DataSet& data, geo::DataSet& again) {
     Quiet quiet;
+    geo::ImportLocation location;
     try {
         const geo::ImportRaster raster =
             geo::rasteriseXyzText(text, target, skip, xyzOrder, format, geo::noProgress(), quiet);
-        const geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, format, {}, quiet);
+        const geo::ImportedGrid imported = geo::finishImport(raster, target, location, format, {}, quiet);
         if (!geo::takeOverImport(imported, data.grid.matrix, data.header, quiet)) return false;
     } catch (const geo::Error&) {
         return false;

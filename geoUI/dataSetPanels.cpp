@@ -36,7 +36,7 @@ void DataSetPanels::showSizeAndRange(const geo::EditCellMatrix& grid, const geo:
     widgets_.lastRowEdit->setText(intText(range.lastRow));
 }
 
-void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int columns) {
+void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int columns, const QString& locationNote) {
     widgets_.headerPanel->show();
     widgets_.headerRowsLabel->setText(QStringLiteral("Rows:      ") + intText(rows));
     widgets_.headerColumnsLabel->setText(QStringLiteral("Columns:   ") + intText(columns));
@@ -50,9 +50,11 @@ void DataSetPanels::showHeader(const geo::RasterHeader& header, int rows, int co
         QStringLiteral(" m"));
     // The positions' coordinate system, where a file or the re-gridding gave one.
     const std::string system = geo::coordinateSystemSummary(header.crs);
-    widgets_.coordinateSystemLabel->setText(system.empty() ? QString()
-                                                           : QStringLiteral("System: ") + QString::fromStdString(system));
-    widgets_.coordinateSystemLabel->setVisible(!system.empty());
+    QString systemText = system.empty() ? QString() : QStringLiteral("System: ") + QString::fromStdString(system);
+    // Why the Options' degrees choice was not applied: the file's own system won.
+    if (!locationNote.isEmpty()) systemText += (systemText.isEmpty() ? QString() : QStringLiteral("\n")) + locationNote;
+    widgets_.coordinateSystemLabel->setText(systemText);
+    widgets_.coordinateSystemLabel->setVisible(!systemText.isEmpty());
 }
 
 void DataSetPanels::hideHeader() { widgets_.headerPanel->hide(); }

@@ -3,6 +3,7 @@
 // four edits in the left column, the ESRI header panel below them, and the file preview
 // in the right column; and the import limits and range edits read back as typed.
 
+#include <QString>
 #include <vector>
 
 #include "baseTypes.h"
@@ -27,7 +28,7 @@ public:
     void showSizeAndRange(const geo::EditCellMatrix& grid, const geo::CellRange& range);
     // The header panel with the header's position, cell size and coordinate system for a
     // grid of rows x columns.
-    void showHeader(const geo::RasterHeader& header, int rows, int columns);
+    void showHeader(const geo::RasterHeader& header, int rows, int columns, const QString& locationNote = {});
     void hideHeader();
     // The preview lines, coloured by their kind; a long line is cut at 2000 characters.
     void showPreview(const std::vector<geo::PreviewLine>& lines);

@@ -268,7 +268,8 @@ void DepthPicturePresenter::showReadout(QPoint at) {
         latLongSystem_ = data_.header.crs;
         toLatLong_ = geo::latLongOfSystem(data_.header.crs);
     }
-    const geo::CursorReadout readout = geo::cursorReadout(*cell, data_.grid.matrix, data_.header, data_.location,
+    const geo::CursorReadout readout = geo::cursorReadout(*cell, data_.grid.matrix, data_.header,
+                                                          locationChoice_ ? *locationChoice_ : data_.location,
                                                           systemNumberFormat(), toLatLong_);
     ui.readoutLabel->setText(q(readout.line()));
     ui.statusCell->setText(QStringLiteral("Column %1, row %2").arg(cell->column).arg(cell->row));

@@ -56,6 +56,9 @@ public:
     // Colours the difference instead of the depths while the view (outliving the
     // presenter) is on.
     void setDifferenceView(DifferenceView* view) { difference_ = view; }
+    // The user's zone (outliving the presenter), which the read-out follows for a grid
+    // without a coordinate system of its own; without it, the one applied to the data set.
+    void setLocationChoice(const geo::LocationChoice* choice) { locationChoice_ = choice; }
 
     // The first picture reports its progress on the splash window and then frees it.
     void setFirstImageSplash(SplashWindow* splash);
@@ -118,6 +121,7 @@ private:
 
     const MainWindowWidgets& widgets_;
     const geo::DataSet& data_;
+    const geo::LocationChoice* locationChoice_ = nullptr;
     const SelectionController& selection_;
     ViewNavigator& navigator_;
     QPointer<SplashWindow> splash_;

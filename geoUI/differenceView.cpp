@@ -187,7 +187,7 @@ void DifferenceView::compareWithFile() {
         options.limits = panels_.importLimits();
         options.numbers = format;
         geo::DataSet other;
-        other.location = data_.location;
+        options.location = data_.location;
         {
             DisabledInScope disabled(&window_);
             QtProgress counting(widgets_.progressBar, nullptr, countingLook());

@@ -6,65 +6,16 @@
 #include <QUndoStack>
 
 #include <utility>
-#include <variant>
 
 #include "numberFormat.h"
 
 namespace geoui {
 
-namespace {
-
-bool isTransform(const geo::GridEdit& edit) {
-    return std::holds_alternative<geo::ReverseHeights>(edit) || std::holds_alternative<geo::Mirror>(edit) ||
-           std::holds_alternative<geo::RotateClockwise>(edit);
-}
-
-int columnsOf(const geo::EditCellMatrix& m) { return m.rows() > 0 ? m.cols() : 0; }
-
-// The data set's own part of the location: where a grid given in degrees lies. The zone
-// and the degrees choice are the user's settings and stay as they are.
-void swapPlace(geo::ImportLocation& a, geo::ImportLocation& b) {
-    std::swap(a.latitude, b.latitude);
-    std::swap(a.longitude, b.longitude);
-    std::swap(a.dx, b.dx);
-    std::swap(a.dy, b.dy);
-}
-
-}  // namespace
-
-// An edit with what undoes it, or a take-over with what it replaced.
-struct EditStep {
-    geo::GridEdit edit;
-    geo::EditUndo undo;
-    std::string json;  // the step in the edit log
-};
-struct TakeOverStep {
-    geo::DataSet other;  // the data set not on screen: the previous one while the step is done
-    DataSetOrigin otherOrigin;
-};
-struct HistoryStep {
-    std::variant<EditStep, TakeOverStep> what;
-
-    std::int64_t memory() const {
-        if (const auto* e = std::get_if<EditStep>(&what)) {
-            std::int64_t bytes = sizeof(HistoryStep) + static_cast<std::int64_t>(e->json.capacity()) +
-                                 static_cast<std::int64_t>(e->undo.editLayer.capacity() * sizeof(float));
-            if (const auto* c = std::get_if<geo::ChangeHeight>(&e->edit)) bytes += c->region.size() * sizeof(geo::CellPoint);
-            if (const auto* s = std::get_if<geo::SetDepth>(&e->edit)) bytes += s->region.size() * sizeof(geo::CellPoint);
-            return bytes;
-        }
-        const auto& t = std::get<TakeOverStep>(what);
-        std::int64_t bytes = sizeof(HistoryStep) + static_cast<std::int64_t>(t.other.grid.matrix.size() * sizeof(geo::EditCell));
-        for (const geo::PreviewLine& line : t.otherOrigin.preview) bytes += static_cast<std::int64_t>(line.text.capacity());
-        return bytes;
-    }
-};
-
+// A step of the document as the stack shows it: its undo and redo are the document's.
 class HistoryCommand : public QUndoCommand {
 public:
     // The step has been done already: the stack's first redo, at the push, does nothing.
-    HistoryCommand(EditHistory& history, std::unique_ptr<HistoryStep> step, const QString& text, bool done)
-        : QUndoCommand(text), history_(history), step_(std::move(step)), skipRedo_(done) {}
+    HistoryCommand(EditHistory& history, const QString& text) : QUndoCommand(text), history_(history) {}
 
     void undo() override { history_.runStep(*this, true); }
     void redo() override {
@@ -75,18 +26,14 @@ public:
         history_.runStep(*this, false);
     }
 
-    HistoryStep& step() { return *step_; }
-    const HistoryStep& step() const { return *step_; }
-    std::unique_ptr<HistoryStep> takeStep() { return std::move(step_); }
-
 private:
     EditHistory& history_;
-    std::unique_ptr<HistoryStep> step_;
-    bool skipRedo_;
+    bool skipRedo_ = true;
 };
 
-EditHistory::EditHistory(geo::DataSet& data, QObject* parent)
-    : QObject(parent), data_(data), group_(std::make_unique<QUndoGroup>()) {
+EditHistory::EditHistory(geo::Document& document, QObject* parent)
+    : QObject(parent), document_(document), group_(std::make_unique<QUndoGroup>()) {
+    document_.setTextFormat(systemNumberFormat());
     useStack(new QUndoStack(group_.get()));
 }
 
@@ -109,11 +56,7 @@ void EditHistory::useStack(QUndoStack* stack) {
     }
 }
 
-void EditHistory::start(DataSetOrigin origin, bool saved) {
-    origin_ = std::move(origin);
-    droppedEdits_.clear();
-    droppedEditsJson_.clear();
-    pending_.clear();
+void EditHistory::resetStack(bool saved) {
     quiet_ = true;
     stack_->clear();
     if (saved)
@@ -121,53 +64,46 @@ void EditHistory::start(DataSetOrigin origin, bool saved) {
     else
         stack_->resetClean();
     quiet_ = false;
+}
+
+void EditHistory::start(geo::DataSet data, DataSetOrigin origin, bool saved) {
+    document_.start(std::move(data), std::move(origin), saved);
+    document_.takeChanges();
+    resetStack(saved);
     emit started();
 }
 
-const HistoryCommand* EditHistory::commandAt(int index) const {
-    return static_cast<const HistoryCommand*>(stack_->command(index));
+void EditHistory::start(DataSetOrigin origin, bool saved) {
+    document_.restart(std::move(origin), saved);
+    document_.takeChanges();
+    resetStack(saved);
+    emit started();
 }
 
-int EditHistory::lastTakeOverBelow(int index) const {
-    for (int i = index - 1; i >= 0; --i)
-        if (std::holds_alternative<TakeOverStep>(commandAt(i)->step().what)) return i;
-    return -1;
+void EditHistory::pushNewest() {
+    const int newest = document_.index() - 1;
+    stack_->push(new HistoryCommand(*this, QString::fromStdString(document_.stepText(newest))));
+    followDroppedSteps();
 }
 
 bool EditHistory::apply(const geo::GridEdit& edit) {
-    const int rows = data_.grid.matrix.rows(), columns = columnsOf(data_.grid.matrix);
-    auto step = std::make_unique<HistoryStep>();
-    EditStep e;
-    e.edit = edit;
-    if (origin_.source) e.json = geo::editStepJson(edit, *origin_.source, rows);
-    e.undo = geo::applyKeepingUndo(edit, data_.grid);
-    if (!e.undo.applied) return false;
-    step->what = std::move(e);
-    pending_.push_back({isTransform(edit) ? HistoryChange::Kind::transform : HistoryChange::Kind::edit, edit, false,
-                        rows, columns});
-    push(std::move(step), QString::fromStdString(geo::describe(edit, systemNumberFormat())));
+    if (!document_.apply(edit)) return false;
+    pushNewest();
     return true;
 }
 
-void EditHistory::takeOver(geo::DataSet incoming, DataSetOrigin origin, bool saved) {
-    const int rows = data_.grid.matrix.rows(), columns = columnsOf(data_.grid.matrix);
-    auto step = std::make_unique<HistoryStep>();
-    TakeOverStep t{std::move(incoming), std::move(origin)};
-    const QString text = (t.otherOrigin.vectorImport ? QStringLiteral("Import ") : QStringLiteral("Open ")) +
-                         t.otherOrigin.name;
-    std::swap(data_.grid.matrix, t.other.grid.matrix);
-    std::swap(data_.header, t.other.header);
-    swapPlace(data_.location, t.other.location);
-    std::swap(origin_, t.otherOrigin);
-    step->what = std::move(t);
-    pending_.push_back({HistoryChange::Kind::takeOver, {}, false, rows, columns});
-    push(std::move(step), text);
+void EditHistory::replace(geo::DataSet incoming, DataSetOrigin origin, bool saved) {
+    if (!document_.origin().source) {
+        // Nothing on hand to go back to: the new data set starts the history.
+        document_.replace(std::move(incoming), std::move(origin), saved);
+        resetStack(saved);
+        emit started();
+        report();
+        return;
+    }
+    document_.replace(std::move(incoming), std::move(origin), saved);
+    pushNewest();
     if (saved) stack_->setClean();
-}
-
-void EditHistory::push(std::unique_ptr<HistoryStep> step, const QString& text) {
-    stack_->push(new HistoryCommand(*this, std::move(step), text, true));
-    keepWithinLimit();
 }
 
 void EditHistory::undo() { stack_->undo(); }
@@ -176,26 +112,11 @@ void EditHistory::redo() { stack_->redo(); }
 void EditHistory::runStep(HistoryCommand& command, bool undo) {
     // After a failure the rest of a jump is not made: the stack is put back afterwards.
     if (quiet_ || failure_) return;
-    const int rows = data_.grid.matrix.rows(), columns = columnsOf(data_.grid.matrix);
-    HistoryStep& step = command.step();
     try {
-        if (auto* e = std::get_if<EditStep>(&step.what)) {
-            // The grid is as it was before the edit was first made, so what it kept then
-            // still undoes it.
-            if (undo)
-                geo::revert(e->edit, e->undo, data_.grid);
-            else
-                geo::apply(e->edit, data_.grid);
-            pending_.push_back({isTransform(e->edit) ? HistoryChange::Kind::transform : HistoryChange::Kind::edit,
-                                e->edit, undo, rows, columns});
-        } else {
-            auto& t = std::get<TakeOverStep>(step.what);
-            std::swap(data_.grid.matrix, t.other.grid.matrix);
-            std::swap(data_.header, t.other.header);
-            swapPlace(data_.location, t.other.location);
-            std::swap(origin_, t.otherOrigin);
-            pending_.push_back({HistoryChange::Kind::takeOver, {}, undo, rows, columns});
-        }
+        if (undo)
+            document_.undo();
+        else
+            document_.redo();
     } catch (const std::exception& e) {
         failure_ = Failure{&command, undo, QString::fromStdString(e.what())};
     }
@@ -204,100 +125,55 @@ void EditHistory::runStep(HistoryCommand& command, bool undo) {
 void EditHistory::indexChanged() {
     if (quiet_) return;
     if (failure_) {
-        // The stack went past the step that failed: back to where the data set is, which
+        // The stack went past the step that failed: back to where the document is, which
         // is before that step's undo or redo.
-        int at = 0;
-        while (at < stack_->count() && commandAt(at) != failure_->command) ++at;
         const Failure failure = *failure_;
         failure_.reset();
         quiet_ = true;
-        stack_->setIndex(failure.undo ? at + 1 : at);
+        stack_->setIndex(document_.index());
         quiet_ = false;
         spdlog::error("{} failed: {}", failure.undo ? "Undo" : "Redo", failure.message.toStdString());
         emit stepFailed(failure.message);
     }
-    std::vector<HistoryChange> changes;
-    changes.swap(pending_);
+    report();
+}
+
+void EditHistory::report() {
+    const std::vector<geo::DocumentChange> changes = document_.takeChanges();
     if (!changes.empty()) emit changed(changes);
 }
 
-bool EditHistory::isSaved() const { return stack_->isClean(); }
-
 void EditHistory::markSaved(const QString& path) {
-    origin_.savedPath = path;
+    document_.markSaved(path.toStdString());
     stack_->setClean();
     emit savedToFile();
 }
 
-std::optional<geo::EditLog> EditHistory::log() const {
-    if (!origin_.source) return std::nullopt;
-    geo::EditLog log{*origin_.source, {}};
-    const int from = lastTakeOverBelow(stack_->index());
-    if (from < 0) log.steps = droppedEdits_;
-    for (int i = from + 1; i < stack_->index(); ++i)
-        log.steps.push_back(std::get<EditStep>(commandAt(i)->step().what).edit);
-    return log;
-}
-
-std::string EditHistory::logText() const {
-    if (!origin_.source) return {};
-    std::vector<std::string> steps;
-    const int from = lastTakeOverBelow(stack_->index());
-    if (from < 0) steps = droppedEditsJson_;
-    for (int i = from + 1; i < stack_->index(); ++i) steps.push_back(std::get<EditStep>(commandAt(i)->step().what).json);
-    return geo::editLogText(*origin_.source, steps);
-}
-
-std::int64_t EditHistory::memoryUsed() const {
-    std::int64_t bytes = 0;
-    for (int i = 0; i < stack_->count(); ++i) bytes += commandAt(i)->step().memory();
-    return bytes;
-}
-
 void EditHistory::setMemoryLimit(std::int64_t bytes) {
-    memoryLimit_ = bytes;
-    keepWithinLimit();
+    document_.setMemoryLimit(bytes);
+    followDroppedSteps();
 }
 
-void EditHistory::keepWithinLimit() {
-    std::int64_t used = memoryUsed();
-    if (used <= memoryLimit_) return;
-    // Only steps already done are dropped, oldest first; their edits stay in the log.
-    int drop = 0;
-    while (drop < stack_->index() && used > memoryLimit_) {
-        const HistoryStep& step = commandAt(drop)->step();
-        used -= step.memory();
-        if (const auto* e = std::get_if<EditStep>(&step.what)) {
-            droppedEdits_.push_back(e->edit);
-            droppedEditsJson_.push_back(e->json);
-        } else {
-            // A take-over starts the log anew.
-            droppedEdits_.clear();
-            droppedEditsJson_.clear();
-        }
-        ++drop;
-    }
+void EditHistory::followDroppedSteps() {
+    const int drop = document_.takeDroppedSteps();
     if (drop == 0) return;
-
     // Qt's stack drops its oldest commands only by a count set while it is empty: the
     // steps that stay move to a new stack, which takes the old one's place in the group.
-    const int count = stack_->count(), index = stack_->index(), clean = stack_->cleanIndex();
     auto* fresh = new QUndoStack(group_.get());
     quiet_ = true;
-    for (int i = drop; i < count; ++i) {
-        auto* old = const_cast<HistoryCommand*>(commandAt(i));
-        fresh->push(new HistoryCommand(*this, old->takeStep(), old->text(), true));
-    }
-    if (clean >= drop) {
-        fresh->setIndex(clean - drop);
+    for (int i = 0; i < document_.stepCount(); ++i)
+        fresh->push(new HistoryCommand(*this, QString::fromStdString(document_.stepText(i))));
+    if (const std::optional<int> saved = document_.savedIndex()) {
+        fresh->setIndex(*saved);
         fresh->setClean();
     } else {
         fresh->resetClean();
     }
-    fresh->setIndex(index - drop);
+    fresh->setIndex(document_.index());
     quiet_ = false;
     useStack(fresh);
-    spdlog::info("Dropped the {} oldest undo steps to keep the history within {} MB", drop, memoryLimit_ >> 20);
+    spdlog::info("Dropped the {} oldest undo steps to keep the history within {} MB", drop,
+                 document_.memoryLimit() >> 20);
     emit stepsDropped(drop);
 }
 

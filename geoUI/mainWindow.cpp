@@ -42,17 +42,19 @@ namespace geoui {
 MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
     : QMainWindow(parent),
       prompt_(prompt),
-      history_(data_),
+      history_(document_),
       widgets_(buildMainWindowWidgets(*this)),
       panels_(widgets_),
       navigator_(widgets_, data_.grid),
       picture_(widgets_, data_, selection_, navigator_),
-      commands_(*this, widgets_, prompt, data_, history_, settings_, selection_, navigator_, picture_, panels_),
+      commands_(*this, widgets_, prompt, data_, location_, history_, settings_, selection_, navigator_, picture_,
+                panels_),
       difference_(*this, widgets_, prompt, data_, selection_, panels_) {
     setObjectName(QStringLiteral("MainForm"));
     updateTitle();
     picture_.setFirstImageSplash(splash);
     picture_.setDifferenceView(&difference_);
+    picture_.setLocationChoice(&location_);
     connectControls();
     setAcceptDrops(true);
     resize(1190, 855);
@@ -338,7 +340,8 @@ void MainWindow::showSelectionUpdate(const SelectionController::Update& update) 
 
 void MainWindow::updateTitle() {
     const DataSetOrigin& origin = history_.origin();
-    const QString file = origin.savedPath.isEmpty() ? origin.name : QFileInfo(origin.savedPath).fileName();
+    const QString file = origin.savedPath.empty() ? QString::fromStdString(origin.name)
+                                                  : QFileInfo(QString::fromStdString(origin.savedPath)).fileName();
     setWindowTitle(file.isEmpty() ? QStringLiteral("Depthforge") : file + QStringLiteral("[*] - Depthforge"));
     setWindowModified(!history_.isSaved() && origin.source.has_value());
 }
@@ -398,8 +401,8 @@ void MainWindow::applySettings() {
     if (const QString depth = settings_.maxImportDepth(); !depth.isEmpty()) widgets_.maxImportDepthEdit->setText(depth);
     if (const QString height = settings_.maxImportHeight(); !height.isEmpty())
         widgets_.maxImportHeightEdit->setText(height);
-    data_.location.setZoneFromText(settings_.zone().toStdString());
-    data_.location.positionsInDegrees = settings_.positionsInDegrees();
+    location_.setZoneFromText(settings_.zone().toStdString());
+    location_.positionsInDegrees = settings_.positionsInDegrees();
     if (const QString folder = settings_.openFolder(); !folder.isEmpty()) commands_.setOpenDialogFolder(folder);
     history_.setMemoryLimit(settings_.historyMemoryLimit());
     commands_.setShading(settings_.shadedRelief(), settings_.shading());
@@ -418,7 +421,7 @@ void MainWindow::saveSettings() {
     settings_.setWindowLayout(saveGeometry(), widgets_.columns->saveState(),
                               sections ? sections->saveState() : QByteArray());
     settings_.setImportLimits(widgets_.maxImportDepthEdit->text(), widgets_.maxImportHeightEdit->text());
-    settings_.setLocation(QString::fromStdString(data_.location.zoneText()), data_.location.positionsInDegrees);
+    settings_.setLocation(QString::fromStdString(location_.zoneText()), location_.positionsInDegrees);
     settings_.setView(picture_.isShaded(), picture_.shading());
 }
 

@@ -92,8 +92,9 @@ public:
 
     // --- What the window shows, read-only --------------------------------------------
     const geo::DataSet& dataSet() const { return data_; }
-    // The data set's geographic setting, which the options and the vector import change.
-    geo::ImportLocation& location() { return data_.location; }
+    // The user's zone and degrees choice, which the options change and the loads apply
+    // (a file's own coordinate system wins over it).
+    geo::LocationChoice& location() { return location_; }
     // Decimals of the values the text exports write, which the options change.
     int& exportDecimals() { return commands_.exportDecimals(); }
     // The cells to export as the frame shows them (the range edits may differ until an
@@ -156,7 +157,11 @@ private:
     void showStepsDropped(int count);
 
     Prompt& prompt_;
-    geo::DataSet data_;
+    // The one owner of the data set; the window's pieces read it, its commands change it
+    // through the history (the document's Qt adapter).
+    geo::Document document_;
+    const geo::DataSet& data_ = document_.dataSet();
+    geo::LocationChoice location_;
     EditorSettings settings_;
     EditHistory history_;
     SessionJournal journal_;

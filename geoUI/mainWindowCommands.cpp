@@ -94,13 +94,16 @@ private:
 };
 
 MainWindowCommands::MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt,
-                                       geo::DataSet& data, EditHistory& history, EditorSettings& settings,
+                                       const geo::DataSet& data, const geo::LocationChoice& location,
+                                       EditHistory& history,
+                                       EditorSettings& settings,
                                        SelectionController& selection, ViewNavigator& navigator,
                                        DepthPicturePresenter& picture, DataSetPanels& panels)
     : window_(window),
       widgets_(widgets),
       prompt_(prompt),
       data_(data),
+      location_(location),
       history_(history),
       settings_(settings),
       selection_(selection),
@@ -210,16 +213,16 @@ std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile
     geo::RasterLoadOptions options;
     options.limits = panels_.importLimits();
     options.numbers = systemNumberFormat();
+    options.location = location_;
 
     QtProgress countProgress(widgets_.progressBar, nullptr, countingLook());
     PromptMessages messages(prompt_, &window_);
     spdlog::info("Loading raster file {}", path);
     // Read beside the data set on screen, which stays as it is should the load fail and
-    // is kept by the history after it. The header record and the location carry on from
-    // the data set on screen, as the load expects of them.
+    // is kept by the history after it. The header record carries on from the data set on
+    // screen, as the load expects of it.
     LoadedFile loaded;
     loaded.data.header = data_.header;
-    loaded.data.location = data_.location;
     const geo::RasterLoadResult result =
         geo::loadDataSetFile(path, options, choice, loaded.data, countProgress, progress, messages);
     // The edit log names the file by its place and checksum, taken now.
@@ -227,13 +230,14 @@ std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile
     loaded.origin.source = geo::rasterSource(absolute, options, choice, loaded.data.location, loaded.data, progress);
 
     DataSetOrigin& origin = loaded.origin;
-    origin.name = QFileInfo(fileName).fileName();
+    origin.name = QFileInfo(fileName).fileName().toStdString();
     // A header: an ESRI grid's, or the placement of a raster GDAL read.
     origin.headerShown = loaded.data.header.isEsri;
     origin.headerRows = result.layout.rows;
     origin.headerColumns = result.layout.columns;
     origin.preview = result.preview;
     origin.previewShown = true;
+    origin.locationNote = result.locationNote;
     spdlog::info("Loaded {} rows x {} columns", loaded.data.grid.matrix.rows(), loaded.data.grid.matrix.cols());
     return loaded;
 }
@@ -241,10 +245,7 @@ std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile
 bool MainWindowCommands::loadRasterFile(const QString& fileName, geo::Progress& progress, bool recent) {
     std::optional<LoadedFile> loaded = readRasterFile(fileName, progress);
     if (!loaded) return false;
-    data_.grid.matrix = std::move(loaded->data.grid.matrix);
-    data_.header = std::move(loaded->data.header);
-    data_.location = std::move(loaded->data.location);
-    history_.start(std::move(loaded->origin), true);
+    history_.start(std::move(loaded->data), std::move(loaded->origin), true);
     showOrigin();
     if (recent) addRecentFile(fileName);
     return true;
@@ -257,19 +258,19 @@ void MainWindowCommands::restoreSession(const geo::EditLog& log, geo::Progress& 
     geo::SourceData made = geo::loadSource(source, source.files.at(0).path, progress, messages, geo::sourceReaders());
     if (made.data.grid.matrix.rows() == 0 && source.rows > 0) throw geo::Error("The session's grid was not made again");
     DataSetOrigin origin;
-    origin.name = QFileInfo(QString::fromStdString(source.files.at(0).path)).fileName();
+    origin.name = QFileInfo(QString::fromStdString(source.files.at(0).path)).fileName().toStdString();
     origin.source = source;
     const bool raster = source.kind == geo::EditLogSource::Kind::raster;
-    origin.headerShown = !raster || made.load.esri;
     origin.headerRows = raster ? made.load.layout.rows : made.data.header.nrows;
     origin.headerColumns = raster ? made.load.layout.columns : made.data.header.ncols;
     origin.preview = made.load.preview;
     origin.previewShown = raster;
     origin.vectorImport = !raster;
-    // The session's zone and degrees choice come back with it.
-    data_ = std::move(made.data);
-    // A raster file as loaded is saved; an imported grid is in no file.
-    history_.start(std::move(origin), raster);
+    // The header panel of every format: a raster GDAL read has one as an ESRI grid has.
+    origin.headerShown = made.data.header.isEsri;
+    // The session's zone and degrees choice come back with it. A raster file as loaded is
+    // saved; an imported grid is in no file.
+    history_.start(std::move(made.data), std::move(origin), raster);
     for (const geo::GridEdit& step : log.steps) history_.apply(step);
     showOrigin();
 }
@@ -277,9 +278,11 @@ void MainWindowCommands::restoreSession(const geo::EditLog& log, geo::Progress& 
 void MainWindowCommands::showOrigin() {
     const DataSetOrigin& origin = history_.origin();
     if (origin.headerShown)
-        panels_.showHeader(data_.header, origin.headerRows, origin.headerColumns);
+        panels_.showHeader(data_.header, origin.headerRows, origin.headerColumns,
+                           QString::fromStdString(origin.locationNote));
     else
         panels_.hideHeader();
+    if (!origin.locationNote.empty()) widgets_.statusBar->showMessage(QString::fromStdString(origin.locationNote));
     panels_.showPreview(origin.preview);
     panels_.setPreviewVisible(origin.previewShown);
     resetRange();
@@ -287,13 +290,13 @@ void MainWindowCommands::showOrigin() {
 
 bool MainWindowCommands::confirmUnsavedEdits() {
     if (history_.isSaved() || !history_.origin().source) return true;
-    const QString text = QStringLiteral("The edits to ") + history_.origin().name +
+    const QString text = QStringLiteral("The edits to ") + QString::fromStdString(history_.origin().name) +
                          QStringLiteral(" are not saved. Save changes?");
     switch (prompt_.askSaveChanges(&window_, text)) {
         case SaveChoice::save:
             return save();
         case SaveChoice::discard:
-            spdlog::info("Unsaved edits to {} discarded", history_.origin().name.toStdString());
+            spdlog::info("Unsaved edits to {} discarded", history_.origin().name);
             return true;
         case SaveChoice::cancel:
             break;
@@ -348,17 +351,7 @@ void MainWindowCommands::openRaster() {
 }
 
 void MainWindowCommands::replaceDataSet(geo::DataSet incoming, DataSetOrigin origin, bool saved) {
-    if (history_.origin().source) {
-        history_.takeOver(std::move(incoming), std::move(origin), saved);
-        return;
-    }
-    // Nothing was on screen to go back to: the new data set starts the history.
-    const int rows = data_.grid.matrix.rows(), columns = rows > 0 ? data_.grid.matrix.cols() : 0;
-    data_.grid.matrix = std::move(incoming.grid.matrix);
-    data_.header = std::move(incoming.header);
-    data_.location = std::move(incoming.location);
-    history_.start(std::move(origin), saved);
-    showChanges({HistoryChange{HistoryChange::Kind::takeOver, {}, false, rows, columns}});
+    history_.replace(std::move(incoming), std::move(origin), saved);
 }
 
 void MainWindowCommands::openRasterFile(const QString& fileName) {
@@ -382,18 +375,12 @@ void MainWindowCommands::importVector() {
     run("btImportVectorClick", Needs::noFileBeingWritten, [this] {
         if (!vectorImport_) return;
         if (!confirmUnsavedEdits()) return;
-        // The dialog works on the data set's location; what it sets there belongs to the
-        // imported grid, and the data set on screen keeps its own until the take-over.
-        const geo::ImportLocation before = data_.location;
         vectorImport_->openDialogFolder = openDialogFolder_;
         const int result = vectorImport_->exec();
-        geo::DataSet incoming;
-        incoming.location = data_.location;
-        data_.location.latitude = before.latitude;
-        data_.location.longitude = before.longitude;
-        data_.location.dx = before.dx;
-        data_.location.dy = before.dy;
         if (result != mrOk) return;
+        geo::DataSet incoming;
+        // The choice as the dialog applied it to the file (its own system weighed).
+        incoming.location = vectorImport_->appliedLocation().choice;
         geo::ImportedGrid imported = vectorImport_->takeImported();
         if (imported.depths.rows() == 0) return;
         // Taken over into a data set of its own first: an import without data is reported
@@ -403,12 +390,13 @@ void MainWindowCommands::importVector() {
         if (!geo::takeOverImport(imported, incoming.grid.matrix, incoming.header, messages)) return;
         DataSetOrigin origin;
         const geo::VectorImportSettings settings = vectorImport_->importSettings();
-        origin.name = QFileInfo(QString::fromStdString(settings.path)).fileName();
+        origin.name = QFileInfo(QString::fromStdString(settings.path)).fileName().toStdString();
         // The header panel describes the data set on screen, not the last raster file.
         origin.headerShown = true;
         origin.headerRows = incoming.header.nrows;
         origin.headerColumns = incoming.header.ncols;
         origin.vectorImport = true;
+        origin.locationNote = vectorImport_->appliedLocation().note;
         {
             QtProgress progress(widgets_.progressBar, nullptr, fileLook());
             origin.source =
@@ -427,7 +415,7 @@ void MainWindowCommands::importVector() {
 // Saving the data set and its edit log
 
 bool MainWindowCommands::save() {
-    const QString path = history_.origin().savedPath;
+    const QString path = QString::fromStdString(history_.origin().savedPath);
     if (path.isEmpty()) return saveAs();
     bool saved = false;
     run("miSaveClick", Needs::gridAndNoFileBeingWritten, [&] { saved = writeDataSet(path); });
@@ -454,8 +442,9 @@ bool MainWindowCommands::saveAs() {
         // slip of the Enter key.
         QString folder = settings_.saveFolder();
         if (folder.isEmpty() && origin.source) folder = QFileInfo(QString::fromStdString(origin.source->files.at(0).path)).absolutePath();
-        const QString base = QFileInfo(origin.savedPath.isEmpty() ? origin.name : origin.savedPath).completeBaseName();
-        const QString name = origin.savedPath.isEmpty() && !origin.vectorImport ? base + QStringLiteral("-edited") : base;
+        const QString base =
+            QFileInfo(QString::fromStdString(origin.savedPath.empty() ? origin.name : origin.savedPath)).completeBaseName();
+        const QString name = origin.savedPath.empty() && !origin.vectorImport ? base + QStringLiteral("-edited") : base;
         options.directory = QDir(folder).filePath((name.isEmpty() ? QStringLiteral("grid") : name) + QLatin1Char('.') + suffix);
         const QString file = prompt_.saveFileName(&window_, options);
         if (file.isEmpty()) return;
@@ -487,8 +476,9 @@ bool MainWindowCommands::writeDataSet(const QString& path) {
     options.text.decimals = exportDecimals_;
     const DataSetOrigin& origin = history_.origin();
     options.fileHoldsDepths = origin.source && origin.source->choice.fileHoldsDepths;
-    geo::saveDataSetRange(localPath(path), geo::wholeGridRange(data_.grid.matrix), false, options, data_.grid,
-                          data_.header, systemNumberFormat(), progress, messages);
+    geo::RasterHeader header = data_.header;
+    geo::saveDataSetRange(localPath(path), geo::wholeGridRange(data_.grid.matrix), false, options, data_.grid, header,
+                          systemNumberFormat(), progress, messages);
     history_.markSaved(path);
     addRecentFile(path);
     return true;
@@ -499,7 +489,7 @@ void MainWindowCommands::saveEditLog() {
         if (!history_.origin().source) return;
         FileDialogOptions options = saveDialog(QStringLiteral("Edit logs|*.json|All files|*.*|"), QStringLiteral("json"));
         const QString folder = settings_.saveFolder();
-        options.directory = QDir(folder).filePath(QFileInfo(history_.origin().name).completeBaseName() +
+        options.directory = QDir(folder).filePath(QFileInfo(QString::fromStdString(history_.origin().name)).completeBaseName() +
                                                   QStringLiteral("-edits.json"));
         const QString file = prompt_.saveFileName(&window_, options);
         if (file.isEmpty()) return;
@@ -627,7 +617,8 @@ void MainWindowCommands::exportSelection(ExportForm form) {
         spdlog::info("Writing {} as {}", file.toStdString(), asXyz ? "xyz" : "grid");
         geo::GridSaveOptions options;
         options.text.decimals = exportDecimals_;
-        geo::saveDataSetRange(localPath(file), selection_.exportRange(), asXyz, options, data_.grid, data_.header,
+        geo::RasterHeader header = data_.header;
+        geo::saveDataSetRange(localPath(file), selection_.exportRange(), asXyz, options, data_.grid, header,
                               systemNumberFormat(), progress, messages);
     });
 }
@@ -772,7 +763,7 @@ void MainWindowCommands::showOptions() {
     run("btOptionsClick", Needs::nothing, [this] {
         if (!options_) return;
         options_->exec();
-        settings_.setLocation(QString::fromStdString(data_.location.zoneText()), data_.location.positionsInDegrees);
+        settings_.setLocation(QString::fromStdString(location_.zoneText()), location_.positionsInDegrees);
     });
 }
 

@@ -53,8 +53,8 @@ struct MainWindowWidgets;
 class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
-    MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, geo::DataSet& data,
-                       EditHistory& history, EditorSettings& settings, SelectionController& selection,
+    MainWindowCommands(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, const geo::DataSet& data,
+                       const geo::LocationChoice& location, EditHistory& history, EditorSettings& settings, SelectionController& selection,
                        ViewNavigator& navigator, DepthPicturePresenter& picture, DataSetPanels& panels);
 
     // The dialogs of the commands, created after the window.
@@ -192,7 +192,8 @@ private:
     QWidget& window_;
     const MainWindowWidgets& widgets_;
     Prompt& prompt_;
-    geo::DataSet& data_;
+    const geo::DataSet& data_;  // the document's: changed only through the history
+    const geo::LocationChoice& location_;  // the user's choice, which the loads apply
     EditHistory& history_;
     EditorSettings& settings_;
     SelectionController& selection_;

@@ -12,7 +12,7 @@
 
 namespace geoui {
 
-OptionsDialog::OptionsDialog(geo::ImportLocation& location, int& exportDecimals, QWidget* parent)
+OptionsDialog::OptionsDialog(geo::LocationChoice& location, int& exportDecimals, QWidget* parent)
     : ModalDialog(parent), location_(location), exportDecimals_(exportDecimals) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));

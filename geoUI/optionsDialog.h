@@ -10,7 +10,7 @@ class QLineEdit;
 class QSpinBox;
 
 namespace geo {
-class ImportLocation;
+struct LocationChoice;
 }
 
 namespace geoui {
@@ -19,7 +19,7 @@ class OptionsDialog : public ModalDialog {
     Q_OBJECT
 public:
     // location and exportDecimals outlive the dialog.
-    OptionsDialog(geo::ImportLocation& location, int& exportDecimals, QWidget* parent = nullptr);
+    OptionsDialog(geo::LocationChoice& location, int& exportDecimals, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -28,7 +28,7 @@ private:
     void zoneTyped();
     void degreesToggled();
 
-    geo::ImportLocation& location_;
+    geo::LocationChoice& location_;
     int& exportDecimals_;
     QLineEdit* zoneEdit_;           // edUTMZ
     QCheckBox* degreesCheck_;       // cbDegrees

@@ -108,7 +108,7 @@ Editor::Editor(Prompt& prompt, const QString& fileToOpen) {
     MainWindow* main = mainWindow_.get();
     prepareMainWindow(*main, prompt, *splash, fileToOpen);
 
-    geo::ImportLocation& location = main->location();
+    geo::LocationChoice& location = main->location();
     about_ = new AboutDialog(main);
     vectorImport_ = new VectorImportDialog(prompt, location, main);
     fieldChooser_ = new FieldChooserDialog(main);

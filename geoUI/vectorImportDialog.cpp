@@ -169,7 +169,7 @@ private:
 // ---------------------------------------------------------------------------------------
 // The dialog
 
-VectorImportDialog::VectorImportDialog(Prompt& prompt, geo::ImportLocation& location, QWidget* parent)
+VectorImportDialog::VectorImportDialog(Prompt& prompt, const geo::LocationChoice& location, QWidget* parent)
     : ModalDialog(parent), numberFormat(systemNumberFormat()), prompt_(prompt), location_(location) {
     setObjectName(QStringLiteral("importVectorForm"));
     setWindowTitle(QStringLiteral("Import vector file"));
@@ -395,7 +395,9 @@ void VectorImportDialog::btOpenXYZClick() {
 
 void VectorImportDialog::showImport(const geo::ImportRaster& raster, int targetLength,
                                     const geo::CoordinateSystem& crs, geo::Messages& messages) {
-    geo::ImportedGrid imported = geo::finishImport(raster, targetLength, location_, numberFormat, crs, messages);
+    applied_ = geo::locationForFile(location_, crs);
+    geo::ImportLocation request(applied_.choice);
+    geo::ImportedGrid imported = geo::finishImport(raster, targetLength, request, numberFormat, crs, messages);
     lbExtents->setText(q(imported.extentsText));
     easting = imported.georeference.easting;
     northing = imported.georeference.northing;

@@ -19,6 +19,7 @@
 #include "modalDialog.h"
 #include "numberText.h"
 #include "rasterHeader.h"
+#include "locationChoice.h"
 #include "vectorImport.h"
 
 class QLabel;
@@ -28,7 +29,7 @@ class QPushButton;
 class QTimer;
 
 namespace geo {
-class ImportLocation;
+struct LocationChoice;
 }
 
 namespace geoui {
@@ -60,8 +61,12 @@ private:
 class VectorImportDialog : public ModalDialog {
     Q_OBJECT
 public:
-    // The import location is the data set's, shared with the main window.
-    VectorImportDialog(Prompt& prompt, geo::ImportLocation& location, QWidget* parent = nullptr);
+    // The user's zone and degrees choice is the main window's; the dialog applies it to
+    // each file, whose own coordinate system wins.
+    VectorImportDialog(Prompt& prompt, const geo::LocationChoice& location, QWidget* parent = nullptr);
+    // The choice as applied to the file of the last import, and why it was not applied as
+    // it stands (the file's own coordinate system).
+    const geo::AppliedLocation& appliedLocation() const { return applied_; }
     ~VectorImportDialog() override;
 
     // The field chooser and the xyz format dialog, created after this dialog.
@@ -136,7 +141,8 @@ private:
     int readTargetLength() const;
 
     Prompt& prompt_;
-    geo::ImportLocation& location_;
+    const geo::LocationChoice& location_;
+    geo::AppliedLocation applied_;
     FieldChooserDialog* fieldChooser_ = nullptr;
     XyzFormatDialog* xyzChooser_ = nullptr;
     bool importing_ = false;

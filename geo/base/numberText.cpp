@@ -1,5 +1,6 @@
 #include "numberText.h"
 
+#include <charconv>
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>
 
@@ -253,6 +254,18 @@ std::int32_t textToInt(std::string_view s) {
 }
 
 std::string floatToText(double x, NumberFormat format) { return generalText(x, 15, format.decimalSeparator); }
+
+std::string exactFloatText(double x, NumberFormat format) {
+    if (!std::isfinite(x)) return floatToText(x, format);
+    for (int precision = 15; precision < 17; ++precision) {
+        std::string text = generalText(x, precision, '.');
+        double back = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+        if (ec == std::errc() && end == text.data() + text.size() && back == x)
+            return generalText(x, precision, format.decimalSeparator);
+    }
+    return generalText(x, 17, format.decimalSeparator);
+}
 
 std::string floatToTextOr(double x, FloatFormat style, int precision, int digits, std::string_view whenNaN,
                           NumberFormat format) {

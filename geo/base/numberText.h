@@ -42,6 +42,9 @@ std::int32_t textToInt(std::string_view s);
 bool tryTextToFloat(std::string_view field, NumberFormat format, double& value);
 
 std::string floatToText(double x, NumberFormat format);
+// A position or step that must read back as the same double: as floatToText where its 15
+// digits do (500000, 0.1), else with the 16 or 17 it needs (9110771.408552948).
+std::string exactFloatText(double x, NumberFormat format);
 enum class FloatFormat { general, fixed };
 std::string floatToTextOr(double x, FloatFormat style, int precision, int digits, std::string_view whenNaN,
                           NumberFormat format);

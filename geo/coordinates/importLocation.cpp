@@ -21,9 +21,9 @@ void ImportLocation::clear() {
     dy.clear();
 }
 
-bool ImportLocation::hasZone() const { return utmZone.hasValue() && utmBand.hasValue(); }
+bool LocationChoice::hasZone() const { return utmZone.hasValue() && utmBand.hasValue(); }
 
-void ImportLocation::setZoneFromText(std::string_view s) {
+void LocationChoice::setZoneFromText(std::string_view s) {
     if (Utm::isValidZone(s)) {
         utmZone = Utm::zoneNumber(s);
         utmBand = Utm::band(s);
@@ -33,9 +33,29 @@ void ImportLocation::setZoneFromText(std::string_view s) {
     }
 }
 
-std::string ImportLocation::zoneText() const {
+std::string LocationChoice::zoneText() const {
     if (!hasZone()) return "";
     return std::to_string(utmZone.value()) + utmBand.value();
+}
+
+AppliedLocation applyToFile(const LocationChoice& choice, FileSystemKind kind, std::string_view systemName) {
+    AppliedLocation applied;
+    switch (kind) {
+        case FileSystemKind::none:
+            applied.choice = choice;
+            break;
+        case FileSystemKind::geographic:
+            applied.choice = choice;
+            applied.choice.positionsInDegrees = true;
+            break;
+        case FileSystemKind::projected:
+            // The zone has nothing to re-grid and the read-out follows the file's system.
+            if (choice.positionsInDegrees)
+                applied.note = "The file's own coordinate system, " + std::string(systemName) +
+                               ", is projected: its positions are taken as they are, not as degrees";
+            break;
+    }
+    return applied;
 }
 
 bool ImportLocation::describesGridInDegrees() const {
@@ -140,13 +160,13 @@ FloatMatrix ImportLocation::regridOntoUtm(const FloatMatrix& m, RasterHeader& ra
     rasterHeader.nrows = nrows;
     // The steps between the first and last column and row centres, so that the far cells
     // land where the projection puts them (a step over the column count falls one cell short).
-    rasterHeader.dx = rasterHeader.inPrecision(cell);
-    rasterHeader.dy = rasterHeader.inPrecision(nrows > 1 ? (ymax - ymin) / (nrows - 1) : 0.0);
-    rasterHeader.cellsize = rasterHeader.inPrecision(std::sqrt(rasterHeader.dx * rasterHeader.dx + rasterHeader.dy * rasterHeader.dy));
+    rasterHeader.dx = cell;
+    rasterHeader.dy = nrows > 1 ? (ymax - ymin) / (nrows - 1) : 0.0;
+    rasterHeader.cellsize = std::sqrt(rasterHeader.dx * rasterHeader.dx + rasterHeader.dy * rasterHeader.dy);
     // Positions, read-out and exports are in metres like the steps from here on, in the
     // projection of the typed zone; the corner half a cell south-west of the first centres.
-    rasterHeader.easting = rasterHeader.inPrecision(xmin - cell / 2);
-    rasterHeader.northing = rasterHeader.inPrecision(ymin - (nrows > 1 ? (ymax - ymin) / (nrows - 1) : 0.0) / 2);
+    rasterHeader.easting = xmin - cell / 2;
+    rasterHeader.northing = ymin - rasterHeader.dy / 2;
     rasterHeader.crs = Utm::coordinateSystem(zone, hemisphere);
     return out;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The geographic setting of the data set: the UTM zone the user typed, and for a grid
-// given in degrees, its corner and steps. The program holds one and passes it to what
-// reads or sets it.
+// The re-gridding of a grid given in degrees onto UTM metres: the zone and degrees choice
+// applied to it (locationChoice.h), and the grid's corner and steps in degrees. Made for
+// one load or import from the applied choice; no data set keeps one.
 
 #include <string>
 #include <string_view>
 
 #include "baseTypes.h"
+#include "locationChoice.h"
 #include "nullable.h"
 
 namespace geo {
@@ -14,22 +15,16 @@ namespace geo {
 class Messages;
 class RasterHeader;
 
-class ImportLocation {
+class ImportLocation : public LocationChoice {
 public:
-    Nullable<int> utmZone;
-    Nullable<std::string> utmBand;
+    ImportLocation() = default;
+    explicit ImportLocation(const LocationChoice& choice) : LocationChoice(choice) {}
+
     Nullable<double> latitude;   // of the southernmost row, degrees
     Nullable<double> longitude;  // of the westernmost column, degrees
     Nullable<double> dx;         // column step, in the grid's units
     Nullable<double> dy;         // row step
-    // The user's choice that raster positions and steps are longitude/latitude degrees
-    // (Options dialog, CLI --degrees): only then is a loaded grid re-gridded onto metres.
-    bool positionsInDegrees = false;
-
     void clear();
-    bool hasZone() const;
-    void setZoneFromText(std::string_view s);
-    std::string zoneText() const;
 
     // True when a grid is to be re-gridded onto metres: a zone is set, the user said that
     // positions are degrees, and the corner and steps in degrees are known. Without the

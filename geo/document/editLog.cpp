@@ -22,23 +22,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-template <class... Kinds>
-struct Overloaded : Kinds... {
-    using Kinds::operator()...;
-};
-template <class... Kinds>
-Overloaded(Kinds...) -> Overloaded<Kinds...>;
-
-// A header value (a float) as the double nearest its shortest decimal text: 0.1f is
-// written 0.1, not 0.100000001490116.
-double shortest(float v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    double d = v;
-    std::from_chars(buf, res.ptr, d);
-    return d;
-}
-
 const char* kindName(EditLogSource::Kind kind) {
     return kind == EditLogSource::Kind::raster ? "raster" : "vector import";
 }
@@ -73,31 +56,34 @@ Json regionMapJson(const CellPolygon& region, const EditLogSource& source, int r
     return map;
 }
 
+// A step's values written into its JSON object.
+class JsonFieldsOut final : public StepFieldsOut {
+public:
+    explicit JsonFieldsOut(Json& j) : j_(j) {}
+    void number(std::string_view key, double value) override { j_[std::string(key)] = value; }
+    void whole(std::string_view key, std::int64_t value) override { j_[std::string(key)] = value; }
+    void text(std::string_view key, std::string_view value) override { j_[std::string(key)] = std::string(value); }
+    void flag(std::string_view key, bool value) override { j_[std::string(key)] = value; }
+    void points(std::string_view key, const std::vector<std::pair<double, double>>& value) override {
+        Json list = Json::array();
+        for (const auto& [x, y] : value) list.push_back(Json::array({x, y}));
+        j_[std::string(key)] = list;
+    }
+
+private:
+    Json& j_;
+};
+
 Json stepObject(const GridEdit& step, const EditLogSource& source, int rows) {
-    return std::visit(
-        Overloaded{
-            [&](const ChangeHeight& e) {
-                Json j;
-                j["op"] = e.metres < 0 ? "lower" : "raise";
-                j["metres"] = std::fabs(e.metres);
-                j["region"] = regionJson(e.region);
-                j["region_map"] = regionMapJson(e.region, source, rows);
-                return j;
-            },
-            [&](const SetDepth& e) {
-                Json j;
-                j["op"] = "set";
-                j["depth"] = e.depth;
-                j["region"] = regionJson(e.region);
-                j["region_map"] = regionMapJson(e.region, source, rows);
-                return j;
-            },
-            [](const ResetEdits&) { return Json{{"op", "reset"}}; },
-            [](const ReverseHeights&) { return Json{{"op", "negate"}}; },
-            [](const Mirror& e) { return Json{{"op", e.axis == MirrorAxis::eastWest ? "mirror-ew" : "mirror-ns"}}; },
-            [](const RotateClockwise&) { return Json{{"op", "rotate"}}; },
-        },
-        step);
+    Json j;
+    j["op"] = std::string(operationName(step));
+    JsonFieldsOut fields(j);
+    writeStepFields(step, fields);
+    if (const CellPolygon* region = regionOf(step)) {
+        j["region"] = regionJson(*region);
+        j["region_map"] = regionMapJson(*region, source, rows);
+    }
+    return j;
 }
 
 Json sourceObject(const EditLogSource& s) {
@@ -203,19 +189,46 @@ CellPolygon readRegion(const Json& step, const std::string& where) {
     return region;
 }
 
+// A step's values read from its JSON object, every fault named with where it is.
+class JsonFieldsIn final : public StepFieldsIn {
+public:
+    JsonFieldsIn(const Json& j, const std::string& where) : j_(j), where_(where) {}
+    double number(std::string_view key) const override { return geo::number(j_, std::string(key).c_str(), where_); }
+    std::int64_t whole(std::string_view key, std::int64_t low, std::int64_t high) const override {
+        return geo::whole(j_, std::string(key).c_str(), where_, low, high);
+    }
+    std::string text(std::string_view key) const override { return geo::text(j_, std::string(key).c_str(), where_); }
+    bool flag(std::string_view key) const override { return geo::flag(j_, std::string(key).c_str(), where_); }
+    std::vector<std::pair<double, double>> points(std::string_view key) const override {
+        const std::string k(key);
+        const Json& list = member(j_, k.c_str(), where_);
+        if (!list.is_array()) malformed(where_ + "." + k + " is not a list of [x, y] pairs");
+        std::vector<std::pair<double, double>> out;
+        out.reserve(list.size());
+        for (std::size_t n = 0; n < list.size(); ++n) {
+            const Json& p = list[n];
+            const std::string at = where_ + "." + k + "[" + std::to_string(n) + "]";
+            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+                !std::isfinite(p[0].get<double>()) || !std::isfinite(p[1].get<double>()))
+                malformed(at + " is not an [x, y] pair");
+            out.emplace_back(p[0].get<double>(), p[1].get<double>());
+        }
+        return out;
+    }
+    bool has(std::string_view key) const override { return j_.is_object() && j_.contains(std::string(key)); }
+    [[noreturn]] void refuse(std::string_view why) const override { malformed(where_ + std::string(why)); }
+
+private:
+    const Json& j_;
+    const std::string& where_;
+};
+
 GridEdit readStep(const Json& step, const std::string& where) {
     const std::string op = text(step, "op", where);
-    if (op == "raise" || op == "lower") {
-        const double metres = number(step, "metres", where);
-        return ChangeHeight{op == "raise" ? metres : -metres, readRegion(step, where)};
-    }
-    if (op == "set") return SetDepth{number(step, "depth", where), readRegion(step, where)};
-    if (op == "reset") return ResetEdits{};
-    if (op == "negate") return ReverseHeights{};
-    if (op == "mirror-ew") return Mirror{MirrorAxis::eastWest};
-    if (op == "mirror-ns") return Mirror{MirrorAxis::northSouth};
-    if (op == "rotate") return RotateClockwise{};
-    malformed(where + ".op \"" + op + "\" is not an edit");
+    const JsonFieldsIn fields(step, where);
+    GridEdit edit = readStepFields(op, fields);
+    if (regionOf(edit)) edit = withRegion(std::move(edit), readRegion(step, where));
+    return edit;
 }
 
 EditLogSource readSource(const Json& j) {
@@ -309,14 +322,14 @@ void describeGrid(EditLogSource& source, const DataSet& loaded) {
     source.columns = loaded.grid.matrix.rows() > 0 ? loaded.grid.matrix.cols() : 0;
     const RasterHeader& h = loaded.header;
     source.georeferenced = h.isEsri;
-    source.easting = h.isEsri ? shortest(h.easting) : 0;
-    source.northing = h.isEsri ? shortest(h.northing) : 0;
-    source.dx = h.isEsri ? shortest(h.dx) : 1;
-    source.dy = h.isEsri ? shortest(h.dy) : 1;
+    source.easting = h.isEsri ? h.easting : 0;
+    source.northing = h.isEsri ? h.northing : 0;
+    source.dx = h.isEsri ? h.dx : 1;
+    source.dy = h.isEsri ? h.dy : 1;
 }
 
 EditLogSource rasterSource(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
-                           const ImportLocation& location, const DataSet& loaded, Progress& progress) {
+                           const LocationChoice& location, const DataSet& loaded, Progress& progress) {
     EditLogSource s;
     s.kind = EditLogSource::Kind::raster;
     s.files.push_back({path, fingerprintFile(path, progress)});
@@ -329,7 +342,7 @@ EditLogSource rasterSource(const std::string& path, const RasterLoadOptions& opt
     return s;
 }
 
-EditLogSource vectorSource(const VectorImportSettings& settings, const ImportLocation& location, NumberFormat numbers,
+EditLogSource vectorSource(const VectorImportSettings& settings, const LocationChoice& location, NumberFormat numbers,
                            const DataSet& loaded, Progress& progress) {
     EditLogSource s;
     s.kind = EditLogSource::Kind::vectorImport;
@@ -364,9 +377,6 @@ std::string editStepJson(const GridEdit& step, const EditLogSource& source, int 
     return stepObject(step, source, rows).dump();
 }
 
-void sizeAfterStep(const GridEdit& step, int& rows, int& columns) {
-    if (std::holds_alternative<RotateClockwise>(step) && rows > 0) std::swap(rows, columns);
-}
 
 std::string editLogText(const EditLogSource& source, const std::vector<std::string>& stepsJson) {
     Json head;
@@ -469,19 +479,23 @@ SourceData loadSource(const EditLogSource& source, const std::string& mainPath, 
         throw Refusal(kMsgEditLogNeedsGdal);
     checkSourceFiles(source, mainPath, progress);
     SourceData made;
-    ImportLocation& location = made.data.location;
-    location.setZoneFromText(source.zone);
-    location.positionsInDegrees = source.degrees;
+    // The log holds the choice as it was applied, the file's own system already weighed.
+    LocationChoice applied;
+    applied.setZoneFromText(source.zone);
+    applied.positionsInDegrees = source.degrees;
     if (source.kind == EditLogSource::Kind::raster) {
         RasterLoadOptions options;
         options.limits = source.limits;
         options.numbers = source.numbers;
+        options.location = applied;
         made.load = readers.raster
                         ? readers.raster(mainPath, options, source.choice, made.data, noProgress(), progress, messages)
                         : loadRasterFile(mainPath, options, made.data, noProgress(), progress, messages);
     } else {
         VectorImportSettings settings = source.vector;
         settings.path = mainPath;
+        ImportLocation location(applied);
+        made.data.location = applied;
         const ImportedGrid imported = importVectorData(
             settings, location, source.numbers,
             readers.coordinateSystem ? readers.coordinateSystem(mainPath, messages) : CoordinateSystem{}, progress,

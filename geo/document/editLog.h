@@ -50,8 +50,8 @@ struct EditLogSource {
     std::vector<SourceFile> files;
     ImportLimits limits;    // raster: the load's import limits
     RasterChoice choice;    // raster: band, grid and sign of a raster GDAL reads (text: the defaults)
-    std::string zone;       // the location's UTM zone as text, "" for none
-    bool degrees = false;   // the location's choice that positions are degrees
+    std::string zone;       // the UTM zone applied, as text, "" for none
+    bool degrees = false;   // positions were taken as degrees (the file's own system weighed)
     NumberFormat numbers;   // how the files' numbers were read
     VectorImportSettings vector;  // vector import: its choices (vector.path is files[0])
     // The grid as made from the files, and its place (its header): what a replay checks,
@@ -72,9 +72,9 @@ struct EditLog {
 // The source of a raster file just loaded into `loaded` with these options, choice and
 // location: the file's fingerprint is taken now.
 EditLogSource rasterSource(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
-                           const ImportLocation& location, const DataSet& loaded, Progress& progress = noProgress());
+                           const LocationChoice& location, const DataSet& loaded, Progress& progress = noProgress());
 // The source of a vector import taken over into `loaded`.
-EditLogSource vectorSource(const VectorImportSettings& settings, const ImportLocation& location, NumberFormat numbers,
+EditLogSource vectorSource(const VectorImportSettings& settings, const LocationChoice& location, NumberFormat numbers,
                            const DataSet& loaded, Progress& progress = noProgress());
 // The grid's size and place of a source, from the data set made from it.
 void describeGrid(EditLogSource& source, const DataSet& loaded);
@@ -83,8 +83,6 @@ void describeGrid(EditLogSource& source, const DataSet& loaded);
 // One step as a JSON object; its region also in map positions for a grid of rows rows
 // under the source's header: as the xyz export writes the cell at that column and row.
 std::string editStepJson(const GridEdit& step, const EditLogSource& source, int rows);
-// The grid size after a step on a grid of rows x columns: a rotation swaps them.
-void sizeAfterStep(const GridEdit& step, int& rows, int& columns);
 // The whole log, from steps already written by editStepJson: kept by a caller that
 // writes the log after every step, so that each step is put into text once.
 std::string editLogText(const EditLogSource& source, const std::vector<std::string>& stepsJson);

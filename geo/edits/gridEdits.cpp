@@ -1,23 +1,14 @@
 #include "gridEdits.h"
 
-#include <algorithm>
-#include <cmath>
+#include <stdexcept>
 
 #include "errors.h"
-#include "userMessages.h"
 
 namespace geo {
 
-namespace {
+// --- Pieces kinds share ------------------------------------------------------------------
+namespace edits {
 
-template <class... Kinds>
-struct Overloaded : Kinds... {
-    using Kinds::operator()...;
-};
-template <class... Kinds>
-Overloaded(Kinds...) -> Overloaded<Kinds...>;
-
-// The edit layer of the cells of range, row after row.
 std::vector<float> editLayerOf(const EditCellMatrix& m, const CellRange& range) {
     std::vector<float> layer;
     layer.reserve(static_cast<std::size_t>(range.lastColumn - range.firstColumn + 1) *
@@ -33,7 +24,6 @@ void restoreEditLayer(EditCellMatrix& m, const CellRange& range, const std::vect
         for (int c = range.firstColumn; c <= range.lastColumn; ++c) m(r, c).diff = layer[k++];
 }
 
-// Keeps the edit layer of the cells a polygon edit may change.
 EditUndo keepAround(const EditableGrid& grid, const CellPolygon& region) {
     EditUndo undo;
     undo.applied = true;
@@ -44,115 +34,125 @@ EditUndo keepAround(const EditableGrid& grid, const CellPolygon& region) {
     return undo;
 }
 
-// A transform: undone by its inverse, it keeps nothing.
-EditUndo keepNothing() { return EditUndo{true, {0, -1, 0, -1}, {}}; }
+EditUndo keepEditLayer(const EditableGrid& grid) {
+    EditUndo kept;
+    kept.applied = true;
+    if (grid.matrix.cols() > 0) {
+        kept.cells = CellRange{0, grid.matrix.cols() - 1, 0, grid.matrix.rows() - 1};
+        kept.editLayer = editLayerOf(grid.matrix, kept.cells);
+    }
+    return kept;
+}
+
+void restoreKept(const EditUndo& undo, EditableGrid& grid) { restoreEditLayer(grid.matrix, undo.cells, undo.editLayer); }
 
 std::string metresText(double metres, NumberFormat format) { return floatToText(metres, format) + " m"; }
+
+void refuseBeyondFloat(std::string_view described) {
+    throw Refusal("\"" + std::string(described) +
+                  "\" would take depths beyond what a cell holds (-3.4E38 to 3.4E38 m): nothing was changed");
+}
+
+void refuseValue(std::string_view name, std::optional<std::string_view> value) {
+    if (value) throw std::invalid_argument("Operation '" + std::string(name) + "' takes no value");
+}
+
+}  // namespace edits
+
+// --- The registry's dispatch -------------------------------------------------------------
+namespace {
+
+template <class... Kinds>
+constexpr bool allKinds(std::variant<Kinds...>*) {
+    return (EditKind<Kinds> && ...);
+}
+static_assert(allKinds(static_cast<GridEdit*>(nullptr)), "every registered edit kind provides what editKind.h lists");
+
+// Calls f with a default value of each kind in turn until it returns a value.
+template <class Result, class F, class... Kinds>
+std::optional<Result> firstOfKinds(std::variant<Kinds...>*, F&& f) {
+    std::optional<Result> found;
+    ((found = found ? found : f(Kinds{})), ...);
+    return found;
+}
 
 }  // namespace
 
 bool acceptsEdits(const EditableGrid& grid) { return grid.matrix.rows() > 0; }
 
-namespace {
-
-// Refuses a polygon edit that would take a cell of the region beyond what a float holds
-// (an infinite cell is written as no file can be read back), before any cell changes.
-// newDiff gives a cell's edit layer after the edit, in double.
-template <class NewDiff>
-void refuseOverflow(const GridEdit& edit, const EditableGrid& grid, const CellPolygon& region, NewDiff newDiff) {
-    const std::size_t columns = static_cast<std::size_t>(grid.matrix.cols());
-    for (const CellRun& run : EditableGrid::insideRuns(region, grid.matrix.rows(), grid.matrix.cols())) {
-        const EditCell* row = grid.matrix.data() + static_cast<std::size_t>(run.row) * columns;
-        for (int x = run.firstColumn; x <= run.lastColumn; ++x) {
-            EditCell after = row[x];
-            after.diff = static_cast<float>(newDiff(row[x]));
-            if (std::isinf(after.diff) || std::isinf(after.val()))
-                throw Refusal("\"" + describe(edit, NumberFormat{}) +
-                              "\" would take depths beyond what a cell holds (-3.4E38 to 3.4E38 m): nothing was "
-                              "changed");
-        }
-    }
-}
-
-}  // namespace
-
 bool apply(const GridEdit& edit, EditableGrid& grid) {
     if (!acceptsEdits(grid)) return false;
-    if (const auto* e = std::get_if<ChangeHeight>(&edit))
-        refuseOverflow(edit, grid, e->region, [&](const EditCell& c) { return static_cast<double>(c.diff) - e->metres; });
-    if (const auto* e = std::get_if<SetDepth>(&edit))
-        refuseOverflow(edit, grid, e->region, [&](const EditCell& c) { return e->depth - static_cast<double>(c.base); });
-    std::visit(Overloaded{
-                   [&](const ChangeHeight& e) { grid.raiseTerrain(e.metres, e.region); },
-                   [&](const SetDepth& e) { grid.setDepth(e.depth, e.region); },
-                   [&](const ResetEdits&) { grid.resetEdits(); },
-                   [&](const ReverseHeights&) { scaleBaseValues(grid.matrix, -1); },
-                   [&](const Mirror& e) { mirrorInPlace(grid.matrix, e.axis); },
-                   [&](const RotateClockwise&) { grid.matrix = rotateClockwise(grid.matrix); },
-               },
-               edit);
+    std::visit(
+        [&](const auto& e) {
+            e.check(grid);
+            e.applyTo(grid);
+        },
+        edit);
     return true;
 }
 
 EditUndo applyKeepingUndo(const GridEdit& edit, EditableGrid& grid) {
     if (!acceptsEdits(grid)) return {};
-    // What the edit changes in place is kept before it runs; what moves cells or changes
-    // the loaded values is undone by the inverse transform and keeps nothing.
-    EditUndo undo = std::visit(Overloaded{
-                                   [&](const ChangeHeight& e) { return keepAround(grid, e.region); },
-                                   [&](const SetDepth& e) { return keepAround(grid, e.region); },
-                                   [&](const ResetEdits&) {
-                                       EditUndo kept;
-                                       kept.applied = true;
-                                       if (grid.matrix.cols() > 0) {
-                                           kept.cells = CellRange{0, grid.matrix.cols() - 1, 0, grid.matrix.rows() - 1};
-                                           kept.editLayer = editLayerOf(grid.matrix, kept.cells);
-                                       }
-                                       return kept;
-                                   },
-                                   [](const ReverseHeights&) { return keepNothing(); },
-                                   [](const Mirror&) { return keepNothing(); },
-                                   [](const RotateClockwise&) { return keepNothing(); },
-                               },
-                               edit);
-    apply(edit, grid);
-    return undo;
-}
-
-void revert(const GridEdit& edit, const EditUndo& undo, EditableGrid& grid) {
-    if (!undo.applied) return;
-    std::visit(Overloaded{
-                   [&](const ChangeHeight&) { restoreEditLayer(grid.matrix, undo.cells, undo.editLayer); },
-                   [&](const SetDepth&) { restoreEditLayer(grid.matrix, undo.cells, undo.editLayer); },
-                   [&](const ResetEdits&) { restoreEditLayer(grid.matrix, undo.cells, undo.editLayer); },
-                   // Negation and mirroring are exact, so each undoes itself.
-                   [&](const ReverseHeights&) { scaleBaseValues(grid.matrix, -1); },
-                   [&](const Mirror& e) { mirrorInPlace(grid.matrix, e.axis); },
-                   [&](const RotateClockwise&) { grid.matrix = rotateCounterClockwise(grid.matrix); },
-               },
-               edit);
-}
-
-std::string describe(const GridEdit& edit, NumberFormat format) {
     return std::visit(
-        Overloaded{
-            [&](const ChangeHeight& e) {
-                return (e.metres < 0 ? "Lower " : "Raise ") + metresText(std::fabs(e.metres), format);
-            },
-            [&](const SetDepth& e) { return "Set depth " + metresText(e.depth, format); },
-            [](const ResetEdits&) { return std::string("Reset edits"); },
-            [](const ReverseHeights&) { return std::string("Reverse heights and depths"); },
-            [](const Mirror& e) {
-                return std::string(e.axis == MirrorAxis::eastWest ? "Mirror east-west" : "Mirror north-south");
-            },
-            [](const RotateClockwise&) { return std::string("Rotate clockwise"); },
+        [&](const auto& e) {
+            e.check(grid);
+            EditUndo undo = e.keep(grid);
+            e.applyTo(grid);
+            return undo;
         },
         edit);
 }
 
+void revert(const GridEdit& edit, const EditUndo& undo, EditableGrid& grid) {
+    if (!undo.applied) return;
+    std::visit([&](const auto& e) { e.revert(undo, grid); }, edit);
+}
+
+std::string describe(const GridEdit& edit, NumberFormat format) {
+    return std::visit([&](const auto& e) { return std::string(e.describe(format)); }, edit);
+}
+
+std::string_view operationName(const GridEdit& edit) {
+    return std::visit([](const auto& e) { return std::string_view(e.operation()); }, edit);
+}
+
+EditReach reachOf(const GridEdit& edit) {
+    return std::visit([](const auto& e) { return std::decay_t<decltype(e)>::reach; }, edit);
+}
+
+void sizeAfterStep(const GridEdit& edit, int& rows, int& columns) {
+    std::visit(
+        [&](const auto& e) {
+            if constexpr (ShapeChangingEdit<std::decay_t<decltype(e)>>) e.sizeAfter(rows, columns);
+        },
+        edit);
+}
+
+const CellPolygon* regionOf(const GridEdit& edit) {
+    return std::visit(
+        [](const auto& e) -> const CellPolygon* {
+            if constexpr (RegionEdit<std::decay_t<decltype(e)>>)
+                return &e.region;
+            else
+                return nullptr;
+        },
+        edit);
+}
+
+std::int64_t historyBytes(const GridEdit& edit, const EditUndo& undo) {
+    std::int64_t bytes = static_cast<std::int64_t>(sizeof(GridEdit) + sizeof(EditUndo) +
+                                                   undo.editLayer.capacity() * sizeof(float));
+    if (const CellPolygon* region = regionOf(edit))
+        bytes += static_cast<std::int64_t>(region->size() * sizeof(CellPoint));
+    return bytes;
+}
+
 GridEdit withRegion(GridEdit edit, const CellPolygon& region) {
-    if (auto* e = std::get_if<ChangeHeight>(&edit)) e->region = region;
-    if (auto* e = std::get_if<SetDepth>(&edit)) e->region = region;
+    std::visit(
+        [&](auto& e) {
+            if constexpr (RegionEdit<std::decay_t<decltype(e)>>) e.region = region;
+        },
+        edit);
     return edit;
 }
 
@@ -160,9 +160,43 @@ CellPolygon wholeGridRegion(const EditCellMatrix& grid) {
     return {{0, 0}, {grid.cols(), 0}, {grid.cols(), grid.rows()}, {0, grid.rows()}};
 }
 
-double depthFromText(std::string_view text, NumberFormat format) {
-    if (!isNumeric(text, format)) throw Refusal(kMsgEnterValidDepth);
-    return textToFloat(text, format);
+std::string operationSyntaxList() {
+    std::string list;
+    firstOfKinds<bool>(static_cast<GridEdit*>(nullptr), [&](auto kind) -> std::optional<bool> {
+        for (std::string_view s : decltype(kind)::syntax) list += (list.empty() ? "" : ", ") + std::string(s);
+        return std::nullopt;
+    });
+    return list;
+}
+
+GridEdit parseOperation(std::string_view text, NumberFormat format) {
+    const std::size_t colon = text.find(':');
+    const std::string_view name = text.substr(0, colon);
+    const std::optional<std::string_view> value =
+        colon == std::string_view::npos ? std::nullopt : std::optional(text.substr(colon + 1));
+    const std::optional<GridEdit> edit =
+        firstOfKinds<GridEdit>(static_cast<GridEdit*>(nullptr), [&](auto kind) -> std::optional<GridEdit> {
+            if (auto e = decltype(kind)::fromOperation(name, value, format)) return GridEdit{std::move(*e)};
+            return std::nullopt;
+        });
+    if (!edit) throw std::invalid_argument("Unknown operation '" + std::string(text) + "' (" + operationSyntaxList() + ")");
+    return *edit;
+}
+
+void writeStepFields(const GridEdit& edit, StepFieldsOut& out) {
+    std::visit([&](const auto& e) { e.write(out); }, edit);
+}
+
+GridEdit readStepFields(std::string_view op, const StepFieldsIn& in) {
+    const std::optional<GridEdit> edit =
+        firstOfKinds<GridEdit>(static_cast<GridEdit*>(nullptr), [&](auto kind) -> std::optional<GridEdit> {
+            using Kind = decltype(kind);
+            for (std::string_view name : Kind::operations)
+                if (name == op) return GridEdit{Kind::read(op, in)};
+            return std::nullopt;
+        });
+    if (!edit) in.refuse(".op \"" + std::string(op) + "\" is not an edit");
+    return *edit;
 }
 
 }  // namespace geo

@@ -204,7 +204,6 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
     header.dx = file.header.dx;
     header.dy = file.header.dy;
     header.cellsize = file.header.cellsize();
-    header.exactPositions = true;
     // Positions and steps: the ESRI header record, which the writers place cells by
     // (without a geotransform they count cells from the south-west corner).
     header.isEsri = true;
@@ -217,7 +216,8 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
     // The not-parsed message, as the text load gives it (the reader applied the limits).
     if (!file.anyValue) messages.information(kMsgFileNotParsed);
 
-    ImportLocation location = data.location;
+    const AppliedLocation applied = locationForFile(options.location, header.crs);
+    ImportLocation location(applied.choice);
     if (location.hasZone() && location.positionsInDegrees) {
         location.setCornerFromHeader(header);
         FloatMatrix flat = editedValues(cells);
@@ -226,6 +226,7 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
     }
 
     RasterLoadResult result;
+    result.locationNote = applied.note;
     result.layout.rows = cells.rows();
     result.layout.columns = cells.rows() > 0 ? cells.cols() : 0;
     result.layout.headerRows = 0;
@@ -249,7 +250,7 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
 
     data.grid.matrix = std::move(cells);
     data.header = std::move(header);
-    data.location = std::move(location);
+    data.location = applied.choice;
     result.exportRange = wholeGridRange(data.grid.matrix);
     progress.report(2, 2);
     return result;
@@ -270,15 +271,34 @@ RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOption
         throw Error("The file " + path + " is a text grid holding one grid: there is no grid \"" + choice.subdataset +
                     "\" to choose");
 #if DF_HAVE_GDAL
-    // Read before the grid, so that the data set stays whole when the .prj is unreadable.
+    // Read before the grid, so that the data set stays whole when the .prj is unreadable,
+    // and so that the .prj's own system decides how the user's choice applies.
     const CoordinateSystem prj = coordinateSystemBesideFile(path, messages);
-    RasterLoadResult result = loadRasterFile(path, options, data, countProgress, fillProgress, messages);
+    const AppliedLocation applied = locationForFile(options.location, prj);
+    RasterLoadOptions appliedOptions = options;
+    appliedOptions.location = applied.choice;
+    RasterLoadResult result = loadRasterFile(path, appliedOptions, data, countProgress, fillProgress, messages);
+    result.locationNote = applied.note;
     // A grid re-gridded onto UTM is in its zone's system now, not the .prj's degrees.
     if (!data.header.crs.known()) data.header.crs = prj;
     return result;
 #else
     return loadRasterFile(path, options, data, countProgress, fillProgress, messages);
 #endif
+}
+
+AppliedLocation locationForFile(const LocationChoice& choice, const CoordinateSystem& crs) {
+#if DF_HAVE_GDAL
+    if (crs.known()) {
+        const FileSystemKind kind = isProjected(crs)    ? FileSystemKind::projected
+                                    : isGeographic(crs) ? FileSystemKind::geographic
+                                                        : FileSystemKind::none;
+        return applyToFile(choice, kind, coordinateSystemSummary(crs));
+    }
+#else
+    (void)crs;
+#endif
+    return applyToFile(choice, FileSystemKind::none, {});
 }
 
 SourceReaders sourceReaders() {

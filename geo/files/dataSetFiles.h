@@ -52,6 +52,11 @@ std::vector<std::string> gridsOfFile(const std::string& path);
 RasterLoadResult loadDataSetFile(const std::string& path, const RasterLoadOptions& options, const RasterChoice& choice,
                                  DataSet& data, Progress& countProgress, Progress& fillProgress, Messages& messages);
 
+// The user's zone and degrees choice as it applies to a file of this coordinate system:
+// the file's own system wins (locationChoice.h). Without GDAL, or for an unknown system,
+// the choice as it stands.
+AppliedLocation locationForFile(const LocationChoice& choice, const CoordinateSystem& crs);
+
 // The coordinate system of the .prj beside a grid or shapefile at path; unknown when
 // there is none, without GDAL, or when GDAL cannot read it (then said in a message).
 CoordinateSystem coordinateSystemBesideFile(const std::string& path, Messages& messages);

@@ -114,4 +114,10 @@ bool sameCoordinateSystem(const CoordinateSystem& a, const CoordinateSystem& b) 
     return OSRIsSameEx(first.get(), second.get(), options) != 0;
 }
 
+bool isGeographic(const CoordinateSystem& crs) {
+    detail::GdalMessages messages;
+    detail::SpatialReferenceHandle srs = detail::spatialReferenceOf(crs);
+    return srs && OSRIsGeographic(srs.get());
+}
+
 }  // namespace geo

@@ -38,6 +38,8 @@ std::string coordinateSystemName(const CoordinateSystem& crs);
 // True for a projected system (positions in metres or feet on a map projection), false
 // for a geographic one, an unknown one or one GDAL cannot read.
 bool isProjected(const CoordinateSystem& crs);
+// True for a geographic system (longitude and latitude).
+bool isGeographic(const CoordinateSystem& crs);
 
 // The ellipsoid a geographic system's degrees lie on.
 struct Ellipsoid {

@@ -1,10 +1,10 @@
 #pragma once
 // The data set the editor works on: the grid with the user's edits, the raster header
-// record that describes it, and its geographic setting. The CLI holds one per command;
-// the window holds the same three pieces.
+// record that describes it (its place: corner, steps, coordinate system), and the zone and
+// degrees choice that was applied when it was made.
 
 #include "editableGrid.h"
-#include "importLocation.h"
+#include "locationChoice.h"
 #include "rasterHeader.h"
 
 namespace geo {
@@ -12,7 +12,7 @@ namespace geo {
 struct DataSet {
     EditableGrid grid;
     RasterHeader header;
-    ImportLocation location;
+    LocationChoice location;  // as applied to its file: the file's own system overrides the user's
 };
 
 }  // namespace geo

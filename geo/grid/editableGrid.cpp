@@ -394,7 +394,7 @@ void checkGridSize(int rows, int columns, std::size_t dataBytes, std::uint64_t a
 }
 
 void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, const ImportLimits& limits,
-                                NumberFormat format, RasterHeader& header, ImportLocation& location, Progress& progress,
+                                NumberFormat format, RasterHeader& header, const LocationChoice& location, Progress& progress,
                                 Messages& messages, const FillOptions& fill) {
     ProgressScope scope(progress);
     // Earlier passes (line counting) touched the whole text; let it go before the grid
@@ -442,7 +442,7 @@ void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, co
     if (!sum.anyData) messages.information(kMsgFileNotParsed);
 
     RasterHeader newHeader = header;
-    ImportLocation newLocation = location;
+    ImportLocation newLocation(location);
     if (newHeader.isEsri && newLocation.hasZone() && newLocation.positionsInDegrees) {
         newLocation.setCornerFromHeader(newHeader);
         // One grid at a time besides the result: the flat copy replaces the cells.
@@ -454,7 +454,6 @@ void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, co
     }
     matrix = std::move(m);
     header = std::move(newHeader);
-    location = std::move(newLocation);
 }
 
 float EditableGrid::valueAt(int i, int j) const { return matrix.at(j, i).val(); }

@@ -65,17 +65,17 @@ public:
     // With an ESRI header (header.isEsri) the no-data tokens give NaN and every value is
     // multiplied by cellvalue; a value beyond the limits becomes NaN. A grid holding only
     // NaN or 0 is kept and reported with kMsgFileNotParsed. With an ESRI header, a zone
-    // set and the location's degrees choice, the location takes its corner and steps from
-    // the header and the grid is re-gridded onto metres, updating the header.
+    // set and the degrees choice, the grid is re-gridded onto metres from the header's
+    // corner and steps in degrees, updating the header.
     //
     // Without an ESRI header a field "n" (the no-data mark of our semicolon and xyz
     // exports) gives NaN, and so does, in both forms, a value beyond what a float holds.
     //
     // All or nothing: a field that is not a number (ConvertError naming it, its line and
     // column), a size checkGridSize refuses (std::length_error, before allocating) or a
-    // failed re-gridding leaves matrix, header and location exactly as they were.
+    // failed re-gridding leaves matrix and header exactly as they were.
     void fillFromText(TextReader& text, const RasterLayout& layout, const ImportLimits& limits, NumberFormat format,
-                      RasterHeader& header, ImportLocation& location, Progress& progress, Messages& messages,
+                      RasterHeader& header, const LocationChoice& location, Progress& progress, Messages& messages,
                       const FillOptions& fill = {});
 
     // base + diff of the cell in column i and row j (column first); std::out_of_range

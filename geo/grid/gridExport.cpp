@@ -105,11 +105,11 @@ int decimationFactorFromText(std::string_view text, NumberFormat format) {
 
 RasterHeader decimatedHeader(const RasterHeader& header, int sourceRows, int reducedRows, int factor) {
     RasterHeader h = header;
-    h.cellsize = h.inPrecision(header.cellsize * factor);
-    h.dx = h.inPrecision(header.dx * factor);
-    h.dy = h.inPrecision(header.dy * factor);
+    h.cellsize = header.cellsize * factor;
+    h.dx = header.dx * factor;
+    h.dy = header.dy * factor;
     // The southern rows that make no whole block are dropped: the corner moves north.
-    h.northing = h.inPrecision(header.northing + (sourceRows - static_cast<double>(reducedRows) * factor) * header.dy);
+    h.northing = header.northing + (sourceRows - static_cast<double>(reducedRows) * factor) * header.dy;
     return h;
 }
 

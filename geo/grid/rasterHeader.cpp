@@ -1,6 +1,8 @@
 #include "rasterHeader.h"
 
 #include <algorithm>
+#include <limits>
+#include <type_traits>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -17,7 +19,6 @@ void RasterHeader::clear() {
     cellsize = 1.0;
     dx = 1.0;
     dy = 1.0;
-    exactPositions = false;
     cellvalue = 1.0f;
     nodataValue = defaultNodata();
     nodataText = "-3e+038";
@@ -57,12 +58,14 @@ bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string
         return false;
     };
     auto numeric = [&](std::string_view key) { return hasKey(line, key) && isNumeric(valueOf(line, key), format); };
-    // A position or factor as a text header gives it: a float, which must stay finite
-    // (the record's positions are doubles, holding a text header's floats exactly).
+    // A position or factor as a text header gives it, in double precision: a UTM
+    // northing such as 9110771.408552948 keeps its centimetres (a float would move it by
+    // up to half a metre at every save). It must lie within what a float holds, as the
+    // header's values always have.
     auto finite = [&](std::string_view key, auto& out) {
-        const float v = static_cast<float>(textToFloat(valueOf(line, key), format));
-        out = v;
-        return std::isfinite(v);
+        const double v = textToFloat(valueOf(line, key), format);
+        out = static_cast<std::remove_reference_t<decltype(out)>>(v);
+        return std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
     };
     const std::string withinFloats = " must be a number between -3.4E38 and 3.4E38";
 
@@ -95,7 +98,7 @@ bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string
     // Steps of zero, below zero or beyond a float would put every cell in one place or
     // nowhere: no such file is read (nor written).
     auto step = [&](std::string_view key, double& out) {
-        return finite(key, out) && out > 0;
+        return finite(key, out) && out > 0 && static_cast<float>(out) > 0;
     };
     const std::string aboveZero = " must be a number above 0 and below 3.4E38";
     next();
@@ -112,8 +115,8 @@ bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string
         if (!numeric("dy")) return fail("dy and a number belong here");
         if (!step("dy", dy)) return fail("dy" + aboveZero);
         ++headerRows;
-        cellsize = static_cast<float>(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
-        if (!std::isfinite(cellsize)) return fail("dx and dy" + aboveZero);
+        cellsize = std::hypot(dx, dy);
+        if (!std::isfinite(static_cast<float>(cellsize))) return fail("dx and dy" + aboveZero);
     } else {
         return fail("cellsize, or dx and dy, and a number belong here");
     }

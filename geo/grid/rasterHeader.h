@@ -25,16 +25,13 @@ public:
 
     std::int32_t ncols = 1;
     std::int32_t nrows = 1;
-    // Positions and steps. Held in single precision (every value a float holds) as the
-    // ESRI text header and the imports give them, so that our own files are written back
-    // as they were read; in double precision (exactPositions) as a GDAL file's
-    // geotransform gives them, which a float would put half a metre off at UTM northings.
+    // Positions and steps, in double precision from every source to every writer: a
+    // float would put a UTM northing half a metre off.
     double easting = 0.0;   // x of the western column
     double northing = 0.0;  // y of the southern row
     double cellsize = 1.0;
     double dx = 1.0;
     double dy = 1.0;
-    bool exactPositions = false;
     float cellvalue = 1.0f;  // factor applied to every value of an ESRI file
     float nodataValue = defaultNodata();
     std::string nodataText = "-3e+038";
@@ -52,9 +49,6 @@ public:
     // Every field to its initial value except easting and northing, which keep theirs,
     // and the coordinate system, which the load sets.
     void clear();
-
-    // A computed position or step kept in the header's precision.
-    double inPrecision(double v) const { return exactPositions ? v : static_cast<double>(static_cast<float>(v)); }
 
     // True when the reader begins with a valid ESRI header, its numbers in the given
     // format; then headerRows counts its lines and isEsri is set. Rewinds the reader

@@ -2,19 +2,22 @@
 
 #include <cmath>
 
-#include "importLocation.h"
+#include "locationChoice.h"
 #include "rasterHeader.h"
 #include "utm.h"
 
 namespace geo {
 
 CursorReadout cursorReadout(CellIndex cell, const EditCellMatrix& grid, const RasterHeader& header,
-                            const ImportLocation& location, NumberFormat format, const ToLatLong& toLatLong) {
+                            const LocationChoice& location, NumberFormat format, const ToLatLong& toLatLong) {
     const double v = grid.at(cell.row, cell.column).val();
     const int rows = grid.rows();
     const double e = header.easting + cell.column * header.dx;
     const double n = header.northing + (rows - 1 - cell.row) * header.dy;
-    const bool latLong = toLatLong || location.hasZone();
+    // The typed zone stands in only for a grid without a system of its own: a file's own
+    // system always wins (a geographic grid's positions are not UTM metres of any zone).
+    const bool zoneApplies = location.hasZone() && !header.crs.known();
+    const bool latLong = toLatLong || zoneApplies;
 
     CursorReadout readout;
     if (header.isEsri) {

@@ -12,7 +12,7 @@
 namespace geo {
 
 class RasterHeader;
-class ImportLocation;
+struct LocationChoice;
 
 // A position of the data set's own projected coordinate system to degrees (the result's
 // easting the longitude, its northing the latitude; NaN outside the projection).
@@ -25,7 +25,7 @@ struct CursorReadout {
     // latitude and longitude shown they are whole metres. Empty without an ESRI header.
     std::string position;
     // Latitude and longitude, through toLatLong (the file's projected system) or else the
-    // zone set in the location; empty with neither.
+    // zone the user typed for a grid without a coordinate system; empty with neither.
     std::string geographic;
     // "Depth at cursor: 3.2 m", "Height at cursor: 3.2 m" or "No depth data".
     std::string depth;
@@ -37,6 +37,6 @@ struct CursorReadout {
 // The read-out of a cell of the grid (std::out_of_range outside it), numbers in the given
 // format.
 CursorReadout cursorReadout(CellIndex cell, const EditCellMatrix& grid, const RasterHeader& header,
-                            const ImportLocation& location, NumberFormat format, const ToLatLong& toLatLong = {});
+                            const LocationChoice& location, NumberFormat format, const ToLatLong& toLatLong = {});
 
 }  // namespace geo

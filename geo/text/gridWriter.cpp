@@ -120,14 +120,15 @@ void writeGridRange(const std::string& saveFileName, const CellRange& range, boo
             std::string head;
             head += "ncols        " + intToText(range.lastColumn - range.firstColumn + 1) + "\r\n";
             head += "nrows        " + intToText(range.lastRow - range.firstRow + 1) + "\r\n";
-            head += "xllcorner    " + floatToText(rasterHeader.easting + range.firstColumn * stepX, format) + "\r\n";
-            head +=
-                "yllcorner    " + floatToText(rasterHeader.northing + (R - 1 - range.lastRow) * stepY, format) + "\r\n";
+            // The place to the last bit: a save must not move the grid.
+            head += "xllcorner    " + exactFloatText(rasterHeader.easting + range.firstColumn * stepX, format) + "\r\n";
+            head += "yllcorner    " + exactFloatText(rasterHeader.northing + (R - 1 - range.lastRow) * stepY, format) +
+                    "\r\n";
             if (rasterHeader.dx == rasterHeader.dy) {
-                head += "cellsize     " + floatToText(stepX, format) + "\r\n";
+                head += "cellsize     " + exactFloatText(stepX, format) + "\r\n";
             } else {
-                head += "dx           " + floatToText(stepX, format) + "\r\n";
-                head += "dy           " + floatToText(stepY, format) + "\r\n";
+                head += "dx           " + exactFloatText(stepX, format) + "\r\n";
+                head += "dy           " + exactFloatText(stepY, format) + "\r\n";
             }
             head += "NODATA_value " + rasterHeader.nodataText + "\r\n";
             out.write(head);

@@ -30,14 +30,14 @@ ImportLimits importLimitsFromText(std::string_view maxDepth, std::string_view ma
 }
 
 RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOptions& options, EditableGrid& grid,
-                                RasterHeader& header, ImportLocation& location, Progress& countProgress,
+                                RasterHeader& header, LocationChoice& location, Progress& countProgress,
                                 Progress& fillProgress, Messages& messages) {
     TextReader text(fileName);
     return loadRasterText(text, options, grid, header, location, countProgress, fillProgress, messages);
 }
 
 RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& options, EditableGrid& grid,
-                                RasterHeader& header, ImportLocation& location, Progress& countProgress,
+                                RasterHeader& header, LocationChoice& location, Progress& countProgress,
                                 Progress& fillProgress, Messages& messages) {
     RasterLoadResult res;
     // The header is read into a copy: a load that fails keeps the data set's own.
@@ -60,9 +60,10 @@ RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& optio
     }
     if (res.layout.rows == 0 || res.layout.columns == 0) messages.information(kMsgZeroDimension);
 
-    grid.fillFromText(text, res.layout, options.limits, options.numbers, newHeader, location, fillProgress, messages,
-                      options.fill);
+    grid.fillFromText(text, res.layout, options.limits, options.numbers, newHeader, options.location, fillProgress,
+                      messages, options.fill);
     header = std::move(newHeader);
+    location = options.location;
 
     res.exportRange = wholeGridRange(grid.matrix);
     res.preview = previewLines(text, res.exportRange, res.layout.headerRows);

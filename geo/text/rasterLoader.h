@@ -9,7 +9,7 @@
 #include "baseTypes.h"
 #include "dataSet.h"
 #include "editableGrid.h"
-#include "importLocation.h"
+#include "locationChoice.h"
 #include "messages.h"
 #include "numberText.h"
 #include "progress.h"
@@ -22,6 +22,9 @@ struct RasterLoadOptions {
     ImportLimits limits;   // deeper or higher values become no data
     NumberFormat numbers;  // how the file writes its numbers
     FillOptions fill;      // how the parse may share the work between threads
+    // The user's zone and degrees choice; a file's own coordinate system overrides it
+    // (files/dataSetFiles.h), the text loader alone applies it as it stands.
+    LocationChoice location;
 };
 
 // The choices for a raster GDAL reads (files/dataSetFiles.h); text grids ignore them. Here
@@ -49,6 +52,9 @@ struct RasterFileFacts {
 
 struct RasterLoadResult {
     RasterLayout layout;               // as the header or the line/field count gave it
+    // Why the user's zone or degrees choice was not applied as it stands (the file's own
+    // coordinate system won); empty when it was.
+    std::string locationNote;
     bool esri = false;                 // the file has a valid ESRI header
     CellRange exportRange;             // wholeGridRange of the new grid
     std::vector<PreviewLine> preview;  // the preview lines of the file
@@ -63,11 +69,11 @@ CellRange wholeGridRange(const EditCellMatrix& grid);
 // plain-text test and asks before): header or line/field counts (countProgress), the
 // zero-dimension warning, fillFromText with no-data rules, limits, the all-NaN-or-zero
 // message and the re-gridding rule (fillProgress). Messages go to `messages` as they
-// arise. On failure the exception propagates and grid, header and location are exactly
-// as they were. The header's coordinate system is unknown afterwards unless the
+// arise. On success `location` is the choice applied; on failure the exception propagates
+// and grid, header and location are exactly as they were. The header's coordinate system is unknown afterwards unless the
 // re-gridding set its zone's: a .prj is the caller's (the GDAL component reads it).
 RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOptions& options, EditableGrid& grid,
-                                RasterHeader& header, ImportLocation& location, Progress& countProgress,
+                                RasterHeader& header, LocationChoice& location, Progress& countProgress,
                                 Progress& fillProgress, Messages& messages);
 inline RasterLoadResult loadRasterFile(const std::string& fileName, const RasterLoadOptions& options, DataSet& data,
                                        Progress& countProgress, Progress& fillProgress, Messages& messages) {
@@ -76,7 +82,7 @@ inline RasterLoadResult loadRasterFile(const std::string& fileName, const Raster
 }
 // The same load from a text already open (a pipe read once, a text in memory).
 RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& options, EditableGrid& grid,
-                                RasterHeader& header, ImportLocation& location, Progress& countProgress,
+                                RasterHeader& header, LocationChoice& location, Progress& countProgress,
                                 Progress& fillProgress, Messages& messages);
 inline RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& options, DataSet& data,
                                        Progress& countProgress, Progress& fillProgress, Messages& messages) {

@@ -117,16 +117,15 @@ namespace {
 void setImportHeader(RasterHeader& header, const FloatMatrix& dem, const Georeference& g) {
     header.ncols = dem.cols();
     header.nrows = dem.rows();
-    header.easting = static_cast<float>(g.easting);
-    header.northing = static_cast<float>(g.northing);
-    header.cellsize = static_cast<float>(g.cellsize);
+    header.easting = g.easting;
+    header.northing = g.northing;
+    header.cellsize = g.cellsize;
     header.cellvalue = 1.0f;
     header.dx = header.cellsize;
     header.dy = header.cellsize;
     header.nodataValue = RasterHeader::defaultNodata();
     header.nodataText = "-3e+038";
     header.isEsri = true;
-    header.exactPositions = false;
 }
 
 }  // namespace

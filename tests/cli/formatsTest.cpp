@@ -228,6 +228,44 @@ std::array<double, 6> geotransformOf(const std::string& path) {
 
 }  // namespace
 
+// The file's own coordinate system wins: --degrees on a projected file is refused naming
+// its system (exit 1, nothing written); a geographic NetCDF is re-gridded onto a typed zone
+// without --degrees; the edit log records the choice as applied, not as typed.
+TEST_F(CliFormats, TheFilesOwnSystemWins) {
+    fixtures::makeRaster(file("utm.tif"), survey("GTiff"));
+    fixtures::RasterFixture degrees = survey("netCDF");
+    degrees.geotransform = {{-3.5, 0.25, 0.0, 50.75, 0.0, -0.25}};
+    degrees.crs = "EPSG:4326";
+    fixtures::makeRaster(file("degrees.nc"), degrees);
+
+    const CliRun refused = run("export --zone 30U --degrees '" + file("utm.tif") + "' '" + file("out.asc") + "'");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("--degrees does not apply"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("WGS 84 / UTM zone 30N (EPSG:32630)"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(file("out.asc")));
+
+    const auto regridded = nlohmann::json::parse(run("info --json --zone 30U '" + file("degrees.nc") + "'").out);
+    EXPECT_EQ(regridded["crs"]["epsg"], 32630);
+    EXPECT_GT(regridded["easting"].get<double>(), 400000);
+    const auto kept = nlohmann::json::parse(run("info --json '" + file("degrees.nc") + "'").out);
+    EXPECT_EQ(kept["crs"]["epsg"], 4326);
+    EXPECT_DOUBLE_EQ(kept["easting"].get<double>(), -3.5);
+
+    // A zone remembered from another file does nothing to a projected one, and the log says so.
+    const CliRun logged = run("export --zone 31U '" + file("utm.tif") + "' '" + file("out.tif") + "' raise:1 --log-out '" +
+                              file("log.json") + "'");
+    ASSERT_EQ(logged.code, 0) << logged.err;
+    const auto log = nlohmann::json::parse(readAll(file("log.json")));
+    EXPECT_EQ(log["source"]["zone"], "");
+    EXPECT_EQ(log["source"]["degrees"], false);
+    const CliRun geographicLog = run("export --zone 30U '" + file("degrees.nc") + "' '" + file("out2.tif") +
+                                     "' --log-out '" + file("log2.json") + "'");
+    ASSERT_EQ(geographicLog.code, 0) << geographicLog.err;
+    const auto log2 = nlohmann::json::parse(readAll(file("log2.json")));
+    EXPECT_EQ(log2["source"]["zone"], "30U");
+    EXPECT_EQ(log2["source"]["degrees"], true);
+}
+
 // GeoTIFF, NetCDF and an ESRI grid with its .prj, made through GDAL's API: header, no
 // data, coordinate system and values as info reports them.
 TEST_F(CliFormats, GdalRastersThroughInfo) {

@@ -192,7 +192,7 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
     const auto degrees = nlohmann::json::parse(run("info --json --zone 10U --degrees '" + f + "'").out);
     // Zone 10's Transverse Mercator, as PROJ projects the outer cells' centres; the corner
     // lies half a step beyond them.
-    EXPECT_NEAR(degrees["easting"].get<double>(), 276296.5, 1);
+    EXPECT_NEAR(degrees["easting"].get<double>(), 276296.8, 1);
     EXPECT_NEAR(degrees["northing"].get<double>(), 5321211.4, 1);
     EXPECT_NEAR(degrees["dx"].get<double>(), 2485.66, 0.1);
     EXPECT_EQ(degrees["rows"], 91);
@@ -201,8 +201,8 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
     const CliRun exported = run("export --zone 10U --degrees '" + f + "' '" + file("metres.asc") + "'");
     ASSERT_EQ(exported.code, 0) << exported.err;
     const std::string text = readAll(file("metres.asc"));
-    const std::string dx = "dx           " + geo::floatToText(degrees["dx"].get<float>(), geo::NumberFormat{}) + "\r\n";
-    const std::string dy = "dy           " + geo::floatToText(degrees["dy"].get<float>(), geo::NumberFormat{}) + "\r\n";
+    const std::string dx = "dx           " + geo::exactFloatText(degrees["dx"].get<double>(), geo::NumberFormat{}) + "\r\n";
+    const std::string dy = "dy           " + geo::exactFloatText(degrees["dy"].get<double>(), geo::NumberFormat{}) + "\r\n";
     EXPECT_NE(text.find(dx), std::string::npos) << text.substr(0, 200);
     EXPECT_NE(text.find(dy), std::string::npos) << text.substr(0, 200);
     EXPECT_EQ(text.find("cellsize"), std::string::npos);

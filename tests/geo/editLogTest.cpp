@@ -57,8 +57,8 @@ protected:
     // The grid loaded as the window loads it, with its source.
     DataSet load(const std::string& path, EditLogSource& source) {
         DataSet data;
-        data.location.setZoneFromText("30U");
         RasterLoadOptions options;
+        options.location.setZoneFromText("30U");
         options.limits = {500, 12000};
         CollectedMessages messages;
         loadRasterFile(path, options, data, noProgress(), noProgress(), messages);

@@ -41,14 +41,16 @@ struct TempFile {
     }
 };
 
-// The data set of the editor: grid, header record, import location, and what it showed.
+// The data set of the editor: grid, header record, the zone and degrees choice (the user's
+// before a load, the one applied after it), and what it showed.
 struct EditorData {
     EditableGrid grid;
     RasterHeader header;
-    ImportLocation location;
+    LocationChoice location;
     CollectedMessages messages;
 
     RasterLoadResult load(const std::string& path, RasterLoadOptions options = {}) {
+        options.location = location;
         return loadRasterFile(path, options, grid, header, location, noProgress(), noProgress(), messages);
     }
     RasterLoadResult loadText(const std::string& text, RasterLoadOptions options = {}) {
@@ -250,7 +252,6 @@ TEST(GridFill, FailedLoadKeepsThePreviousDataSet) {
         EXPECT_EQ(ds.header.ncols, 3);
         EXPECT_EQ(ds.header.headerRows, 6);
         EXPECT_EQ(ds.location.zoneText(), "30U");
-        EXPECT_FALSE(ds.location.latitude.hasValue());
     }
     // A missing file fails the same way.
     EXPECT_THROW(ds.load(kGridData + "no such file.asc"), std::system_error);
@@ -488,25 +489,22 @@ TEST(GridFill, RegridsOnlyAGridInDegrees) {
     EXPECT_EQ(metres.grid.matrix.rows(), 91);
     EXPECT_EQ(metres.grid.matrix.cols(), 120);
     EXPECT_NEAR(metres.header.easting, -126.0, 0.001);
-    EXPECT_FALSE(metres.location.latitude.hasValue());
 
     EditorData degrees;
     degrees.location.setZoneFromText("10U");
     degrees.location.positionsInDegrees = true;
     degrees.load(file);
-    EXPECT_EQ(degrees.location.longitude.value(), static_cast<double>(metres.header.easting));
-    EXPECT_EQ(degrees.location.latitude.value(), static_cast<double>(metres.header.northing));
     EXPECT_EQ(degrees.grid.matrix.rows(), 91);
     EXPECT_EQ(degrees.grid.matrix.cols(), 120);
     EXPECT_EQ(degrees.header.ncols, 120);
     // Metres now, in zone 10's Transverse Mercator: about 2.5 km a column at latitude
     // 48-50, the southern row the widest. PROJ (GDAL's osr) for the centres of the outer
-    // cells (from the header's float values), the corner half a step beyond them:
-    // steps 2485.6633 and 2430.1238, corner 276296.513 5321211.388.
-    EXPECT_NEAR(degrees.header.dx, 2485.6633, 0.01);
-    EXPECT_NEAR(degrees.header.dy, 2430.1238, 0.01);
-    EXPECT_NEAR(degrees.header.easting, 276296.513, 0.05);
-    EXPECT_NEAR(degrees.header.northing, 5321211.388, 0.5);
+    // cells (from the header's text, in double precision), the corner half a step beyond
+    // them: steps 2485.6632 and 2430.1239, corner 276296.769 5321211.449.
+    EXPECT_NEAR(degrees.header.dx, 2485.6632, 0.01);
+    EXPECT_NEAR(degrees.header.dy, 2430.1239, 0.01);
+    EXPECT_NEAR(degrees.header.easting, 276296.769, 0.05);
+    EXPECT_NEAR(degrees.header.northing, 5321211.449, 0.5);
     // The southern row spans every column; the northern row, nearer the pole, fewer.
     int northNaN = 0, southNaN = 0;
     for (int c = 0; c < 120; ++c) {

@@ -82,7 +82,7 @@ std::string readAll(const std::string& path) {
 
 void writeAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-RasterHeader esriHeader(float easting, float northing, float cellsize) {
+RasterHeader esriHeader(double easting, double northing, double cellsize) {
     RasterHeader h;
     h.isEsri = true;
     h.easting = easting;
@@ -143,11 +143,18 @@ TEST(GridExport, EsriHeaderPositionsAndNoData) {
     EXPECT_EQ(xyz.substr(xyz.rfind('\n') + 1), "1030,2000,43");  // row 4, column 3
     EXPECT_NE(xyz.find("\r\n1010,2020,n\r\n"), std::string::npos);
 
-    RasterHeader fine = esriHeader(0, 0, 0.1f);
+    // Positions are written to the last bit a double holds, in as few digits as read back.
+    RasterHeader fine = esriHeader(0, 0, 0.1);
     writeGridRange(f.file("fine.asc"), range(2, 2, 4, 4), false, kPoint, noProgress(), fine, m);
     EXPECT_EQ(readAll(f.file("fine.asc")),
-              "ncols        1\r\nnrows        1\r\nxllcorner    0.200000002980232\r\nyllcorner    0\r\n"
-              "cellsize     0.100000001490116\r\nNODATA_value -3e+038\r\n42");
+              "ncols        1\r\nnrows        1\r\nxllcorner    0.2\r\nyllcorner    0\r\n"
+              "cellsize     0.1\r\nNODATA_value -3e+038\r\n42");
+    RasterHeader utm = esriHeader(500000.125, 9110771.408552948, 89.994067349451);
+    writeGridRange(f.file("utm.asc"), range(0, 0, 4, 4), false, kPoint, noProgress(), utm, m);
+    const std::string utmHeader =
+        "ncols        1\r\nnrows        1\r\nxllcorner    500000.125\r\nyllcorner    9110771.408552948\r\n"
+        "cellsize     89.994067349451\r\n";
+    EXPECT_EQ(readAll(f.file("utm.asc")).substr(0, utmHeader.size()), utmHeader);
 }
 
 // Cells of unequal steps (a "dx"/"dy" header, or a grid re-gridded from degrees, whose

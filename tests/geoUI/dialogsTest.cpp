@@ -232,7 +232,7 @@ TEST_F(GuiTest, OptionsAndAboutFromTheMenus) {
         findIn<QPushButton>(program->optionsDialog(), "btOK")->click();
     });
     find<QAction>("miOptions")->trigger();
-    EXPECT_EQ(program->mainWindow().dataSet().location.zoneText(), "30U") << "the data set's location";
+    EXPECT_EQ(program->mainWindow().location().zoneText(), "30U") << "the window's zone choice";
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(program->aboutDialog()->isVisible());
         findIn<QPushButton>(program->aboutDialog(), "OKButton")->click();

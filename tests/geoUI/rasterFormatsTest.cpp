@@ -4,11 +4,13 @@
 // longitude from the file's system, and a .prj kept through the vector import. Built
 // where the GDAL component is.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -50,6 +52,48 @@ protected:
 };
 
 }  // namespace
+
+// The Options' zone and degrees choice, remembered from a file in degrees, does nothing to
+// a file with a projected system of its own: its positions stay, the header panel and the
+// status line say why, and its edit log records the choice as applied.
+TEST_F(RasterFormatsTest, ARememberedDegreesChoiceLeavesAProjectedFileAlone) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    w().location().setZoneFromText("30U");
+    w().location().positionsInDegrees = true;
+    openRaster(work.filePath("survey.tif"));
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    const geo::RasterHeader& h = w().dataSet().header;
+    EXPECT_EQ(h.easting, 500000.0);
+    EXPECT_EQ(h.dx, 100.0);
+    EXPECT_EQ(h.crs.epsg, 32630);
+    EXPECT_TRUE(find<QLabel>("lbCoordinateSystem")->text().contains("is projected")) << find<QLabel>("lbCoordinateSystem")->text().toStdString();
+    EXPECT_TRUE(w().statusBar()->currentMessage().contains("not as degrees"));
+    EXPECT_EQ(w().location().zoneText(), "30U") << "the user's choice stays for files without a system";
+    const std::optional<geo::EditLog> log = w().history().log();
+    ASSERT_TRUE(log.has_value());
+    EXPECT_EQ(log->source.zone, "");
+    EXPECT_FALSE(log->source.degrees);
+}
+
+// A session on a raster GDAL reads, restored from its journal, shows its header panel as
+// the file opened shows it.
+TEST_F(RasterFormatsTest, ARestoredGdalSessionShowsItsHeader) {
+    fixtures::makeRaster(path("survey.tif"), survey("GTiff"));
+    openRaster(work.filePath("survey.tif"));
+    w().applyEdits({geo::ChangeHeight{1, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}}});
+    const std::string journal = w().history().logText();
+    const QString folder = work.filePath("home/data/Vantor Ltd/Recovery");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    geo::writeEditLogFile(QFile::encodeName(folder + "/session-1-20260101000000000.json").toStdString(), journal);
+
+    find<QFrame>("pnESRI")->hide();
+    prompt.clear();
+    prompt.confirmAnswers.push_back(true);
+    ASSERT_TRUE(w().offerToRestoreSession(geo::noProgress())) << prompt.errors().join('|').toStdString();
+    EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
+    EXPECT_EQ(find<QLabel>("lbEasting")->text(), "Easting:  500000 m");
+    EXPECT_EQ(find<QLabel>("lbCoordinateSystem")->text(), "System: WGS 84 / UTM zone 30N (EPSG:32630)");
+}
 
 TEST_F(RasterFormatsTest, OpensGeoTiffNetCdfAndEsriGridWithItsPrj) {
     fixtures::makeRaster(path("survey.tif"), survey("GTiff"));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,6 @@ TEST(DataSetFiles, GeoTiffNetCdfAndEsriWithPrjLoad) {
         load(path, l);
         const RasterHeader& h = l.data.header;
         EXPECT_TRUE(h.isEsri);
-        EXPECT_TRUE(h.exactPositions);
         EXPECT_EQ(h.easting, kWest);
         EXPECT_EQ(h.northing, kNorth - 3 * kStep);
         EXPECT_EQ(h.dx, kStep);
@@ -104,7 +104,6 @@ TEST(DataSetFiles, GeoTiffNetCdfAndEsriWithPrjLoad) {
     load(asc, l);
     EXPECT_TRUE(l.result.esri);
     EXPECT_EQ(l.result.file.format, "AAIGrid");
-    EXPECT_FALSE(l.data.header.exactPositions);
     EXPECT_EQ(l.data.header.crs.epsg, 32630);
     EXPECT_EQ(l.data.header.northing, 5000000.0);
     EXPECT_EQ(cell(l.data, 2, 3), 12.3456f);  // ESRI text holds depths as they are written
@@ -149,22 +148,85 @@ TEST(DataSetFiles, GdalLoadFollowsTheTextLoadsRules) {
     EXPECT_EQ(kept.data.header.crs.epsg, 32630);
 }
 
-// A GeoTIFF in degrees with a zone and the degrees choice is re-gridded onto that zone's
-// UTM metres, and its coordinate system becomes the zone's.
-TEST(DataSetFiles, GdalRasterInDegreesIsRegridded) {
+// The file's own coordinate system wins over the user's zone and degrees choice: a
+// geographic GeoTIFF is in degrees without the choice (re-gridded onto a typed zone), a
+// projected one is never re-gridded from degrees (and says why), and a text grid's .prj
+// decides as a GeoTIFF's system does; a file without a system takes the choice as it is.
+TEST(DataSetFiles, TheFilesOwnSystemWinsOverTheChoice) {
     TempFolder folder;
-    const std::string tif = folder.file("degrees.tif");
-    RasterFixture raster = survey("GTiff");
-    raster.geotransform = {{-3.5, 0.25, 0.0, 50.75, 0.0, -0.25}};
-    raster.crs = "EPSG:4326";
-    fixtures::makeRaster(tif, raster);
+    RasterFixture degrees = survey("GTiff");
+    degrees.geotransform = {{-3.5, 0.25, 0.0, 50.75, 0.0, -0.25}};
+    degrees.crs = "EPSG:4326";
+    const std::string geographic = folder.file("degrees.tif");
+    fixtures::makeRaster(geographic, degrees);
+    const std::string projected = folder.file("utm.tif");
+    fixtures::makeRaster(projected, survey("GTiff"));
+    const std::string projectedText = folder.file("utm.asc");
+    RasterFixture esri = survey("AAIGrid");
+    esri.geotransform = {{500000.0, 25.0, 0.0, 5000075.0, 0.0, -25.0}};
+    fixtures::makeRaster(projectedText, esri);
+    const std::string bare = folder.file("bare.asc");
+    fixtures::writeText(bare, "ncols 4\nnrows 3\nxllcorner -3.5\nyllcorner 50\ncellsize 0.25\n"
+                              "1 2 3 4\n5 6 7 8\n9 10 11 12\n");
+
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* zone;
+        bool degrees;
+        std::optional<int> epsg;  // of the loaded grid
+        bool metres;              // positions in metres (a projected file's, or re-gridded)
+        const char* appliedZone;
+        bool appliedDegrees;
+        bool noted;  // the choice was not applied as it stands, and the load says why
+    };
+    const Case cases[] = {
+        {"geographic, zone, no degrees choice", geographic, "30U", false, 32630, true, "30U", true, false},
+        {"geographic, degrees and zone", geographic, "30U", true, 32630, true, "30U", true, false},
+        {"geographic, no zone", geographic, "", false, 4326, false, "", true, false},
+        {"projected, degrees and zone remembered", projected, "30U", true, 32630, true, "", false, true},
+        {"projected, zone alone", projected, "31U", false, 32630, true, "", false, false},
+        {"projected text grid with .prj, degrees", projectedText, "30U", true, 32630, true, "", false, true},
+        {"no system, degrees and zone", bare, "30U", true, 32630, true, "30U", true, false},
+        {"no system, zone alone", bare, "30U", false, std::nullopt, false, "30U", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterLoadOptions options;
+        options.location.setZoneFromText(c.zone);
+        options.location.positionsInDegrees = c.degrees;
+        Loaded l;
+        load(c.path, l, {}, options);
+        EXPECT_EQ(l.data.header.crs.epsg, c.epsg);
+        EXPECT_EQ(l.data.header.easting > 1000, c.metres) << l.data.header.easting;
+        EXPECT_EQ(l.data.location.zoneText(), c.appliedZone);
+        EXPECT_EQ(l.data.location.positionsInDegrees, c.appliedDegrees);
+        EXPECT_EQ(!l.result.locationNote.empty(), c.noted) << l.result.locationNote;
+        if (c.noted) EXPECT_NE(l.result.locationNote.find("UTM zone 30N"), std::string::npos) << l.result.locationNote;
+    }
+}
+
+// An ESRI grid's corner and steps are kept in double precision from the header to the
+// writers: a UTM northing keeps its centimetres through a save.
+TEST(DataSetFiles, TextGridPositionsStayExactThroughASave) {
+    TempFolder folder;
+    const std::string in = folder.file("utm.asc");
+    fixtures::writeText(in, "ncols 3\nnrows 2\nxllcorner 500123.125\nyllcorner 9110771.408552948\n"
+                            "cellsize 89.994067349451\n1 2 3\n4 5 6\n");
     Loaded l;
-    l.data.location.setZoneFromText("30U");
-    l.data.location.positionsInDegrees = true;
-    load(tif, l);
-    EXPECT_EQ(l.data.header.crs.epsg, 32630);
-    EXPECT_GT(l.data.header.easting, 400000);
-    EXPECT_GT(l.data.header.northing, 5500000);
+    load(in, l);
+    EXPECT_EQ(l.data.header.northing, 9110771.408552948);
+    EXPECT_EQ(l.data.header.dx, 89.994067349451);
+    const std::string out = folder.file("saved.asc");
+    GridSaveOptions save;
+    CollectedMessages messages;
+    saveDataSetRange(out, wholeGridRange(l.data.grid.matrix), false, save, l.data.grid, l.data.header,
+                     NumberFormat{}, noProgress(), messages);
+    Loaded back;
+    load(out, back);
+    EXPECT_EQ(back.data.header.northing, 9110771.408552948);
+    EXPECT_EQ(back.data.header.easting, 500123.125);
+    EXPECT_EQ(back.data.header.dx, 89.994067349451);
 }
 
 // Every save form: GeoTIFF and NetCDF read back exactly with their placement and system,
@@ -256,7 +318,8 @@ TEST(DataSetFiles, AReplayedVectorImportKeepsItsFilesSystem) {
     settings.targetLength = 5;
     CollectedMessages messages;
     DataSet imported;
-    const ImportedGrid grid = importVectorData(settings, imported.location, NumberFormat{},
+    ImportLocation location;
+    const ImportedGrid grid = importVectorData(settings, location, NumberFormat{},
                                                coordinateSystemBesideFile(xyz, messages), noProgress(), messages);
     ASSERT_TRUE(takeOverImport(grid, imported.grid.matrix, imported.header, messages));
     ASSERT_EQ(imported.header.crs.epsg, 32630);
