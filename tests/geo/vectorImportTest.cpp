@@ -87,10 +87,10 @@ TEST_F(VectorImportTest, XyzToNorthUpDepthsAndTheHandOver) {
     EXPECT_EQ(taken.at(rows - 1, 0).diff, 0.0f);
     EXPECT_EQ(header.ncols, 800);
     EXPECT_EQ(header.nrows, rows);
-    EXPECT_EQ(header.easting, static_cast<float>(-step / 2));
-    EXPECT_EQ(header.cellsize, static_cast<float>(step));
-    EXPECT_EQ(header.dx, static_cast<float>(step));
-    EXPECT_EQ(header.dy, static_cast<float>(step));
+    EXPECT_DOUBLE_EQ(header.easting, -step / 2);
+    EXPECT_DOUBLE_EQ(header.cellsize, step);
+    EXPECT_DOUBLE_EQ(header.dx, step);
+    EXPECT_DOUBLE_EQ(header.dy, step);
     EXPECT_EQ(header.cellvalue, 1.0f);
     EXPECT_EQ(header.nodataText, "-3e+038");
     EXPECT_TRUE(header.isEsri);

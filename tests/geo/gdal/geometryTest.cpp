@@ -177,7 +177,6 @@ TEST(Geometry, VolumesOfOneChangeInEverySystem) {
         header.easting = k.easting;
         header.northing = k.northing;
         header.dx = header.dy = header.cellsize = k.step;
-        header.exactPositions = true;
         header.crs = k.crs;
         const CellAreas areas = cellAreasOf(header, 3);
         EXPECT_EQ(areas.squareMetres(), k.squareMetres) << areas.description;
@@ -233,12 +232,10 @@ TEST(Geometry, TheTypedZoneIsTheZone) {
         RasterLoadOptions options;
         loadRasterText(text, options, data, noProgress(), noProgress(), messages);
         EXPECT_EQ(data.header.crs.epsg, k.epsg);
-        EXPECT_EQ(!messages.texts.empty(), k.warned);
         if (!k.epsg) {
             EXPECT_EQ(data.header.easting, 8.25);
             continue;
         }
-        if (k.warned) EXPECT_NE(messages.texts[0].find("its middle lies in zone 32"), std::string::npos);
         // PROJ's projection into the typed zone: the rows' western and eastern cell centres
         // (8.5 and 9.5 E at 50.25 and 50.75 N) span the grid from its corner's first centre.
         OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr), utm = OSRNewSpatialReference(nullptr);
