@@ -52,6 +52,8 @@ best() {
   done
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", (b > 0 ? a / b : 0) }'; }
+# The read's limit: ours at most 1.20x GDAL's time; a figure over it says so on its line.
+over() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a / b > 1.20) printf "  OVER THE LIMIT" }'; }
 toMB() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
 
 cat "$TIFF" "$PLAIN" >/dev/null
@@ -60,8 +62,9 @@ for f in "$TIFF" "$PLAIN"; do
   best 5 "$TOOL" read "$f"; ours=$BEST_T; oursCPU=$BEST_CPU; oursKB=$BEST_KB
   best 5 gdal_translate -q -of ENVI "$f" /vsimem/out.bin; peer=$BEST_T; peerCPU=$BEST_CPU; peerKB=$BEST_KB
   echo "$(basename "$f"): read  vs  gdal_translate -of ENVI /vsimem/"
-  printf '%-40s %10ss %10ss %10s\n' "  elapsed" "$ours" "$peer" "$(ratio "$ours" "$peer")"
-  printf '%-40s %10ss %10ss %10s\n' "  processor (user + system)" "$oursCPU" "$peerCPU" "$(ratio "$oursCPU" "$peerCPU")"
+  printf '%-40s %10ss %10ss %10s%s\n' "  elapsed" "$ours" "$peer" "$(ratio "$ours" "$peer")" "$(over "$ours" "$peer")"
+  printf '%-40s %10ss %10ss %10s%s\n' "  processor (user + system)" "$oursCPU" "$peerCPU" "$(ratio "$oursCPU" "$peerCPU")" \
+    "$(over "$oursCPU" "$peerCPU")"
   printf '%-40s %8s MB %8s MB\n' "  peak memory" "$(toMB "$oursKB")" "$(toMB "$peerKB")"
 done
 # The reader process: the same load with the format libraries in a process of their own

@@ -2,6 +2,10 @@
 # Grid section of `make bench`: a 5000 x 5000 grid (ESRI and bare semicolon forms) loaded
 # and written by depthforge-cli against GDAL on the same file, the peak memory of the
 # load, and the polygon edit and rotation against one plain copy of the grid in memory.
+# Like with like: the load (info reads every value and sums them) against gdalinfo -stats,
+# which also only reads every value and sums them (its statistics kept from the .aux.xml
+# file it would otherwise write); the text write against GDAL's text write, both keeping
+# every value (ours with --decimals exact, GDAL's AAIGrid at its full precision).
 # Called by bench/run.sh with BUILD (Release build), OUT (scratch folder) and HERE set.
 set -euo pipefail
 CLI="$BUILD/cli/depthforge-cli"
@@ -44,19 +48,20 @@ cat "$ESRI" "$BARE" >/dev/null
 
 best 3 "$CLI" info --json "$ESRI"; ourLoad=$BEST_T; ourLoadKB=$BEST_KB
 best 3 "$CLI" info --json "$BARE"; ourBare=$BEST_T; ourBareKB=$BEST_KB
-rm -f "$OUT/gdal.tif"
-best 2 gdal_translate -q -of GTiff "$ESRI" "$OUT/gdal.tif"; gdalLoad=$BEST_T
-best 3 "$CLI" export "$ESRI" "$OUT/ours.asc"; ourWrite=$BEST_T
+best 3 env GDAL_PAM_ENABLED=NO gdalinfo -stats "$ESRI"; gdalLoad=$BEST_T
+best 3 "$CLI" export "$ESRI" "$OUT/ours.asc" --decimals exact; ourWrite=$BEST_T
+best 3 "$CLI" export "$ESRI" "$OUT/ours.asc"; ourWriteTenths=$BEST_T
 rm -f "$OUT/gdal.asc" "$OUT/gdal.prj" "$OUT"/gdal.asc.aux.xml
-best 2 gdal_translate -q -of AAIGrid "$ESRI" "$OUT/gdal.asc"; gdalWrite=$BEST_T
-rm -f "$OUT/gdal.tif" "$OUT/gdal.asc" "$OUT/gdal.prj" "$OUT"/gdal.asc.aux.xml "$OUT/ours.asc" "$OUT"/*.log
+best 3 gdal_translate -q -of AAIGrid "$ESRI" "$OUT/gdal.asc"; gdalWrite=$BEST_T
+rm -f "$OUT/gdal.asc" "$OUT/gdal.prj" "$OUT"/gdal.asc.aux.xml "$OUT"/grid5000.asc.aux.xml "$OUT/ours.asc" "$OUT"/*.log
 
 # Megabytes of 10^6 bytes; /usr/bin/time reports kibibytes.
 limitMB=$(awk -v c=$((ROWS * COLS)) 'BEGIN { printf "%.0f", (1.5 * c * 8 + 50e6) / 1e6 }')
 toMB() { awk -v k="$1" 'BEGIN { printf "%.0f", k * 1024 / 1e6 }'; }
 printf '\n%-44s %12s %12s %8s\n' "ESRI grid, 25M cells (best of runs)" "depthforge" "GDAL" "ratio"
-printf '%-44s %11ss %11ss %8s\n' "load: info  vs  gdal_translate -of GTiff" "$ourLoad" "$gdalLoad" "$(ratio "$gdalLoad" "$ourLoad")"
-printf '%-44s %11ss %11ss %8s\n' "load+write: export  vs  -of AAIGrid" "$ourWrite" "$gdalWrite" "$(ratio "$gdalWrite" "$ourWrite")"
+printf '%-44s %11ss %11ss %8s\n' "load: info  vs  gdalinfo -stats (both read)" "$ourLoad" "$gdalLoad" "$(ratio "$gdalLoad" "$ourLoad")"
+printf '%-44s %11ss %11ss %8s\n' "load+write, every value: --decimals exact" "$ourWrite" "$gdalWrite" "$(ratio "$gdalWrite" "$ourWrite")"
+printf '%-44s %11ss\n' "  (GDAL: -of AAIGrid); ours to tenths" "$ourWriteTenths"
 printf '%-44s %11ss\n' "load of the bare semicolon form: info" "$ourBare"
 printf '\n%-44s %9s MB   (limit 1.5 x 200 MB + 50 MB = %s MB)\n' "peak memory of the load: info, ESRI" \
   "$(toMB "$ourLoadKB")" "$limitMB"

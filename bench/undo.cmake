@@ -5,3 +5,7 @@ if(TARGET geoUI)
   target_link_libraries(bench_undo PRIVATE geoUI benchmark::benchmark)
   df_target_defaults(bench_undo)
 endif()
+# The load's file fingerprint as a program, timed beside sha256sum.
+add_executable(bench_sha256 ${CMAKE_CURRENT_LIST_DIR}/sha256File.cpp)
+target_link_libraries(bench_sha256 PRIVATE geo)
+df_target_defaults(bench_sha256)

@@ -3,25 +3,28 @@
 # polygon edit as the window makes it (keeping its bounding box's edit layer) against its
 # undo, a rotation against its undo, both beside one plain copy of the grid; the history's
 # memory after ten polygon edits against their bounding boxes' cells x 4 B + 1 MB; the
-# journal after the 100th step (on the window's thread, and until it is on the disk); and the SHA-256 of the 5000 x 5000 ESRI file, which
-# the editor takes at each load for the edit log, against sha256sum on the same file.
+# journal after the 100th step (on the window's thread, and until it is on the disk); and the
+# SHA-256 of the 5000 x 5000 ESRI file, which the editor takes at each load for the edit log,
+# measured as a program of its own (the load's fingerprint function) against sha256sum on the
+# same file.
 # Called by bench/run.sh with BUILD (Release build), OUT (scratch folder) and HERE set.
 set -euo pipefail
 BENCH="$BUILD/bench/bench_undo"
+SHA="$BUILD/bench/bench_sha256"
 GEN="$BUILD/bench/bench_grid_generate"
 CLI="$BUILD/cli/depthforge-cli"
 ESRI="$OUT/grid5000.asc"
 export LC_ALL=C
 
-if [ ! -x "$BENCH" ]; then
-  echo "bench_undo was not built (the history needs DF_BUILD_GUI=ON)"; exit 0
-fi
 if [ ! -s "$ESRI" ]; then
   echo "Generating the 5000 x 5000 test grid in $OUT ..."
   "$GEN" 5000 5000 "$ESRI" "$OUT/grid5000.csv"
 fi
 mkdir -p "$OUT/undo-journal"
 
+if [ ! -x "$BENCH" ]; then
+  echo "bench_undo was not built (the history needs DF_BUILD_GUI=ON): the fingerprint alone"
+else
 echo "In memory, 5000 x 5000 editable grid (Google Benchmark, mean of iterations):"
 QT_QPA_PLATFORM=offscreen "$BENCH" "$OUT/undo-journal" --benchmark_format=json 2>/dev/null | python3 -c '
 import json, sys
@@ -47,6 +50,7 @@ print("  %-46s %9.1f MB  (limit: boxes %d cells x 4 B + 1 MB = %.1f MB)%s" % (
     "history memory of ten polygon edits", m["history_bytes"] / 1e6, m["box_cells"], m["limit_bytes"] / 1e6,
     "" if m["history_bytes"] <= m["limit_bytes"] else "  OVER"))
 '
+fi
 
 # The fingerprint of a load: the same file hashed by sha256sum, warm in the page cache.
 cat "$ESRI" >/dev/null
@@ -58,14 +62,13 @@ best() {
     if [ -z "$BEST" ] || awk -v a="$d" -v b="$BEST" 'BEGIN { exit !(a < b) }'; then BEST=$d; fi
   done
 }
-# export --log-out fingerprints FILE; the difference to a plain export is the hash.
-best 3 "$CLI" export "$ESRI" "$OUT/undo-export.asc"; plain=$BEST
-best 3 "$CLI" export "$ESRI" "$OUT/undo-export.asc" --log-out "$OUT/undo-export.json"; logged=$BEST
+# The fingerprint alone, as the load takes it, and the peer, each a whole program on the
+# same warm file.
+best 3 "$SHA" "$ESRI"; ours=$BEST
 best 3 sha256sum "$ESRI"; peer=$BEST
-hash=$(awk -v a="$logged" -v b="$plain" 'BEGIN { printf "%.3f", (a > b ? a - b : 0) }')
+[ "$("$SHA" "$ESRI" | cut -d' ' -f1)" = "$(sha256sum "$ESRI" | cut -d' ' -f1)" ] || echo "  THE DIGESTS DIFFER"
 mb=$(awk -v b="$(stat -c %s "$ESRI")" 'BEGIN { printf "%.0f", b / 1e6 }')
-printf '\n%-48s %9ss\n' "export of the ${mb} MB ESRI grid" "$plain"
-printf '%-48s %9ss  (the SHA-256: %ss)\n' "the same with --log-out" "$logged" "$hash"
+printf '\n%-48s %9ss\n' "SHA-256 of the ${mb} MB ESRI grid (the load's)" "$ours"
 printf '%-48s %9ss  ratio %s\n' "sha256sum of the file (peer)" "$peer" \
-  "$(awk -v a="$peer" -v b="$hash" 'BEGIN { printf "%.1fx", (b > 0 ? a / b : 0) }')"
+  "$(awk -v a="$peer" -v b="$ours" 'BEGIN { printf "%.2fx", (b > 0 ? a / b : 0) }')"
 rm -rf "$OUT/undo-export.asc" "$OUT/undo-export.json" "$OUT/undo-journal"

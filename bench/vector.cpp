@@ -4,6 +4,8 @@
 //   bench_vector triangulate N           time the triangulation of N whole-number points (best
 //                                        of three: elapsed and CPU seconds)
 //   bench_vector steps FILE.xyz TARGET    the grid command's steps on an xyz file, timed one by one
+//   bench_vector truth OURS.asc PEER.asc [corners]  RMS of each grid against the seabed at its
+//                                        cells' centres (ours at its corners: earlier versions)
 #include <shapefil.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "rasterLoader.h"
 #include "messages.h"
 #include "progress.h"
+#include "textReader.h"
 #include "triangulation.h"
 #include "vectorImport.h"
 
@@ -243,7 +246,8 @@ int steps(const char* path, int target) {
     geo::ImportRaster raster = geo::rasteriseXyzFile(path, target, 1, true, format, clock, messages);
     clock.mark("Finishing import");
     geo::DataSet data;
-    geo::ImportedGrid imported = geo::finishImport(raster, target, data.location, format);
+    geo::ImportLocation location;
+    geo::ImportedGrid imported = geo::finishImport(raster, target, location, format, {}, messages);
     raster.heights.clear();
     geo::takeOverImport(imported, data.grid.matrix, data.header, messages);
     clock.mark("Writing the grid");
@@ -256,6 +260,44 @@ int steps(const char* path, int target) {
     return 0;
 }
 
+// How far two grids of the same cells lie from the seabed they were made from, at the
+// centre the header gives each cell, over the cells both fill: ours holds depths, the
+// peer's heights. Prints the RMS of each and the cells compared. The grid's outer ring of
+// cells is left out: there the nodes lie on the data's outline, where gdal_grid's linear
+// interpolation gives values metres off (tens of metres on a 1 M-point cloud's southern row)
+// and our half-open rule fills fewer nodes. oursAtCorners: our values
+// stand at the corners the header counts from (how grids of earlier versions placed their
+// nodes), the peer's at its cells' centres.
+int truth(const char* oursPath, const char* peerPath, bool oursAtCorners) {
+    geo::DataSet grids[2];
+    geo::CollectedMessages messages;
+    const char* paths[2] = {oursPath, peerPath};
+    for (int k = 0; k < 2; ++k) {
+        geo::TextReader text(paths[k]);
+        geo::loadRasterText(text, geo::RasterLoadOptions{}, grids[k], geo::noProgress(), geo::noProgress(), messages);
+    }
+    const geo::EditCellMatrix &ours = grids[0].grid.matrix, &peer = grids[1].grid.matrix;
+    if (ours.rows() != peer.rows() || ours.cols() != peer.cols()) return 1;
+    double ss[2] = {0, 0};
+    long n = 0;
+    for (int r = 1; r + 1 < ours.rows(); ++r)
+        for (int c = 1; c + 1 < ours.cols(); ++c) {
+            const double o = -static_cast<double>(ours(r, c).val()), g = peer(r, c).val();
+            if (std::isnan(o) || std::isnan(g)) continue;
+            for (int k = 0; k < 2; ++k) {
+                const geo::RasterHeader& h = grids[k].header;
+                const double at = k == 0 && oursAtCorners ? 0.0 : 0.5;
+                const double x = h.easting + (c + at) * h.dx, y = h.northing + (ours.rows() - 1 - r + at) * h.dy;
+                const double d = (k == 0 ? o : g) - seabed(x, y);
+                ss[k] += d * d;
+            }
+            ++n;
+        }
+    if (n == 0) return 1;
+    std::printf("%.3f %.3f %ld\n", std::sqrt(ss[0] / n), std::sqrt(ss[1] / n), n);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +306,10 @@ int main(int argc, char** argv) {
     if (what == "contours" && argc == 3) return contours(argv[2]);
     if (what == "triangulate" && argc == 3) return triangulate(std::atol(argv[2]));
     if (what == "steps" && argc == 4) return steps(argv[2], std::atoi(argv[3]));
+    if (what == "truth" && (argc == 4 || argc == 5))
+        return truth(argv[2], argv[3], argc == 5 && std::string_view(argv[4]) == "corners");
     std::fprintf(stderr,
-                 "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET\n");
+                 "usage: bench_vector cloud OUT.csv N SEED | contours BASE | triangulate N | steps FILE TARGET | "
+                 "truth OURS.asc PEER.asc [corners]\n");
     return 2;
 }

@@ -74,8 +74,9 @@ run_pair() {  # label, GDAL's source, its layer, name, our source and options...
   local os=$SECS oc=$CPU omb=$MB
   local ncols nrows xll yll cs
   read -r ncols nrows xll yll cs < <(awk 'NR<=5 {sub(/\r$/, ""); printf "%s ", $2} END {print ""}' "$D/ours_$name.asc")
-  # GDAL's cell centres on our nodes: column c at xll + c*cs, row r at yll + (nrows-1-r)*cs.
-  read -r x0 x1 y0 y1 < <(python3 -c "c=$cs; print($xll-c/2, $xll+($ncols-0.5)*c, $yll-c/2, $yll+($nrows-0.5)*c)")
+  # GDAL's cells on ours: the same corner and extent, so both place column c's value at
+  # xll + (c + 0.5) cs and row r's at yll + (nrows - 0.5 - r) cs.
+  read -r x0 x1 y0 y1 < <(python3 -c "c=$cs; print($xll, $xll+$ncols*c, $yll, $yll+$nrows*c)")
   timed gdal_grid -q -a linear:nodata=-9999 "${gdalopts[@]}" -outsize "$ncols" "$nrows" \
     -txe "$x0" "$x1" -tye "$y0" "$y1" -ot Float32 -of GTiff -l "$layer" "$src" "$D/gdal_$name.tif"
   local gs=$SECS gc=$CPU gmb=$MB
@@ -84,7 +85,11 @@ run_pair() {  # label, GDAL's source, its layer, name, our source and options...
   printf '%-24s %8s %8s %8s %8s %4.0fx/%-3.0fx %8s %8s %7s %7s %6s%%\n' "$label" "$os" "$gs" "$oc" "$gc" \
     "$(python3 -c "print($gs / max($os, 0.01))")" "$(python3 -c "print($gc / max($oc, 0.01))")" \
     "$omb" "$gmb" "$rms" "$worst" "$filled"
+  read -r oursErr gdalErr cells < <("$GEN" truth "$D/ours_$name.asc" "$D/gdal_$name.asc")
+  TRUTH+=("$(printf '%-24s %10s %10s %8s %9s' "$label" "$oursErr" "$gdalErr" \
+    "$(python3 -c "print(f'{$oursErr / $gdalErr:.3f}x')")" "$cells")")
 }
+TRUTH=()
 
 for n in 100k 1m; do
   cat >"$D/cloud_$n.vrt" <<EOF
@@ -99,6 +104,10 @@ run_pair "contour shapefile" "$D/contours.shp" contours contours "$D/contours.sh
 echo "(ours: the whole import and the ESRI text written; s = elapsed, cpu = user + system seconds;"
 echo " speed-up = gdal / ours by elapsed / by cpu; peak resident memory; RMS and max difference over"
 echo " the nodes both fill, ours negated back to heights; filled = share of GDAL's nodes ours fills)"
+printf '\n%-24s %10s %10s %8s %9s\n' "error against the seabed" "ours RMS m" "gdal RMS m" "ours/gdal" "cells"
+printf '%s\n' "${TRUTH[@]}"
+echo "(each grid against the seabed the points and contours were drawn from, at the centre its header"
+echo " gives each cell, over the cells both fill inside the grids' outer ring)"
 
 # Millions of soundings: the grid command on 10 M scattered points to a 3000-wide grid and
 # on 20 M to a 4000-wide one (the clouds are made once and kept), then each step of the

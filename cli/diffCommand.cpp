@@ -21,22 +21,33 @@ std::string measureText(double v, geo::NumberFormat format) {
     return geo::floatToText(std::round(v * 1000) / 1000 + 0.0, format);
 }
 
-void printText(std::ostream& out, const geo::CutFillVolumes& v, const geo::RasterHeader& header, double cellArea,
-               geo::NumberFormat f) {
+// The units of the volumes and areas: metres where the grid's coordinate system gives
+// them, otherwise the grid's own units, named as such.
+const char* volumeUnit(const geo::CellAreas& areas) { return areas.squareMetres() ? "m3" : "units3"; }
+const char* areaUnit(const geo::CellAreas& areas) { return areas.squareMetres() ? "m2" : "units2"; }
+
+void printText(std::ostream& out, const geo::CutFillVolumes& v, const geo::RasterHeader& header,
+               const geo::CellAreas& areas, geo::NumberFormat f) {
     using geo::intToText;
     auto measureText = [f](double value) { return cli::measureText(value, f); };
-    out << "Cut:        " << measureText(v.cut) << " m3 over " << measureText(v.cutArea) << " m2, "
-              << intToText(v.cutCells) << " cells (the second grid deeper: material removed)\n";
-    out << "Fill:       " << measureText(v.fill) << " m3 over " << measureText(v.fillArea) << " m2, "
-              << intToText(v.fillCells) << " cells (the second grid shallower: material added)\n";
-    out << "Net:        " << measureText(v.net) << " m3 (cut - fill)\n";
+    const std::string volume = volumeUnit(areas), area = areaUnit(areas);
+    out << "Cut:        " << measureText(v.cut) << " " << volume << " over " << measureText(v.cutArea) << " " << area
+        << ", " << intToText(v.cutCells) << " cells (the second grid deeper: material removed)\n";
+    out << "Fill:       " << measureText(v.fill) << " " << volume << " over " << measureText(v.fillArea) << " "
+        << area << ", " << intToText(v.fillCells) << " cells (the second grid shallower: material added)\n";
+    out << "Net:        " << measureText(v.net) << " " << volume << " (cut - fill)\n";
     out << "Cells:      " << intToText(v.comparedCells) << " compared, " << intToText(v.noDataCells)
-              << " left out for no data\n";
-    out << "Cell area:  " << geo::floatToText(cellArea, f) << " m2 (dx " << floatText(header.dx, f) << ", dy "
-              << floatText(header.dy, f) << ")\n";
+        << " left out for no data\n";
+    if (areas.byRow.empty())
+        out << "Cell area:  " << geo::floatToText(areas.uniform, f) << " " << area << " (dx " << floatText(header.dx, f)
+            << ", dy " << floatText(header.dy, f) << "), " << areas.description << "\n";
+    else
+        out << "Cell area:  " << measureText(areas.byRow.front()) << " " << area << " in the northern row to "
+            << measureText(areas.byRow.back()) << " " << area << " in the southern row, " << areas.description
+            << "\n";
 }
 
-void printJson(std::ostream& out, const geo::CutFillVolumes& v, double cellArea,
+void printJson(std::ostream& out, const geo::CutFillVolumes& v, const geo::CellAreas& areas,
                const std::vector<std::string>& warnings) {
     nlohmann::ordered_json j;
     j["cut_volume"] = v.cut;
@@ -48,7 +59,16 @@ void printJson(std::ostream& out, const geo::CutFillVolumes& v, double cellArea,
     j["fill_cells"] = v.fillCells;
     j["compared_cells"] = v.comparedCells;
     j["nodata_cells"] = v.noDataCells;
-    j["cell_area"] = cellArea;
+    // One area for every cell, or null where the rows differ (cell_area_rows, north first).
+    if (areas.byRow.empty())
+        j["cell_area"] = areas.uniform;
+    else
+        j["cell_area"] = nullptr;
+    if (!areas.byRow.empty()) j["cell_area_rows"] = areas.byRow;
+    j["area_unit"] = areaUnit(areas);
+    j["area_basis"] = areas.basis == geo::CellAreas::Basis::projected   ? "projected"
+                      : areas.basis == geo::CellAreas::Basis::ellipsoid ? "ellipsoid"
+                                                                        : "grid units";
     j["warnings"] = warnings;
     out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
@@ -68,19 +88,16 @@ int runDiff(const DiffOptions& o) {
     const geo::NumberFormat f = o.raster.common.numbers;
     const geo::EditCellMatrix& a = first.data.grid.matrix;
     const geo::EditCellMatrix& b = second.data.grid.matrix;
+    // Cells of different systems are not the same places, whatever their numbers say.
+    if (std::string message = geo::coordinateSystemMismatch(first.data.header, second.data.header); !message.empty())
+        throw geo::GridMismatch(message);
     geo::requireSameCells(a, first.data.header, b, second.data.header, f);
-    // Cells on the same numbers in two systems are not the same ground: said, not refused,
-    // since two spellings of one system without codes differ as texts too.
-    const geo::CoordinateSystem& systemA = first.data.header.crs;
-    const geo::CoordinateSystem& systemB = second.data.header.crs;
-    if (systemA.known() && systemB.known() &&
-        (systemA.epsg && systemB.epsg ? *systemA.epsg != *systemB.epsg : systemA.wkt != systemB.wkt))
-        warnings.information("A and B are in different coordinate systems (" + geo::coordinateSystemSummary(systemA) +
-                             " and " + geo::coordinateSystemSummary(systemB) +
-                             "): the grids are compared cell by cell as if they lay on the same ground");
-    const double area = geo::cellArea(first.data.header);
+    // The areas of the system that is known: a grid without one is taken to lie in the other's.
+    geo::RasterHeader measured = first.data.header;
+    if (!measured.crs.known()) measured.crs = second.data.header.crs;
+    const geo::CellAreas areas = geo::cellAreasOf(measured, a.rows());
     const geo::CutFillVolumes v =
-        o.hasRegion ? geo::cutFillVolumes(a, b, area, o.region) : geo::cutFillVolumes(a, b, area);
+        o.hasRegion ? geo::cutFillVolumes(a, b, areas, o.region) : geo::cutFillVolumes(a, b, areas);
 
     // Written before anything is printed: a failed write leaves only its error.
     if (!o.out.file.empty()) {
@@ -91,9 +108,9 @@ int runDiff(const DiffOptions& o) {
     // The grid on standard output: the volumes go to standard error beside the warnings.
     std::ostream& out = geo::isStandardStream(o.out.file) ? std::cerr : std::cout;
     if (o.json)
-        printJson(out, v, area, warnings.texts);
+        printJson(out, v, areas, warnings.texts);
     else
-        printText(out, v, first.data.header, area, f);
+        printText(out, v, first.data.header, areas, f);
     return 0;
 }
 

@@ -97,7 +97,7 @@ void addLoadOptions(CLI::App* cmd, cli::RasterOptions& o) {
         ->type_name("ZONE");
     cmd->add_flag("--degrees", o.degrees,
                   "The file's positions and cell steps are longitude/latitude degrees: with --zone, the grid is "
-                  "re-gridded onto UTM metres");
+                  "re-gridded onto UTM metres of the zone typed (a warning when it lies far outside it)");
     cmd->add_flag("--force", o.force, "Load a file that does not look like plain text");
     cmd->add_option("--band", o.choice.band, "Raster files GDAL reads: the band to load")
         ->transform(decimalNumber())
@@ -124,11 +124,26 @@ void addOutputOptions(CLI::App* cmd, cli::OutputOptions& o) {
                     "GDAL's short name of the raster format to write (GTiff, netCDF, ...); default: by OUT's ending, "
                     ".tif or .tiff GeoTIFF, .nc NetCDF, otherwise the ESRI or semicolon text grid")
         ->type_name("NAME");
-    cmd->add_option("--decimals", o.save.text.decimals, "Decimals of the values in text output, 0 to 9")
-        ->transform(decimalNumber())
-        ->check(CLI::Range(0, geo::kMaxDecimals).description(""))
-        ->type_name("N")
-        ->capture_default_str();
+    cmd->add_option_function<std::string>(
+           "--decimals",
+           [&o](const std::string& text) {
+               o.save.text.decimals = text == "exact" ? geo::kExactDecimals : std::stoi(text);
+           },
+           "Decimals of the values in text output, 0 to 9, or exact: each value in the shortest text that "
+           "reads back to the same float")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text == "exact") return "";
+                int n = -1;
+                const auto res = std::from_chars(text.data(), text.data() + text.size(), n);
+                if (res.ec == std::errc() && res.ptr == text.data() + text.size() && n >= 0 && n <= geo::kMaxDecimals)
+                    return "";
+                return "--decimals takes a whole number from 0 to " + std::to_string(geo::kMaxDecimals) +
+                       " or exact, not " + text;
+            },
+            "", "decimals"))
+        ->type_name("N|exact")
+        ->default_str("1");
 }
 
 // xyz choices beside an --xyz flag.
@@ -330,7 +345,9 @@ int main(int argc, char** argv) {
                         "A .shp file (with its .shx and .dbf) or an xyz text file; - reads xyz from standard input")
         ->required();
     gridCmd->add_option("OUT", grid.out.file, "Output file; - writes standard output")->required();
-    gridCmd->add_option("--target", target, "Target x or y length: nodes on the longer side, 2 or more")
+    gridCmd->add_option("--target", target,
+                        "Target x or y length: nodes on the longer side, 2 or more; the same step on both axes, each "
+                        "value its cell's centre (the corner written half a cell south-west of the data)")
         ->type_name("N")
         ->default_str(target);
     CLI::Option* fieldOpt = gridCmd->add_option(
@@ -348,7 +365,7 @@ int main(int argc, char** argv) {
         ->type_name("ZONE");
     gridCmd->add_flag("--degrees", grid.degrees,
                       "The vector data's positions are longitude/latitude degrees (the Options dialog's check box): "
-                      "with --zone set, the imported grid is re-gridded onto UTM metres");
+                      "with --zone set, the imported grid is re-gridded onto UTM metres of the zone typed");
     CLI::Option* gridXyz = gridCmd->add_flag("--xyz", grid.xyz, "Write xyz points instead of a grid");
     gridCmd->add_flag("--depth-positive", grid.out.save.fileHoldsDepths,
                       "Raster files GDAL writes hold depths positive down (default: elevations positive up)");

@@ -39,23 +39,31 @@ QString count(std::int64_t n, geo::NumberFormat format) {
     return QString::fromStdString(geo::groupedNumberText(static_cast<double>(n), 0, format));
 }
 
+QString volumeUnit(bool squareMetres) { return squareMetres ? QStringLiteral("m\u00b3") : QStringLiteral("units\u00b3"); }
+QString areaUnit(bool squareMetres) { return squareMetres ? QStringLiteral("m\u00b2") : QStringLiteral("units\u00b2"); }
+
 // The compare's report: the volumes of the grid on screen against the file, over the grid.
-QString compareReport(const QString& file, const geo::CutFillVolumes& v, geo::NumberFormat f) {
+QString compareReport(const QString& file, const geo::CutFillVolumes& v, const geo::CellAreas& areas,
+                      geo::NumberFormat f) {
+    const bool metres = areas.squareMetres();
     return QStringLiteral("Compared with %1: the grid on screen less the file, over the whole grid\n").arg(file) +
-           QStringLiteral("Cut: %1 m\u00b3 over %2 m\u00b2, %3 cells (the grid on screen deeper)\n")
-               .arg(amount(v.cut, f), amount(v.cutArea, f), count(v.cutCells, f)) +
-           QStringLiteral("Fill: %1 m\u00b3 over %2 m\u00b2, %3 cells (the grid on screen shallower)\n")
-               .arg(amount(v.fill, f), amount(v.fillArea, f), count(v.fillCells, f)) +
-           QStringLiteral("Net: %1 m\u00b3 (cut - fill)\n").arg(amount(v.net, f)) +
-           QStringLiteral("Cells: %1 compared, %2 left out for no data")
-               .arg(count(v.comparedCells, f), count(v.noDataCells, f));
+           QStringLiteral("Cut: %1 %4 over %2 %5, %3 cells (the grid on screen deeper)\n")
+               .arg(amount(v.cut, f), amount(v.cutArea, f), count(v.cutCells, f), volumeUnit(metres), areaUnit(metres)) +
+           QStringLiteral("Fill: %1 %4 over %2 %5, %3 cells (the grid on screen shallower)\n")
+               .arg(amount(v.fill, f), amount(v.fillArea, f), count(v.fillCells, f), volumeUnit(metres),
+                    areaUnit(metres)) +
+           QStringLiteral("Net: %1 %2 (cut - fill)\n").arg(amount(v.net, f), volumeUnit(metres)) +
+           QStringLiteral("Cells: %1 compared, %2 left out for no data\n")
+               .arg(count(v.comparedCells, f), count(v.noDataCells, f)) +
+           QStringLiteral("Cell areas: %1").arg(QString::fromStdString(areas.description));
 }
 
 }  // namespace
 
-QString volumesText(const geo::CutFillVolumes& v, geo::NumberFormat format) {
-    return QStringLiteral("Cut %1 m\u00b3, fill %2 m\u00b3, net %3 m\u00b3")
-        .arg(amount(v.cut, format), amount(v.fill, format), amount(v.net, format));
+QString volumesText(const geo::CutFillVolumes& v, bool squareMetres, geo::NumberFormat format) {
+    const QString unit = volumeUnit(squareMetres);
+    return QStringLiteral("Cut %1 %4, fill %2 %4, net %3 %4")
+        .arg(amount(v.cut, format), amount(v.fill, format), amount(v.net, format), unit);
 }
 
 DifferenceView::DifferenceView(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt,
@@ -147,14 +155,15 @@ std::optional<geo::CutFillVolumes> DifferenceView::regionVolumes() {
     const geo::CellPolygon& region = selection_.editRegion();
     if (!geo::acceptsEdits(data_.grid) || region.empty()) return std::nullopt;
     dropStaleReference();
-    const double area = geo::cellArea(data_.header);
-    return reference_ ? geo::cutFillVolumes(reference_->grid.matrix, grid, area, region)
-                      : geo::editVolumes(grid, area, region);
+    const geo::CellAreas areas = geo::cellAreasOf(data_.header, grid.rows());
+    return reference_ ? geo::cutFillVolumes(reference_->grid.matrix, grid, areas, region)
+                      : geo::editVolumes(grid, areas, region);
 }
 
 void DifferenceView::showVolumes() {
     const std::optional<geo::CutFillVolumes> volumes = regionVolumes();
-    volumesLabel_->setText(volumes ? volumesText(*volumes, systemNumberFormat()) : QString());
+    const bool metres = geo::cellAreasOf(data_.header, 0).squareMetres();
+    volumesLabel_->setText(volumes ? volumesText(*volumes, metres, systemNumberFormat()) : QString());
 }
 
 void DifferenceView::compareWithFile() {
@@ -191,9 +200,13 @@ void DifferenceView::compareWithFile() {
             geo::loadDataSetFile(path, options, {}, other, counting, reading, messages);
         }
         // The grid on screen first in the message, as the user compares it with the file.
+        if (std::string message = geo::coordinateSystemMismatch(data_.header, other.header); !message.empty())
+            throw geo::GridMismatch(message);
         geo::requireSameCells(data_.grid.matrix, data_.header, other.grid.matrix, other.header, format);
-        const geo::CutFillVolumes volumes =
-            geo::cutFillVolumes(other.grid.matrix, data_.grid.matrix, geo::cellArea(data_.header));
+        geo::RasterHeader measured = data_.header;
+        if (!measured.crs.known()) measured.crs = other.header.crs;
+        const geo::CellAreas areas = geo::cellAreasOf(measured, data_.grid.matrix.rows());
+        const geo::CutFillVolumes volumes = geo::cutFillVolumes(other.grid.matrix, data_.grid.matrix, areas);
 
         const QString name = QFileInfo(file).fileName();
         setReference(std::move(other), name);
@@ -204,7 +217,7 @@ void DifferenceView::compareWithFile() {
         }
         emit pictureChanged();
         showVolumes();
-        prompt_.information(&window_, compareReport(name, volumes, format));
+        prompt_.information(&window_, compareReport(name, volumes, areas, format));
     });
 }
 

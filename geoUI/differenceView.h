@@ -89,7 +89,8 @@ private:
     bool on_ = false;
 };
 
-// "Cut 1,250 m³, fill 40.5 m³, net 1,210 m³" in the given number format.
-QString volumesText(const geo::CutFillVolumes& volumes, geo::NumberFormat format);
+// "Cut 1,250 m³, fill 40.5 m³, net 1,210 m³" in the given number format; "units³" instead
+// of m³ for a grid without a coordinate system, whose areas are in its own units.
+QString volumesText(const geo::CutFillVolumes& volumes, bool squareMetres, geo::NumberFormat format);
 
 }  // namespace geoui

@@ -32,7 +32,9 @@ OptionsDialog::OptionsDialog(geo::LocationChoice& location, int& exportDecimals,
     decimalsLabel->setObjectName(QStringLiteral("lbDecimals"));
     decimalsBox_ = new QSpinBox(this);
     decimalsBox_->setObjectName(QStringLiteral("sbDecimals"));
-    decimalsBox_->setRange(0, geo::kMaxDecimals);
+    // Below 0: every value in the shortest text that reads back to the same float.
+    decimalsBox_->setRange(geo::kExactDecimals, geo::kMaxDecimals);
+    decimalsBox_->setSpecialValueText(QStringLiteral("exact"));
     decimalsLabel->setBuddy(decimalsBox_);
     // A zone typed that is none (30I, 61U) is said at once; the dialog closes with a zone
     // or with none, never with a text that silently sets none.

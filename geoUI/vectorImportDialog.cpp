@@ -348,7 +348,7 @@ void VectorImportDialog::btOpenSHPClick() {
             spdlog::info("Vector import cancelled");
             return;
         }
-        showImport(raster, targetLength, crs);
+        showImport(raster, targetLength, crs, messages);
         settings_ = geo::VectorImportSettings{};
         settings_.shapefile = true;
         settings_.path = localPath(file);
@@ -383,7 +383,7 @@ void VectorImportDialog::btOpenXYZClick() {
             spdlog::info("Vector import cancelled");
             return;
         }
-        showImport(raster, targetLength, crs);
+        showImport(raster, targetLength, crs, messages);
         settings_ = geo::VectorImportSettings{};
         settings_.path = path;
         settings_.targetLength = targetLength;
@@ -394,10 +394,10 @@ void VectorImportDialog::btOpenXYZClick() {
 }
 
 void VectorImportDialog::showImport(const geo::ImportRaster& raster, int targetLength,
-                                    const geo::CoordinateSystem& crs) {
+                                    const geo::CoordinateSystem& crs, geo::Messages& messages) {
     applied_ = geo::locationForFile(location_, crs);
     geo::ImportLocation request(applied_.choice);
-    geo::ImportedGrid imported = geo::finishImport(raster, targetLength, request, numberFormat, crs);
+    geo::ImportedGrid imported = geo::finishImport(raster, targetLength, request, numberFormat, crs, messages);
     lbExtents->setText(q(imported.extentsText));
     easting = imported.georeference.easting;
     northing = imported.georeference.northing;

@@ -133,7 +133,8 @@ private:
     friend class ImportRun;
     // The end of both open commands: extents line, georeference, north-up depths
     // (re-gridded onto UTM metres when the location says so), preview.
-    void showImport(const geo::ImportRaster& raster, int targetLength, const geo::CoordinateSystem& crs);
+    void showImport(const geo::ImportRaster& raster, int targetLength, const geo::CoordinateSystem& crs,
+                    geo::Messages& messages);
     // The open dialog with the filter, first entry selected; empty when cancelled.
     QString chooseInputFile(const QString& filter);
     // The target length typed; geo::Refusal when it is not a whole number.

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -386,6 +387,12 @@ std::size_t roundedToText(double x, int decimals, char* out, NumberFormat format
     static constexpr double kScale[kMaxDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     static constexpr double kStep[kMaxDecimals + 1] = {1e0,  1e-1, 1e-2, 1e-3, 1e-4,
                                                        1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+    if (decimals == kExactDecimals) {
+        const auto res = std::to_chars(out, out + 32, static_cast<float>(x));
+        const auto length = static_cast<std::size_t>(res.ptr - out);
+        if (format.decimalSeparator != '.') std::replace(out, res.ptr, '.', format.decimalSeparator);
+        return length;
+    }
     decimals = std::clamp(decimals, 0, kMaxDecimals);
     const double n = std::nearbyint(x * kScale[decimals]);
     // n / 10^decimals carries at most 15 significant digits here, so its 15-digit text

@@ -63,7 +63,10 @@ std::size_t tenthToText(double x, char* out, NumberFormat format);
 // even neighbour, written without trailing zeros; tenthToText is decimals 1. A value of
 // more than 15 digits is written as floatToText writes it. Exact for every float: a
 // float times a power of ten up to 10^9 needs no rounding in double.
+// decimals kExactDecimals: x as a float in the shortest text that reads back to the same
+// float (scientific notation where that is shorter), for text that keeps every value.
 inline constexpr int kMaxDecimals = 9;
+inline constexpr int kExactDecimals = -1;
 std::size_t roundedToText(double x, int decimals, char* out, NumberFormat format);
 
 // --- Safe conversion to integer: fallback for NaN, infinities and values outside the

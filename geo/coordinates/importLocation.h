@@ -12,6 +12,7 @@
 
 namespace geo {
 
+class Messages;
 class RasterHeader;
 
 class ImportLocation : public LocationChoice {
@@ -33,18 +34,26 @@ public:
     // longitude of the western column, its northing the latitude of the southern row.
     void setCornerFromHeader(const RasterHeader& header);
 
-    // Re-grids m (rows evenly spaced in degrees, described by latitude, longitude, dx and
-    // dy) onto columns evenly spaced in UTM easting of the zone of the grid's middle
-    // longitude, one hemisphere's numbering for the whole grid; m is not changed. Updates
-    // the header's size and steps, sets its easting and northing to the western and
-    // southern extent in metres, so that the first and last columns and rows lie where
-    // the projection puts the grid's corners, and its coordinate system to that zone's. Each row keeps its place, at the northing of
-    // its western end. Rows nearer the pole span fewer result columns; cells no source
-    // column lands on are NaN.
+    // A grid reaching farther than this from the typed zone's central meridian (half a
+    // zone beyond its edges) is told that the projection stretches it.
+    static constexpr double kFarFromZoneDegrees = 6.0;
+
+    // Re-grids m (rows evenly spaced in degrees, described by latitude and longitude of
+    // its south-west corner, dx and dy; each value the centre of its cell) onto columns
+    // evenly spaced in UTM easting of the zone the user typed, in the hemisphere of its
+    // band, for the whole grid; m is not changed. A grid reaching more than
+    // kFarFromZoneDegrees from the zone's central meridian is still projected into it, and
+    // a message says so. Updates the header's size and steps (between the first and last
+    // cell centres), sets its easting and northing to the south-west corner in metres (half
+    // a step beyond the westernmost and southernmost centres), so that the first and last
+    // columns and rows lie where the projection puts the grid's outer cells, and its
+    // coordinate system to that zone's. Each row keeps its place, at the northing of its
+    // western end. Rows nearer the pole span fewer result columns; cells no source column
+    // lands on are NaN.
     // An empty m gives an empty result and changes nothing. Fails with NullableError
-    // when the corner or a step is unknown, and with std::invalid_argument for a single
+    // when the corner, a step or the zone is unknown, and with geo::Error for a single
     // column (no easting step), both before anything is changed.
-    FloatMatrix regridOntoUtm(const FloatMatrix& m, RasterHeader& rasterHeader) const;
+    FloatMatrix regridOntoUtm(const FloatMatrix& m, RasterHeader& rasterHeader, Messages& messages) const;
 };
 
 }  // namespace geo

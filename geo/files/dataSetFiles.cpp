@@ -267,7 +267,7 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
         location.setCornerFromHeader(header);
         FloatMatrix flat = editedValues(cells);
         cells = EditCellMatrix();
-        cells = toEditCells(location.regridOntoUtm(flat, header));
+        cells = toEditCells(location.regridOntoUtm(flat, header, messages));
     }
 
     RasterLoadResult result;
@@ -498,6 +498,40 @@ ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path,
 }
 
 // --- Coordinate systems ---------------------------------------------------------------------
+
+CellAreas cellAreasOf(const RasterHeader& header, int rows) {
+    if (!header.isEsri || !header.crs.known()) return planarCellAreas(header, false);
+#if DF_HAVE_GDAL
+    if (const std::optional<Ellipsoid> e = geographicEllipsoid(header.crs))
+        return ellipsoidCellAreas(header, rows, e->semiMajorAxis, e->inverseFlattening, e->name);
+    if (isProjected(header.crs)) return planarCellAreas(header, true);
+#else
+    // Without GDAL the systems this program sets itself: WGS 84 and its UTM zones.
+    if (header.crs.epsg == 4326) return ellipsoidCellAreas(header, rows, 6378137.0, 298.257223563, "WGS 84");
+    if (header.crs.epsg && ((*header.crs.epsg > 32600 && *header.crs.epsg <= 32660) ||
+                            (*header.crs.epsg > 32700 && *header.crs.epsg <= 32760)))
+        return planarCellAreas(header, true);
+#endif
+    CellAreas areas = planarCellAreas(header, false);
+    areas.description = "dx \u00d7 dy in the grid's own units: its coordinate system is neither geographic nor "
+                        "projected as far as this program can read it";
+    return areas;
+}
+
+std::string coordinateSystemMismatch(const RasterHeader& first, const RasterHeader& second) {
+    if (!first.crs.known() || !second.crs.known() || first.crs == second.crs) return "";
+#if DF_HAVE_GDAL
+    if (sameCoordinateSystem(first.crs, second.crs)) return "";
+#else
+    if (first.crs.epsg && first.crs.epsg == second.crs.epsg) return "";
+#endif
+    auto name = [](const CoordinateSystem& crs) {
+        const std::string summary = coordinateSystemSummary(crs);
+        return summary.empty() ? std::string("an unnamed system") : summary;
+    };
+    return "The grids are in different coordinate systems: " + name(first.crs) + " and " + name(second.crs) +
+           "; reproject one onto the other's cells first";
+}
 
 std::string coordinateSystemSummary(const CoordinateSystem& crs) {
     if (!crs.known()) return "";

@@ -17,6 +17,7 @@
 #include "cursorReadout.h"
 #include "dataSet.h"
 #include "editLog.h"
+#include "gridDifference.h"
 #include "gridWriter.h"
 #include "isobaths.h"
 #include "messages.h"
@@ -123,6 +124,16 @@ ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path,
 // "WGS 84 / UTM zone 30N (EPSG:32630)", the name alone or "EPSG:n" alone where that is
 // all that is known; empty for an unknown system.
 std::string coordinateSystemSummary(const CoordinateSystem& crs);
+
+// The area of each of a grid's `rows` rows of cells in square metres for every coordinate
+// system: a projected grid's cells dx x dy, a geographic grid's on its ellipsoid row by
+// row; a grid without a system (or a bare matrix) keeps its own units, and says so.
+CellAreas cellAreasOf(const RasterHeader& header, int rows);
+
+// "" when two grids' coordinate systems agree (or one has none: it is taken to be in the
+// other's), otherwise the message naming both: volumes between them would compare cells
+// that are not the same places.
+std::string coordinateSystemMismatch(const RasterHeader& first, const RasterHeader& second);
 
 // Positions of a projected system to latitude and longitude; empty for a geographic,
 // unknown or unreadable system, and without GDAL.

@@ -88,6 +88,32 @@ bool isProjected(const CoordinateSystem& crs) {
     return srs && OSRIsProjected(srs.get());
 }
 
+std::optional<Ellipsoid> geographicEllipsoid(const CoordinateSystem& crs) {
+    detail::GdalMessages messages;
+    detail::SpatialReferenceHandle srs = detail::spatialReferenceOf(crs);
+    if (!srs || !OSRIsGeographic(srs.get())) return std::nullopt;
+    OGRErr error = OGRERR_NONE;
+    Ellipsoid e;
+    e.semiMajorAxis = OSRGetSemiMajor(srs.get(), &error);
+    if (error != OGRERR_NONE || !(e.semiMajorAxis > 0)) return std::nullopt;
+    e.inverseFlattening = OSRGetInvFlattening(srs.get(), &error);
+    if (error != OGRERR_NONE) return std::nullopt;
+    if (const char* name = OSRGetAttrValue(srs.get(), "SPHEROID", 0)) e.name = name;
+    if (e.name.empty())
+        if (const char* name = OSRGetAttrValue(srs.get(), "ELLIPSOID", 0)) e.name = name;
+    return e;
+}
+
+bool sameCoordinateSystem(const CoordinateSystem& a, const CoordinateSystem& b) {
+    if (a == b) return true;
+    if (a.epsg && b.epsg) return *a.epsg == *b.epsg;
+    detail::GdalMessages messages;
+    detail::SpatialReferenceHandle first = detail::spatialReferenceOf(a), second = detail::spatialReferenceOf(b);
+    if (!first || !second) return false;
+    const char* const options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
+    return OSRIsSameEx(first.get(), second.get(), options) != 0;
+}
+
 bool isGeographic(const CoordinateSystem& crs) {
     detail::GdalMessages messages;
     detail::SpatialReferenceHandle srs = detail::spatialReferenceOf(crs);

@@ -3,6 +3,7 @@
 // gives (WKT of any flavour, "EPSG:n", a PROJ string), from the .prj beside a grid or a
 // shapefile, and back as the ESRI WKT a .prj holds.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,5 +40,18 @@ std::string coordinateSystemName(const CoordinateSystem& crs);
 bool isProjected(const CoordinateSystem& crs);
 // True for a geographic system (longitude and latitude).
 bool isGeographic(const CoordinateSystem& crs);
+
+// The ellipsoid a geographic system's degrees lie on.
+struct Ellipsoid {
+    double semiMajorAxis = 0;      // metres
+    double inverseFlattening = 0;  // 0 for a sphere
+    std::string name;              // such as "WGS 84"
+};
+// The ellipsoid of a geographic system (positions in degrees of latitude and longitude);
+// nothing for a projected, unknown or unreadable one.
+std::optional<Ellipsoid> geographicEllipsoid(const CoordinateSystem& crs);
+
+// True when both describe the same system (GDAL's comparison, axis order aside).
+bool sameCoordinateSystem(const CoordinateSystem& a, const CoordinateSystem& b);
 
 }  // namespace geo

@@ -448,7 +448,7 @@ void EditableGrid::fillFromText(TextReader& text, const RasterLayout& layout, co
         // One grid at a time besides the result: the flat copy replaces the cells.
         FloatMatrix flat = editedValues(m);
         m.clear();
-        const FloatMatrix reshaped = newLocation.regridOntoUtm(flat, newHeader);
+        const FloatMatrix reshaped = newLocation.regridOntoUtm(flat, newHeader, messages);
         flat.clear();
         m = toEditCells(reshaped);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "editableGrid.h"
@@ -263,6 +264,78 @@ CutFillVolumes volumesOver(const EditCellMatrix& grid, double cellArea, const Ce
     return finish(s, cellArea);
 }
 
+// Sums of rows of different cell areas: each row's lanes summed as above, then weighted
+// by its area into compensated totals.
+struct WeightedTotals {
+    double cut = 0, cutCarry = 0, fill = 0, fillCarry = 0;
+    double cutArea = 0, cutAreaCarry = 0, fillArea = 0, fillAreaCarry = 0;
+    std::int64_t cutCells = 0, fillCells = 0, noData = 0, cells = 0;
+
+    void add(const LaneTotals& t, double area) {
+        addTo(cut, cutCarry, area * total(t.cut, t.cutCarry));
+        addTo(fill, fillCarry, area * total(t.fill, t.fillCarry));
+        const std::int64_t rowCut = count(t.cutCells), rowFill = count(t.fillCells);
+        addTo(cutArea, cutAreaCarry, area * static_cast<double>(rowCut));
+        addTo(fillArea, fillAreaCarry, area * static_cast<double>(rowFill));
+        cutCells += rowCut;
+        fillCells += rowFill;
+        noData += count(t.noData);
+        cells += t.cells;
+    }
+    CutFillVolumes finish() const {
+        CutFillVolumes v;
+        v.cut = cut + cutCarry;
+        v.fill = fill + fillCarry;
+        double net = 0, netCarry = 0;
+        addTo(net, netCarry, cut);
+        addTo(net, netCarry, -fill);
+        addTo(net, netCarry, cutCarry);
+        addTo(net, netCarry, -fillCarry);
+        v.net = net + netCarry;
+        v.cutArea = cutArea + cutAreaCarry;
+        v.fillArea = fillArea + fillAreaCarry;
+        v.cutCells = cutCells;
+        v.fillCells = fillCells;
+        v.noDataCells = noData;
+        v.comparedCells = cells - noData;
+        return v;
+    }
+};
+
+template <class Difference>
+CutFillVolumes volumesByRow(const EditCellMatrix& grid, const CellAreas& areas, const Difference& difference) {
+    if (areas.byRow.size() != static_cast<std::size_t>(grid.rows()))
+        throw std::invalid_argument("Cell areas for " + std::to_string(areas.byRow.size()) + " rows, the grid has " +
+                                    std::to_string(grid.rows()));
+    WeightedTotals w;
+    const std::size_t columns = static_cast<std::size_t>(columnsOf(grid));
+    for (int r = 0; r < grid.rows(); ++r) {
+        LaneTotals t;
+        const std::size_t start = static_cast<std::size_t>(r) * columns;
+        accumulate(t, start, start + columns, difference);
+        w.add(t, areas.ofRow(r));
+    }
+    return w.finish();
+}
+
+template <class Difference>
+CutFillVolumes volumesByRow(const EditCellMatrix& grid, const CellAreas& areas, const CellPolygon& region,
+                            const Difference& difference) {
+    if (areas.byRow.size() != static_cast<std::size_t>(grid.rows()))
+        throw std::invalid_argument("Cell areas for " + std::to_string(areas.byRow.size()) + " rows, the grid has " +
+                                    std::to_string(grid.rows()));
+    WeightedTotals w;
+    const std::size_t columns = static_cast<std::size_t>(grid.cols());
+    for (const CellRun& run : EditableGrid::insideRuns(region, grid.rows(), grid.cols())) {
+        LaneTotals t;
+        const std::size_t rowStart = static_cast<std::size_t>(run.row) * columns;
+        accumulate(t, rowStart + static_cast<std::size_t>(run.firstColumn),
+                   rowStart + static_cast<std::size_t>(run.lastColumn) + 1, difference);
+        w.add(t, areas.ofRow(run.row));
+    }
+    return w.finish();
+}
+
 // The values of two grids, and the loaded and current values of one grid.
 struct BetweenGrids {
     const EditCell* first;
@@ -335,6 +408,52 @@ double cellArea(const RasterHeader& header) {
     return std::fabs(static_cast<double>(header.dx)) * std::fabs(static_cast<double>(header.dy));
 }
 
+CellAreas planarCellAreas(const RasterHeader& header, bool projected) {
+    CellAreas areas;
+    areas.basis = projected ? CellAreas::Basis::projected : CellAreas::Basis::gridUnits;
+    areas.uniform = cellArea(header);
+    areas.description = projected ? "dx \u00d7 dy of the projected grid"
+                                  : "dx \u00d7 dy in the grid's own units: it has no coordinate system";
+    return areas;
+}
+
+namespace {
+
+// The authalic-latitude function q(phi) / (1 - e2) of the ellipsoid of squared
+// eccentricity e2: the area of the zone from the equator to phi is pi a^2 (1 - e2) times it
+// for the full turn. A sphere (e2 = 0) gives 2 sin(phi).
+double zoneFunction(double phi, double e2) {
+    const double s = std::sin(phi);
+    if (e2 == 0) return 2 * s;
+    const double e = std::sqrt(e2);
+    return s / (1 - e2 * s * s) + std::atanh(e * s) / e;
+}
+
+}  // namespace
+
+CellAreas ellipsoidCellAreas(const RasterHeader& header, int rows, double a, double inverseFlattening,
+                             const std::string& ellipsoidName) {
+    CellAreas areas;
+    areas.basis = CellAreas::Basis::ellipsoid;
+    const double f = inverseFlattening > 0 ? 1 / inverseFlattening : 0.0;
+    const double e2 = f * (2 - f);
+    constexpr double kRadians = 3.14159265358979323846 / 180;
+    const double turnShare = std::fabs(static_cast<double>(header.dx)) * kRadians / 2;
+    const double dy = std::fabs(static_cast<double>(header.dy));
+    auto clampedLatitude = [](double degrees) { return std::clamp(degrees, -90.0, 90.0) * kRadians; };
+    areas.byRow.resize(static_cast<std::size_t>(std::max(rows, 0)));
+    for (int r = 0; r < rows; ++r) {
+        // Row 0 is the northern row: row r's southern edge lies rows - 1 - r steps north of the corner.
+        const double south = static_cast<double>(header.northing) + (rows - 1 - r) * dy;
+        const double q = zoneFunction(clampedLatitude(south + dy), e2) - zoneFunction(clampedLatitude(south), e2);
+        areas.byRow[static_cast<std::size_t>(r)] = a * a * (1 - e2) * turnShare * q;
+    }
+    areas.uniform = areas.byRow.empty() ? 0.0 : areas.byRow.front();
+    areas.description = "each row's cells on the ellipsoid" + (ellipsoidName.empty() ? "" : " " + ellipsoidName) +
+                        ": the grid's positions are degrees";
+    return areas;
+}
+
 std::string amountText(double value, NumberFormat format) {
     const double size = std::fabs(value);
     const int decimals = size >= 100 || size == 0 ? 0 : size >= 10 ? 1 : size >= 1 ? 2 : 3;
@@ -350,6 +469,25 @@ CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix&
                               const CellPolygon& region) {
     requireSameSize(first, second);
     return volumesOver(first, cellArea, region, BetweenGrids{first.data(), second.data()});
+}
+
+CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, const CellAreas& areas) {
+    requireSameSize(first, second);
+    if (areas.byRow.empty()) return volumesOver(first, areas.uniform, BetweenGrids{first.data(), second.data()});
+    return volumesByRow(first, areas, BetweenGrids{first.data(), second.data()});
+}
+
+CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, const CellAreas& areas,
+                              const CellPolygon& region) {
+    requireSameSize(first, second);
+    if (areas.byRow.empty())
+        return volumesOver(first, areas.uniform, region, BetweenGrids{first.data(), second.data()});
+    return volumesByRow(first, areas, region, BetweenGrids{first.data(), second.data()});
+}
+
+CutFillVolumes editVolumes(const EditCellMatrix& grid, const CellAreas& areas, const CellPolygon& region) {
+    if (areas.byRow.empty()) return volumesOver(grid, areas.uniform, region, OfEdits{grid.data()});
+    return volumesByRow(grid, areas, region, OfEdits{grid.data()});
 }
 
 CutFillVolumes editVolumes(const EditCellMatrix& grid, double cellArea) {

@@ -8,9 +8,15 @@
 // difference; volumes are summed in double precision with compensated (Neumaier)
 // summation. Cells without data in either grid are left out and counted. Values are the
 // cells' current values (base + diff, EditCell::val).
+//
+// Areas: a cell stands for the area from its south-west corner (the header's easting and
+// northing for the south-west cell) one step east and one step north. A projected grid's
+// cells all have dx x dy; a geographic grid's cells are measured on its ellipsoid, row by
+// row (CellAreas); a grid without a coordinate system keeps its own units.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "baseTypes.h"
 #include "errors.h"
@@ -47,6 +53,33 @@ void requireSameSize(const EditCellMatrix& first, const EditCellMatrix& second);
 // steps of 1, so its cells count 1 x 1.
 double cellArea(const RasterHeader& header);
 
+// The area of each cell of a grid, as its coordinate system gives it.
+struct CellAreas {
+    enum class Basis {
+        projected,   // metres of a map projection: every cell dx x dy
+        ellipsoid,   // degrees of a geographic system: each row's cells measured on the ellipsoid
+        gridUnits,   // no coordinate system: dx x dy in the grid's own units
+    };
+    Basis basis = Basis::gridUnits;
+    double uniform = 1;          // every cell's area where byRow is empty
+    std::vector<double> byRow;   // one per matrix row (row 0 north) for the ellipsoid
+    std::string description;     // for the reader: how the areas were found
+    bool squareMetres() const { return basis != Basis::gridUnits; }
+    double ofRow(int row) const { return byRow.empty() ? uniform : byRow[static_cast<std::size_t>(row)]; }
+};
+
+// Areas of one header's cells: dx x dy of a projected grid (basis projected) or of a grid
+// without a coordinate system (gridUnits), each with its description.
+CellAreas planarCellAreas(const RasterHeader& header, bool projected);
+
+// The cells of a geographic grid of `rows` rows on the ellipsoid of semi-major axis a
+// (metres) and inverse flattening (0 for a sphere): the header's easting, northing, dx
+// and dy are degrees, northing the southern edge of the southern row. Each row's area in
+// closed form, the authalic-latitude integral of the zone between its edges times its
+// share of the full turn. Latitudes beyond the poles are held at them.
+CellAreas ellipsoidCellAreas(const RasterHeader& header, int rows, double semiMajorAxis, double inverseFlattening,
+                             const std::string& ellipsoidName);
+
 struct CutFillVolumes {
     double cut = 0;       // m3 where the second grid is deeper: material removed
     double fill = 0;      // m3 where it is shallower: material added (a positive number)
@@ -72,11 +105,16 @@ std::string amountText(double value, NumberFormat format);
 CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, double cellArea);
 CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, double cellArea,
                               const CellPolygon& region);
+// The same with each row's own cell area (areas.byRow must hold one per row when set).
+CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, const CellAreas& areas);
+CutFillVolumes cutFillVolumes(const EditCellMatrix& first, const EditCellMatrix& second, const CellAreas& areas,
+                              const CellPolygon& region);
 
 // The edits of one grid as cut and fill: the grid as loaded (base) against its current
 // values (base + diff), read from the one matrix without a difference grid.
 CutFillVolumes editVolumes(const EditCellMatrix& grid, double cellArea);
 CutFillVolumes editVolumes(const EditCellMatrix& grid, double cellArea, const CellPolygon& region);
+CutFillVolumes editVolumes(const EditCellMatrix& grid, const CellAreas& areas, const CellPolygon& region);
 
 // second - first cell by cell, in double rounded once to float; NaN where either grid has
 // no data. Grids of different sizes throw GridMismatch.

@@ -80,10 +80,15 @@ bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string
     nrows = textToInt(valueOf(line, "nrows"));
     ++headerRows;
 
+    // xllcenter and yllcenter give the south-west cell's centre: the corner is half a step
+    // west and south of it, once the steps are known.
+    bool centreKey[2] = {false, false};
+    int axis = 0;
     for (auto [corner, centre, value] : {std::tuple{"xllcorner", "xllcenter", &easting},
                                          std::tuple{"yllcorner", "yllcenter", &northing}}) {
         next();
         const std::string_view key = hasKey(line, corner) ? corner : centre;
+        centreKey[axis++] = key == centre;
         if (!numeric(key))
             return fail(std::string(corner) + " or " + centre + " and a number belong here");
         if (!finite(key, *value)) return fail(std::string(key) + withinFloats);
@@ -115,6 +120,11 @@ bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string
     } else {
         return fail("cellsize, or dx and dy, and a number belong here");
     }
+
+    if (centreKey[0]) easting = static_cast<float>(easting - dx / 2);
+    if (centreKey[1]) northing = static_cast<float>(northing - dy / 2);
+    if (!std::isfinite(static_cast<float>(easting)) || !std::isfinite(static_cast<float>(northing)))
+        return fail("the corner half a cell from xllcenter or yllcenter" + withinFloats);
 
     cellvalue = 1.0f;
     next();

@@ -14,7 +14,7 @@ class RasterHeader;
 
 // How the text forms write their values and points.
 struct TextGridOptions {
-    int decimals = 1;          // values rounded to this many decimals, 0 to kMaxDecimals
+    int decimals = 1;          // values rounded to this many decimals, 0 to kMaxDecimals; kExactDecimals: every float exactly
     bool skipNoData = false;   // xyz: no line for a cell without data
     bool cellCentres = false;  // xyz with a header: the cells' centres, not their south-west corners
     friend bool operator==(const TextGridOptions&, const TextGridOptions&) = default;

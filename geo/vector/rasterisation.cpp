@@ -386,6 +386,32 @@ bool sampleTriangles(const Triangulation& delaunay, DoubleMatrix& M, Progress& p
     return report(true);
 }
 
+// The grid's last column and row lie on the data's eastern and northern extremes, where
+// the half-open rule leaves a node on a triangle's right or upper edge to the neighbour
+// beyond it, and there is none: such a node still without a height takes the height of
+// the triangle whose closed outline holds it. Nodes inside keep the half-open rule.
+void sampleFarEdges(const Triangulation& delaunay, DoubleMatrix& M) {
+    const int NX = M.rows(), NY = M.cols();
+    if (NX == 0 || NY == 0) return;
+    constexpr double kOnTheOutline = -1e-9;  // weights of a node on an edge, from rounding
+    auto sampleNode = [&M](const SampleTriangle& T, int i, int j) {
+        if (!std::isnan(M(i, j))) return;
+        double u = 0, v = 0, w = 0;
+        T.barycentricCoordinates(i, j, u, v, w);
+        if (u >= kOnTheOutline && v >= kOnTheOutline && w >= kOnTheOutline) M(i, j) = T.heightAt(i, j);
+    };
+    for (int t = 0; t < delaunay.nTriangles(); ++t) {
+        const SampleTriangle T = delaunay.getTriangle(t);
+        if (!T.isValid() || (T.maxx() < NX - 1 && T.maxy() < NY - 1)) continue;
+        const int i0 = std::max(ceilOrZero(T.minx()), 0), i1 = std::min(floorOrZero(T.maxx()), NX - 1);
+        const int j0 = std::max(ceilOrZero(T.miny()), 0), j1 = std::min(floorOrZero(T.maxy()), NY - 1);
+        if (T.maxy() >= NY - 1 && j1 == NY - 1)
+            for (int i = i0; i <= i1; ++i) sampleNode(T, i, NY - 1);
+        if (T.maxx() >= NX - 1 && i1 == NX - 1)
+            for (int j = j0; j <= j1; ++j) sampleNode(T, NX - 1, j);
+    }
+}
+
 }  // namespace
 
 // --- xyz text ---------------------------------------------------------------------------
@@ -514,16 +540,16 @@ Extents Rasterisation::contourExtents(const ContourList& shapes) {
     return e;
 }
 
+double Rasterisation::nodeStep(const Extents& extents, int targetLength) {
+    return std::max(std::fabs(extents.width()), std::fabs(extents.height())) / (targetLength - 1);
+}
+
 void Rasterisation::gridDimensions(const Extents& extents, int targetLength, int& nx, int& ny) {
-    const double w = std::fabs(extents.width());
-    const double h = std::fabs(extents.height());
-    if (w > h) {
-        nx = targetLength;
-        ny = safeRound(targetLength * h / w, 0);
-    } else {
-        nx = safeRound(targetLength * w / h, 0);
-        ny = targetLength;
-    }
+    // One step on both axes: the longer side's targetLength nodes span it, the shorter
+    // side has the nodes of the same step that reach across it.
+    const double step = nodeStep(extents, targetLength);
+    nx = safeRound(std::fabs(extents.width()) / step, 0) + 1;
+    ny = safeRound(std::fabs(extents.height()) / step, 0) + 1;
 }
 
 void Rasterisation::checkTargetLength(int targetLength) {
@@ -579,8 +605,8 @@ void Rasterisation::thinContours(ContourList& shapes, int targetLength, Progress
     for (const Contour& c : shapes) total += static_cast<std::int64_t>(c.points.size());
     int nx = 0, ny = 0;
     gridDimensions(e, targetLength, nx, ny);
-    const double cx = (e.xmax - e.xmin) / (nx - 1);
-    const double cy = (e.ymax - e.ymin) / (ny - 1);
+    const double cx = nodeStep(e, targetLength);
+    const double cy = cx;
     // A step of zero, below zero or NaN makes the cell test false for every pair.
     const bool thin = cx > 0 && cy > 0;
     const double bucketX = 2 * cx, bucketY = 2 * cy;
@@ -635,8 +661,8 @@ WorkingGrid mapToGrid(int targetLength, const PointCloud& cloud, const Extents& 
     Rasterisation::gridDimensions(extents, targetLength, nx, ny);
     WorkingGrid grid;
     grid.extents = extents;
-    grid.stepX = (extents.xmax - extents.xmin) / (nx - 1);
-    grid.stepY = (extents.ymax - extents.ymin) / (ny - 1);
+    grid.stepX = Rasterisation::nodeStep(extents, targetLength);
+    grid.stepY = grid.stepX;
     const double cx = grid.stepX, cy = grid.stepY;
 
     WorkingGridCloud& points = grid.points;
@@ -756,14 +782,13 @@ DoubleMatrix trianglesOntoGrid(const WorkingGridCloud& cloud, WorkingGridCloud* 
     });
     const double xmin = bounds.xmin, ymin = bounds.ymin;
     const double w = bounds.width(), h = bounds.height();
-    int NX = 0, NY = 0;
-    if (std::fabs(w) > std::fabs(h)) {
-        NX = targetLength;
-        NY = safeRound(targetLength * std::fabs(h) / std::fabs(w), 0);
-    } else {
-        NY = targetLength;
-        NX = safeRound(targetLength * std::fabs(w) / std::fabs(h), 0);
-    }
+    // One scale for both axes, so that the matrix's nodes keep the cloud's square cells:
+    // the longer side gets targetLength nodes (a working grid of that length is taken
+    // node for node), the shorter the nodes of the same step across it.
+    const double longer = std::max(std::fabs(w), std::fabs(h));
+    const double scale = longer > 0 ? (targetLength - 1) / longer : 0.0;
+    const int NX = safeRound(std::fabs(w) * scale, 0) + 1;
+    const int NY = safeRound(std::fabs(h) * scale, 0) + 1;
     const double nodes = static_cast<double>(NX) * static_cast<double>(NY);
     if (NX < 0 || NY < 0 || nodes > static_cast<double>(Rasterisation::kMaxGridNodes))
         throw ImportError("Target x or y length " + num(targetLength) + " would make a grid of " + num(NX) + " x " +
@@ -808,8 +833,8 @@ DoubleMatrix trianglesOntoGrid(const WorkingGridCloud& cloud, WorkingGridCloud* 
             if (progress.cancelled()) return {};
         }
         const WorkingGridPoint& p = cloud[static_cast<std::size_t>(k)];
-        const int xi = roundOrZero((p.x - xmin) / w * NX);
-        const int yi = roundOrZero((p.y - ymin) / h * NY);
+        const int xi = roundOrZero((p.x - xmin) * scale);
+        const int yi = roundOrZero((p.y - ymin) * scale);
         delaunay.addPoint(xi, yi, p.z);
     }
     if (owned) WorkingGridCloud().swap(*owned);
@@ -825,6 +850,7 @@ DoubleMatrix trianglesOntoGrid(const WorkingGridCloud& cloud, WorkingGridCloud* 
     maker.joinAll();
     if (makeError) std::rethrow_exception(makeError);
     if (!sampleTriangles(delaunay, M, progress)) return {};
+    sampleFarEdges(delaunay, M);
     return M;
 }
 
@@ -848,8 +874,8 @@ WorkingGrid mergedOntoWorkingGrid(int targetLength, const PointCloud& cloud, con
 
     WorkingGrid grid;
     grid.extents = extents;
-    grid.stepX = (extents.xmax - extents.xmin) / (nx - 1);
-    grid.stepY = (extents.ymax - extents.ymin) / (ny - 1);
+    grid.stepX = Rasterisation::nodeStep(extents, targetLength);
+    grid.stepY = grid.stepX;
     const double cx = grid.stepX, cy = grid.stepY;
 
     // Sum and count side by side: one cache miss a point. The columns are shared out

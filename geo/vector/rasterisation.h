@@ -115,7 +115,9 @@ public:
     static void mergePointsPerCell(WorkingGridCloud& cloud);
 
     // One triangulation pass: an NX x NY matrix (first index along x, second along y
-    // north; the longer side targetLength nodes) with every node inside a triangle set to
+    // north; the longer side targetLength nodes, the shorter the nodes of the same step:
+    // the cloud is scaled alike on both axes, a working grid of that length node for
+    // node) with every node inside a triangle set to
     // the height of its plane, NaN elsewhere. The cloud must hold one point per cell
     // (mergePointsPerCell). Reports (k, n, "Delaunay triangulation pass 1 of 1: k of n")
     // every 1000 points, the meshing under kStepMeshing (points inserted of points to
@@ -136,8 +138,12 @@ public:
     // serves the triangulation.
     static ImportRaster gridFromPointCloud(PointCloud&& cloud, int targetLength, Progress& progress);
 
-    // nx, ny of the working grid: the longer side of the extents gets targetLength,
-    // the other its share, rounded (a square gets targetLength on both).
+    // The working grid's step on both axes: the longer side of the extents over
+    // targetLength - 1, so that its targetLength nodes reach from edge to edge.
+    static double nodeStep(const Extents& extents, int targetLength);
+    // nx, ny of the working grid: the longer side of the extents gets targetLength nodes,
+    // the other the nodes of the same step that reach across it (its extent over the
+    // step, rounded, plus one; a square gets targetLength on both).
     static void gridDimensions(const Extents& extents, int targetLength, int& nx, int& ny);
     // Bounds over all points, starting at the first. Throw ImportError without points.
     static Extents cloudExtents(const PointCloud& cloud);

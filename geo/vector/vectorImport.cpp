@@ -77,9 +77,12 @@ std::string extentsText(const Extents& extents, NumberFormat format) {
 
 Georeference setGeoreference(const Extents& extents, int targetLength) {
     Georeference g;
-    g.easting = extents.xmin;
-    g.northing = extents.ymin;
-    g.cellsize = std::max(extents.width(), extents.height()) / targetLength;
+    // Nodes lie at the data's western and southern extremes and every cell size from there
+    // (Rasterisation::nodeStep); each value stands for the cell around its node, so the
+    // grid's edges lie half a cell beyond the nodes.
+    g.cellsize = Rasterisation::nodeStep(extents, targetLength);
+    g.easting = extents.xmin - g.cellsize / 2;
+    g.northing = extents.ymin - g.cellsize / 2;
     return g;
 }
 
@@ -129,7 +132,7 @@ void setImportHeader(RasterHeader& header, const FloatMatrix& dem, const Georefe
 }  // namespace
 
 ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format,
-                          const CoordinateSystem& crs) {
+                          const CoordinateSystem& crs, Messages& messages) {
     const Extents& extents = raster.extents;
     ImportedGrid out;
     out.crs = crs;
@@ -141,14 +144,14 @@ ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLo
     // Only a grid the user declared to be in degrees is re-gridded; its corner and steps
     // are those of the imported grid itself.
     if (location.hasZone() && location.positionsInDegrees && !out.depths.empty()) {
-        location.longitude = extents.xmin;
-        location.latitude = extents.ymin;
+        location.longitude = out.georeference.easting;
+        location.latitude = out.georeference.northing;
         location.dx = out.georeference.cellsize;
         location.dy = out.georeference.cellsize;
         if (location.describesGridInDegrees()) {
             RasterHeader header;
             setImportHeader(header, out.depths, out.georeference);
-            out.depths = location.regridOntoUtm(out.depths, header);
+            out.depths = location.regridOntoUtm(out.depths, header, messages);
             out.regriddedHeader = header;
             out.regridded = true;
             out.crs = header.crs;
@@ -192,7 +195,7 @@ ImportedGrid importVectorData(const VectorImportSettings& s, ImportLocation& loc
         raster = rasteriseXyzText(text, s.targetLength, s.skipRows, s.xyzOrder, format, progress, messages);
     }
     if (progress.cancelled()) return {};
-    ImportedGrid imported = finishImport(raster, s.targetLength, location, format, crs);
+    ImportedGrid imported = finishImport(raster, s.targetLength, location, format, crs, messages);
     if (s.flip) scaleMatrix(imported.depths, -1);
     return imported;
 }

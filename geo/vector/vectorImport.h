@@ -58,8 +58,10 @@ ImportRaster rasteriseXyzText(const TextReader& text, int targetLength, int igno
 // number format.
 std::string extentsText(const Extents& extents, NumberFormat format);
 
-// The grid's western and southern edges and its cell size: the longer side of the data
-// over targetLength.
+// The grid's western and southern edges and its cell size: the working grid's step (the
+// longer side of the data over targetLength - 1) on both axes, its nodes at the data's
+// western and southern extremes and at every step from there, each node the centre of its
+// cell, so that the edges lie half a cell west and south of the extremes.
 struct Georeference {
     double easting = 0.0;
     double northing = 0.0;
@@ -88,12 +90,13 @@ struct ImportedGrid {
 
 // The end of both open commands after a finished (not cancelled) import. The location
 // keeps the working grid's steps; when it has a zone and the user said positions are
-// degrees, it takes the grid's corner (the extents' minima) and steps (the cell size)
+// degrees, it takes the grid's corner (its south-west cell's corner) and steps (the cell size)
 // instead and the grid is re-gridded onto UTM metres; otherwise the grid is taken as it
 // is. The extents text is in the given number format. crs: the vector data's own
-// coordinate system, where its file gives one.
+// coordinate system, where its file gives one. messages: what the re-gridding tells the
+// user (a grid far from the typed zone).
 ImportedGrid finishImport(const ImportRaster& raster, int targetLength, ImportLocation& location, NumberFormat format,
-                          const CoordinateSystem& crs = {});
+                          const CoordinateSystem& crs, Messages& messages);
 
 // The main window's take-over on OK. No rows in the depths: nothing changes, false. Else
 // grid := the depths as base values with no edits, and the header: ncols, nrows, easting,

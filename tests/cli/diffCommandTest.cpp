@@ -41,7 +41,7 @@ TEST_F(CliDiff, VolumesAsJsonAndLinesAndTheDifferenceGrid) {
     for (const auto& item : j.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"cut_volume", "fill_volume", "net_volume", "cut_area", "fill_area",
                                               "cut_cells", "fill_cells", "compared_cells", "nodata_cells",
-                                              "cell_area", "warnings"}));
+                                              "cell_area", "area_unit", "area_basis", "warnings"}));
     EXPECT_EQ(j["cut_volume"], 125.0);  // 2.5 m x 50 m2
     EXPECT_EQ(j["fill_volume"], 400.0);  // 4 x 2 m x 50 m2
     EXPECT_EQ(j["net_volume"], -275.0);
@@ -52,6 +52,9 @@ TEST_F(CliDiff, VolumesAsJsonAndLinesAndTheDifferenceGrid) {
     EXPECT_EQ(j["compared_cells"], 13);
     EXPECT_EQ(j["nodata_cells"], 2);
     EXPECT_EQ(j["cell_area"], 50.0);
+    // Neither grid has a coordinate system: the areas are in their own units.
+    EXPECT_EQ(j["area_unit"], "units2");
+    EXPECT_EQ(j["area_basis"], "grid units");
     EXPECT_EQ(j["warnings"], nlohmann::json::array());
 
     // B - A in depth convention, positioned and written as the export writes an ESRI grid.
@@ -64,17 +67,20 @@ TEST_F(CliDiff, VolumesAsJsonAndLinesAndTheDifferenceGrid) {
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(lines(text.out),
               (std::vector<std::string>{
-                  "Cut:        125 m3 over 50 m2, 1 cells (the second grid deeper: material removed)",
-                  "Fill:       400 m3 over 200 m2, 4 cells (the second grid shallower: material added)",
-                  "Net:        -275 m3 (cut - fill)", "Cells:      13 compared, 2 left out for no data",
-                  "Cell area:  50 m2 (dx 10, dy 5)"}));
+                  "Cut:        125 units3 over 50 units2, 1 cells (the second grid deeper: material removed)",
+                  "Fill:       400 units3 over 200 units2, 4 cells (the second grid shallower: material added)",
+                  "Net:        -275 units3 (cut - fill)", "Cells:      13 compared, 2 left out for no data",
+                  "Cell area:  50 units2 (dx 10, dy 5), dx \u00d7 dy in the grid's own units: it has no coordinate "
+                  "system"}));
 
     // In the user's number format when asked, like every other command: the lines and the grid.
     const std::string tenths = write("tenths.asc", "ncols 1\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 0,5\n1,25\n");
     const CliRun regional = run("diff --regional-numbers '" + tenths + "' '" + tenths + "' '" + file("same.asc") + "'",
                                 "LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(regional.code, 0) << regional.err;
-    EXPECT_EQ(lines(regional.out).back(), "Cell area:  0,25 m2 (dx 0,5, dy 0,5)");
+    EXPECT_EQ(lines(regional.out).back(),
+              "Cell area:  0,25 units2 (dx 0,5, dy 0,5), dx \u00d7 dy in the grid's own units: it has no coordinate "
+              "system");
     EXPECT_NE(readAll(file("same.asc")).find("cellsize     0,5\r\n"), std::string::npos);
 }
 

@@ -6,9 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +100,7 @@ TEST_F(CliFormats, WindowDecimalsAndXyzChoices) {
         {"window beyond the grid", "--window 0,0,9e6,9e6", "1.2 2 3 4\r\n5 -3e+038 7.1 8\r\n9 10 11 12.3"},
         {"three decimals", "--range 2:3,1:2 --decimals 3", "7.125 8\r\n11 12.345"},
         {"no decimals", "--range 0:1,0:1 --decimals 0", "1 2\r\n5 -3e+038"},
+        {"exact", "--range 0:3,0:1 --decimals exact", "1.25 2 3 4\r\n5 -3e+038 7.125 8"},
         {"xyz at cell centres without no data", "--xyz --skip-nodata --cell-centres --range 0:1,0:1",
          "500005.5,5700025,1.2\r\n500015.5,5700025,2\r\n500005.5,5700015,5"},
     };
@@ -115,6 +121,42 @@ TEST_F(CliFormats, WindowDecimalsAndXyzChoices) {
     const CliRun reduced = run("decimate '" + grid + "' - --factor 2 --decimals 3");
     ASSERT_EQ(reduced.code, 0) << reduced.err;
     EXPECT_EQ(reduced.out.substr(reduced.out.rfind('\n') + 1), "2.75 5.531");  // block means of the northern rows
+}
+
+// --decimals exact writes every float in the shortest text that reads back to it: random
+// values from 1e-6 to 1e7 come back bit for bit, where nine decimals lose the small ones.
+TEST_F(CliFormats, ExactDecimalsKeepEveryFloat) {
+    std::mt19937 random(28);
+    std::uniform_real_distribution<double> exponent(-6, 7), unit(0, 1);
+    std::vector<float> values;
+    std::string text = "ncols 50\nnrows 40\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 50; ++c) {
+            const float v = static_cast<float>((unit(random) < 0.5 ? -1 : 1) * std::pow(10.0, exponent(random)));
+            values.push_back(v);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.9g ", static_cast<double>(v));
+            text += buf;
+        }
+        text += "\n";
+    }
+    const std::string in = write("random.asc", text);
+    auto written = [&](const std::string& decimals) {
+        const CliRun r = run("export --max-depth 100000000 --max-height 100000000 '" + in + "' - --decimals " + decimals);
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::vector<float> out;
+        std::istringstream cells(r.out.substr(r.out.find("NODATA_value -3e+038\r\n") + 22));
+        for (std::string field; cells >> field;) out.push_back(std::strtof(field.c_str(), nullptr));
+        return out;
+    };
+    const std::vector<float> exact = written("exact");
+    ASSERT_EQ(exact.size(), values.size());
+    for (std::size_t k = 0; k < values.size(); ++k)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(exact[k]), std::bit_cast<std::uint32_t>(values[k])) << values[k];
+    const std::vector<float> nine = written("9");
+    ASSERT_EQ(nine.size(), values.size());
+    EXPECT_FALSE(std::equal(nine.begin(), nine.end(), values.begin()));
+    EXPECT_EQ(run("export '" + in + "' - --decimals most").code, 2);
 }
 
 // A script's output does not depend on the locale it runs under; with --regional-numbers
@@ -141,7 +183,8 @@ TEST_F(CliFormats, NumbersWhateverTheLocale) {
                                 "' --target 4 --decimals 3",
                             "LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(back.code, 0) << back.err;
-    EXPECT_NE(readAll(file("back.asc")).find("xllcorner    500000,5\r\n"), std::string::npos);
+    // Nodes 10 m apart from the westernmost point, each its cell's centre: the corner 5 m west.
+    EXPECT_NE(readAll(file("back.asc")).find("xllcorner    499995,5\r\n"), std::string::npos);
     const CliRun esri = run("export --regional-numbers '" + grid + "' '" + file("regional.asc") + "'",
                             "LC_ALL=de_DE.UTF-8");
     ASSERT_EQ(esri.code, 0) << esri.err;
@@ -528,7 +571,7 @@ TEST_F(CliFormats, FormatLibraryFailuresAreOurOneLine) {
 }
 
 // What a valid raster says: all no data is no fault of formatting, and two grids on the
-// same cells in different systems are compared with a warning.
+// same cells in different systems are refused (they are not the same ground).
 TEST_F(CliFormats, AllNoDataAndDifferentSystemsAreSaid) {
     fixtures::RasterFixture empty = survey("GTiff");
     empty.bands = {std::vector<double>(12, -9999.0)};
@@ -543,11 +586,53 @@ TEST_F(CliFormats, AllNoDataAndDifferentSystemsAreSaid) {
     east.crs = "EPSG:32631";
     fixtures::makeRaster(file("zone31.tif"), east);
     const CliRun diff = run("diff '" + file("zone30.tif") + "' '" + file("zone31.tif") + "'");
-    ASSERT_EQ(diff.code, 0) << diff.err;
-    EXPECT_EQ(diff.err, "warning: A and B are in different coordinate systems (WGS 84 / UTM zone 30N (EPSG:32630) and "
-                        "WGS 84 / UTM zone 31N (EPSG:32631)): the grids are compared cell by cell as if they lay on "
-                        "the same ground\n");
+    EXPECT_EQ(diff.code, 1);
+    EXPECT_NE(diff.err.find("different coordinate systems"), std::string::npos) << diff.err;
     EXPECT_EQ(run("diff '" + file("zone30.tif") + "' '" + file("zone30.tif") + "'").err, "");
+
+// diff in square metres whatever the system: a 1 m change on one 0.01 degree cell at
+// 45 N is 876,163 m3 (the ellipsoid's surface integrated, 1111.3 m by 788.5 m), on a UTM
+// cell of 25 m 625 m3; grids of two UTM zones are not the same cells.
+TEST_F(CliFormats, VolumesInSquareMetresForEverySystem) {
+    struct Case {
+        const char* name;
+        const char* prj;  // beside both grids; empty: none
+        double corner, step;
+        double volume;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"geographic", "EPSG:4326", 44.99, 0.01, 876163.449, "m2"},
+        {"UTM 30N", "EPSG:32630", 5700000, 25, 625, "m2"},
+        {"no system", "", 5700000, 25, 625, "units2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto grid = [&](const std::string& name, const char* middle) {
+            const std::string path = write(name + ".asc", "ncols 3\nnrows 3\nxllcorner 2\nyllcorner " +
+                                                              std::to_string(c.corner) + "\ncellsize " +
+                                                              std::to_string(c.step) + "\n10 10 10\n10 " + middle +
+                                                              " 10\n10 10 10\n");
+            fs::remove(file(name + ".prj"));
+            if (*c.prj) fixtures::writeText(file(name + ".prj"), c.prj);
+            return path;
+        };
+        const std::string before = grid("before", "10"), after = grid("after", "11");
+        const CliRun r = run("diff --json '" + before + "' '" + after + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_NEAR(j["cut_volume"].get<double>(), c.volume, c.volume * 1e-6);  // the header's floats
+        EXPECT_EQ(j["area_unit"], c.unit);
+    }
+    const std::string a = write("a.asc", "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n");
+    const std::string b = write("b.asc", "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 3\n");
+    fixtures::writeText(file("a.prj"), "EPSG:32630");
+    fixtures::writeText(file("b.prj"), "EPSG:32631");
+    const CliRun refused = run("diff '" + a + "' '" + b + "'");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err,
+              "error: The grids are in different coordinate systems: WGS 84 / UTM zone 30N (EPSG:32630) and WGS 84 / "
+              "UTM zone 31N (EPSG:32631); reproject one onto the other's cells first\n");
 }
 
 #else

@@ -190,10 +190,11 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
     EXPECT_NEAR(zoneOnly["easting"].get<double>(), -126.0, 0.001);
     EXPECT_EQ(zoneOnly["nodata_cells"], 0);
     const auto degrees = nlohmann::json::parse(run("info --json --zone 10U --degrees '" + f + "'").out);
-    // Zone 10's Transverse Mercator, as PROJ's cs2cs projects the corners.
-    EXPECT_NEAR(degrees["easting"].get<double>(), 276249, 1);
-    EXPECT_NEAR(degrees["northing"].get<double>(), 5321260, 1);
-    EXPECT_NEAR(degrees["dx"].get<double>(), 2486.2, 0.1);
+    // Zone 10's Transverse Mercator, as PROJ projects the outer cells' centres; the corner
+    // lies half a step beyond them.
+    EXPECT_NEAR(degrees["easting"].get<double>(), 276296.8, 1);
+    EXPECT_NEAR(degrees["northing"].get<double>(), 5321211.4, 1);
+    EXPECT_NEAR(degrees["dx"].get<double>(), 2485.66, 0.1);
     EXPECT_EQ(degrees["rows"], 91);
     EXPECT_GT(degrees["nodata_cells"].get<int>(), 0);  // the northern rows span fewer columns
     // Exported in metres with its own column and row steps, not the cells' diagonal.

@@ -6,6 +6,8 @@
 #include "cliFixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,28 +68,47 @@ const std::string kRamp = "0 0 10\n8000 0 10\n0 4000 20\n8000 4000 20\n";
 
 TEST_F(CliVector, XyzCloudToAnEsriGridOfDepths) {
     const std::string in = write("ramp.xyz", kRamp);
-    const CliRun r = run("grid '" + in + "' '" + file("out.asc") + "' --target 80");
+    const CliRun r = run("grid '" + in + "' '" + file("out.asc") + "' --target 80 --decimals exact");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string grid = readAll(file("out.asc"));
+    // 80 nodes across 8000 m and the same step northwards; each node is its cell's centre,
+    // so the corner lies half a step south-west of the data.
+    const double step = 8000.0 / 79;
     EXPECT_EQ(headerValue(grid, "ncols"), "80");
-    EXPECT_EQ(headerValue(grid, "nrows"), "39");
-    EXPECT_EQ(headerValue(grid, "xllcorner"), "0");
-    EXPECT_EQ(headerValue(grid, "yllcorner"), "0");
-    EXPECT_EQ(headerValue(grid, "cellsize"), "100");
+    const int nrows = std::stoi(headerValue(grid, "nrows"));
+    EXPECT_NEAR((nrows - 1) * step, 4000, step / 2);
+    const double xll = std::stod(headerValue(grid, "xllcorner")), yll = std::stod(headerValue(grid, "yllcorner"));
+    const double cellsize = std::stod(headerValue(grid, "cellsize"));
+    EXPECT_NEAR(cellsize, step, 1e-4);
+    EXPECT_NEAR(xll, -step / 2, 1e-4);
+    EXPECT_NEAR(yll, -step / 2, 1e-4);
     const std::vector<std::string> rows = lines(grid);
-    ASSERT_EQ(rows.size(), 6u + 39u);
-    // Row 0 is the north: heights near 20 become depths near -20; the south row is -10.
-    EXPECT_EQ(rows[6].substr(0, 6), "-19.7 ");
+    ASSERT_EQ(rows.size(), 6u + nrows);
+    // Every row holds the ramp's depth at the centre the header gives it, to within the
+    // half step a corner moves to its node (the south row is exactly -10, the north -20).
+    for (int row = 0; row < nrows; ++row) {
+        const double y = yll + (nrows - 1 - row + 0.5) * cellsize;
+        const double want = -(10 + 10 * y / 4000);
+        EXPECT_NEAR(std::stod(rows[6 + row]), want, 10 * step / 2 / 4000 + 1e-5) << "row " << row;
+    }
+    EXPECT_EQ(rows[6].substr(0, 4), "-20 ");
     EXPECT_EQ(rows.back().substr(0, 4), "-10 ");
 
-    // Columns z x y, heights flipped, written as points.
+    // Columns z x y, heights flipped, written as points at the cells' centres: the data's
+    // corner is a point of its own.
     const std::string zxy = write("ramp.zxy", "10 0 0\n10 8000 0\n20 0 4000\n20 8000 4000\n");
-    const CliRun p = run("grid '" + zxy + "' '" + file("out.xyz") + "' --target 80 --zxy --flip --xyz");
+    const CliRun p =
+        run("grid '" + zxy + "' '" + file("out.xyz") + "' --target 80 --zxy --flip --xyz --cell-centres");
     ASSERT_EQ(p.code, 0) << p.err;
     const std::vector<std::string> points = lines(readAll(file("out.xyz")));
-    EXPECT_EQ(points.size(), 80u * 39u);
-    EXPECT_NE(std::find(points.begin(), points.end(), "0,0,10"), points.end());
+    EXPECT_EQ(points.size(), 80u * nrows);
+    const auto corner = std::find_if(points.begin(), points.end(), [](const std::string& line) {
+        double x = 0, y = 0, z = 0;
+        return std::sscanf(line.c_str(), "%lf,%lf,%lf", &x, &y, &z) == 3 && std::fabs(x) < 1e-3 &&
+               std::fabs(y) < 1e-3 && z == 10;
+    });
+    EXPECT_NE(corner, points.end());
 }
 
 TEST_F(CliVector, ShapefileHeightsFromAFieldOrThePoints) {
@@ -165,7 +186,7 @@ TEST_F(CliVector, BadInputGetsAMessageAndLeavesTheOutputAlone) {
     const std::vector<Case> cases = {
 
         {"target absurd", "'" + ramp + "' OUT --target 100000000",
-         "Target x or y length 100000000 would make a grid of 100000000 x 50000000 nodes, more than the 250000000 an "
+         "Target x or y length 100000000 would make a grid of 100000000 x 50000001 nodes, more than the 250000000 an "
          "import can make"},
         {"header not skipped", "'" + kVectorData + "mass_topo_survey.xyz' OUT",
          "Unable to parse input at line 1 field 0, x is not a floating point value"},
@@ -221,11 +242,11 @@ TEST_F(CliVector, DegreesRegridOntoMetresOnlyWithAZone) {
         write("degrees.xyz", "-3.0 50.0 10\n-2.9 50.0 12\n-3.0 50.1 20\n-2.9 50.1 22\n-2.95 50.05 15\n");
     struct Case {
         const char* args;
-        double easting, northing;  // the south-west corner written
+        double easting, northing;  // the south-west cell's centre
         bool metres;               // the cell size in metres
     };
     // Zone 30's middle longitude is -3; 50 degrees north lie at northing 5538630.70 there
-    // (PROJ's cs2cs).
+    // (PROJ's cs2cs). The corner written lies half a cell south-west of that centre.
     const Case cases[] = {
         {"", -3, 50, false},
         {"--zone 30U", -3, 50, false},
@@ -238,8 +259,14 @@ TEST_F(CliVector, DegreesRegridOntoMetresOnlyWithAZone) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
         const std::string out = readAll(file("out"));
-        EXPECT_NEAR(std::stod(headerValue(out, "xllcorner")), c.easting, 1);
-        EXPECT_NEAR(std::stod(headerValue(out, "yllcorner")), c.northing, 1);
+        const double xll = std::stod(headerValue(out, "xllcorner")), yll = std::stod(headerValue(out, "yllcorner"));
+        if (c.metres) {
+            EXPECT_NEAR(xll + std::stod(headerValue(out, "dx")) / 2, c.easting, 1);
+            EXPECT_NEAR(yll + std::stod(headerValue(out, "dy")) / 2, c.northing, 1);
+        } else {
+            EXPECT_NEAR(xll + std::stod(headerValue(out, "cellsize")) / 2, c.easting, 1e-6);
+            EXPECT_NEAR(yll + std::stod(headerValue(out, "cellsize")) / 2, c.northing, 1e-6);
+        }
         if (c.metres) {
             // Hundreds of metres, not a fraction of a degree, and a degree of longitude at
             // 50 degrees north is about cos 50 = 0.64 of one of latitude: the steps differ,
@@ -249,7 +276,7 @@ TEST_F(CliVector, DegreesRegridOntoMetresOnlyWithAZone) {
             EXPECT_GT(dx, 100);
             EXPECT_NEAR(dx / dy, 0.64, 0.06);
         } else {
-            EXPECT_NEAR(std::stod(headerValue(out, "cellsize")), 0.005, 1e-6);
+            EXPECT_NEAR(std::stod(headerValue(out, "cellsize")), 0.1 / 19, 1e-6);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "rasterHeader.h"
 #include "importLocation.h"
+#include "messages.h"
 #include "utm.h"
 
 using namespace geo;
@@ -114,8 +115,10 @@ TEST(ImportLocation, RegridsOnlyWhenTheGridIsInDegrees) {
 
 TEST(ImportLocation, ReshapeKeepsAnEquatorialRowInPlace) {
     ImportLocation loc;
-    loc.latitude = 0.0;
-    loc.longitude = -4.5;
+    loc.setZoneFromText("30N");
+    // Cells of 1.5 x 1 degrees whose centres lie on the equator at -4.5, -3 and -1.5.
+    loc.latitude = -0.5;
+    loc.longitude = -5.25;
     loc.dx = 1.5;
     loc.dy = 1.0;
     FloatMatrix m(1, 3);
@@ -123,8 +126,10 @@ TEST(ImportLocation, ReshapeKeepsAnEquatorialRowInPlace) {
     m(0, 1) = 2;
     m(0, 2) = 3;
     RasterHeader h;
-    const FloatMatrix out = loc.regridOntoUtm(m, h);
+    CollectedMessages messages;
+    const FloatMatrix out = loc.regridOntoUtm(m, h, messages);
     EXPECT_EQ(out, m);
+    EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(h.ncols, 3);
     EXPECT_EQ(h.nrows, 1);
     EXPECT_EQ(h.dy, 0.0f);
@@ -132,17 +137,18 @@ TEST(ImportLocation, ReshapeKeepsAnEquatorialRowInPlace) {
     // 1.5 degrees of the equator in zone 30's metres (PROJ's cs2cs: longitudes -4.5 and
     // -1.5 at 333068.357011 and 666931.642989).
     EXPECT_FLOAT_EQ(h.dx, static_cast<float>(166931.642989));
-    // Positions follow the steps into metres: the western edge in zone 30 (central
-    // meridian -3) lies 1.5 degrees west of it.
-    EXPECT_FLOAT_EQ(h.easting, static_cast<float>(333068.357011));
+    // The corner lies half a step west of the western centre.
+    EXPECT_FLOAT_EQ(h.easting, static_cast<float>(333068.357011 - 166931.642989 / 2));
     EXPECT_EQ(h.northing, 0.0f);
 }
 
 TEST(ImportLocation, ReshapeConvergingRows) {
     ImportLocation loc;
-    loc.latitude = 0.0;
+    loc.setZoneFromText("30N");
+    // Row centres at latitudes 0 and 45, column centres at -5 to -1.
+    loc.latitude = -22.5;
     loc.dy = 45.0;
-    loc.longitude = -5.0;
+    loc.longitude = -5.5;
     loc.dx = 1.0;
     FloatMatrix m(2, 5);
     for (int c = 0; c < 5; ++c) {
@@ -150,7 +156,8 @@ TEST(ImportLocation, ReshapeConvergingRows) {
         m(1, c) = static_cast<float>(6 + c);
     }
     RasterHeader h;
-    const FloatMatrix out = loc.regridOntoUtm(m, h);
+    CollectedMessages messages;
+    const FloatMatrix out = loc.regridOntoUtm(m, h, messages);
     ASSERT_EQ(out.rows(), 2);
     ASSERT_EQ(out.cols(), 5);
     // Row 0 (latitude 45) spans fewer columns; the later source column wins a shared cell.
@@ -166,10 +173,11 @@ TEST(ImportLocation, ReshapeConvergingRows) {
     EXPECT_EQ(h.nrows, 2);
     // PROJ's cs2cs in zone 30: longitudes -5 and -1 at the equator 277404.560324 and
     // 722595.439676; latitude 45 at longitude -5 northing 4984896.171272.
-    EXPECT_NEAR(h.dx, (722595.439676 - 277404.560324) / 4, 0.01);
+    const double dx = (722595.439676 - 277404.560324) / 4;
+    EXPECT_NEAR(h.dx, dx, 0.01);
     EXPECT_NEAR(h.dy, 4984896.171272, 0.5);
-    EXPECT_NEAR(h.easting, 277404.560324, 0.05);
-    EXPECT_EQ(h.northing, 0.0f);
+    EXPECT_NEAR(h.easting, 277404.560324 - dx / 2, 0.05);
+    EXPECT_NEAR(h.northing, -4984896.171272 / 2, 0.5);
 }
 
 TEST(ImportLocation, ReshapeFailsBeforeChangingAnything) {
@@ -177,13 +185,16 @@ TEST(ImportLocation, ReshapeFailsBeforeChangingAnything) {
     RasterHeader h;
     h.ncols = 7;
     FloatMatrix m(2, 3, 1.0f);
-    EXPECT_THROW(loc.regridOntoUtm(m, h), NullableError);  // no corner known
+    CollectedMessages messages;
+    EXPECT_THROW(loc.regridOntoUtm(m, h, messages), NullableError);  // no corner known
     loc.latitude = 0.0;
     loc.longitude = 0.0;
     loc.dx = 1.0;
     loc.dy = 1.0;
-    EXPECT_THROW(loc.regridOntoUtm(FloatMatrix(2, 1, 1.0f), h), Error);
+    EXPECT_THROW(loc.regridOntoUtm(m, h, messages), NullableError);  // no zone typed
+    loc.setZoneFromText("31N");
+    EXPECT_THROW(loc.regridOntoUtm(FloatMatrix(2, 1, 1.0f), h, messages), Error);
     EXPECT_EQ(h.ncols, 7);
-    EXPECT_TRUE(loc.regridOntoUtm(FloatMatrix(), h).empty());
+    EXPECT_TRUE(loc.regridOntoUtm(FloatMatrix(), h, messages).empty());
     EXPECT_EQ(h.ncols, 7);
 }

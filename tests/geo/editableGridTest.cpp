@@ -498,13 +498,13 @@ TEST(GridFill, RegridsOnlyAGridInDegrees) {
     EXPECT_EQ(degrees.grid.matrix.cols(), 120);
     EXPECT_EQ(degrees.header.ncols, 120);
     // Metres now, in zone 10's Transverse Mercator: about 2.5 km a column at latitude
-    // 48-50, the southern row the widest. PROJ's cs2cs for the header's corners (its
-    // text, in double precision): south-west 276249.576285 5321259.880200, south-east
-    // 572105.900248, north-west northing 5539970.262872.
-    EXPECT_NEAR(degrees.header.dx, (572105.900248 - 276249.576285) / 119, 0.01);
-    EXPECT_NEAR(degrees.header.dy, (5539970.262872 - 5321259.880200) / 90, 0.01);
-    EXPECT_NEAR(degrees.header.easting, 276249.576285, 0.05);
-    EXPECT_NEAR(degrees.header.northing, 5321259.880200, 0.5);
+    // 48-50, the southern row the widest. PROJ (GDAL's osr) for the centres of the outer
+    // cells (from the header's text, in double precision), the corner half a step beyond
+    // them: steps 2485.6632 and 2430.1239, corner 276296.769 5321211.449.
+    EXPECT_NEAR(degrees.header.dx, 2485.6632, 0.01);
+    EXPECT_NEAR(degrees.header.dy, 2430.1239, 0.01);
+    EXPECT_NEAR(degrees.header.easting, 276296.769, 0.05);
+    EXPECT_NEAR(degrees.header.northing, 5321211.449, 0.5);
     // The southern row spans every column; the northern row, nearer the pole, fewer.
     int northNaN = 0, southNaN = 0;
     for (int c = 0; c < 120; ++c) {

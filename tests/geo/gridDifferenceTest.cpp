@@ -389,6 +389,44 @@ TEST(SameCells, MessagesNameWhatDiffers) {
     EXPECT_EQ(cellArea(bare), 1.0);
 }
 
+// Cells of a geographic grid on a sphere of radius R: a zone's area is 2 pi R^2 times the
+// difference of the sines of its edges, shared out over 360 degrees; the ellipsoid of no
+// flattening must give the same. Rows run north to south.
+TEST(CellAreas, RowsOfAGeographicGridOnTheSphere) {
+    const double R = 6371000.0, rad = M_PI / 180;
+    RasterHeader h = esri(10, -30, 2, 20);  // 3 rows: -30..-10, -10..10, 10..30
+    const CellAreas areas = ellipsoidCellAreas(h, 3, R, 0, "sphere");
+    ASSERT_EQ(areas.byRow.size(), 3u);
+    EXPECT_TRUE(areas.squareMetres());
+    const double share = 2.0 / 360 * 2 * M_PI * R * R;
+    const double expected[] = {share * (std::sin(30 * rad) - std::sin(10 * rad)),
+                               share * (std::sin(10 * rad) - std::sin(-10 * rad)),
+                               share * (std::sin(-10 * rad) - std::sin(-30 * rad))};
+    for (int r = 0; r < 3; ++r) EXPECT_NEAR(areas.byRow[static_cast<std::size_t>(r)], expected[r], expected[r] * 1e-12);
+    // A row beyond the pole is held at it: the cap above 80 degrees, not more.
+    const CellAreas polar = ellipsoidCellAreas(esri(0, 80, 360, 20), 1, R, 0, "sphere");
+    EXPECT_NEAR(polar.byRow[0], 2 * M_PI * R * R * (1 - std::sin(80 * rad)), 1);
+
+    // Volumes weight each row by its own area, over the grid and over a region alike.
+    const EditCellMatrix before = grid({{0, 0}, {0, 0}, {0, 0}});
+    const EditCellMatrix after = grid({{1, 0}, {0, 2}, {-1, 0}});
+    const CutFillVolumes all = cutFillVolumes(before, after, areas);
+    EXPECT_NEAR(all.cut, expected[0] + 2 * expected[1], 1e-3);
+    EXPECT_NEAR(all.fill, expected[2], 1e-3);
+    EXPECT_NEAR(all.net, expected[0] + 2 * expected[1] - expected[2], 1e-3);
+    EXPECT_NEAR(all.cutArea, expected[0] + expected[1], 1e-3);
+    EXPECT_EQ(all.cutCells, 2);
+    const CellPolygon eastColumn = {{1, 0}, {2, 0}, {2, 3}, {1, 3}};
+    EXPECT_NEAR(cutFillVolumes(before, after, areas, eastColumn).cut, 2 * expected[1], 1e-3);
+    EditableGrid edited;
+    edited.matrix = before;
+    edited.matrix(0, 0).diff = 1;
+    EXPECT_NEAR(editVolumes(edited.matrix, areas, eastColumn).cut, 0, 1e-9);
+    EXPECT_NEAR(editVolumes(edited.matrix, areas, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}).cut, expected[0], 1e-3);
+    // Areas of another row count are a caller's mistake.
+    EXPECT_THROW(cutFillVolumes(before, after, ellipsoidCellAreas(h, 2, R, 0, "")), std::invalid_argument);
+}
+
 // The difference grid goes out as the export writes a grid: ESRI form by the header,
 // otherwise semicolons.
 TEST(CutFill, DifferenceGridIsWrittenAsTheExportWritesIt) {

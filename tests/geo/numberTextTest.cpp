@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +200,13 @@ TEST(NumberText, RoundedToTextAnyDecimals) {
         {100.0, 3, "100", "100"},    {0.1f, 9, "0.100000001", "0,100000001"},
         {1e-9, 9, "0.000000001", "0,000000001"}, {12.5f, 9, "12.5", "12,5"},
         {1e15, 3, "1E15", "1E15"},   {-7, 20, "-7", "-7"},  // decimals beyond 9 count as 9
+        // Nine decimals are not every float: a small value loses its last digits.
+        {0.0000123456f, 9, "0.000012346", "0,000012346"},
+        // Exact: the shortest text that reads back to the same float.
+        {0.0000123456f, kExactDecimals, "1.23456e-05", "1,23456e-05"},
+        {0.1f, kExactDecimals, "0.1", "0,1"},        {12.5f, kExactDecimals, "12.5", "12,5"},
+        {1e7f, kExactDecimals, "1e+07", "1e+07"},    {-0.0f, kExactDecimals, "-0", "-0"},
+        {16777217.0, kExactDecimals, "16777216", "16777216"},  // taken as the float it becomes
     };
     char buf[64];
     for (const Case& c : cases) {
@@ -213,6 +222,21 @@ TEST(NumberText, RoundedToTextAnyDecimals) {
         const std::size_t n = roundedToText(v, 9, buf, kPoint);
         EXPECT_EQ(static_cast<float>(textToFloat(std::string_view(buf, n), kPoint)), v) << std::string(buf, n);
     }
+    // Exact decimals keep every float from 1e-6 to 1e7 of either sign bit for bit, in both
+    // number formats, where nine decimals lose some.
+    std::uniform_real_distribution<double> exponent(-6, 7);
+    int lostByNine = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const float v = static_cast<float>((i % 2 ? -1 : 1) * std::pow(10.0, exponent(rng)));
+        for (const NumberFormat format : {kPoint, kComma}) {
+            const std::size_t n = roundedToText(v, kExactDecimals, buf, format);
+            const auto back = static_cast<float>(textToFloat(std::string_view(buf, n), format));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(v)) << std::string(buf, n);
+        }
+        const std::size_t n = roundedToText(v, 9, buf, kPoint);
+        lostByNine += static_cast<float>(textToFloat(std::string_view(buf, n), kPoint)) != v;
+    }
+    EXPECT_GT(lostByNine, 1000);
 }
 
 TEST(SafeConversions, FallbacksAndRounding) {

@@ -212,8 +212,9 @@ TEST(ReadHeader, Cases) {
     const std::vector<Case> cases = {
         {"full", "NCOLS 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\nNODATA_value -9999\n1 2 3 4\n", true, 6,
          100, 200, 10, 10, 10, 1, -9999, "-9999"},
-        {"centre keys", "ncols 4\nnrows 3\nxllcenter 100\nyllcenter 200.5\ncellsize 2.5\n1 2 3 4\n", true, 5, 100,
-         200.5f, 2.5f, 2.5f, 2.5f, 1, def, "-3e+038"},
+        // The centre of the south-west cell: its corner lies half a cell west and south.
+        {"centre keys", "ncols 4\nnrows 3\nxllcenter 100\nyllcenter 200.5\ncellsize 2.5\n1 2 3 4\n", true, 5, 98.75f,
+         199.25f, 2.5f, 2.5f, 2.5f, 1, def, "-3e+038"},
         {"dx dy", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ndx 3\ndy 4\n1 2\n", true, 6, 0, 0, 5, 3, 4, 1, def,
          "-3e+038"},
         {"cellvalue and big nodata",

@@ -203,7 +203,13 @@ TEST(WorkingGrid, DimensionsAndMapping) {
         Extents e;
         int nx, ny;
     };
-    const Case cases[] = {{{0, 1000, 0, 500}, 800, 400}, {{0, 500, 0, 1000}, 400, 800}, {{0, 7, 3, 10}, 800, 800}};
+    // One step on both axes, the longer side over 799: the shorter side gets the nodes of
+    // that step that reach across it.
+    const Case cases[] = {{{0, 799, 0, 300}, 800, 301},
+                          {{0, 300, 0, 799}, 301, 800},
+                          {{0, 7, 3, 10}, 800, 800},
+                          {{0, 1598, -50, 51.2}, 800, 52},
+                          {{0, 1598, -50, 50.8}, 800, 51}};
     for (const Case& c : cases) {
         int nx = 0, ny = 0;
         S::gridDimensions(c.e, 800, nx, ny);
@@ -243,9 +249,8 @@ namespace {
 // The thinning rule taken literally: each kept anchor flags every later point of its contour.
 void slowThin(ContourList& shapes, int targetLength) {
     const Extents e = S::contourExtents(shapes);
-    int nx = 0, ny = 0;
-    S::gridDimensions(e, targetLength, nx, ny);
-    const double cx = (e.xmax - e.xmin) / (nx - 1), cy = (e.ymax - e.ymin) / (ny - 1);
+    // The working grid's one step on both axes.
+    const double cx = std::max(e.xmax - e.xmin, e.ymax - e.ymin) / (targetLength - 1), cy = cx;
     for (Contour& c : shapes) {
         std::vector<bool> flagged(c.points.size());
         for (std::size_t i = 0; i < c.points.size(); ++i) {
@@ -301,11 +306,12 @@ TEST(Contours, ThinningKeepsOnePointPerCellAlongEachContour) {
         }
     }
 
-    // Zero height: the row step is -0 and nothing is thinned.
+    // Zero height: the step is the longer side's on both axes, so points along the line
+    // closer than it are thinned (no grid is made of such data; the import refuses it).
     ContourList flat = {Contour(1)};
     flat[0].points = {{0, 0}, {0.001, 0}, {10, 0}};
     S::thinContours(flat, 800);
-    EXPECT_EQ(flat[0].points.size(), 3u);
+    EXPECT_EQ(flat[0].points.size(), 2u);
 
     // Cancel at the checkpoint of point 2000: the first contour stays thinned, the
     // second (current) one untouched.
@@ -324,63 +330,86 @@ TEST(Contours, ThinningKeepsOnePointPerCellAlongEachContour) {
 }
 
 TEST(Raster, PassSamplesTrianglesOntoNodes) {
-    // A right triangle: node (i, j) = j below the long edge, NaN on and beyond it.
+    // A right triangle of extent 10 with target 11, node for node: node (i, j) = j below the
+    // long edge, NaN on and beyond it; the corners on the grid's far column and row are on
+    // the data's outline and keep their heights.
     const WorkingGridCloud tri = {{0, 0, 0}, {10, 0, 0}, {0, 10, 10}};
     RecordingProgress progress;
-    const DoubleMatrix m = S::triangulateToGrid(tri, 10, progress);
-    ASSERT_EQ(m.rows(), 10);
-    ASSERT_EQ(m.cols(), 10);
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 10; ++j) {
-            if (i + j < 10)
+    const DoubleMatrix m = S::triangulateToGrid(tri, 11, progress);
+    ASSERT_EQ(m.rows(), 11);
+    ASSERT_EQ(m.cols(), 11);
+    for (int i = 0; i < 11; ++i)
+        for (int j = 0; j < 11; ++j) {
+            if (i + j < 10 || (i + j == 10 && (i == 10 || j == 10)))
                 EXPECT_DOUBLE_EQ(m.at(i, j), j) << i << "," << j;
             else
                 EXPECT_TRUE(isNan(m.at(i, j))) << i << "," << j;
         }
     EXPECT_EQ(totalOf(progress, kStepMeshing), 4) << "the triangulator's nPoints, as the dialog shows it";
 
-    // Four corners land on (0,0) (8,0) (0,4) (8,4): an 8 x 4 matrix, every node 1.
+    // Four corners of a 4 x 2 extent with target 5, node for node: a 5 x 3 matrix, every
+    // node 1, the far column and row included. With target 9 the cloud is scaled alike on
+    // both axes: 9 x 5 nodes.
     const WorkingGridCloud corners = {{0, 0, 1}, {4, 0, 1}, {0, 2, 1}, {4, 2, 1}};
-    const DoubleMatrix c = S::triangulateToGrid(corners, 8, noProgress());
-    ASSERT_EQ(c.rows(), 8);
-    ASSERT_EQ(c.cols(), 4);
+    const DoubleMatrix c = S::triangulateToGrid(corners, 5, noProgress());
+    ASSERT_EQ(c.rows(), 5);
+    ASSERT_EQ(c.cols(), 3);
     for (double v : c.cells()) EXPECT_EQ(v, 1);
+    const DoubleMatrix doubled = S::triangulateToGrid(corners, 9, noProgress());
+    ASSERT_EQ(doubled.rows(), 9);
+    ASSERT_EQ(doubled.cols(), 5);
+    for (double v : doubled.cells()) EXPECT_EQ(v, 1);
 
     // A NaN height leaves its triangles' nodes without data.
     const WorkingGridCloud withNan = {{0, 0, 0}, {10, 0, 0}, {0, 10, std::nan("")}};
-    const DoubleMatrix nan = S::triangulateToGrid(withNan, 10, noProgress());
+    const DoubleMatrix nan = S::triangulateToGrid(withNan, 11, noProgress());
     for (double v : nan.cells()) EXPECT_TRUE(isNan(v));
 }
 
 TEST(Raster, RowSamplingEqualsTheNodeByNodeTests) {
-    // Extents 0..300 by 0..170 with target 300 map every point onto itself.
+    // Extents 0..300 by 0..170 with target 301 map every point onto itself. The far column
+    // and row lie on the data's outline: a node there without a triangle by the half-open
+    // rule takes the one whose closed outline holds it.
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> ux(1, 299), uy(1, 169);
     std::uniform_real_distribution<double> uz(-50, 50);
     WorkingGridCloud cloud = {{0, 0, 1}, {300, 170, 2}, {0, 170, 3}, {300, 0, 4}};
     for (int k = 0; k < 4000; ++k) cloud.push_back({ux(rng), uy(rng), uz(rng)});
     S::mergePointsPerCell(cloud);
-    const DoubleMatrix fast = S::triangulateToGrid(cloud, 300, noProgress());
-    ASSERT_EQ(fast.rows(), 300);
-    ASSERT_EQ(fast.cols(), 170);
+    const DoubleMatrix fast = S::triangulateToGrid(cloud, 301, noProgress());
+    ASSERT_EQ(fast.rows(), 301);
+    ASSERT_EQ(fast.cols(), 171);
 
     Triangulation d;
     for (const WorkingGridPoint& p : cloud) d.addPoint(p.x, p.y, p.z);
     d.mesh();
-    DoubleMatrix slow(300, 170, std::nan(""));
+    DoubleMatrix slow(301, 171, std::nan(""));
     for (int t = 0; t < d.nTriangles(); ++t) {
         const SampleTriangle T = d.getTriangle(t);
         for (int i = static_cast<int>(T.minx()); i <= static_cast<int>(T.maxx()); ++i)
             for (int j = static_cast<int>(T.miny()); j <= static_cast<int>(T.maxy()); ++j)
-                if (i < 300 && j < 170 && T.containsPoint(i, j)) slow.at(i, j) = T.heightAt(i, j);
+                if (i <= 300 && j <= 170 && T.containsPoint(i, j)) slow.at(i, j) = T.heightAt(i, j);
     }
-    int filled = 0;
-    for (std::size_t k = 0; k < slow.size(); ++k) {
-        const double a = fast.cells()[k], b = slow.cells()[k];
-        ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << k;
-        filled += !isNan(a);
-    }
+    auto closedOutline = [&](int i, int j) {
+        for (int t = 0; t < d.nTriangles() && isNan(slow.at(i, j)); ++t) {
+            const SampleTriangle T = d.getTriangle(t);
+            double u = 0, v = 0, w = 0;
+            T.barycentricCoordinates(i, j, u, v, w);
+            if (T.isValid() && u >= -1e-9 && v >= -1e-9 && w >= -1e-9) slow.at(i, j) = T.heightAt(i, j);
+        }
+    };
+    for (int i = 0; i <= 300; ++i) closedOutline(i, 170);
+    for (int j = 0; j <= 170; ++j) closedOutline(300, j);
+    int filled = 0, farEdge = 0;
+    for (int i = 0; i <= 300; ++i)
+        for (int j = 0; j <= 170; ++j) {
+            const double a = fast.at(i, j), b = slow.at(i, j);
+            ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << i << "," << j;
+            filled += !isNan(a);
+            farEdge += !isNan(a) && (i == 300 || j == 170);
+        }
     EXPECT_GT(filled, 300 * 170 * 8 / 10);
+    EXPECT_GT(farEdge, 0);
 }
 
 TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
@@ -393,9 +422,9 @@ TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
     for (int k = 0; k < 60000; ++k) cloud.push_back({ux(rng), uy(rng), k % 5000 == 0 ? std::nan("") : uz(rng)});
     S::mergePointsPerCell(cloud);
     RecordingProgress progress;
-    const DoubleMatrix fast = S::triangulateToGrid(cloud, 699, progress);
-    ASSERT_EQ(fast.rows(), 699);
-    ASSERT_EQ(fast.cols(), 333);
+    const DoubleMatrix fast = S::triangulateToGrid(cloud, 700, progress);
+    ASSERT_EQ(fast.rows(), 700);
+    ASSERT_EQ(fast.cols(), 334);
 
     Triangulation d;
     for (const WorkingGridPoint& p : cloud) d.addPoint(p.x, p.y, p.z);
@@ -410,11 +439,12 @@ TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
                 if (i < 699 && j < 333 && T.containsPoint(i, j)) slow.at(i, j) = T.heightAt(i, j);
     }
     int filled = 0;
-    for (std::size_t k = 0; k < slow.size(); ++k) {
-        const double a = fast.cells()[k], b = slow.cells()[k];
-        ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << k;
-        filled += !isNan(a);
-    }
+    for (int i = 0; i < 699; ++i)
+        for (int j = 0; j < 333; ++j) {
+            const double a = fast.at(i, j), b = slow.at(i, j);
+            ASSERT_TRUE(a == b || (isNan(a) && isNan(b))) << i << "," << j;
+            filled += !isNan(a);
+        }
     EXPECT_GT(filled, 699 * 333 * 8 / 10);
 
     // The checkpoint texts are those of one pass, every 200 triangles, in order.
@@ -436,7 +466,7 @@ TEST(Raster, SamplingSharedOutEqualsTheNodeByNodeTestsAndKeepsItsCheckpoints) {
     // Cancel pressed at a checkpoint of the sampling: an empty matrix.
     RecordingProgress cancelling;
     cancelling.cancelAfterReports = static_cast<int>(progress.reports.size()) - 100;
-    EXPECT_TRUE(S::triangulateToGrid(cloud, 699, cancelling).empty());
+    EXPECT_TRUE(S::triangulateToGrid(cloud, 700, cancelling).empty());
     EXPECT_EQ(cancelling.reports.size(), progress.reports.size() - 100);
 }
 
@@ -451,13 +481,14 @@ TEST(Raster, PipelineProgressCancelAndResult) {
     RecordingProgress progress;
     const ImportRaster raster = S::gridFromPointCloud(cloud, 200, progress);
     const DoubleMatrix& dem = raster.heights;
-    // Working grid 200 x 100 (columns 0..199, rows 0..99); the pass scales 99 rows of
-    // extent by 200 / 199 and rounds: 99 nodes north-south.
+    // Working grid of one step, 1000 / 199, on both axes: 200 columns, and the rows of that
+    // step that reach across 500, the matrix node for node.
     ASSERT_EQ(dem.rows(), 200);
-    ASSERT_EQ(dem.cols(), 99);
+    const int rows = dem.cols();
+    EXPECT_NEAR((rows - 1) * 1000.0 / 199, 500.0, 1000.0 / 199 / 2);
     EXPECT_EQ(raster.extents.xmax, 1000);
     EXPECT_DOUBLE_EQ(raster.stepX, 1000.0 / 199);
-    EXPECT_DOUBLE_EQ(raster.stepY, 500.0 / 99);
+    EXPECT_DOUBLE_EQ(raster.stepY, 1000.0 / 199);
     const std::int64_t meshTotal = totalOf(progress, kStepMeshing);
     EXPECT_GT(meshTotal, 2000);
     EXPECT_EQ(progress.ends, 1);
@@ -477,7 +508,7 @@ TEST(Raster, PipelineProgressCancelAndResult) {
         EXPECT_TRUE(pass.cells()[k] == dem.cells()[k] || (isNan(pass.cells()[k]) && isNan(dem.cells()[k])));
     int inside = 0;
     for (double v : dem.cells()) inside += !isNan(v);
-    EXPECT_GT(inside, 200 * 99 * 9 / 10);
+    EXPECT_GT(inside, 200 * rows * 9 / 10);
 
     // Cancel pressed as the triangulation starts: empty result, the reports ended.
     RecordingProgress cancelling;
@@ -519,7 +550,7 @@ TEST(Raster, DegenerateInputIsRefusedBeforeWork) {
          "Target x or y length 100000000 would make a grid of 100000000 x 100000000 nodes, more than the 250000000 an "
          "import can make"},
         {"too elongated",
-         {{0, 0, 1}, {1000, 1, 2}, {500, 0, 3}},
+         {{0, 0, 1}, {1000, 0.1, 2}, {500, 0, 3}},
          800,
          "Target x or y length 800 is too small for data of this shape: the grid would be 800 x 1 nodes"},
         {"NaN position",

@@ -11,6 +11,7 @@
 #include <proj.h>
 
 #include "importLocation.h"
+#include "messages.h"
 #include "rasterHeader.h"
 #include "utm.h"
 
@@ -102,46 +103,55 @@ TEST(UtmAgainstProj, TheFlatConversionsFigure) {
     EXPECT_NEAR(en.northing, 5983521.662, 0.001);  // the flat one gave 6,001,200
 }
 
-// The re-gridded grid's corner and steps are PROJ's projection of the source corners
-// (of the equator's row ends for a grid across it).
+// The re-gridded grid's corner and steps are PROJ's projection of the source cells'
+// centres into the zone typed (of the equator's row ends for a grid across it), the corner
+// half a step beyond the outer centres.
 TEST(UtmAgainstProj, RegriddedCornerAndSteps) {
     struct Case {
         const char* name;
+        const char* zone;
         double lon0, lat0, dx, dy;
         int ncols, nrows;
         bool south;  // the numbering expected
     };
     const Case cases[] = {
-        {"north, west of the central meridian", -5.5, 49.5, 0.75, 0.5, 5, 4, false},
-        {"north, across the central meridian", -4.0, 60.0, 0.5, 0.25, 9, 6, false},
-        {"south", 150.5, -35.0, 0.4, 0.3, 6, 5, true},
-        {"across the equator: one numbering", -72.0, -1.0, 0.5, 0.5, 4, 4, false},
+        {"north, west of the central meridian", "30U", -5.5, 49.5, 0.75, 0.5, 5, 4, false},
+        {"north, across the central meridian", "30V", -4.0, 60.0, 0.5, 0.25, 9, 6, false},
+        {"south", "56H", 150.5, -35.0, 0.4, 0.3, 6, 5, true},
+        {"across the equator, a northern band: one numbering", "18N", -72.0, -1.0, 0.5, 0.5, 4, 4, false},
+        {"its middle in the zone next door, as typed", "29U", -6.5, 49.5, 0.5, 0.5, 5, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImportLocation location;
+        location.setZoneFromText(c.zone);
         location.longitude = c.lon0;
         location.latitude = c.lat0;
         location.dx = c.dx;
         location.dy = c.dy;
         RasterHeader header;
-        const FloatMatrix out = location.regridOntoUtm(FloatMatrix(c.nrows, c.ncols, 1.0f), header);
+        CollectedMessages messages;
+        const FloatMatrix out = location.regridOntoUtm(FloatMatrix(c.nrows, c.ncols, 1.0f), header, messages);
         ASSERT_EQ(out.rows(), c.nrows);
         ASSERT_EQ(out.cols(), c.ncols);
+        EXPECT_TRUE(messages.texts.empty());
 
-        const int zone = Utm::zoneNumber(c.lon0 + c.ncols / 2.0 * c.dx);
+        const int zone = Utm::zoneNumber(std::string_view(c.zone));
+        EXPECT_EQ(header.crs.epsg, (c.south ? 32700 : 32600) + zone);
         const ProjUtm proj(zone, c.south);
         // The rows' ends: the widest row is the southern or northern one, or the equator's.
-        const double lonE = c.lon0 + (c.ncols - 1) * c.dx, latN = c.lat0 + (c.nrows - 1) * c.dy;
-        const EastNorth sw = proj.toUtm(c.lon0, c.lat0), nw = proj.toUtm(c.lon0, latN);
-        double west = sw.easting, east = proj.toUtm(lonE, c.lat0).easting;
+        const double lonW = c.lon0 + c.dx / 2, lonE = c.lon0 + (c.ncols - 0.5) * c.dx;
+        const double latS = c.lat0 + c.dy / 2, latN = c.lat0 + (c.nrows - 0.5) * c.dy;
+        const EastNorth sw = proj.toUtm(lonW, latS), nw = proj.toUtm(lonW, latN);
+        double west = sw.easting, east = proj.toUtm(lonE, latS).easting;
         for (int r = 1; r < c.nrows; ++r) {
-            west = std::min(west, proj.toUtm(c.lon0, c.lat0 + r * c.dy).easting);
-            east = std::max(east, proj.toUtm(lonE, c.lat0 + r * c.dy).easting);
+            west = std::min(west, proj.toUtm(lonW, latS + r * c.dy).easting);
+            east = std::max(east, proj.toUtm(lonE, latS + r * c.dy).easting);
         }
-        EXPECT_NEAR(header.easting, west, 1.0);
-        EXPECT_NEAR(header.northing, sw.northing, 1.0);
-        EXPECT_NEAR(static_cast<double>(header.dx) * (c.ncols - 1), east - west, 1.0);
-        EXPECT_NEAR(static_cast<double>(header.dy) * (c.nrows - 1), nw.northing - sw.northing, 1.0);
+        const double dx = (east - west) / (c.ncols - 1), dy = (nw.northing - sw.northing) / (c.nrows - 1);
+        EXPECT_NEAR(header.easting, west - dx / 2, 1.0);
+        EXPECT_NEAR(header.northing, sw.northing - dy / 2, 1.0);
+        EXPECT_NEAR(header.dx, dx, 0.01);
+        EXPECT_NEAR(header.dy, dy, 0.01);
     }
 }

@@ -50,40 +50,47 @@ TEST_F(VectorImportTest, XyzToNorthUpDepthsAndTheHandOver) {
     const std::string path = file("ramp.xyz", "0 0 10\n8000 0 10\n0 4000 20\n8000 4000 20\n");
     CollectedMessages messages;
     const ImportRaster raster = xyz(path, 800, 0, messages);
-    // Working grid 800 x 400 nodes; the pass scales 399 rows of extent by 800 / 799 and
-    // rounds 399.5 minus a little: 399 nodes north-south.
+    // One step on both axes: 800 nodes across 8000 m, and the nodes of that step that
+    // reach across 4000 m, the last within half a step of the northern edge.
+    const double step = 8000.0 / 799;
     ASSERT_EQ(raster.heights.rows(), 800);
-    ASSERT_EQ(raster.heights.cols(), 399);
+    const int rows = raster.heights.cols();
+    EXPECT_NEAR((rows - 1) * step, 4000.0, step / 2);
     ImportLocation location;
-    const ImportedGrid imported = finishImport(raster, 800, location, kPoint);
+    const ImportedGrid imported = finishImport(raster, 800, location, kPoint, {}, messages);
     EXPECT_EQ(imported.extentsText, "Easting: 0.000  northing: 0.000  EW dist: 8000.000  NS dist: 4000.000");
-    EXPECT_EQ(finishImport(raster, 800, location, NumberFormat{','}).extentsText,
+    EXPECT_EQ(finishImport(raster, 800, location, NumberFormat{','}, {}, messages).extentsText,
               "Easting: 0,000  northing: 0,000  EW dist: 8000,000  NS dist: 4000,000");
-    // The location keeps the working grid's steps.
-    EXPECT_DOUBLE_EQ(location.dx.value(), 8000.0 / 799);
-    EXPECT_DOUBLE_EQ(location.dy.value(), 4000.0 / 399);
-    EXPECT_EQ(imported.georeference.cellsize, 10);
+    // The location keeps the working grid's steps, the same on both axes.
+    EXPECT_DOUBLE_EQ(location.dx.value(), step);
+    EXPECT_DOUBLE_EQ(location.dy.value(), step);
+    EXPECT_DOUBLE_EQ(imported.georeference.cellsize, step);
+    // The nodes are the cells' centres: the corner lies half a cell south-west of the data.
+    EXPECT_DOUBLE_EQ(imported.georeference.easting, -step / 2);
+    EXPECT_DOUBLE_EQ(imported.georeference.northing, -step / 2);
     EXPECT_FALSE(imported.regridded);
-    // Row 0 is the northern row; depths are the heights with their sign changed.
-    ASSERT_EQ(imported.depths.rows(), 399);
+    // Row 0 is the northern row, holding the northern corners' height; depths are the
+    // heights with their sign changed, evenly spaced between.
+    ASSERT_EQ(imported.depths.rows(), rows);
     ASSERT_EQ(imported.depths.cols(), 800);
-    EXPECT_FLOAT_EQ(imported.depths.at(398, 0), -10.0f);
-    EXPECT_FLOAT_EQ(imported.depths.at(0, 0), static_cast<float>(-(10 + 10 * 398.0 / 399)));
-    EXPECT_FLOAT_EQ(imported.depths.at(0, 799), static_cast<float>(-(10 + 10 * 398.0 / 399)));
+    EXPECT_FLOAT_EQ(imported.depths.at(rows - 1, 0), -10.0f);
+    EXPECT_FLOAT_EQ(imported.depths.at(0, 0), -20.0f);
+    EXPECT_FLOAT_EQ(imported.depths.at(0, 799), -20.0f);
+    EXPECT_FLOAT_EQ(imported.depths.at(rows / 2, 400), static_cast<float>(-(10 + 10.0 * (rows - 1 - rows / 2) / (rows - 1))));
 
     EditCellMatrix taken;
     RasterHeader header;
     header.headerRows = 6;
     ASSERT_TRUE(takeOverImport(imported, taken, header, messages));
-    EXPECT_EQ(taken.rows(), 399);
-    EXPECT_EQ(taken.at(398, 0).base, -10.0f);
-    EXPECT_EQ(taken.at(398, 0).diff, 0.0f);
+    EXPECT_EQ(taken.rows(), rows);
+    EXPECT_EQ(taken.at(rows - 1, 0).base, -10.0f);
+    EXPECT_EQ(taken.at(rows - 1, 0).diff, 0.0f);
     EXPECT_EQ(header.ncols, 800);
-    EXPECT_EQ(header.nrows, 399);
-    EXPECT_EQ(header.easting, 0.0f);
-    EXPECT_EQ(header.cellsize, 10.0f);
-    EXPECT_EQ(header.dx, 10.0f);
-    EXPECT_EQ(header.dy, 10.0f);
+    EXPECT_EQ(header.nrows, rows);
+    EXPECT_DOUBLE_EQ(header.easting, -step / 2);
+    EXPECT_DOUBLE_EQ(header.cellsize, step);
+    EXPECT_DOUBLE_EQ(header.dx, step);
+    EXPECT_DOUBLE_EQ(header.dy, step);
     EXPECT_EQ(header.cellvalue, 1.0f);
     EXPECT_EQ(header.nodataText, "-3e+038");
     EXPECT_TRUE(header.isEsri);
@@ -170,7 +177,7 @@ TEST_F(VectorImportTest, ShapefileContoursBecomeAGridWithinTheirHeights) {
     ASSERT_FALSE(raster.heights.empty());
     EXPECT_TRUE(messages.texts.empty());
     ImportLocation location;
-    const ImportedGrid imported = finishImport(raster, 120, location, kPoint);
+    const ImportedGrid imported = finishImport(raster, 120, location, kPoint, {}, messages);
     // Linear interpolation never leaves the range of the contours' heights (20 m apart).
     float lo = INFINITY, hi = -INFINITY;
     int withData = 0;
@@ -229,15 +236,16 @@ TEST_F(VectorImportTest, ReGriddingOnlyForDataDeclaredInDegrees) {
 
     ImportLocation metres;
     metres.setZoneFromText("32U");
-    EXPECT_FALSE(finishImport(raster, 60, metres, kPoint).regridded);
+    EXPECT_FALSE(finishImport(raster, 60, metres, kPoint, {}, messages).regridded);
 
     ImportLocation degrees;
     degrees.setZoneFromText("32U");
     degrees.positionsInDegrees = true;
-    const ImportedGrid imported = finishImport(raster, 60, degrees, kPoint);
+    const ImportedGrid imported = finishImport(raster, 60, degrees, kPoint, {}, messages);
     ASSERT_TRUE(imported.regridded);
-    EXPECT_DOUBLE_EQ(degrees.longitude.value(), e.xmin);
-    EXPECT_DOUBLE_EQ(degrees.latitude.value(), e.ymin);
+    // The corner of the south-west cell, whose centre is the data's south-west extreme.
+    EXPECT_DOUBLE_EQ(degrees.longitude.value(), e.xmin - imported.georeference.cellsize / 2);
+    EXPECT_DOUBLE_EQ(degrees.latitude.value(), e.ymin - imported.georeference.cellsize / 2);
     EXPECT_DOUBLE_EQ(degrees.dx.value(), imported.georeference.cellsize);
     EXPECT_EQ(imported.regriddedHeader.ncols, imported.depths.cols());
     EXPECT_GT(imported.regriddedHeader.northing, 5e6f);  // metres north of the equator

@@ -135,7 +135,8 @@ TEST(SmallDialogs, OptionsZoneTakesEffectAsTyped) {
     });
 }
 
-// The decimals of exported text: one unless set, 0 to 9, in force as they are set.
+// The decimals of exported text: one unless set, 0 to 9 or exact (below 0), in force as
+// they are set.
 TEST(SmallDialogs, OptionsDecimalsOfExportedText) {
     geo::ImportLocation location;
     int decimals = 1;
@@ -143,12 +144,16 @@ TEST(SmallDialogs, OptionsDecimalsOfExportedText) {
     QSpinBox* box = findIn<QSpinBox>(&d, "sbDecimals");
     execWith(d, [&] {
         EXPECT_EQ(box->value(), 1);
-        EXPECT_EQ(box->minimum(), 0);
+        EXPECT_EQ(box->minimum(), geo::kExactDecimals);
         EXPECT_EQ(box->maximum(), 9);
         box->setValue(3);
         EXPECT_EQ(decimals, 3);
         box->setValue(12);
         EXPECT_EQ(decimals, 9);
+        box->setValue(geo::kExactDecimals);
+        EXPECT_EQ(box->text(), "exact");
+        EXPECT_EQ(decimals, geo::kExactDecimals);
+        box->setValue(9);
         findIn<QPushButton>(&d, "btOK")->click();
     });
     decimals = 2;

@@ -63,7 +63,7 @@ TEST_F(DifferenceViewTest, StatusBarVolumesFollowTheRegionAndEachEdit) {
     now += 100;
     QTest::mouseClick(overlay(), Qt::RightButton, {}, QPoint(5, 5));
     ASSERT_EQ(w().selection().editRegion().size(), 5u);
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 0 m³, net 0 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 0 units³, net 0 units³"));
 
     struct Step {
         const char* what;
@@ -71,13 +71,13 @@ TEST_F(DifferenceViewTest, StatusBarVolumesFollowTheRegionAndEachEdit) {
         const char* volumes;
     } steps[] = {
         // 4 cells 10 m deeper: 4 x 4 m2 x 10 m removed.
-        {"lower the region by 10 m", [&] { alterTerrain("btLowerTerrain", 10); }, "Cut 160 m³, fill 0 m³, net 160 m³"},
+        {"lower the region by 10 m", [&] { alterTerrain("btLowerTerrain", 10); }, "Cut 160 units³, fill 0 units³, net 160 units³"},
         {"the whole grid as region", [&] { find<QPushButton>("btSelectAllTerrain")->click(); },
-         "Cut 160 m³, fill 0 m³, net 160 m³"},
+         "Cut 160 units³, fill 0 units³, net 160 units³"},
         // Now 9 m deeper there, and the other 7 cells with data 1 m shallower.
-        {"raise the grid by 1 m", [&] { alterTerrain("btRaiseTerrain", 1); }, "Cut 144 m³, fill 28.0 m³, net 116 m³"},
-        {"undo the raise", [&] { find<QAction>("miUndo")->trigger(); }, "Cut 160 m³, fill 0 m³, net 160 m³"},
-        {"redo it", [&] { find<QAction>("miRedo")->trigger(); }, "Cut 144 m³, fill 28.0 m³, net 116 m³"},
+        {"raise the grid by 1 m", [&] { alterTerrain("btRaiseTerrain", 1); }, "Cut 144 units³, fill 28.0 units³, net 116 units³"},
+        {"undo the raise", [&] { find<QAction>("miUndo")->trigger(); }, "Cut 160 units³, fill 0 units³, net 160 units³"},
+        {"redo it", [&] { find<QAction>("miRedo")->trigger(); }, "Cut 144 units³, fill 28.0 units³, net 116 units³"},
     };
     for (const Step& s : steps) {
         s.act();
@@ -106,10 +106,10 @@ TEST_F(DifferenceViewTest, StatusBarVolumesFollowTheRegionAndEachEdit) {
     differenceView()->trigger();
     find<QPushButton>("btResetTerrain")->click();
     EXPECT_EQ(cellPixel(0, 0), rgbOf(geo::kNoChangeColour));
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 0 m³, net 0 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 0 units³, net 0 units³"));
     alterTerrain("btLowerTerrain", 10);
     EXPECT_EQ(cellPixel(3, 0), rgbOf(geo::kCutColour));
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 440 m³, fill 0 m³, net 440 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 440 units³, fill 0 units³, net 440 units³"));
     EXPECT_TRUE(prompt.calls.empty()) << prompt.errors().join('|').toStdString();
 }
 
@@ -119,23 +119,23 @@ TEST_F(DifferenceViewTest, AfterASaveTheEditsSinceTheSaveAreMeasured) {
     prompt.fileAnswers.push_back(work.filePath("saved.asc"));
     find<QAction>("miSaveAs")->trigger();
     ASSERT_FALSE(w().isWindowModified()) << prompt.errors().join('|').toStdString();
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 0 m³, net 0 m³")) << "nothing since the save";
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 0 units³, net 0 units³")) << "nothing since the save";
     differenceView()->trigger();
     EXPECT_EQ(cellPixel(0, 0), rgbOf(geo::kNoChangeColour));
     alterTerrain("btRaiseTerrain", 1);  // 11 cells with data, 4 m2 each
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 44.0 m³, net -44.0 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 44.0 units³, net -44.0 units³"));
     // Off and on keeps the saved grid as the reference; undoing past the save measures back to it.
     differenceView()->trigger();
     differenceView()->trigger();
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 44.0 m³, net -44.0 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 44.0 units³, net -44.0 units³"));
     find<QAction>("miUndo")->trigger();
     find<QAction>("miUndo")->trigger();
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 440 m³, net -440 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 440 units³, net -440 units³"));
     // A rotation moves the cells under it: the loaded values, which move along, again.
     find<QAction>("miRedo")->trigger();
     find<QAction>("btRotateRight")->trigger();
     find<QPushButton>("btSelectAllTerrain")->click();
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 440 m³, fill 0 m³, net 440 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 440 units³, fill 0 units³, net 440 units³"));
     EXPECT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
 }
 
@@ -147,8 +147,9 @@ TEST_F(DifferenceViewTest, CompareWithAFileOnTheSameCells) {
     ASSERT_EQ(prompt.informations().size(), 1);
     const QString report = prompt.informations().front();
     for (const char* line :
-         {"Compared with survey.asc", "Cut: 0 m³ over 0 m², 0 cells", "Fill: 24.0 m³ over 12.0 m², 3 cells",
-          "Net: -24.0 m³", "Cells: 10 compared, 2 left out for no data"})
+         {"Compared with survey.asc", "Cut: 0 units³ over 0 units², 0 cells", "Fill: 24.0 units³ over 12.0 units², 3 cells",
+          "Net: -24.0 units³", "Cells: 10 compared, 2 left out for no data",
+          "Cell areas: dx × dy in the grid's own units: it has no coordinate system"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line << " in " << report.toStdString();
     EXPECT_TRUE(differenceView()->isChecked());
     EXPECT_EQ(cellPixel(0, 0), rgbOf(geo::kFillColour));
@@ -158,10 +159,10 @@ TEST_F(DifferenceViewTest, CompareWithAFileOnTheSameCells) {
     // The region's volumes are measured against the file too; switched off, the view ends
     // the comparison.
     find<QPushButton>("btSelectAllTerrain")->click();
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 24.0 m³, net -24.0 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 24.0 units³, net -24.0 units³"));
     differenceView()->trigger();
     EXPECT_FALSE(w().difference().hasReferenceGrid());
-    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 m³, fill 0 m³, net 0 m³"));
+    EXPECT_EQ(volumes(), QStringLiteral("Cut 0 units³, fill 0 units³, net 0 units³"));
 }
 
 TEST_F(DifferenceViewTest, CompareRefusesAFileOnOtherCellsOrUnreadable) {

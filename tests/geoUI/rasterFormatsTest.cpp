@@ -244,6 +244,7 @@ TEST_F(RasterFormatsTest, CompareWithAGeoTiff) {
     ASSERT_EQ(report.size(), 1);
     EXPECT_TRUE(report[0].contains("Cut: 0 m³ over 0 m², 0 cells")) << report[0].toStdString();
     EXPECT_TRUE(report[0].contains("Fill: 0 m³ over 0 m², 0 cells")) << report[0].toStdString();
+    EXPECT_TRUE(report[0].contains("Cell areas: dx × dy of the projected grid")) << report[0].toStdString();
 }
 
 // The read-out shows the latitude and longitude of the file's own projection without a

@@ -214,23 +214,25 @@ TEST_F(VectorImportTest, XyzImportInEitherColumnOrder) {
         expectIdle();
         EXPECT_EQ(d().focusWidget(), d().btOK) << "Enter now takes the grid, it does not cancel";
 
-        // The longer side gets 8 cells: 0.5 m each, from the western and southern edges. The
-        // working grid's northern edge takes no value, so 3 rows remain.
-        ASSERT_EQ(d().DEM.rows(), 3) << c.name;
+        // The longer side gets 8 nodes 4/7 m apart, the shorter the 5 nodes of that step
+        // that reach across its 2 m; each node is its cell's centre, so the corner lies half
+        // a step south-west of the data.
+        ASSERT_EQ(d().DEM.rows(), 5) << c.name;
         ASSERT_EQ(d().DEM.cols(), 8) << c.name;
-        EXPECT_EQ(d().easting, 1000.0);
-        EXPECT_EQ(d().northing, 2000.0);
-        EXPECT_EQ(d().cellsize, 0.5);
+        EXPECT_DOUBLE_EQ(d().easting, 1000.0 - 2.0 / 7);
+        EXPECT_DOUBLE_EQ(d().northing, 2000.0 - 2.0 / 7);
+        EXPECT_DOUBLE_EQ(d().cellsize, 4.0 / 7);
         EXPECT_EQ(d().lbExtents->text(), "Easting: 1000.000  northing: 2000.000  EW dist: 4.000  NS dist: 2.000");
         // Depths: the heights with their sign changed, the higher ground in the north row.
-        EXPECT_FLOAT_EQ(d().DEM.at(2, 0), -1.0f) << "south-west";
-        EXPECT_LT(d().DEM.at(0, 0), d().DEM.at(2, 0)) << "north is higher";
+        EXPECT_FLOAT_EQ(d().DEM.at(4, 0), -1.0f) << "south-west";
+        EXPECT_FLOAT_EQ(d().DEM.at(0, 0), -3.0f) << "north-west";
+        EXPECT_LT(d().DEM.at(0, 0), d().DEM.at(4, 0)) << "north is higher";
         if (first.rows() == 0)
             first = d().DEM;
         else
             EXPECT_TRUE(sameGrid(d().DEM, first)) << "the same grid from either column order";
     }
-    EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 262)) << "fitted to the box's width: 700 * 3 / 8";
+    EXPECT_EQ(d().pb->pictureRect(), QRect(0, 0, 700, 438)) << "fitted to the box's width: 700 * 5 / 8";
 }
 
 TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
@@ -260,11 +262,10 @@ TEST_F(VectorImportTest, ShapefileImportWithTheFieldChooser) {
     expectIdle();
     ASSERT_EQ(d().DEM.rows(), 20);
     ASSERT_EQ(d().DEM.cols(), 20);
-    // The heights of the HEIGHT field (0 south to 20 north) as depths; the working grid's
-    // northern edge takes no value, so the deepest row stops short of -20.
+    // The heights of the HEIGHT field (0 south to 20 north) as depths; the grid's northern
+    // row lies on the data's northern edge and holds its height.
     EXPECT_NEAR(demMax(d().DEM), 0.0f, 1e-6f);
-    EXPECT_GT(demMin(d().DEM), -20.0f);
-    EXPECT_LT(demMin(d().DEM), -18.0f);
+    EXPECT_NEAR(demMin(d().DEM), -20.0f, 1e-5f);
     for (int r = 0; r + 1 < d().DEM.rows(); ++r) EXPECT_LT(d().DEM.at(r, 5), d().DEM.at(r + 1, 5)) << "row " << r;
     const geo::FloatMatrix fromField = d().DEM;
 
@@ -306,7 +307,7 @@ TEST_F(VectorImportTest, CancellingKeepsThePreviousGrid) {
     d().show();
     d().edNXY->setText("8");
     openXyz(writeFile("corners.xyz", kCornersXyz));
-    ASSERT_EQ(d().DEM.rows(), 3);
+    ASSERT_EQ(d().DEM.rows(), 5);
     const geo::FloatMatrix kept = d().DEM;
     const QString extents = d().lbExtents->text();
     const QImage preview = d().pb->picture();
@@ -344,7 +345,7 @@ TEST_F(VectorImportTest, CancellingKeepsThePreviousGrid) {
     EXPECT_TRUE(sameGrid(d().DEM, kept));
     EXPECT_EQ(d().lbExtents->text(), extents);
     EXPECT_EQ(d().pb->picture(), preview);
-    EXPECT_EQ(d().cellsize, 0.5);
+    EXPECT_DOUBLE_EQ(d().cellsize, 4.0 / 7);
 
     // The same cloud imports when left alone.
     openXyz(big);
@@ -356,7 +357,7 @@ TEST_F(VectorImportTest, ACloudBeyondTheCapacityIsRefusedBeforeTheTriangulationR
     d().show();
     d().edNXY->setText("8");
     openXyz(writeFile("corners.xyz", kCornersXyz));
-    ASSERT_EQ(d().DEM.rows(), 3);
+    ASSERT_EQ(d().DEM.rows(), 5);
     const geo::FloatMatrix kept = d().DEM;
 
     // 50 soundings on 50 nodes of a 50 x 50 grid, where 49 can be triangulated.
@@ -423,8 +424,8 @@ TEST_F(VectorImportTest, ReverseHeightsAndThePreview) {
         const char* text;
         QRect picture;
     } cases[] = {
-        {kCornersXyz, QRect(0, 0, 700, 262)},  // 8 x 3 cells
-        {"x,y,z\n1000,2000,1\n1002,2000,1\n1000,2004,3\n1002,2004,3\n", QRect(0, 0, 262, 700)},  // 3 x 8
+        {kCornersXyz, QRect(0, 0, 700, 438)},  // 8 x 5 cells
+        {"x,y,z\n1000,2000,1\n1002,2000,1\n1000,2004,3\n1002,2004,3\n", QRect(0, 0, 438, 700)},  // 5 x 8
     };
     for (const auto& c : cases) {
         openXyz(writeFile("preview.xyz", c.text));
@@ -463,34 +464,35 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     EXPECT_EQ(prompt.calls[0].options.directory, "/start/here") << "the dialog starts where the window's does";
     EXPECT_EQ(w().openDialogFolder(), work.path()) << "and the window then starts where the dialog ended";
 
-    ASSERT_EQ(imported.rows(), 3);
+    ASSERT_EQ(imported.rows(), 5);
     EXPECT_TRUE(sameGrid(geo::editedValues(w().dataSet().grid.matrix), imported));
     EXPECT_EQ(w().dataSet().grid.matrix.at(0, 0).diff, 0.0f);
     const geo::RasterHeader& h = w().dataSet().header;
     EXPECT_EQ(h.ncols, 8);
-    EXPECT_EQ(h.nrows, 3);
-    EXPECT_EQ(h.easting, 1000.0f);
-    EXPECT_EQ(h.northing, 2000.0f);
-    EXPECT_EQ(h.cellsize, 0.5f);
-    EXPECT_EQ(h.dx, 0.5f);
+    EXPECT_EQ(h.nrows, 5);
+    EXPECT_EQ(h.easting, static_cast<float>(1000.0 - 2.0 / 7));
+    EXPECT_EQ(h.northing, static_cast<float>(2000.0 - 2.0 / 7));
+    EXPECT_EQ(h.cellsize, static_cast<float>(4.0 / 7));
+    EXPECT_EQ(h.dx, static_cast<float>(4.0 / 7));
+    EXPECT_EQ(h.dy, static_cast<float>(4.0 / 7));
     EXPECT_EQ(h.cellvalue, 1.0f);
     EXPECT_EQ(h.nodataText, "-3e+038");
     EXPECT_TRUE(h.isEsri);
     EXPECT_EQ(QStringList({find<QLineEdit>("edSubx0")->text(), find<QLineEdit>("edSubx1")->text(),
                            find<QLineEdit>("edSuby0")->text(), find<QLineEdit>("edSuby1")->text()}),
-              QStringList({"0", "7", "0", "2"}));
+              QStringList({"0", "7", "0", "4"}));
     EXPECT_EQ(find<QLabel>("lbFieldsPerLine")->text(), "x fields: 8 ");
-    EXPECT_EQ(depthImage()->bitmap().size(), QSize(8, 3)) << "redrawn";
-    EXPECT_EQ(w().selection().editRegion(), (geo::CellPolygon{{0, 0}, {0, 3}, {8, 3}, {8, 0}, {0, 0}}))
+    EXPECT_EQ(depthImage()->bitmap().size(), QSize(8, 5)) << "redrawn";
+    EXPECT_EQ(w().selection().editRegion(), (geo::CellPolygon{{0, 0}, {0, 5}, {8, 5}, {8, 0}, {0, 0}}))
         << "the whole grid";
     EXPECT_TRUE(find<QPushButton>("btSetToDepth")->isEnabled()) << "and the picture shows it";
     EXPECT_TRUE(find<QTextEdit>("reFilePreview")->isHidden());
     // The header panel describes the imported grid, not the bare file loaded before.
     EXPECT_FALSE(find<QFrame>("pnESRI")->isHidden());
-    EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      3");
+    EXPECT_EQ(find<QLabel>("lbNcols")->text(), "Rows:      5");
     EXPECT_EQ(find<QLabel>("lbNRows")->text(), "Columns:   8");
     EXPECT_EQ(find<QLabel>("lbEasting")->text(), "Easting:  1000 m");
-    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 0.5 m");
+    EXPECT_EQ(find<QLabel>("lbCellsize")->text(), "Cell size: 0.6 m");
 
     // Cancel, OK without a grid, or an import without data: the data set stays.
     const geo::EditCellMatrix before = w().dataSet().grid.matrix;
