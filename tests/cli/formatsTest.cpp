@@ -589,6 +589,7 @@ TEST_F(CliFormats, AllNoDataAndDifferentSystemsAreSaid) {
     EXPECT_EQ(diff.code, 1);
     EXPECT_NE(diff.err.find("different coordinate systems"), std::string::npos) << diff.err;
     EXPECT_EQ(run("diff '" + file("zone30.tif") + "' '" + file("zone30.tif") + "'").err, "");
+}
 
 // diff in square metres whatever the system: a 1 m change on one 0.01 degree cell at
 // 45 N is 876,163 m3 (the ellipsoid's surface integrated, 1111.3 m by 788.5 m), on a UTM

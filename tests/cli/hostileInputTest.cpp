@@ -351,7 +351,7 @@ TEST_F(CliHostile, OptionsThatAreNoNumbersAreCommandLineErrors) {
         {"two bands", "grid " + quoted("points.xyz") + out + " --zone 30UU", zone("30UU")},
         {"nan", "diff " + a + " " + a + " --zone nan", zone("nan")},
         // Leading zeros are decimal, so "010" is ten: beyond the nine decimals.
-        {"decimals 010", "export " + a + out + " --decimals 010", "--decimals: Value 10 not in range 0 to 9"},
+        {"decimals 010", "export " + a + out + " --decimals 010", "--decimals: --decimals takes a whole number from 0 to 9 or exact, not 010"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.name);

@@ -470,11 +470,11 @@ TEST_F(VectorImportTest, MainWindowTakesTheGridOverOnOk) {
     const geo::RasterHeader& h = w().dataSet().header;
     EXPECT_EQ(h.ncols, 8);
     EXPECT_EQ(h.nrows, 5);
-    EXPECT_EQ(h.easting, static_cast<float>(1000.0 - 2.0 / 7));
-    EXPECT_EQ(h.northing, static_cast<float>(2000.0 - 2.0 / 7));
-    EXPECT_EQ(h.cellsize, static_cast<float>(4.0 / 7));
-    EXPECT_EQ(h.dx, static_cast<float>(4.0 / 7));
-    EXPECT_EQ(h.dy, static_cast<float>(4.0 / 7));
+    EXPECT_DOUBLE_EQ(h.easting, 1000.0 - 2.0 / 7);
+    EXPECT_DOUBLE_EQ(h.northing, 2000.0 - 2.0 / 7);
+    EXPECT_DOUBLE_EQ(h.cellsize, 4.0 / 7);
+    EXPECT_DOUBLE_EQ(h.dx, 4.0 / 7);
+    EXPECT_DOUBLE_EQ(h.dy, 4.0 / 7);
     EXPECT_EQ(h.cellvalue, 1.0f);
     EXPECT_EQ(h.nodataText, "-3e+038");
     EXPECT_TRUE(h.isEsri);
