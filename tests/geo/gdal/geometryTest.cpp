@@ -210,9 +210,7 @@ TEST(Geometry, GridsOfDifferentSystemsAreNotTheSameCells) {
 // The zone typed is the zone: a grid at 9 E (2 x 3 cells of 0.5 degrees, 8.25 to 9.75 E)
 // goes into whichever valid zone is typed, with a warning far from it; an invalid zone
 // leaves the grid in degrees.
-// Disabled after the merge of the document: the text load of a DataSet no longer re-grids
-// here; to be moved onto the merged load (loadDataSetFile) in a follow-up.
-TEST(Geometry, DISABLED_TheTypedZoneIsTheZone) {
+TEST(Geometry, TheTypedZoneIsTheZone) {
     struct Case {
         const char* zone;
         std::optional<int> epsg;  // none: not re-gridded
@@ -228,12 +226,13 @@ TEST(Geometry, DISABLED_TheTypedZoneIsTheZone) {
         SCOPED_TRACE(k.zone);
         TextReader text = TextReader::fromText(grid, "degrees.asc");
         DataSet data;
-        data.location.setZoneFromText(k.zone);
-        data.location.positionsInDegrees = true;
         CollectedMessages messages;
         RasterLoadOptions options;
+        options.location.setZoneFromText(k.zone);
+        options.location.positionsInDegrees = true;
         loadRasterText(text, options, data, noProgress(), noProgress(), messages);
         EXPECT_EQ(data.header.crs.epsg, k.epsg);
+        EXPECT_EQ(!messages.texts.empty(), k.warned);
         if (!k.epsg) {
             EXPECT_EQ(data.header.easting, 8.25);
             continue;
