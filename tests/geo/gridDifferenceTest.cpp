@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -393,19 +394,19 @@ TEST(SameCells, MessagesNameWhatDiffers) {
 // difference of the sines of its edges, shared out over 360 degrees; the ellipsoid of no
 // flattening must give the same. Rows run north to south.
 TEST(CellAreas, RowsOfAGeographicGridOnTheSphere) {
-    const double R = 6371000.0, rad = M_PI / 180;
+    const double R = 6371000.0, rad = std::numbers::pi / 180;
     RasterHeader h = esri(10, -30, 2, 20);  // 3 rows: -30..-10, -10..10, 10..30
     const CellAreas areas = ellipsoidCellAreas(h, 3, R, 0, "sphere");
     ASSERT_EQ(areas.byRow.size(), 3u);
     EXPECT_TRUE(areas.squareMetres());
-    const double share = 2.0 / 360 * 2 * M_PI * R * R;
+    const double share = 2.0 / 360 * 2 * std::numbers::pi * R * R;
     const double expected[] = {share * (std::sin(30 * rad) - std::sin(10 * rad)),
                                share * (std::sin(10 * rad) - std::sin(-10 * rad)),
                                share * (std::sin(-10 * rad) - std::sin(-30 * rad))};
     for (int r = 0; r < 3; ++r) EXPECT_NEAR(areas.byRow[static_cast<std::size_t>(r)], expected[r], expected[r] * 1e-12);
     // A row beyond the pole is held at it: the cap above 80 degrees, not more.
     const CellAreas polar = ellipsoidCellAreas(esri(0, 80, 360, 20), 1, R, 0, "sphere");
-    EXPECT_NEAR(polar.byRow[0], 2 * M_PI * R * R * (1 - std::sin(80 * rad)), 1);
+    EXPECT_NEAR(polar.byRow[0], 2 * std::numbers::pi * R * R * (1 - std::sin(80 * rad)), 1);
 
     // Volumes weight each row by its own area, over the grid and over a region alike.
     const EditCellMatrix before = grid({{0, 0}, {0, 0}, {0, 0}});

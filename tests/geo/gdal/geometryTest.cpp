@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <string>
@@ -82,7 +83,7 @@ std::string xyzLine(double x, double y, double z) {
 // the surface element M N cos(phi) dphi dlambda integrated by Simpson's rule.
 double ellipsoidCellArea(double south, double dLat, double dLon) {
     const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
-    const double rad = M_PI / 180;
+    const double rad = std::numbers::pi / 180;
     auto element = [&](double phi) {
         const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
         return a * (1 - e2) / std::pow(w, 1.5) * a / std::sqrt(w) * std::cos(phi);
