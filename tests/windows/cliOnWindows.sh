@@ -76,9 +76,15 @@ same diff-json diff luxembourg_elev_nodata.asc @whole.asc --json
 same export-volcano export volcano_maungawhau.tsv @volcano-raised.csv --region "10,10;50,12;45,40;8,35" raise:3
 same diff-grid diff volcano_maungawhau.tsv @volcano-raised.csv @change.csv --region "0,0;40,0;40,60;0,60"
 
-# A file replaced by the grid read from it: the program lets go of it before it writes.
+# An output that is its own input is refused on both before any work: the file stays whole.
 cp volcano_maungawhau.tsv linux/in-place.tsv && cp volcano_maungawhau.tsv windows/in-place.tsv
-same in-place export @in-place.tsv @in-place.tsv raise:2
+if ! "$LINUX_CLI" export linux/in-place.tsv linux/in-place.tsv raise:2 2>/dev/null &&
+   ! "$WINE" "$WIN_CLI" export windows/in-place.tsv windows/in-place.tsv raise:2 2>/dev/null &&
+   cmp -s linux/in-place.tsv volcano_maungawhau.tsv && cmp -s windows/in-place.tsv volcano_maungawhau.tsv; then
+  pass "an output that is its own input: refused on both, the file whole"
+else
+  fail "an output that is its own input was not refused alike"
+fi
 
 # Standard input and output are binary: a grid piped in and out keeps its bytes, on
 # Windows as on Linux (no CR LF for LF, no Ctrl+Z as the end of the text).
