@@ -196,4 +196,9 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
     if (!raster.load.locationNote.empty()) throw CommandError(degreesRefusal(options.file, raster.load.locationNote));
 }
 
+geo::CellPolygon regionOnCells(const RegionSource& source, const geo::DataSet& data, geo::NumberFormat format) {
+    if (!source.file.empty()) return geo::regionFromFile(readablePath(source.file), source.feature, data, format);
+    return geo::cellRegionFromMap(source.map, data.header, data.grid.matrix.rows());
+}
+
 }  // namespace cli

@@ -10,6 +10,7 @@
 
 #include "dataSet.h"
 #include "dataSetFiles.h"
+#include "mapRegion.h"
 #include "messages.h"
 #include "numberText.h"
 #include "progress.h"
@@ -116,6 +117,17 @@ struct NamedFile {
 // No output may be an input, nor two outputs one file: CommandError naming both, before
 // any work. Standard streams ("-") and empty names are left out.
 void requireOutputsApart(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
+
+// --region-map or --region-file, read when the command line is; placed on the cells once
+// the grid is loaded (its header and coordinate system say where they lie).
+struct RegionSource {
+    geo::MapRegion map;   // --region-map, in the grid's map coordinates
+    std::string file;     // --region-file FILE ...
+    std::string feature;  // ... :FEATURE (a number or a name), empty for the only polygon
+};
+// The edit region the source gives on the data set's cells (Refusal and the file's errors
+// with the user's message).
+geo::CellPolygon regionOnCells(const RegionSource& source, const geo::DataSet& data, geo::NumberFormat format);
 
 // The shortest text that reads back as the same float, in the given number format.
 std::string floatText(float v, geo::NumberFormat format);

@@ -76,7 +76,9 @@ void printJson(std::ostream& out, const geo::CutFillVolumes& v, const geo::CellA
 }  // namespace
 
 int runDiff(const DiffOptions& o) {
-    requireOutputsApart({{"A", o.raster.file}, {"B", o.second}}, {{"OUT", o.out.file}});
+    requireOutputsApart({{"A", o.raster.file}, {"B", o.second},
+                         {"--region-file", o.regionSource ? o.regionSource->file : ""}},
+                        {{"OUT", o.out.file}});
     WarningPrinter warnings(o.raster.common.quiet);
     LoadedRaster first;
     loadRaster(o.raster, first, warnings);
@@ -96,8 +98,10 @@ int runDiff(const DiffOptions& o) {
     geo::RasterHeader measured = first.data.header;
     if (!measured.crs.known()) measured.crs = second.data.header.crs;
     const geo::CellAreas areas = geo::cellAreasOf(measured, a.rows());
-    const geo::CutFillVolumes v =
-        o.hasRegion ? geo::cutFillVolumes(a, b, areas, o.region) : geo::cutFillVolumes(a, b, areas);
+    const geo::CellPolygon region =
+        o.regionSource ? regionOnCells(*o.regionSource, first.data, f) : o.region;
+    const geo::CutFillVolumes v = o.hasRegion || o.regionSource ? geo::cutFillVolumes(a, b, areas, region)
+                                                                : geo::cutFillVolumes(a, b, areas);
 
     // Written before anything is printed: a failed write leaves only its error.
     if (!o.out.file.empty()) {

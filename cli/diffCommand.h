@@ -3,6 +3,7 @@
 // their difference grid. Takes its options as typed and returns the exit code; failures
 // throw to the one catch in main.
 
+#include <optional>
 #include <string>
 
 #include "baseTypes.h"
@@ -16,6 +17,7 @@ struct DiffOptions {
     OutputOptions out;     // the difference grid B - A; no file: none written
     bool hasRegion = false;
     geo::CellPolygon region;  // cells; default: the whole grid
+    std::optional<RegionSource> regionSource;  // in map coordinates or from a file instead
     bool json = false;
 };
 

@@ -330,7 +330,8 @@ void writeExport(const ExportOptions& o, const geo::DataSet& data, WarningPrinte
 }  // namespace
 
 int runExport(const ExportOptions& o) {
-    requireOutputsApart({{"FILE", o.raster.file}}, {{"OUT", o.out.file}, {"--log-out", o.logOut}});
+    requireOutputsApart({{"FILE", o.raster.file}, {"--region-file", o.regionSource ? o.regionSource->file : ""}},
+                        {{"OUT", o.out.file}, {"--log-out", o.logOut}});
     LoadedRaster d;
     WarningPrinter warnings(o.raster.common.quiet);
     loadRaster(o.raster, d, warnings);
@@ -346,14 +347,20 @@ int runExport(const ExportOptions& o) {
         TerminalProgress checking("Checksum", o.raster.common.quiet);
         origin.source = geo::rasterSource(o.raster.file, load, o.raster.choice, d.data.location, d.data, checking);
     }
+    // A region in map coordinates or from a file lies on the cells as loaded.
+    const bool hasRegion = o.hasRegion || o.regionSource.has_value();
+    const geo::CellPolygon region =
+        o.regionSource ? regionOnCells(*o.regionSource, d.data, o.raster.common.numbers) : o.region;
+    const std::vector<geo::GridEdit> loadEdits = o.editsOnLoad ? o.editsOnLoad(d.data) : std::vector<geo::GridEdit>{};
     geo::Document document;
     document.keepNoHistory();
     document.start(std::move(d.data), std::move(origin), true);
+    for (const geo::GridEdit& edit : loadEdits) document.apply(edit);
     // "Select all" covers the grid as it is when the edit runs: after a rotation, the
     // rotated grid.
     for (const geo::GridEdit& edit : o.operations)
         document.apply(geo::withRegion(
-            edit, o.hasRegion ? o.region : geo::wholeGridRegion(document.dataSet().grid.matrix)));
+            edit, hasRegion ? region : geo::wholeGridRegion(document.dataSet().grid.matrix)));
     if (o.logOut.empty()) {
         writeExport(o, document.dataSet(), warnings);
         return 0;

@@ -3,6 +3,7 @@
 // options as typed and returns the exit code; failures throw (cli::CommandError and the
 // core's errors) to the one catch in main.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,12 @@ struct ExportOptions {
     std::optional<geo::MapWindow> window;  // a range in map coordinates instead
     bool hasRegion = false;
     geo::CellPolygon region;  // cells; default: the whole grid as it is when an edit runs
+    std::optional<RegionSource> regionSource;  // in map coordinates or from a file instead
     std::vector<geo::GridEdit> operations;
     std::string logOut;  // the edit log of the operations applied; "" for none
+    // Edits a command makes from the data set as loaded (a channel placed by the grid's
+    // header), applied before the operations; empty for none.
+    std::function<std::vector<geo::GridEdit>(const geo::DataSet&)> editsOnLoad;
 };
 
 struct DecimateOptions {

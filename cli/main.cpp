@@ -26,6 +26,8 @@
 #include "diffCommand.h"
 #include "gridCommands.h"
 #include "contourCommand.h"
+#include "designCommands.h"
+#include "profile.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
 #include "numberText.h"
@@ -181,6 +183,57 @@ void checkLoadOptions(const cli::RasterOptions& o, geo::NumberFormat numbers) {
     if (isInvalidZone(o.zone)) throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(o.zone));
 }
 
+// --region-map and --region-file beside a command's --region (cells): one of the three.
+struct RegionTexts {
+    std::string map;
+    std::string file;
+};
+void addRegionSourceOptions(CLI::App* cmd, CLI::Option* cells, RegionTexts& texts) {
+    CLI::Option* map =
+        cmd->add_option("--region-map", texts.map,
+                        "Edit region in the grid's map coordinates, X,Y;X,Y;... (with a decimal comma, X Y;X Y;...); "
+                        "rings of holes or further parts after |, filled even-odd")
+            ->type_name("POLYGON");
+    CLI::Option* file =
+        cmd->add_option("--region-file", texts.file,
+                        "Edit region from a polygon of a vector file OGR reads (shapefile, GeoPackage, GeoJSON, KML, "
+                        "...) or a CSV of x,y, transformed to the grid's system; :FEATURE chooses a polygon by number "
+                        "or name where the file holds several")
+            ->type_name("FILE[:FEATURE]");
+    map->excludes(cells);
+    file->excludes(cells);
+    file->excludes(map);
+}
+
+// The region source of --region-map or --region-file as typed; nothing when neither was given.
+std::optional<cli::RegionSource> readRegionSource(CLI::App* cmd, const RegionTexts& texts, geo::NumberFormat numbers) {
+    if (cmd->count("--region-map")) {
+        try {
+            return cli::RegionSource{geo::parseMapRegion(texts.map, numbers), {}, {}};
+        } catch (const std::exception& e) {
+            throw UsageError(std::string("--region-map: ") + e.what());
+        }
+    }
+    if (cmd->count("--region-file")) {
+        auto [file, feature] = geo::regionFileAndFeature(texts.file);
+        return cli::RegionSource{{}, file, feature};
+    }
+    return std::nullopt;
+}
+
+// A number of metres as typed (decimal, or regional with --regional-numbers), finite and
+// at least `least` where given: a usage error naming the option otherwise.
+double metresOption(const char* option, const std::string& text, geo::NumberFormat numbers,
+                    std::optional<double> least = std::nullopt, bool above = false) {
+    double v = 0;
+    if (!geo::isNumeric(text, numbers) || !geo::tryTextToFloat(geo::trimmed(text), numbers, v) || !std::isfinite(v) ||
+        (least && (above ? !(v > *least) : !(v >= *least))))
+        throw UsageError(std::string(option) + " takes a number of metres" +
+                         (least ? (above ? " above " : " of at least ") + geo::floatToText(*least, numbers) : "") +
+                         ", not '" + text + "'");
+    return v;
+}
+
 // A whole number of at least `least` as typed, or a usage error naming the option.
 int wholeNumber(const char* option, const std::string& text, int least, const std::string& what) {
     const std::string_view t = geo::trimmed(text);
@@ -273,8 +326,11 @@ int main(int argc, char** argv) {
                      "comma, separate the numbers by semicolons)")
         ->type_name("XMIN,YMIN,XMAX,YMAX")
         ->excludes(rangeOpt);
-    exportCmd->add_option("--region", region, "Edit region in cells, X,Y;X,Y;... (default: the whole grid)")
-        ->type_name("POLYGON");
+    CLI::Option* exportRegion =
+        exportCmd->add_option("--region", region, "Edit region in cells, X,Y;X,Y;... (default: the whole grid)")
+            ->type_name("POLYGON");
+    RegionTexts exportRegionTexts;
+    addRegionSourceOptions(exportCmd, exportRegion, exportRegionTexts);
     exportCmd->add_flag("--depth-positive", exp.raster.choice.fileHoldsDepths,
                         "Raster files GDAL reads and writes hold depths positive down (default: elevations positive "
                         "up)");
@@ -445,8 +501,11 @@ int main(int argc, char** argv) {
                         "Write the difference grid B - A as the export writes a grid (depths: positive where B is "
                         "deeper); - writes standard output, and the volumes go to standard error");
     addLoadOptions(diffCmd, diff.raster);
-    diffCmd->add_option("--region", diffRegion, "Region in cells, X,Y;X,Y;... (default: the whole grid)")
-        ->type_name("POLYGON");
+    CLI::Option* diffRegionCells =
+        diffCmd->add_option("--region", diffRegion, "Region in cells, X,Y;X,Y;... (default: the whole grid)")
+            ->type_name("POLYGON");
+    RegionTexts diffRegionTexts;
+    addRegionSourceOptions(diffCmd, diffRegionCells, diffRegionTexts);
     diffCmd->add_flag("--depth-positive", diff.raster.choice.fileHoldsDepths,
                       "Raster files GDAL reads and writes hold depths positive down (default: elevations positive "
                       "up)");
@@ -457,6 +516,72 @@ int main(int argc, char** argv) {
         "Depths are metres positive down: cut is where B is deeper (material removed), fill where it is shallower.\n"
         "Example: the volumes dredged inside a region between two surveys, and the change as a grid:\n"
         "  depthforge-cli diff survey2019.asc survey2023.asc change.asc --region \"20,10;180,10;180,90;20,90\"");
+
+    cli::ProfileOptions profile;
+    std::string profileLine, profileStep;
+    CLI::App* profileCmd = app.add_subcommand(
+        "profile", "Load a raster FILE and print its depth along a line: distance, x, y, depth (CSV) by bilinear "
+                   "sampling between cell centres");
+    addRasterOptions(profileCmd, profile.raster);
+    profileCmd->add_option("--line", profileLine, "The line in the grid's map coordinates, X,Y;X,Y;... (2 vertices or more)")
+        ->type_name("LINE")
+        ->required();
+    profileCmd->add_option("--step", profileStep, "Metres (map units) between samples; default: the smaller cell side")
+        ->type_name("M");
+    profileCmd->add_option("--against", profile.against,
+                           "A second raster file on the same cells, sampled beside FILE (a last column \"against\")")
+        ->type_name("B");
+    profileCmd->add_flag("--depth-positive", profile.raster.choice.fileHoldsDepths,
+                         "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
+    profileCmd->add_flag("--json", profile.json, "One JSON object instead of CSV");
+    addCommonOptions(profileCmd, common);
+    profileCmd->footer("Depths are metres positive down; a sample within half a cell of the grid's edge, or next to a "
+                       "cell without data, has no depth (an empty field, null in JSON). Every vertex is sampled too.\n"
+                       "Example: a cross-section every metre across a channel, beside the survey before dredging:\n"
+                       "  depthforge-cli profile after.asc --line \"500100,5700020;500100,5700180\" --step 1 "
+                       "--against before.asc > section.csv");
+
+    cli::ChannelOptions channel;
+    std::string centreline, channelWidth, channelDepth, channelSlope, channelOverdepth, channelSections;
+    CLI::App* channelCmd = app.add_subcommand(
+        "channel", "Load a raster FILE, dredge a channel by design into it (lowering the cells above the design "
+                   "surface onto it), print its volumes and write the grid to OUT as export writes it");
+    addRasterOptions(channelCmd, channel.output.raster);
+    channelCmd->add_option("OUT", channel.output.out.file, "Output file; - writes standard output")->required();
+    channelCmd->add_option("--centreline", centreline, "The centreline in the grid's map coordinates, X,Y;X,Y;...")
+        ->type_name("LINE")
+        ->required();
+    channelCmd->add_option("--width", channelWidth, "Bottom width in metres")->type_name("W")->required();
+    channelCmd->add_option("--depth", channelDepth, "Design depth in metres, positive down")->type_name("D")->required();
+    channelCmd->add_option("--slope", channelSlope, "Side slopes 1 : N, N metres across for each metre up (0: vertical)")
+        ->type_name("N")
+        ->required();
+    channelCmd->add_option("--overdepth", channelOverdepth,
+                           "Allowed overdepth below the design surface in metres (measured, not dredged)")
+        ->type_name("O")
+        ->required();
+    channelCmd->add_option("--sections", channelSections,
+                           "Metres between cross-sections along the centreline: the volumes per section, by the cells "
+                           "and by average end areas")
+        ->type_name("M");
+    channelCmd->add_flag("--json", channel.json, "The volumes as one JSON object instead of readable lines");
+    channelCmd->add_flag("--depth-positive", channel.output.raster.choice.fileHoldsDepths,
+                         "Raster files GDAL reads and writes hold depths positive down (default: elevations positive "
+                         "up)");
+    channelCmd->add_option("--log-out", channel.output.logOut,
+                           "Also write the edit log of the channel to LOG (replay it with apply); FILE must be a named "
+                           "file")
+        ->type_name("LOG");
+    addOutputOptions(channelCmd, channel.output.out);
+    addCommonOptions(channelCmd, common);
+    channelCmd->footer(
+        "The channel ends square at the centreline's ends; its side slopes rise from the bottom until they meet the "
+        "bed. Cells are lowered, never raised. Volumes: above the design depth (what the edit removes) and within "
+        "the overdepth allowance below it; cells left untouched are those of the bottom width already at the design "
+        "depth or deeper.\n"
+        "Example: a 40 m channel dredged to 12 m with slopes 1:3 and 0.5 m overdepth, volumes every 50 m:\n"
+        "  depthforge-cli channel survey.asc dredged.asc --centreline \"500000,5700100;502000,5700100\" --width 40 "
+        "--depth 12 --slope 3 --overdepth 0.5 --sections 50");
 
     try {
         app.parse(argc, argv);
@@ -469,20 +594,22 @@ int main(int argc, char** argv) {
     const cli::CommonOptions shared{common.regionalNumbers ? geo::numberFormatFromEnvironment() : geo::NumberFormat{},
                                     common.quiet};
     const geo::NumberFormat numbers = shared.numbers;
-    for (cli::RasterOptions* raster :
-         {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster, &apply.output.raster, &contour.raster})
+    for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster,
+                                       &apply.output.raster, &contour.raster, &profile.raster, &channel.output.raster})
         raster->common = shared;
     grid.common = shared;
     // The files read and written hold the same sign convention.
     exp.out.save.fileHoldsDepths = exp.raster.choice.fileHoldsDepths;
     dec.out.save.fileHoldsDepths = dec.raster.choice.fileHoldsDepths;
     diff.out.save.fileHoldsDepths = diff.raster.choice.fileHoldsDepths;
+    channel.output.out.save.fileHoldsDepths = channel.output.raster.choice.fileHoldsDepths;
 
     try {
         for (const auto& [cmd, raster] : {std::pair{infoCmd, &info.raster}, std::pair{exportCmd, &exp.raster},
                                           std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
                                           std::pair{contourCmd, &contour.raster},
-                                          std::pair{diffCmd, &diff.raster}})
+                                          std::pair{diffCmd, &diff.raster}, std::pair{profileCmd, &profile.raster},
+                                          std::pair{channelCmd, &channel.output.raster}})
             if (cmd->parsed()) checkLoadOptions(*raster, numbers);
         if (renderCmd->parsed()) {
             std::string problem;
@@ -516,6 +643,7 @@ int main(int argc, char** argv) {
                 }
                 exp.hasRegion = true;
             }
+            exp.regionSource = readRegionSource(exportCmd, exportRegionTexts, numbers);
             readRangeOptions(exportCmd, range, window, numbers, exp);
             if (!exp.logOut.empty()) {
                 // The log names its source by checksum, which a stream read once cannot give.
@@ -564,6 +692,39 @@ int main(int argc, char** argv) {
             }
             diff.hasRegion = true;
         }
+        if (diffCmd->parsed()) diff.regionSource = readRegionSource(diffCmd, diffRegionTexts, numbers);
+        if (profileCmd->parsed()) {
+            try {
+                profile.line = geo::parseMapLine(profileLine, numbers);
+            } catch (const std::exception& e) {
+                throw UsageError(std::string("--line: ") + e.what());
+            }
+            if (profileCmd->count("--step")) profile.step = metresOption("--step", profileStep, numbers, 0.0, true);
+            if (geo::isStandardStream(profile.raster.file) && geo::isStandardStream(profile.against))
+                throw UsageError("Only one of FILE and --against can be read from standard input (-)");
+        }
+        if (channelCmd->parsed()) {
+            try {
+                channel.centreline = geo::parseMapLine(centreline, numbers);
+            } catch (const std::exception& e) {
+                throw UsageError(std::string("--centreline: ") + e.what());
+            }
+            channel.design.bottomWidth = metresOption("--width", channelWidth, numbers, 0.0, true);
+            channel.design.depth = metresOption("--depth", channelDepth, numbers);
+            double slope = 0;
+            if (!geo::isNumeric(channelSlope, numbers) ||
+                !geo::tryTextToFloat(geo::trimmed(channelSlope), numbers, slope) || !std::isfinite(slope) || slope < 0)
+                throw UsageError("--slope takes N of the slope 1 : N, a number of 0 or more, not '" + channelSlope + "'");
+            channel.design.slope = slope;
+            channel.design.overdepth = metresOption("--overdepth", channelOverdepth, numbers, 0.0);
+            if (channelCmd->count("--sections"))
+                channel.sections = metresOption("--sections", channelSections, numbers, 0.0, true);
+            if (channel.output.xyz && !channel.output.out.save.format.empty())
+                throw UsageError("--format writes a grid; --xyz writes points as text: give one of them");
+            if (!channel.output.logOut.empty() && geo::isStandardStream(channel.output.raster.file))
+                throw UsageError("--log-out needs FILE named, not read from standard input (-): the log keeps the "
+                                 "file's checksum for apply");
+        }
     } catch (const UsageError& e) {
         std::cerr << "error: " << errorLine(e.what()) << '\n';
         return 2;
@@ -578,6 +739,8 @@ int main(int argc, char** argv) {
         if (renderCmd->parsed()) return cli::runRender(render);
         if (contourCmd->parsed()) return cli::runContour(contour);
         if (diffCmd->parsed()) return cli::runDiff(diff);
+        if (profileCmd->parsed()) return cli::runProfile(profile);
+        if (channelCmd->parsed()) return cli::runChannel(channel);
     } catch (const geo::OutOfMemory& e) {
         std::cerr << "error: " << errorLine(e.what()) << '\n';
         return 1;
@@ -590,6 +753,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render, contour or diff (see --help)\n";
+    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render, contour, diff, profile or "
+                 "channel (see --help)\n";
     return 2;
 }

@@ -163,7 +163,10 @@ CellPolygon wholeGridRegion(const EditCellMatrix& grid) {
 std::string operationSyntaxList() {
     std::string list;
     firstOfKinds<bool>(static_cast<GridEdit*>(nullptr), [&](auto kind) -> std::optional<bool> {
-        for (std::string_view s : decltype(kind)::syntax) list += (list.empty() ? "" : ", ") + std::string(s);
+        using Kind = decltype(kind);
+        // A kind with a command of its own is no export OP.
+        if constexpr (requires { Kind::ownCommand; }) return std::nullopt;
+        for (std::string_view s : Kind::syntax) list += (list.empty() ? "" : ", ") + std::string(s);
         return std::nullopt;
     });
     return list;

@@ -13,13 +13,14 @@
 #include <string_view>
 #include <variant>
 
+#include "channelEdit.h"
 #include "editKind.h"
 #include "polygonEdits.h"
 #include "wholeGridEdits.h"
 
 namespace geo {
 
-using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise>;
+using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, DredgeChannel>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);

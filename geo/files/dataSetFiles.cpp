@@ -1,6 +1,8 @@
 #include "dataSetFiles.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "coordinateSystems.h"
 #include "latLongConverter.h"
 #include "rasterFiles.h"
+#include "regionFiles.h"
 #endif
 
 namespace geo {
@@ -557,6 +560,67 @@ ToLatLong latLongOfSystem(const CoordinateSystem& crs) {
     (void)crs;
     return {};
 #endif
+}
+
+// --- Edit regions -----------------------------------------------------------------------
+
+namespace {
+
+const char* const kNoRegionFiles =
+    "Regions from vector files need GDAL, which this build lacks; a CSV of coordinates in the grid's system works";
+
+[[maybe_unused]] bool isCoordinateCsv(const std::string& path) {
+    std::string ending = fromPath(toPath(path).extension());
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending == ".csv" || ending == ".txt" || ending == ".xy";
+}
+
+}  // namespace
+
+std::vector<std::string> polygonsOfRegionFile(const std::string& path) {
+#if DF_HAVE_GDAL
+    return polygonsInFile(path);
+#else
+    if (!isCoordinateCsv(path)) throw Error(kNoRegionFiles);
+    return {"1: " + fromPath(toPath(path).filename())};
+#endif
+}
+
+CellPolygon regionFromFile(const std::string& path, const std::string& feature, const DataSet& data,
+                           NumberFormat format) {
+#if DF_HAVE_GDAL
+    const MapRegion region = readRegionFile(path, feature, data.header.crs, format);
+#else
+    if (!isCoordinateCsv(path)) throw Error(kNoRegionFiles);
+    std::ifstream in(toPath(path), std::ios::binary);
+    if (!in) throw Error("Cannot open the region file \"" + shownText(path, 300) + "\"");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const MapRegion region = parseRegionCsv(text, format);
+    (void)feature;
+#endif
+    return cellRegionFromMap(region, data.header, data.grid.matrix.rows());
+}
+
+void saveRegionFile(const CellPolygon& region, const DataSet& data, const std::string& path) {
+#if DF_HAVE_GDAL
+    if (!hasMapPlace(data.header))
+        throw Refusal("The grid has no place in map coordinates (no georeferenced header): its region cannot be saved "
+                      "as a map file");
+    writeRegionFile(mapRegionOfCells(region, data.header, data.grid.matrix.rows()), data.header.crs, path);
+#else
+    (void)region, (void)data, (void)path;
+    throw Error(kNoRegionFiles);
+#endif
+}
+
+std::pair<std::string, std::string> regionFileAndFeature(const std::string& text) {
+    std::error_code ec;
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || std::filesystem::exists(toPath(text), ec)) return {text, ""};
+    // A drive letter's colon ("C:\dredge.shp") is no feature.
+    const std::string feature = text.substr(colon + 1);
+    if (feature.find_first_of("/\\") != std::string::npos) return {text, ""};
+    return {text.substr(0, colon), feature};
 }
 
 }  // namespace geo

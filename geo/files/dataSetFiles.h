@@ -20,6 +20,7 @@
 #include "gridDifference.h"
 #include "gridWriter.h"
 #include "isobaths.h"
+#include "mapRegion.h"
 #include "messages.h"
 #include "numberText.h"
 #include "progress.h"
@@ -118,6 +119,23 @@ std::vector<ContourLine> traceIsobaths(const float* values, int width, int heigh
 // message for an unknown format, and without GDAL.
 ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path, const ContourLevels& levels,
                                    const std::string& formatName, Progress& progress = noProgress());
+
+// --- Edit regions from and to files -----------------------------------------------------
+
+// The polygons a vector file (or a CSV of coordinates) holds, labelled for a choice:
+// "1: layer \"name\"" (regionFiles.h). Without GDAL, a CSV's one polygon only.
+std::vector<std::string> polygonsOfRegionFile(const std::string& path);
+// The edit region from a polygon of a vector file or a CSV of coordinates, on the data
+// set's cells (regionFiles.h: readRegionFile, then cellRegionFromMap). Refusal and Error
+// with the user's message; without GDAL, CSV files in the grid's system only.
+CellPolygon regionFromFile(const std::string& path, const std::string& feature, const DataSet& data,
+                           NumberFormat format);
+// The edit region saved as GeoJSON, shapefile or GeoPackage in the data set's system
+// (regionFiles.h: writeRegionFile); Error without GDAL.
+void saveRegionFile(const CellPolygon& region, const DataSet& data, const std::string& path);
+// "FILE" or "FILE:FEATURE" as --region-file takes it: the whole text when it names a file
+// that exists, otherwise split at its last colon.
+std::pair<std::string, std::string> regionFileAndFeature(const std::string& text);
 
 // --- Coordinate systems -----------------------------------------------------------------
 
