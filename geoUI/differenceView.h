@@ -44,6 +44,9 @@ public:
     // lie on the data set's cells) and a name for messages; none: the grid as loaded.
     void setReference(std::optional<geo::DataSet> reference, const QString& name = {});
     bool hasReferenceGrid() const { return reference_.has_value(); }
+    // The reference grid and its name, where one is set (nullptr: the grid as loaded).
+    const geo::DataSet* referenceGrid() const { return reference_ ? &*reference_ : nullptr; }
+    const QString& referenceName() const { return referenceName_; }
     // The grid as it is now becomes the reference (after a save); none while it holds no
     // edits, since the grid as loaded is then the same and costs no copy.
     void setReferenceToCurrentGrid();

@@ -53,7 +53,8 @@ MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
       picture_(widgets_, data_, selection_, navigator_),
       commands_(*this, widgets_, prompt, data_, location_, history_, settings_, selection_, navigator_, picture_,
                 panels_),
-      difference_(*this, widgets_, prompt, data_, selection_, panels_) {
+      difference_(*this, widgets_, prompt, data_, selection_, panels_),
+      design_(*this, widgets_, prompt, data_, selection_, commands_, difference_) {
     setObjectName(QStringLiteral("MainForm"));
     updateTitle();
     picture_.setFirstImageSplash(splash);
@@ -194,6 +195,12 @@ void MainWindow::connectControls() {
     });
     connect(&picture_, &DepthPicturePresenter::redrawn, difference, [difference] { difference->showVolumes(); });
     connect(&picture_, &DepthPicturePresenter::regionShown, difference, [difference] { difference->showVolumes(); });
+    // The region's area and cells beside its volumes.
+    DesignTools* design = &design_;
+    connect(&picture_, &DepthPicturePresenter::redrawn, design, [design] { design->showRegionSize(); });
+    connect(&picture_, &DepthPicturePresenter::regionShown, design, [design] { design->showRegionSize(); });
+    connect(&history_, &EditHistory::started, design, [design] { design->showRegionSize(); });
+    connect(&history_, &EditHistory::changed, design, [design] { design->showRegionSize(); });
     connect(view, &ViewNavigator::viewChanged, this, [this] {
         picture_.updateOverlay();
         picture_.showZoom(navigator_.zoomText());

@@ -8,6 +8,7 @@
 //   dataSetPanels       the size, range, header and preview read-outs
 //   mainWindowCommands  the commands, their one guard and their enabled states
 //   differenceView      the difference picture, the edit region's volumes, the compare
+//   designTools         the region from files and typed, cross-sections, the channel
 //   editHistory         every change to the data set as a step: undo, redo, the edit log
 //   sessionJournal      the edit log of unsaved edits kept for the next start after a crash
 //   editorSettings      what is remembered between runs
@@ -24,6 +25,7 @@
 
 #include "dataSet.h"
 #include "dataSetPanels.h"
+#include "designTools.h"
 #include "depthPicture.h"
 #include "differenceView.h"
 #include "editHistory.h"
@@ -108,6 +110,8 @@ public:
     const ViewNavigator& view() const { return navigator_; }
     // The difference view, its reference and the edit region's volumes.
     DifferenceView& difference() { return difference_; }
+    // The region from files and typed, cross-sections and the channel.
+    DesignTools& design() { return design_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
@@ -180,6 +184,7 @@ private:
     DepthPicturePresenter picture_;
     MainWindowCommands commands_;
     DifferenceView difference_;
+    DesignTools design_;
     bool shownOnce_ = false;
 };
 

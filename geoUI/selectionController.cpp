@@ -115,6 +115,11 @@ void SelectionController::selectWholeGrid(int rows, int columns) {
         editRegion_ = {{0, 0}, {columns, 0}, {columns, rows}, {0, rows}, {0, 0}};
 }
 
+void SelectionController::setEditRegion(geo::CellPolygon region) {
+    editRegion_ = std::move(region);
+    clickingPolygon_ = false;
+}
+
 void SelectionController::resetEditRegion(int rows, int columns) {
     if (rows <= 0 || columns <= 0)
         editRegion_.clear();

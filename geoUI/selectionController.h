@@ -74,6 +74,8 @@ public:
     void selectWholeGrid(int rows, int columns);
     // The same, anticlockwise, as a right drag makes it (after a vector import).
     void resetEditRegion(int rows, int columns);
+    // The edit region := a region opened from a file or typed; a polygon being clicked is over.
+    void setEditRegion(geo::CellPolygon region);
 
     // The grid (columns wide, rows high before the change) was mirrored or rotated
     // clockwise: the export range and the edit region follow their cells.

@@ -261,6 +261,11 @@ void writeRegionFile(const MapRegion& region, const CoordinateSystem& crs, const
     const char* driverName = driverFor(path);
     if (!driverName) fail("Cannot write " + quoted(path) + ": a region is saved as .geojson, .shp or .gpkg");
     if (region.empty()) fail("Cannot write " + quoted(path) + ": there is no region");
+    // GeoJSON without a system means longitude and latitude to every reader: positions of
+    // a grid without one would come back in the wrong place.
+    if (std::string_view(driverName) == "GeoJSON" && !crs.known())
+        throw Refusal("The grid has no coordinate system, and GeoJSON positions without one are longitude and "
+                      "latitude: save the region as a shapefile or a GeoPackage");
     detail::startGdal();
     GdalMessages messages;
     GDALDriverH driver = GDALGetDriverByName(driverName);

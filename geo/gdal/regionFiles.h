@@ -32,7 +32,8 @@ MapRegion readRegionFile(const std::string& path, const std::string& feature, co
 // The region as one polygon feature in `path`, by its ending: .geojson or .json GeoJSON,
 // .shp a shapefile (with .shx, .dbf and a .prj), .gpkg a GeoPackage; in crs where known.
 // Rings inside an odd number of others are written as holes. The file appears whole or
-// not at all; RasterFileError naming the file.
+// not at all; RasterFileError naming the file. GeoJSON for a grid without a system is
+// refused (Refusal): its readers would take the positions for longitude and latitude.
 void writeRegionFile(const MapRegion& region, const CoordinateSystem& crs, const std::string& path);
 
 }  // namespace geo

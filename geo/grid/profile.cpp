@@ -20,7 +20,8 @@ double defaultProfileStep(const RasterHeader& header) { return std::min(header.d
 
 std::vector<ProfileSample> sampleProfile(const EditCellMatrix& grid, const RasterHeader& header,
                                          const std::vector<Point2>& line, double step,
-                                         const EditCellMatrix* against, std::size_t maxSamples) {
+                                         const EditCellMatrix* against, std::size_t maxSamples,
+                                         ProfileReference reference) {
     if (!(step > 0) || !std::isfinite(step)) throw Refusal("The step of a profile must be above 0");
     if (!hasMapPlace(header))
         throw Refusal("The grid has no place in map coordinates (no georeferenced header): a profile needs one");
@@ -35,12 +36,15 @@ std::vector<ProfileSample> sampleProfile(const EditCellMatrix& grid, const Raste
     const float nan = std::numeric_limits<float>::quiet_NaN();
     auto current = [&](int r, int c) { return grid(r, c).val(); };
     auto other = [&](int r, int c) { return (*against)(r, c).val(); };
+    auto loaded = [&](int r, int c) { return grid(r, c).base; };
     std::vector<ProfileSample> samples;
     samples.reserve(static_cast<std::size_t>(count));
     auto add = [&](double distance, Point2 p) {
         ProfileSample s{distance, p.x, p.y, nan, nan};
         if (rows > 0) s.depth = bilinearAt(header, rows, columns, p, current);
-        if (against && rows > 0) s.against = bilinearAt(header, rows, columns, p, other);
+        if (rows > 0 && reference == ProfileReference::grid && against)
+            s.against = bilinearAt(header, rows, columns, p, other);
+        if (rows > 0 && reference == ProfileReference::loaded) s.against = bilinearAt(header, rows, columns, p, loaded);
         samples.push_back(s);
     };
     // Samples at whole steps of the distance along the line, and at each vertex, where

@@ -35,14 +35,22 @@ struct ProfileSample {
     float against = 0;    // the other grid's depth there (NaN without data or grid)
 };
 
+// What a profile shows beside the current values.
+enum class ProfileReference {
+    none,
+    loaded,  // the grid's values as loaded, before its edits
+    grid,    // the current values of another grid on the same cells
+};
+
 // Samples every `step` map units along the line from its first vertex, each vertex
-// too, and its last; the current values (loaded values plus edits) of grid, and of
-// `against` where given (a grid on the same cells). Refusal for a step not above 0,
-// a grid without a place in map coordinates, or more than maxSamples samples.
+// too, and its last; the current values (loaded values plus edits) of grid, and beside
+// them the reference. Refusal for a step not above 0, a grid without a place in map
+// coordinates, or more than maxSamples samples.
 std::vector<ProfileSample> sampleProfile(const EditCellMatrix& grid, const RasterHeader& header,
                                          const std::vector<Point2>& line, double step,
                                          const EditCellMatrix* against = nullptr,
-                                         std::size_t maxSamples = 50'000'000);
+                                         std::size_t maxSamples = 50'000'000,
+                                         ProfileReference reference = ProfileReference::grid);
 
 // The step a profile takes by default: the smaller cell side.
 double defaultProfileStep(const RasterHeader& header);

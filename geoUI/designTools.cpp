@@ -1,0 +1,483 @@
+#include "designTools.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "atomicFileWriter.h"
+#include "command.h"
+#include "dataSetFiles.h"
+#include "depthViews.h"
+#include "differenceView.h"
+#include "errors.h"
+#include "gridDifference.h"
+#include "mainWindowCommands.h"
+#include "mainWindowWidgets.h"
+#include "mapRegion.h"
+#include "numberFormat.h"
+#include "prompt.h"
+#include "selectionController.h"
+
+namespace geoui {
+
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+QString amount(double v, geo::NumberFormat f) { return text(geo::amountText(v, f)); }
+QString count(std::int64_t n, geo::NumberFormat f) { return text(geo::groupedNumberText(static_cast<double>(n), 0, f)); }
+QString metres(double v, geo::NumberFormat f) { return text(geo::floatToText(std::round(v * 1000) / 1000 + 0.0, f)); }
+
+std::string encodedName(const QString& file) { return QFile::encodeName(file).toStdString(); }
+
+// "X,Y;X,Y" of a region's rings, "|" between them, in map coordinates or cells.
+QString regionText(const geo::CellPolygon& region, const geo::DataSet& data, bool map, geo::NumberFormat f) {
+    const QString between = f.readsComma() ? QStringLiteral(" ") : QStringLiteral(",");
+    QStringList rings;
+    if (map) {
+        for (const geo::MapRing& ring : geo::mapRegionOfCells(region, data.header, data.grid.matrix.rows()).rings) {
+            QStringList vertices;
+            const bool closed = ring.size() > 3 && ring.front().x == ring.back().x && ring.front().y == ring.back().y;
+            for (std::size_t k = 0; k < ring.size() - (closed ? 1 : 0); ++k)
+                vertices << text(geo::floatToText(ring[k].x, f)) + between + text(geo::floatToText(ring[k].y, f));
+            rings << vertices.join(QLatin1Char(';'));
+        }
+    } else {
+        for (const geo::CellPolygon& ring : geo::ringsOf(region)) {
+            QStringList vertices;
+            for (const geo::CellPoint& p : ring) vertices << QString::number(p.X) + QLatin1Char(',') + QString::number(p.Y);
+            rings << vertices.join(QLatin1Char(';'));
+        }
+    }
+    return rings.join(QLatin1Char('|'));
+}
+
+// Cells typed: whole numbers in the form of the map's vertices.
+geo::CellPolygon cellsFromText(const std::string& typed) {
+    const geo::MapRegion region = geo::parseMapRegion(typed, geo::NumberFormat{});
+    std::vector<geo::CellPolygon> rings;
+    for (const geo::MapRing& ring : region.rings) {
+        geo::CellPolygon cells;
+        for (const geo::Point2& p : ring) {
+            if (p.x != std::floor(p.x) || p.y != std::floor(p.y) || std::abs(p.x) > 2e9 || std::abs(p.y) > 2e9)
+                throw geo::Refusal("Cells are whole numbers, column and row: not " + geo::floatToText(p.x, {}) + ", " +
+                                   geo::floatToText(p.y, {}));
+            cells.push_back({static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)});
+        }
+        rings.push_back(std::move(cells));
+    }
+    return geo::joinRings(rings);
+}
+
+}  // namespace
+
+// --- The chart -----------------------------------------------------------------------------
+
+ProfileChart::ProfileChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("wProfileChart"));
+    setMouseTracking(true);
+    setMinimumHeight(140);
+}
+
+void ProfileChart::setSamples(std::vector<geo::ProfileSample> samples, bool withReference, QString referenceName) {
+    samples_ = std::move(samples);
+    withReference_ = withReference;
+    referenceName_ = std::move(referenceName);
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const geo::ProfileSample& s : samples_)
+        for (float v : {s.depth, withReference_ ? s.against : s.depth})
+            if (v == v) {
+                low = std::min<double>(low, v);
+                high = std::max<double>(high, v);
+            }
+    if (!(low <= high)) low = 0, high = 1;
+    if (high - low < 1e-6) low -= 0.5, high += 0.5;
+    minDepth_ = low;
+    maxDepth_ = high;
+    pointed_.reset();
+    update();
+}
+
+std::optional<std::size_t> ProfileChart::sampleAt(int x) const {
+    if (samples_.empty()) return std::nullopt;
+    const double length = samples_.back().distance;
+    const int left = 50, right = width() - 10;
+    if (right <= left || length <= 0) return 0;
+    const double distance = std::clamp((x - left) * length / (right - left), 0.0, length);
+    const auto it = std::lower_bound(samples_.begin(), samples_.end(), distance,
+                                     [](const geo::ProfileSample& s, double d) { return s.distance < d; });
+    std::size_t k = static_cast<std::size_t>(it - samples_.begin());
+    if (k == samples_.size() || (k > 0 && distance - samples_[k - 1].distance < samples_[k].distance - distance)) --k;
+    return k;
+}
+
+void ProfileChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    if (samples_.empty()) return;
+    const int left = 50, right = width() - 10, top = 10, bottom = height() - 22;
+    if (right <= left || bottom <= top) return;
+    const double length = std::max(samples_.back().distance, 1e-9);
+    auto xOf = [&](double d) { return left + d / length * (right - left); };
+    // Depth down: the shallowest at the top.
+    auto yOf = [&](double depth) { return top + (depth - minDepth_) / (maxDepth_ - minDepth_) * (bottom - top); };
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(left, top, right - left, bottom - top);
+    p.setPen(palette().color(QPalette::Text));
+    const QFontMetrics fm(font());
+    p.drawText(QRect(0, top - 6, left - 4, fm.height()), Qt::AlignRight, QString::number(minDepth_, 'g', 5));
+    p.drawText(QRect(0, bottom - fm.height() + 6, left - 4, fm.height()), Qt::AlignRight,
+               QString::number(maxDepth_, 'g', 5));
+    p.drawText(QRect(left, bottom + 4, right - left, fm.height()), Qt::AlignRight,
+               QString::number(length, 'g', 6) + QStringLiteral(" m"));
+    // One polyline per stretch with data, the reference first so that the current values lie over it.
+    auto drawSeries = [&](bool reference, const QPen& pen) {
+        p.setPen(pen);
+        QPainterPath path;
+        bool open = false;
+        for (const geo::ProfileSample& s : samples_) {
+            const float v = reference ? s.against : s.depth;
+            if (v != v) {
+                open = false;
+                continue;
+            }
+            const QPointF at(xOf(s.distance), yOf(v));
+            if (open)
+                path.lineTo(at);
+            else
+                path.moveTo(at);
+            open = true;
+        }
+        p.drawPath(path);
+    };
+    p.setRenderHint(QPainter::Antialiasing, samples_.size() < 20000);
+    if (withReference_) drawSeries(true, QPen(QColor(140, 140, 140), 1, Qt::DashLine));
+    drawSeries(false, QPen(QColor(20, 70, 200), 1.5));
+    if (pointed_ && *pointed_ < samples_.size()) {
+        p.setPen(QPen(QColor(230, 120, 0), 1));
+        const double x = xOf(samples_[*pointed_].distance);
+        p.drawLine(QPointF(x, top), QPointF(x, bottom));
+    }
+}
+
+void ProfileChart::mouseMoveEvent(QMouseEvent* event) {
+    pointed_ = sampleAt(event->position().toPoint().x());
+    update();
+    emit pointed(pointed_);
+}
+
+void ProfileChart::leaveEvent(QEvent*) {
+    pointed_.reset();
+    update();
+    emit pointed(std::nullopt);
+}
+
+// --- The tools ------------------------------------------------------------------------------
+
+DesignTools::DesignTools(QMainWindow& window, const MainWindowWidgets& widgets, Prompt& prompt,
+                         const geo::DataSet& data, SelectionController& selection, MainWindowCommands& commands,
+                         DifferenceView& difference, QObject* parent)
+    : QObject(parent),
+      window_(window),
+      widgets_(widgets),
+      prompt_(prompt),
+      data_(data),
+      selection_(selection),
+      commands_(commands),
+      difference_(difference) {
+    QMenu* tools = widgets_.toolsMenu;
+    tools->addSeparator();
+    auto add = [&](const char* caption, const char* name, const char* tip, void (DesignTools::*slot)()) {
+        QAction* a = tools->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromUtf8(name));
+        a->setStatusTip(QString::fromUtf8(tip));
+        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        return a;
+    };
+    openAction_ = add("Open region...", "miOpenRegion",
+                      "A polygon of a vector file (shapefile, GeoPackage, GeoJSON, KML, ...) or a CSV of x,y as the "
+                      "edit region",
+                      &DesignTools::openRegion);
+    typeAction_ = add("Type region...", "miTypeRegion", "Type or paste the edit region's vertices",
+                      &DesignTools::typeRegion);
+    saveAction_ = add("Save region...", "miSaveRegion", "Save the edit region as GeoJSON, a shapefile or a GeoPackage",
+                      &DesignTools::saveRegion);
+    tools->addSeparator();
+    sectionAction_ = add("Cross-section", "miCrossSection",
+                         "The depth along the line clicked on the picture with the right button",
+                         &DesignTools::showCrossSection);
+    channelAction_ = add("Dredge channel...", "miDredgeChannel",
+                         "Lower the terrain onto a channel by design along the line clicked, and report its volumes",
+                         &DesignTools::dredgeChannel);
+
+    auto* size = new ElidingLabel(widgets_.statusBar);
+    size->setObjectName(QStringLiteral("lbStatusRegion"));
+    size->setExplanation(QStringLiteral("The edit region's area and its number of cells"));
+    sizeLabel_ = size;
+    widgets_.statusBar->addPermanentWidget(sizeLabel_);
+
+    dock_ = new QDockWidget(QStringLiteral("Cross-section"), &window_);
+    dock_->setObjectName(QStringLiteral("dkProfile"));
+    auto* panel = new QWidget(dock_);
+    auto* layout = new QVBoxLayout(panel);
+    chart_ = new ProfileChart(panel);
+    readout_ = new QLabel(panel);
+    readout_->setObjectName(QStringLiteral("lbProfileReadout"));
+    exportButton_ = new QPushButton(QStringLiteral("Export CSV..."), panel);
+    exportButton_->setObjectName(QStringLiteral("btExportProfile"));
+    layout->addWidget(chart_, 1);
+    layout->addWidget(readout_);
+    layout->addWidget(exportButton_, 0, Qt::AlignRight);
+    dock_->setWidget(panel);
+    window_.addDockWidget(Qt::BottomDockWidgetArea, dock_);
+    dock_->hide();
+    connect(chart_, &ProfileChart::pointed, this, [this](std::optional<std::size_t> s) { showReadout(s); });
+    connect(exportButton_, &QPushButton::clicked, this, [this] { exportProfile(); });
+    updateStates();
+}
+
+void DesignTools::updateStates() {
+    const bool grid = geo::acceptsEdits(data_.grid);
+    openAction_->setEnabled(grid);
+    typeAction_->setEnabled(grid);
+    saveAction_->setEnabled(grid && !selection_.editRegion().empty());
+    sectionAction_->setEnabled(grid && selection_.editRegion().size() >= 2);
+    channelAction_->setEnabled(grid && selection_.editRegion().size() >= 2);
+}
+
+void DesignTools::showRegionSize() {
+    updateStates();
+    const geo::CellPolygon& region = selection_.editRegion();
+    if (!geo::acceptsEdits(data_.grid) || region.empty()) {
+        sizeLabel_->setText(QString());
+        return;
+    }
+    const int rows = data_.grid.matrix.rows();
+    const geo::CellAreas areas = geo::cellAreasOf(data_.header, rows);
+    const geo::RegionSize size = geo::regionSize(region, rows, data_.grid.matrix.cols(), areas);
+    const geo::NumberFormat f = systemNumberFormat();
+    sizeLabel_->setText(QStringLiteral("Region %1 %2, %3 cells")
+                            .arg(amount(size.area, f),
+                                 areas.squareMetres() ? QStringLiteral("m\u00b2") : QStringLiteral("units\u00b2"),
+                                 count(size.cells, f)));
+}
+
+void DesignTools::setRegion(const geo::CellPolygon& region) {
+    if (region.empty()) throw geo::Refusal("The region holds no ring of 3 vertices or more");
+    selection_.setEditRegion(region);
+    commands_.showRegion(kRegionClosed);
+    showRegionSize();
+}
+
+void DesignTools::openRegion() {
+    runCommand(&window_, prompt_, "miOpenRegion", [this] {
+        if (!geo::acceptsEdits(data_.grid)) return;
+        FileDialogOptions dialog;
+        dialog.caption = QStringLiteral("Open region");
+        dialog.filter = QStringLiteral(
+            "Vector files|*.shp;*.gpkg;*.geojson;*.json;*.kml;*.kmz;*.gml;*.csv;*.txt|All files|*.*");
+        const QString file = prompt_.openFileName(&window_, dialog);
+        if (file.isEmpty()) return;
+        const std::string path = encodedName(file);
+        const std::vector<std::string> polygons = geo::polygonsOfRegionFile(path);
+        if (polygons.empty()) throw geo::Refusal("The file \"" + path + "\" holds no polygon");
+        std::string feature;
+        if (polygons.size() > 1) {
+            QStringList items;
+            for (const std::string& p : polygons) items << text(p);
+            const int chosen = prompt_.chooseItem(
+                &window_, QStringLiteral("The file holds several polygons: which is the edit region?"), items);
+            if (chosen < 0) return;
+            feature = std::to_string(chosen + 1);
+        }
+        spdlog::info("Region from {} {}", path, feature);
+        setRegion(geo::regionFromFile(path, feature, data_, systemNumberFormat()));
+    });
+}
+
+void DesignTools::typeRegion() {
+    runCommand(&window_, prompt_, "miTypeRegion", [this] {
+        if (!geo::acceptsEdits(data_.grid)) return;
+        const geo::NumberFormat f = systemNumberFormat();
+        const bool placed = geo::hasMapPlace(data_.header);
+        QStringList units;
+        if (placed) units << QStringLiteral("Map coordinates (X,Y;X,Y;...)");
+        units << QStringLiteral("Cells (column,row;column,row;...)");
+        int unit = 0;
+        if (units.size() > 1) {
+            unit = prompt_.chooseItem(&window_, QStringLiteral("Type the region's vertices in"), units);
+            if (unit < 0) return;
+        }
+        const bool map = placed && unit == 0;
+        const QString initial =
+            selection_.editRegion().empty() ? QString() : regionText(selection_.editRegion(), data_, map, f);
+        const QString typed = prompt_.askText(
+            &window_,
+            map ? QStringLiteral("The region's vertices in map coordinates, X%1Y;X%1Y;... (a ring of a hole or "
+                                 "another part after |)")
+                      .arg(f.readsComma() ? QStringLiteral(" ") : QStringLiteral(","))
+                : QStringLiteral("The region's cell corners, column,row;column,row;... (row 0 north; a ring of a "
+                                 "hole or another part after |)"),
+            initial);
+        if (typed.trimmed().isEmpty()) return;
+        const std::string t = typed.toStdString();
+        setRegion(map ? geo::cellRegionFromMap(geo::parseMapRegion(t, f), data_.header, data_.grid.matrix.rows())
+                      : cellsFromText(t));
+    });
+}
+
+void DesignTools::saveRegion() {
+    runCommand(&window_, prompt_, "miSaveRegion", [this] {
+        if (!geo::acceptsEdits(data_.grid) || selection_.editRegion().empty()) return;
+        FileDialogOptions dialog;
+        dialog.caption = QStringLiteral("Save region");
+        dialog.filter = QStringLiteral("GeoJSON|*.geojson|Shapefile|*.shp|GeoPackage|*.gpkg");
+        dialog.defaultSuffix = QStringLiteral("geojson");
+        const QString file = prompt_.saveFileName(&window_, dialog);
+        if (file.isEmpty()) return;
+        geo::saveRegionFile(selection_.editRegion(), data_, encodedName(file));
+        spdlog::info("Region saved to {}", encodedName(file));
+    });
+}
+
+std::vector<geo::Point2> DesignTools::clickedLine() const {
+    const geo::CellPolygon& clicked = selection_.editRegion();
+    if (!geo::hasMapPlace(data_.header))
+        throw geo::Refusal("The grid has no place in map coordinates (no georeferenced header)");
+    std::vector<geo::Point2> line;
+    const int rows = data_.grid.matrix.rows();
+    for (const geo::CellPoint& p : clicked)
+        line.push_back({data_.header.easting + p.X * data_.header.dx,
+                        data_.header.northing + (rows - static_cast<double>(p.Y)) * data_.header.dy});
+    // A closed polygon repeats its first corner; the line ends at the last one clicked.
+    if (line.size() > 2 && clicked.front() == clicked.back()) line.pop_back();
+    if (line.size() < 2)
+        throw geo::Refusal("Click the line on the picture first: a right click at each of its vertices");
+    return line;
+}
+
+void DesignTools::showCrossSection() {
+    runCommand(&window_, prompt_, "miCrossSection", [this] {
+        if (!geo::acceptsEdits(data_.grid)) return;
+        const std::vector<geo::Point2> line = clickedLine();
+        const geo::DataSet* reference = difference_.referenceGrid();
+        const geo::ProfileReference kind = reference ? geo::ProfileReference::grid : geo::ProfileReference::loaded;
+        std::vector<geo::ProfileSample> samples =
+            geo::sampleProfile(data_.grid.matrix, data_.header, line, geo::defaultProfileStep(data_.header),
+                               reference ? &reference->grid.matrix : nullptr, 5'000'000, kind);
+        chart_->setSamples(std::move(samples), true,
+                           reference ? difference_.referenceName() : QStringLiteral("as loaded"));
+        dock_->show();
+        showReadout(std::nullopt);
+    });
+}
+
+void DesignTools::showReadout(std::optional<std::size_t> sample) {
+    const std::vector<geo::ProfileSample>& samples = chart_->samples();
+    const geo::NumberFormat f = systemNumberFormat();
+    if (!sample || *sample >= samples.size()) {
+        readout_->setText(samples.empty() ? QString()
+                                          : QStringLiteral("%1 samples over %2 m")
+                                                .arg(samples.size())
+                                                .arg(metres(samples.back().distance, f)));
+        return;
+    }
+    const geo::ProfileSample& s = samples[*sample];
+    auto depth = [&](float v) { return v == v ? metres(v, f) + QStringLiteral(" m") : QStringLiteral("no data"); };
+    const QString referenceName = difference_.referenceGrid() ? difference_.referenceName() : QStringLiteral("as loaded");
+    const QString line = QStringLiteral("Distance %1 m: depth %2, %3 %4; x %5, y %6")
+                             .arg(metres(s.distance, f), depth(s.depth), referenceName, depth(s.against),
+                                  text(geo::floatToText(s.x, f)), text(geo::floatToText(s.y, f)));
+    readout_->setText(line);
+    // The point on the map: the window's status line says where it is.
+    widgets_.statusBar->showMessage(line, 4000);
+}
+
+void DesignTools::exportProfile() {
+    runCommand(&window_, prompt_, "btExportProfile", [this] {
+        if (chart_->samples().empty()) return;
+        FileDialogOptions dialog;
+        dialog.caption = QStringLiteral("Export cross-section");
+        dialog.filter = QStringLiteral("CSV files|*.csv");
+        dialog.defaultSuffix = QStringLiteral("csv");
+        const QString file = prompt_.saveFileName(&window_, dialog);
+        if (file.isEmpty()) return;
+        const std::string csv = geo::profileCsv(chart_->samples(), true);
+        geo::AtomicFileWriter out(encodedName(file), csv.size() + 1);
+        out.write(csv);
+        out.commit();
+    });
+}
+
+void DesignTools::dredgeChannel() {
+    runCommand(&window_, prompt_, "miDredgeChannel", [this] {
+        if (!geo::acceptsEdits(data_.grid)) return;
+        const std::vector<geo::Point2> line = clickedLine();
+        const int rows = data_.grid.matrix.rows();
+        if (geo::cellAreasOf(data_.header, rows).basis == geo::CellAreas::Basis::ellipsoid)
+            throw geo::Refusal("A channel is laid out in metres, and this grid's cells are degrees of longitude and "
+                               "latitude: project it first");
+        const geo::NumberFormat f = systemNumberFormat();
+        const QString typed = prompt_.askText(
+            &window_,
+            QStringLiteral("Channel along the line clicked: bottom width, design depth, side slope N (1 : N), "
+                           "allowed overdepth and the distance between sections, in metres, separated by \";\""),
+            lastDesign_);
+        if (typed.trimmed().isEmpty()) return;
+        std::vector<double> values;
+        for (const QString& part : typed.split(QLatin1Char(';'))) {
+            const std::string t = part.trimmed().toStdString();
+            if (!geo::isNumeric(t, f)) throw geo::Refusal("The channel needs numbers of metres, not '" + t + "'");
+            values.push_back(geo::textToFloat(t, f));
+        }
+        if (values.size() < 4 || values.size() > 5)
+            throw geo::Refusal("The channel needs 4 or 5 numbers: width; depth; slope; overdepth[; sections]");
+        const double sections = values.size() == 5 ? values[4] : 0;
+        if (sections < 0) throw geo::Refusal("The distance between sections must be 0 m or more");
+        const geo::DredgeChannel channel =
+            geo::channelOnGrid(line, data_.header, rows, {values[0], values[1], values[2], values[3]});
+        lastDesign_ = typed;
+        const geo::ChannelVolumes v = geo::channelVolumes(channel, data_.grid, sections);
+        commands_.applyEdit(channel);
+        QString report =
+            QStringLiteral("Channel along %1 m of centreline\n").arg(metres(geo::channelLength(channel), f)) +
+            QStringLiteral("Above the design depth: %1 m\u00b3").arg(amount(v.aboveDesign, f)) +
+            (v.sections.empty() ? QString()
+                                : QStringLiteral(" (by average end areas %1 m\u00b3)").arg(amount(v.aboveDesignByEndAreas, f))) +
+            QStringLiteral("\nWithin the overdepth: %1 m\u00b3").arg(amount(v.withinOverdepth, f)) +
+            (v.sections.empty()
+                 ? QString()
+                 : QStringLiteral(" (by average end areas %1 m\u00b3)").arg(amount(v.withinOverdepthByEndAreas, f))) +
+            QStringLiteral("\nCells: %1 lowered, %2 left untouched in the bottom width, %3 without data")
+                .arg(count(v.cellsLowered, f), count(v.cellsUntouched, f), count(v.cellsWithoutData, f));
+        if (!v.sections.empty()) {
+            report += QStringLiteral("\nSections (m): above the design depth, within the overdepth");
+            const std::size_t shown = std::min<std::size_t>(v.sections.size(), 25);
+            for (std::size_t k = 0; k < shown; ++k) {
+                const auto& s = v.sections[k];
+                report += QStringLiteral("\n%1 to %2: %3 m\u00b3, %4 m\u00b3")
+                              .arg(metres(s.from, f), metres(s.to, f), amount(s.aboveDesign, f),
+                                   amount(s.withinOverdepth, f));
+            }
+            if (shown < v.sections.size())
+                report += QStringLiteral("\n... %1 sections more (depthforge-cli channel lists them all)")
+                              .arg(v.sections.size() - shown);
+        }
+        prompt_.information(&window_, report);
+    });
+}
+
+}  // namespace geoui

@@ -1,0 +1,194 @@
+// The edit region from a file, typed and saved; the cross-section panel; the channel by
+// design with undo and its edit log replayed by the CLI, as a user drives them.
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/wait.h>
+
+#include "dataSetFiles.h"
+#include "designTools.h"
+#include "editLog.h"
+#include "gridEdits.h"
+#include "guiFixture.h"
+#include "mapRegion.h"
+
+namespace geoui::test {
+namespace {
+
+// 10 columns by 6 rows of 10 m, 2 m deep, corner (1000, 2000): shown 400 pixels wide, a
+// cell is 40 pixels and corner (X, Y) lies at pixel (40 X, 40 Y).
+std::string shallowGrid() {
+    std::string s = "ncols 10\nnrows 6\nxllcorner 1000\nyllcorner 2000\ncellsize 10\nNODATA_value -9999\n";
+    for (int r = 0; r < 6; ++r) s += "2 2 2 2 2 2 2 2 2 2\n";
+    return s;
+}
+
+// Two polygons in the grid's positions (a projected system the grid, which has none, is
+// taken to share; GeoJSON without one would be longitude and latitude): a frame of columns 1..8, rows 1..4 with a hole of
+// columns 3..5, rows 2..3; and a block of columns 0..1, rows 4..5.
+constexpr const char* kPolygons = R"({"type": "FeatureCollection",
+ "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32630"}}, "features": [
+ {"type": "Feature", "properties": {"name": "frame"}, "geometry": {"type": "Polygon", "coordinates": [
+   [[1010, 2050], [1090, 2050], [1090, 2010], [1010, 2010], [1010, 2050]],
+   [[1030, 2040], [1060, 2040], [1060, 2020], [1030, 2020], [1030, 2040]]]}},
+ {"type": "Feature", "properties": {"name": "block"}, "geometry": {"type": "Polygon", "coordinates": [
+   [[1000, 2020], [1020, 2020], [1020, 2000], [1000, 2000], [1000, 2020]]]}}]})";
+
+class DesignToolsTest : public PictureTest {
+protected:
+    void SetUp() override {
+        PictureTest::SetUp();
+        openRaster(writeFile("bed.asc", shallowGrid()));
+        ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+        prompt.clear();
+        layOutMiddleColumn(400, 900);
+    }
+    QAction* action(const char* name) { return find<QAction>(name); }
+    QString regionSize() { return find<QLabel>("lbStatusRegion")->text(); }
+    // The cells the edit region holds, as rows of '#' and '.'.
+    std::vector<std::string> regionCells() {
+        std::vector<std::string> rows(6, std::string(10, '.'));
+        for (const geo::CellRun& run : geo::EditableGrid::insideRuns(w().selection().editRegion(), 6, 10))
+            for (int c = run.firstColumn; c <= run.lastColumn; ++c) rows[static_cast<std::size_t>(run.row)][static_cast<std::size_t>(c)] = '#';
+        return rows;
+    }
+    void rightClick(QPoint at) {
+        now += 600;
+        QTest::mouseClick(overlay(), Qt::RightButton, {}, at);
+    }
+    void raise(int metres) {
+        QTest::mouseClick(find<QPushButton>("btRaiseTerrain"), Qt::LeftButton);
+        auto* menu = find<QMenu>("puAlterTerrain");
+        clickMenuItem(menu, menu->findChild<QAction*>(QStringLiteral("miAlter%1").arg(metres)));
+    }
+};
+
+const std::vector<std::string> kFrame{"..........", ".########.", ".##...###.", ".##...###.", ".########.", ".........."};
+
+TEST_F(DesignToolsTest, RegionOpenedFromAFileTypedAndSaved) {
+    // Opened: the file holds two polygons, and the first is chosen.
+    prompt.fileAnswers.push_back(writeFile("areas.geojson", kPolygons));
+    prompt.choiceAnswers.push_back(0);
+    action("miOpenRegion")->trigger();
+    ASSERT_TRUE(prompt.informations().isEmpty()) << prompt.informations().join('|').toStdString();
+    EXPECT_EQ(prompt.lastItems, QStringList({"1: areas \"frame\"", "2: areas \"block\""}));
+    EXPECT_EQ(regionCells(), kFrame);
+    EXPECT_EQ(regionSize(), QStringLiteral("Region 2,600 units\u00b2, 26 cells"));
+    raise(1);
+    EXPECT_FLOAT_EQ(value(1, 1), 1.0f);
+    EXPECT_FLOAT_EQ(value(2, 3), 2.0f) << "the hole keeps its depth";
+    EXPECT_FLOAT_EQ(value(0, 0), 2.0f);
+
+    // Saved, and read back the same. GeoJSON would make a grid without a coordinate
+    // system's positions longitude and latitude: refused, and a shapefile taken instead.
+    prompt.clear();
+    prompt.fileAnswers.push_back(work.filePath("saved.geojson"));
+    action("miSaveRegion")->trigger();
+    ASSERT_EQ(prompt.informations().size(), 1);
+    EXPECT_TRUE(prompt.informations()[0].contains("save the region as a shapefile or a GeoPackage"));
+    EXPECT_FALSE(QFile::exists(work.filePath("saved.geojson")));
+    prompt.fileAnswers.push_back(work.filePath("saved.shp"));
+    action("miSaveRegion")->trigger();
+    ASSERT_EQ(prompt.informations().size() + prompt.errors().size(), 1) << prompt.errors().join('|').toStdString();
+    const geo::CellPolygon back = geo::regionFromFile(work.filePath("saved.shp").toStdString(), "", w().dataSet(), {});
+    EXPECT_EQ(geo::EditableGrid::insideRuns(back, 6, 10), geo::EditableGrid::insideRuns(w().selection().editRegion(), 6, 10));
+
+    // Typed in map coordinates (the dialog starts from the region as it is) and in cells.
+    prompt.choiceAnswers.push_back(0);
+    prompt.textAnswers.push_back(QStringLiteral("1000,2020;1020,2020;1020,2000;1000,2000"));
+    action("miTypeRegion")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_EQ(regionCells(), (std::vector<std::string>{"..........", "..........", "..........", "..........",
+                                                        "##........", "##........"}));
+    EXPECT_EQ(regionSize(), QStringLiteral("Region 400 units\u00b2, 4 cells"));
+    prompt.choiceAnswers.push_back(1);
+    prompt.textAnswers.push_back(QStringLiteral("1,1;9,1;9,5;1,5|3,2;6,2;6,4;3,4"));
+    action("miTypeRegion")->trigger();
+    EXPECT_EQ(regionCells(), kFrame);
+
+    // A vertex that is no number is refused, and the region stays.
+    prompt.choiceAnswers.push_back(0);
+    prompt.textAnswers.push_back(QStringLiteral("1000,2020;x,2020;1020,2000"));
+    prompt.clear();
+    action("miTypeRegion")->trigger();
+    const QStringList said = prompt.errors() + prompt.informations();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains("'x'")) << said[0].toStdString();
+    EXPECT_EQ(regionCells(), kFrame);
+}
+
+TEST_F(DesignToolsTest, CrossSectionOfTheLineClickedAndItsExport) {
+    // The line from corner (0, 3) to corner (10, 3): along the middle of the grid.
+    rightClick({2, 120});
+    rightClick({398, 120});
+    action("miCrossSection")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    auto* dock = find<QDockWidget>("dkProfile");
+    EXPECT_TRUE(dock->isVisible());
+    auto* chart = find<ProfileChart>("wProfileChart");
+    const std::vector<geo::ProfileSample> expected =
+        geo::sampleProfile(w().dataSet().grid.matrix, w().dataSet().header, {{1000, 2030}, {1100, 2030}}, 10, nullptr,
+                           1000, geo::ProfileReference::loaded);
+    ASSERT_EQ(chart->samples().size(), expected.size());
+    EXPECT_FLOAT_EQ(chart->samples()[5].depth, 2.0f);
+    EXPECT_FLOAT_EQ(chart->samples()[5].against, 2.0f);
+
+    // The read-out follows the pointer over the chart.
+    QTest::mouseMove(chart, QPoint(chart->width() / 2, chart->height() / 2));
+    EXPECT_TRUE(find<QLabel>("lbProfileReadout")->text().startsWith("Distance 50 m: depth 2 m, as loaded 2 m"))
+        << find<QLabel>("lbProfileReadout")->text().toStdString();
+
+    prompt.fileAnswers.push_back(work.filePath("section.csv"));
+    find<QPushButton>("btExportProfile")->click();
+    QFile csv(work.filePath("section.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().toStdString(), geo::profileCsv(expected, true));
+}
+
+TEST_F(DesignToolsTest, ChannelAlongTheLineUndoneAndReplayedByTheCli) {
+    // The centreline from corner (1, 3) to corner (9, 3): y 2030, x 1010 to 1090.
+    rightClick({40, 120});
+    rightClick({360, 120});
+    prompt.textAnswers.push_back(QStringLiteral("20; 5; 2; 0.5; 40"));
+    action("miDredgeChannel")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    ASSERT_EQ(prompt.informations().size(), 1);
+    // Rows 2 and 3 (5 m off) on the bottom, rows 1 and 4 (15 m off) on the slope: 3 m and
+    // 0.5 m of cut over columns 1..8, 100 m2 a cell.
+    EXPECT_TRUE(prompt.informations()[0].contains(QStringLiteral("Above the design depth: 5,600 m\u00b3")))
+        << prompt.informations()[0].toStdString();
+    const float expected[6] = {2, 2.5f, 5, 5, 2.5f, 2};
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_FLOAT_EQ(value(r, 4), expected[r]) << "row " << r;
+        EXPECT_FLOAT_EQ(value(r, 0), 2.0f) << "beyond the square end, row " << r;
+    }
+
+    action("miUndo")->trigger();
+    EXPECT_FLOAT_EQ(value(2, 4), 2.0f);
+    action("miRedo")->trigger();
+    EXPECT_FLOAT_EQ(value(2, 4), 5.0f);
+
+    // The edit log, made again on the file by depthforge-cli apply: the same cells.
+    prompt.fileAnswers.push_back(work.filePath("channel.json"));
+    action("miSaveEditLog")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    const QString command = QStringLiteral("LC_ALL=C '%1' apply '%2' '%3' '%4' --decimals exact")
+                                .arg(QStringLiteral(DF_CLI_PATH), work.filePath("bed.asc"), work.filePath("channel.json"),
+                                     work.filePath("replayed.asc"));
+    const int status = std::system(command.toLocal8Bit().constData());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QFile replayed(work.filePath("replayed.asc"));
+    ASSERT_TRUE(replayed.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(replayed.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[6 + 2].simplified(), QStringLiteral("2 5 5 5 5 5 5 5 5 2"));
+    EXPECT_EQ(lines[6 + 1].simplified(), QStringLiteral("2 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2"));
+}
+
+}  // namespace
+}  // namespace geoui::test
