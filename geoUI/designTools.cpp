@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <spdlog/spdlog.h>
 
@@ -13,7 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -143,29 +144,46 @@ void ProfileChart::paintEvent(QPaintEvent*) {
                QString::number(maxDepth_, 'g', 5));
     p.drawText(QRect(left, bottom + 4, right - left, fm.height()), Qt::AlignRight,
                QString::number(length, 'g', 6) + QStringLiteral(" m"));
-    // One polyline per stretch with data, the reference first so that the current values lie over it.
+    // One polyline per stretch with data, the reference first so that the current values
+    // lie over it. Many samples to a pixel column are drawn as that column's least and
+    // greatest depth: the same picture, and a redraw within a frame for any length.
     auto drawSeries = [&](bool reference, const QPen& pen) {
         p.setPen(pen);
-        QPainterPath path;
-        bool open = false;
+        QPolygonF stretch;
+        auto flush = [&] {
+            if (stretch.size() > 1) p.drawPolyline(stretch);
+            stretch.clear();
+        };
+        int column = std::numeric_limits<int>::min();
+        double low = 0, high = 0;
+        auto closeColumn = [&] {
+            if (column == std::numeric_limits<int>::min()) return;
+            stretch << QPointF(column, yOf(low));
+            if (high != low) stretch << QPointF(column, yOf(high));
+        };
         for (const geo::ProfileSample& s : samples_) {
             const float v = reference ? s.against : s.depth;
             if (v != v) {
-                open = false;
+                closeColumn();
+                column = std::numeric_limits<int>::min();
+                flush();
                 continue;
             }
-            const QPointF at(xOf(s.distance), yOf(v));
-            if (open)
-                path.lineTo(at);
-            else
-                path.moveTo(at);
-            open = true;
+            const int x = static_cast<int>(std::lround(xOf(s.distance)));
+            if (x != column) {
+                closeColumn();
+                column = x;
+                low = high = v;
+            } else {
+                low = std::min<double>(low, v);
+                high = std::max<double>(high, v);
+            }
         }
-        p.drawPath(path);
+        closeColumn();
+        flush();
     };
-    p.setRenderHint(QPainter::Antialiasing, samples_.size() < 20000);
-    if (withReference_) drawSeries(true, QPen(QColor(140, 140, 140), 1, Qt::DashLine));
-    drawSeries(false, QPen(QColor(20, 70, 200), 1.5));
+    if (withReference_) drawSeries(true, QPen(QColor(150, 150, 150), 1));
+    drawSeries(false, QPen(QColor(20, 70, 200), 2));
     if (pointed_ && *pointed_ < samples_.size()) {
         p.setPen(QPen(QColor(230, 120, 0), 1));
         const double x = xOf(samples_[*pointed_].distance);
@@ -448,7 +466,7 @@ void DesignTools::dredgeChannel() {
         const double sections = values.size() == 5 ? values[4] : 0;
         if (sections < 0) throw geo::Refusal("The distance between sections must be 0 m or more");
         const geo::DredgeChannel channel =
-            geo::channelOnGrid(line, data_.header, rows, {values[0], values[1], values[2], values[3]});
+            geo::channelOnGrid(line, data_.header, data_.grid.matrix, {values[0], values[1], values[2], values[3]});
         lastDesign_ = typed;
         const geo::ChannelVolumes v = geo::channelVolumes(channel, data_.grid, sections);
         commands_.applyEdit(channel);

@@ -47,13 +47,14 @@ double designDepthAt(const ChannelDesign& d, double distance) {
 }
 
 // The shallowest depth with data (the slopes reach no further than where they meet it).
+// The sum in float may round the other way from val()'s, by far less than the margin.
 double shallowestDepth(const EditCellMatrix& m) {
-    double least = kInfinity;
+    float least = std::numeric_limits<float>::infinity();
     for (const EditCell& c : m.cells()) {
-        const float v = c.val();
-        if (v == v && v < least) least = v;
+        const float v = c.base + c.diff;  // NaN compares false: cells without data drop out
+        least = v < least ? v : least;
     }
-    return least;
+    return std::isfinite(least) ? static_cast<double>(least) - 1e-3 : kInfinity;
 }
 
 // How far from the centreline the design surface or the overdepth below it can reach a bed
@@ -102,19 +103,35 @@ void forEachChannelCell(const Centreline& line, double reach, double columnMetre
                 t1 = std::min(1.0, std::max(ta, tb));
                 if (t0 > t1) continue;
             }
+            const double segmentLength = std::sqrt(length2);
             const double x0 = std::min(a.x + ex * t0, a.x + ex * t1) - reach;
             const double x1 = std::max(a.x + ex * t0, a.x + ex * t1) + reach;
             const int c0 = std::max(0, static_cast<int>(std::floor(x0 / columnMetres - 0.5)));
             const int c1 = std::min(columns - 1, static_cast<int>(std::ceil(x1 / columnMetres - 0.5)));
+            if (segments == 1) {
+                // One segment: each cell's nearest point is on it, visited straight away.
+                for (int c = c0; c <= c1; ++c) {
+                    const double x = (c + 0.5) * columnMetres;
+                    const double t = ((x - a.x) * ex + (y - a.y) * ey) / length2;
+                    if (t < 0 || t > 1) continue;  // beyond an end: the channel ends square
+                    const double px = x - (a.x + ex * t), py = y - (a.y + ey * t);
+                    const double distance = std::sqrt(px * px + py * py);
+                    if (distance <= reach) visit(r, c, distance, t * segmentLength);
+                }
+                continue;
+            }
             for (int c = c0; c <= c1; ++c) {
                 Best& cell = best[static_cast<std::size_t>(c)];
                 const double x = (c + 0.5) * columnMetres;
                 const double t = ((x - a.x) * ex + (y - a.y) * ey) / length2;
                 const double tc = std::clamp(t, 0.0, 1.0);
-                const double distance = std::hypot(x - (a.x + ex * tc), y - (a.y + ey * tc));
+                // A plain root: std::hypot's care for overflow costs more than the
+                // whole step, and metres on a grid stay far from it.
+                const double px = x - (a.x + ex * tc), py = y - (a.y + ey * tc);
+                const double distance = std::sqrt(px * px + py * py);
                 if (distance < cell.distance) {
                     cell.distance = distance;
-                    cell.chainage = line.chainage[s] + tc * std::sqrt(length2);
+                    cell.chainage = line.chainage[s] + tc * segmentLength;
                     cell.beyondEnd = (s == 0 && t < 0) || (s + 1 == segments && t > 1);
                 }
             }
@@ -151,6 +168,7 @@ void DredgeChannel::check(const EditableGrid&) const {
         throw Refusal("The side slope 1 : N of a channel needs N of 0 or more");
     if (!(design.overdepth >= 0) || !finite(design.overdepth))
         throw Refusal("The allowed overdepth of a channel must be 0 m or more");
+    if (!(reachMetres >= 0) || !finite(reachMetres)) throw Refusal("The reach of a channel must be 0 m or more");
 }
 
 double channelLength(const DredgeChannel& channel) {
@@ -164,16 +182,24 @@ EditUndo DredgeChannel::keep(const EditableGrid& grid) const {
     EditUndo undo;
     undo.applied = true;
     const Centreline line = metresOf(*this);
-    const double reach = reachOf(design, shallowestDepth(m));
-    // The box of every cell within reach.
-    int r0 = m.rows(), r1 = -1, c0 = m.cols(), c1 = -1;
-    forEachChannelCell(line, reach, columnMetres, rowMetres, m.rows(), m.cols(), [&](int r, int c, double, double) {
-        r0 = std::min(r0, r);
-        r1 = std::max(r1, r);
-        c0 = std::min(c0, c);
-        c1 = std::max(c1, c);
-    });
-    if (r1 >= r0) {
+    // The box of every cell within reach of the centreline's vertices' box.
+    double left = kInfinity, right = -kInfinity, top = kInfinity, bottom = -kInfinity;
+    for (const Point2& p : line.at) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    auto cellOf = [](double metres, double size, int count, bool first) {
+        const double at = first ? std::floor(metres / size - 0.5) : std::ceil(metres / size - 0.5);
+        return static_cast<int>(std::clamp(at, -1.0, static_cast<double>(count)));
+    };
+    const double reach = reachMetres;
+    const int c0 = std::max(0, cellOf(left - reach, columnMetres, m.cols(), true));
+    const int c1 = std::min(m.cols() - 1, cellOf(right + reach, columnMetres, m.cols(), false));
+    const int r0 = std::max(0, cellOf(top - reach, rowMetres, m.rows(), true));
+    const int r1 = std::min(m.rows() - 1, cellOf(bottom + reach, rowMetres, m.rows(), false));
+    if (r1 >= r0 && c1 >= c0) {
         undo.cells = CellRange{c0, c1, r0, r1};
         undo.editLayer = edits::editLayerOf(m, undo.cells);
     }
@@ -183,8 +209,7 @@ EditUndo DredgeChannel::keep(const EditableGrid& grid) const {
 void DredgeChannel::applyTo(EditableGrid& grid) const {
     EditCellMatrix& m = grid.matrix;
     const Centreline line = metresOf(*this);
-    const double reach = reachOf(design, shallowestDepth(m));
-    forEachChannelCell(line, reach, columnMetres, rowMetres, m.rows(), m.cols(), [&](int r, int c, double distance, double) {
+    forEachChannelCell(line, reachMetres, columnMetres, rowMetres, m.rows(), m.cols(), [&](int r, int c, double distance, double) {
         EditCell& cell = m(r, c);
         const float now = cell.val();
         const double target = designDepthAt(design, distance);
@@ -201,6 +226,7 @@ void DredgeChannel::write(StepFieldsOut& out) const {
     out.number("depth", design.depth);
     out.number("slope", design.slope);
     out.number("overdepth", design.overdepth);
+    out.number("reach", reachMetres);
 }
 
 DredgeChannel DredgeChannel::read(std::string_view, const StepFieldsIn& in) {
@@ -209,6 +235,7 @@ DredgeChannel DredgeChannel::read(std::string_view, const StepFieldsIn& in) {
     c.columnMetres = in.number("column_metres");
     c.rowMetres = in.number("row_metres");
     c.design = {in.number("bottom_width"), in.number("depth"), in.number("slope"), in.number("overdepth")};
+    c.reachMetres = in.number("reach");
     try {
         c.check(EditableGrid{});
     } catch (const Refusal& e) {
@@ -217,8 +244,9 @@ DredgeChannel DredgeChannel::read(std::string_view, const StepFieldsIn& in) {
     return c;
 }
 
-DredgeChannel channelOnGrid(const std::vector<Point2>& centreline, const RasterHeader& header, int rows,
-                            const ChannelDesign& design) {
+DredgeChannel channelOnGrid(const std::vector<Point2>& centreline, const RasterHeader& header,
+                            const EditCellMatrix& grid, const ChannelDesign& design) {
+    const int rows = grid.rows();
     if (!hasMapPlace(header))
         throw Refusal("The grid has no place in map coordinates (no georeferenced header): a channel needs one");
     DredgeChannel channel;
@@ -228,6 +256,7 @@ DredgeChannel channelOnGrid(const std::vector<Point2>& centreline, const RasterH
     channel.rowMetres = header.dy;
     channel.design = design;
     channel.check(EditableGrid{});
+    channel.reachMetres = reachOf(design, shallowestDepth(grid));
     return channel;
 }
 
@@ -237,7 +266,7 @@ ChannelVolumes channelVolumes(const DredgeChannel& channel, const EditableGrid& 
     const ChannelDesign& d = channel.design;
     const Centreline line = metresOf(channel);
     const double length = line.length();
-    const double reach = reachOf(d, shallowestDepth(m));
+    const double reach = channel.reachMetres;
     const double cellArea = channel.columnMetres * channel.rowMetres;
     const bool bySection = sectionSpacing > 0 && std::isfinite(sectionSpacing);
     const std::size_t sectionCount =

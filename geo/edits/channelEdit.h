@@ -9,7 +9,9 @@
 // Distances are in metres: the centreline is kept in cell units (so that it replays on the
 // same cells) with the metres of a column and a row. A cell's distance is that of its
 // centre to the nearest point of the centreline; around an inner vertex the slopes join
-// round on the outer side of the bend.
+// round on the outer side of the bend. The side slopes are planes running outward from
+// the bottom: a bank beyond a trough that stands above the plane's continuation is cut
+// too, as far as the reach.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +38,10 @@ struct DredgeChannel {
     double columnMetres = 1;  // the width of a column and the height of a row, metres
     double rowMetres = 1;
     ChannelDesign design;
+    // How far from the centreline the slopes (and the overdepth below them) can meet the
+    // bed, metres: fixed when the channel is laid on a grid (from its shallowest cell), so
+    // that the edit and its replay visit the same cells without a pass over the grid.
+    double reachMetres = 0;
     friend bool operator==(const DredgeChannel&, const DredgeChannel&) = default;
 
     static constexpr EditReach reach = EditReach::cells;
@@ -57,11 +63,11 @@ struct DredgeChannel {
     }
 };
 
-// The channel of a centreline in the grid's map coordinates. Refusal where the grid has
-// no place in map coordinates, or its cells are degrees (a geographic system): the
-// design is in metres.
-DredgeChannel channelOnGrid(const std::vector<Point2>& centreline, const RasterHeader& header, int rows,
-                            const ChannelDesign& design);
+// The channel of a centreline in the grid's map coordinates, laid on the grid as it is.
+// Refusal where the grid has no place in map coordinates or the design makes no channel.
+// The design is in metres: callers refuse grids in degrees.
+DredgeChannel channelOnGrid(const std::vector<Point2>& centreline, const RasterHeader& header,
+                            const EditCellMatrix& grid, const ChannelDesign& design);
 
 // The centreline's length in metres.
 double channelLength(const DredgeChannel& channel);

@@ -64,7 +64,7 @@ TEST(Channel, VolumesMatchTheHandWorkedAnswers) {
         SCOPED_TRACE(c.name);
         const int columns = static_cast<int>(1200 / c.cell), rows = static_cast<int>(c.northMetres / c.cell);
         const Bed bed = makeBed(rows, columns, c.cell, c.depth);
-        const geo::DredgeChannel channel = geo::channelOnGrid(c.centreline, bed.header, rows, kDesign);
+        const geo::DredgeChannel channel = geo::channelOnGrid(c.centreline, bed.header, bed.grid.matrix, kDesign);
         EXPECT_NEAR(geo::channelLength(channel), 1000, 1e-9);
         const geo::ChannelVolumes v = geo::channelVolumes(channel, bed.grid, 100);
         EXPECT_NEAR(v.aboveDesign, c.aboveDesign, c.aboveDesign * 0.001);
@@ -82,7 +82,7 @@ TEST(Channel, VolumesMatchTheHandWorkedAnswers) {
 
 TEST(Channel, FlatBedSectionsAndCellsAsDrawn) {
     const Bed bed = makeBed(120, 1200, 1, [](double, double) { return 2.0; });
-    const geo::DredgeChannel channel = geo::channelOnGrid({{100, 60}, {1100, 60}}, bed.header, 120, kDesign);
+    const geo::DredgeChannel channel = geo::channelOnGrid({{100, 60}, {1100, 60}}, bed.header, bed.grid.matrix, kDesign);
     const geo::ChannelVolumes v = geo::channelVolumes(channel, bed.grid, 250);
     ASSERT_EQ(v.sections.size(), 4u);
     for (const auto& s : v.sections) {
@@ -103,7 +103,7 @@ TEST(Channel, LowersOntoTheDesignNeverRaisesAndUndoesExactly) {
     });
     bed.grid.matrix(30, 160).base = std::numeric_limits<float>::quiet_NaN();
     const geo::EditableGrid before = bed.grid;
-    const geo::GridEdit edit = geo::channelOnGrid({{20, 30}, {280, 30}}, bed.header, 60, kDesign);
+    const geo::GridEdit edit = geo::channelOnGrid({{20, 30}, {280, 30}}, bed.header, bed.grid.matrix, kDesign);
     const geo::ChannelVolumes v = geo::channelVolumes(std::get<geo::DredgeChannel>(edit), bed.grid, 0);
     EXPECT_EQ(v.cellsUntouched, 4);
     EXPECT_EQ(v.cellsWithoutData, 1);
@@ -145,14 +145,14 @@ TEST(Channel, ImpossibleDesignsAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            geo::channelOnGrid(c.line, bed.header, 10, c.design);
+            geo::channelOnGrid(c.line, bed.header, bed.grid.matrix, c.design);
             ADD_FAILURE() << "not refused";
         } catch (const geo::Refusal& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
     geo::RasterHeader bare;
-    EXPECT_THROW(geo::channelOnGrid({{1, 1}, {5, 1}}, bare, 10, kDesign), geo::Refusal);
+    EXPECT_THROW(geo::channelOnGrid({{1, 1}, {5, 1}}, bare, bed.grid.matrix, kDesign), geo::Refusal);
 }
 
 }  // namespace
