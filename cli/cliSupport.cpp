@@ -183,9 +183,8 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
             throw CommandError("File is probably not ascii (use --force to load it anyway)");
     }
     geo::RasterLoadOptions load;
-    load.location.setZoneFromText(options.zone);
-    load.location.positionsInDegrees = options.degrees;
-    load.limits = geo::importLimitsFromText(options.maxDepth, options.maxHeight, options.common.numbers);
+    load.location = options.location;
+    load.limits = options.limits;
     load.numbers = options.common.numbers;
     TerminalProgress counting("Counting lines", options.common.quiet);
     TerminalProgress filling(gdal ? "Reading" : "Loading", options.common.quiet);

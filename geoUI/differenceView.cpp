@@ -171,7 +171,7 @@ void DifferenceView::compareWithFile() {
         if (!geo::acceptsEdits(data_.grid)) return;
         FileDialogOptions dialog;
         dialog.caption = QStringLiteral("Compare with file");
-        dialog.filter = QStringLiteral("All files|*.*|CSV files|*.csv");
+        dialog.filter = gridOpenFilter();
         const QString file = prompt_.openFileName(&window_, dialog);
         if (file.isEmpty()) return;
         const std::string path = QFile::encodeName(file).toStdString();

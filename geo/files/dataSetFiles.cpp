@@ -19,6 +19,7 @@
 #include "buildFormats.h"
 #include "errors.h"
 #include "fileChecks.h"
+#include "fileFormats.h"
 #include "filePaths.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
@@ -34,20 +35,6 @@
 namespace geo {
 
 namespace {
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// The format a name's ending chooses, as the GDAL component chooses it.
-std::string formatOfEnding(const std::string& path) {
-    const std::string ending = lowerAscii(fromPath(toPath(path).extension()));
-    if (ending == ".tif" || ending == ".tiff") return "GTiff";
-    if (ending == ".nc") return "netCDF";
-    return "";
-}
 
 // The cells of a range of the grid, edits included; rows and columns beyond it left out.
 [[maybe_unused]] FloatMatrix valuesOfRange(const EditCellMatrix& grid, const CellRange& range) {
@@ -357,7 +344,7 @@ SourceReaders sourceReaders() {
 // --- Writing ------------------------------------------------------------------------------
 
 std::string rasterFormatOfSave(const std::string& path, const GridSaveOptions& options) {
-    return options.format.empty() ? formatOfEnding(path) : options.format;
+    return options.format.empty() ? rasterFormatOfEnding(path) : options.format;
 }
 
 namespace {
@@ -472,8 +459,9 @@ ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path,
     const std::string format = contourFormatFor(formatName, path);
     if (format.empty())
         throw Error(formatName.empty()
-                        ? "Cannot tell the format of " + path + " from its ending: give --format (gpkg, shp, geojson or dxf)"
-                        : "Unknown isobath format \"" + formatName + "\": use gpkg, shp, geojson or dxf");
+                        ? "Cannot tell the format of " + path + " from its ending: give --format (" +
+                              formatWordList(FormatRole::isobaths) + ")"
+                        : "Unknown isobath format \"" + formatName + "\": use " + formatWordList(FormatRole::isobaths));
     // The shapefile driver makes a folder of a name without the ending.
     if (format == "ESRI Shapefile" && contourFormatFor("", path) != format)
         throw Error("A shapefile's name ends in .shp: " + path);
