@@ -178,7 +178,7 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
         if (!geo::isPlainText(*stream) && !options.force)
             throw CommandError("File is probably not ascii (use --force to load it anyway)");
     } else if (!gdal) {
-        if (const auto missing = geo::missingFormatSupport(path)) throw CommandError(*missing);
+        geo::refuseMissingFormat(path);
         if (!geo::isPlainTextFile(path) && !options.force)
             throw CommandError("File is probably not ascii (use --force to load it anyway)");
     }

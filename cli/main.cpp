@@ -505,12 +505,15 @@ int main(int argc, char** argv) {
                                           std::pair{diffCmd, &diff.raster}})
             if (cmd->parsed()) readLoadOptions(*raster, numbers);
         if (renderCmd->parsed()) {
-            std::string problem;
-            const std::optional<geo::ColourRange> range = geo::parseColourRange(colourRange, &problem);
+            std::optional<geo::ColourRange> range;
+            try {
+                range = geo::parseColourRange(colourRange);
+            } catch (const geo::Refusal& e) {
+                throw UsageError(e.what());
+            }
             // The cells in view are the window's; a file has no view.
-            if (!range || range->kind == geo::ColourRangeKind::view)
-                throw UsageError(range ? "Colour range \"view\" follows the window's view; use data, P1,P2% or MIN,MAX"
-                                       : problem);
+            if (range->kind == geo::ColourRangeKind::view)
+                throw UsageError("Colour range \"view\" follows the window's view; use data, P1,P2% or MIN,MAX");
             const std::optional<geo::Palette> chosen = geo::parsePalette(palette);
             if (!chosen)
                 throw UsageError("Palette \"" + palette + "\" is not specified, ocean, topo-bathy or grey");

@@ -199,7 +199,7 @@ std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile
                                                                                 const geo::RasterChoice& choice) {
     const std::string path = localPath(fileName);
     if (!geo::readsThroughGdal(path)) {
-        if (const auto missing = geo::missingFormatSupport(path)) throw geo::Refusal(*missing);
+        geo::refuseMissingFormat(path);
         if (!geo::isPlainTextFile(path) &&
             prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?")))
             return {};
@@ -580,22 +580,26 @@ void MainWindowCommands::showChanges(const std::vector<HistoryChange>& changes) 
 }
 
 void MainWindowCommands::afterGridChanged(const HistoryChange& change) {
-    // The export range and the edit region follow their cells, done or undone: a mirror
-    // is its own inverse, and three clockwise turns undo one.
+    // The export range and the edit region follow their cells, done or undone; three
+    // clockwise turns make one the other way.
     const int rows = change.rowsBefore, columns = change.columnsBefore;
-    if (const auto* mirror = std::get_if<geo::Mirror>(&change.edit)) {
-        if (mirror->axis == geo::MirrorAxis::eastWest)
+    switch (geo::cellMoveOf(change.edit, change.undone)) {
+        case geo::CellMove::none:
+            break;
+        case geo::CellMove::mirrorEastWest:
             selection_.mirrorEastWest(columns);
-        else
+            break;
+        case geo::CellMove::mirrorNorthSouth:
             selection_.mirrorNorthSouth(rows);
-    } else if (std::holds_alternative<geo::RotateClockwise>(change.edit)) {
-        if (!change.undone) {
+            break;
+        case geo::CellMove::turnClockwise:
             selection_.rotateClockwise(rows);
-        } else {
+            break;
+        case geo::CellMove::turnAnticlockwise:
             selection_.rotateClockwise(rows);
             selection_.rotateClockwise(columns);
             selection_.rotateClockwise(rows);
-        }
+            break;
     }
     showMovedSelection();
 }

@@ -153,14 +153,13 @@ bool readsThroughGdal(const std::string& path) {
 #endif
 }
 
-std::optional<std::string> missingFormatSupport(const std::string& path) {
+void refuseMissingFormat(const std::string& path) {
 #if DF_HAVE_GDAL
     (void)path;
-    return std::nullopt;
 #else
     std::ifstream in(path, std::ios::binary);
     char head[4] = {};
-    if (!in.read(head, 4)) return std::nullopt;
+    if (!in.read(head, 4)) return;
     const std::string_view magic(head, 4);
     const char* kind = nullptr;
     if (magic == std::string_view("II*\0", 4) || magic == std::string_view("MM\0*", 4) ||
@@ -170,8 +169,7 @@ std::optional<std::string> missingFormatSupport(const std::string& path) {
         kind = "a NetCDF file";
     else if (magic == std::string_view("\x89HDF", 4))
         kind = "an HDF5 or NetCDF-4 file";
-    if (!kind) return std::nullopt;
-    return msgNeedsGdal("Reading " + path + ", " + kind + ",");
+    if (kind) throw Refusal(msgNeedsGdal("Reading " + path + ", " + kind + ","));
 #endif
 }
 
