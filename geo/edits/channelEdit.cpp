@@ -77,8 +77,10 @@ void forEachChannelCell(const Centreline& line, double reach, double columnMetre
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    const int firstRow = std::max(0, static_cast<int>(std::floor((top - reach) / rowMetres - 0.5)));
-    const int lastRow = std::min(rows - 1, static_cast<int>(std::ceil((bottom + reach) / rowMetres - 0.5)));
+    // Clamped as doubles first: a reach beyond the grid must not overflow an int.
+    auto index = [](double at, int count) { return static_cast<int>(std::clamp(at, -1.0, static_cast<double>(count))); };
+    const int firstRow = std::max(0, index(std::floor((top - reach) / rowMetres - 0.5), rows));
+    const int lastRow = std::min(rows - 1, index(std::ceil((bottom + reach) / rowMetres - 0.5), rows));
     struct Best {
         double distance = kInfinity;
         double chainage = 0;
@@ -106,8 +108,8 @@ void forEachChannelCell(const Centreline& line, double reach, double columnMetre
             const double segmentLength = std::sqrt(length2);
             const double x0 = std::min(a.x + ex * t0, a.x + ex * t1) - reach;
             const double x1 = std::max(a.x + ex * t0, a.x + ex * t1) + reach;
-            const int c0 = std::max(0, static_cast<int>(std::floor(x0 / columnMetres - 0.5)));
-            const int c1 = std::min(columns - 1, static_cast<int>(std::ceil(x1 / columnMetres - 0.5)));
+            const int c0 = std::max(0, index(std::floor(x0 / columnMetres - 0.5), columns));
+            const int c1 = std::min(columns - 1, index(std::ceil(x1 / columnMetres - 0.5), columns));
             if (segments == 1) {
                 // One segment: each cell's nearest point is on it, visited straight away.
                 for (int c = c0; c <= c1; ++c) {
@@ -269,8 +271,9 @@ ChannelVolumes channelVolumes(const DredgeChannel& channel, const EditableGrid& 
     const double reach = channel.reachMetres;
     const double cellArea = channel.columnMetres * channel.rowMetres;
     const bool bySection = sectionSpacing > 0 && std::isfinite(sectionSpacing);
-    const std::size_t sectionCount =
-        bySection ? static_cast<std::size_t>(std::max(1.0, std::ceil(length / sectionSpacing - 1e-9))) : 0;
+    const double sectionsWanted = bySection ? std::max(1.0, std::ceil(length / sectionSpacing - 1e-9)) : 0;
+    if (sectionsWanted > 1e6) throw Refusal("More than a million sections: take a larger distance between them");
+    const std::size_t sectionCount = static_cast<std::size_t>(sectionsWanted);
 
     ChannelVolumes v;
     v.sections.resize(sectionCount);
@@ -311,6 +314,8 @@ ChannelVolumes channelVolumes(const DredgeChannel& channel, const EditableGrid& 
     const int rows = m.rows(), columns = m.cols();
     auto current = [&](int r, int c) { return m(r, c).val(); };
     const double h = std::min(channel.columnMetres, channel.rowMetres) / 4;
+    // Across the channel no further than the grid reaches.
+    const double across = std::min(reach, std::hypot(rows * channel.rowMetres, columns * channel.columnMetres));
     auto areasAt = [&](double chainage) {
         std::size_t s = 0;
         while (s + 2 < line.at.size() && line.chainage[s + 1] <= chainage) ++s;
@@ -319,11 +324,11 @@ ChannelVolumes channelVolumes(const DredgeChannel& channel, const EditableGrid& 
         const double t = segment > 0 ? std::clamp((chainage - line.chainage[s]) / segment, 0.0, 1.0) : 0.0;
         const Point2 centre{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
         const Point2 normal{-(b.y - a.y) / segment, (b.x - a.x) / segment};
-        const int samples = static_cast<int>(std::ceil(2 * reach / h)) + 1;
-        const double spacing = samples > 1 ? 2 * reach / (samples - 1) : 0;
+        const int samples = static_cast<int>(std::ceil(2 * across / h)) + 1;
+        const double spacing = samples > 1 ? 2 * across / (samples - 1) : 0;
         double above = 0, over = 0, lastAbove = 0, lastOver = 0;
         for (int i = 0; i < samples; ++i) {
-            const double u = -reach + i * spacing;
+            const double u = -across + i * spacing;
             const Point2 p{centre.x + normal.x * u, centre.y + normal.y * u};
             const double bed = bilinearAtCell(rows, columns, p.x / channel.columnMetres - 0.5,
                                               p.y / channel.rowMetres - 0.5, current);
