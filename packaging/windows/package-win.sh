@@ -34,6 +34,9 @@ licence gcc-mingw-w64-base "GCC runtime libraries (libstdc++, libgcc)"
 # source file states them, and the LGPL it may also be taken under.
 {
   echo "shapelib 1.5.0 (https://github.com/OSGeo/shapelib), built into depthforge-cli.exe."
+  echo
+  grep -h 'Copyright (c)' "$ROOT"/third_party/shapelib/{shpopen,dbfopen,safileio}.c | sed 's/^ \* \{0,1\}//' | sort -u
+  echo
   echo "Each of its sources carries these terms:"
   echo
   sed -n '/This software is available under/,/DEALINGS IN THE SOFTWARE/p' "$ROOT/third_party/shapelib/shpopen.c" | sed 's/^ \* \{0,1\}//'
