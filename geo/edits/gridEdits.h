@@ -14,12 +14,13 @@
 #include <variant>
 
 #include "editKind.h"
+#include "holeFilling.h"
 #include "polygonEdits.h"
 #include "wholeGridEdits.h"
 
 namespace geo {
 
-using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise>;
+using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);

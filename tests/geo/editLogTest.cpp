@@ -78,6 +78,8 @@ const std::vector<GridEdit> kEverySteps = {
     ReverseHeights{},
     ResetEdits{},
     ChangeHeight{0.1, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    FillHoles{0, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    FillHoles{12, {{1, 1}, {4, 1}, {4, 4}}},
 };
 
 ::testing::AssertionResult sameCells(const EditCellMatrix& a, const EditCellMatrix& b) {

@@ -1,0 +1,135 @@
+// The repair tools on small grids with known answers: what each fills, smooths or finds,
+// what it leaves alone, and that undo gives back every cell bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "gridEdits.h"
+
+using namespace geo;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A grid of rows x columns with depth(column, row) in every cell.
+EditableGrid surface(int rows, int columns, const std::function<double(double, double)>& depth) {
+    EditableGrid g;
+    g.matrix = EditCellMatrix(rows, columns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) g.matrix(r, c).base = static_cast<float>(depth(c, r));
+    return g;
+}
+
+// Cells within radius of (column, row) lose their data.
+void punch(EditableGrid& g, double column, double row, double radius) {
+    for (int r = 0; r < g.matrix.rows(); ++r)
+        for (int c = 0; c < g.matrix.cols(); ++c)
+            if (std::hypot(c - column, r - row) <= radius) g.matrix(r, c).base = kNaN;
+}
+
+::testing::AssertionResult sameBits(const EditCellMatrix& a, const EditCellMatrix& b) {
+    if (a.rows() != b.rows() || a.cols() != b.cols()) return ::testing::AssertionFailure() << "sizes differ";
+    if (a.size() > 0 && std::memcmp(a.data(), b.data(), a.size() * sizeof(EditCell)) != 0)
+        return ::testing::AssertionFailure() << "cells differ";
+    return ::testing::AssertionSuccess();
+}
+
+CellPolygon whole(const EditableGrid& g) { return wholeGridRegion(g.matrix); }
+
+// The largest difference between the grid's values and depth over the cells of mask.
+double largestError(const EditableGrid& g, const EditableGrid& mask, const std::function<double(double, double)>& depth) {
+    double largest = 0;
+    for (int r = 0; r < g.matrix.rows(); ++r)
+        for (int c = 0; c < g.matrix.cols(); ++c)
+            if (std::isnan(mask.matrix(r, c).val())) largest = std::max(largest, std::fabs(g.matrix(r, c).val() - depth(c, r)));
+    return largest;
+}
+
+}  // namespace
+
+// --- Filling holes -------------------------------------------------------------------------
+
+// Surfaces the fill must follow: a plane exactly; a bowl and a long swell closely, since
+// the surface follows the trend across the hole rather than flattening it (the bowl sags
+// 0.72 m over the hole; the little tension that keeps rough relief from overshooting
+// gives up part of that).
+TEST(FillHoles, FollowsTheTerrainAcrossTheHole) {
+    struct Case {
+        const char* name;
+        std::function<double(double, double)> depth;
+        double radius;
+        double tolerance;  // metres
+    };
+    const Case cases[] = {
+        {"plane", [](double x, double y) { return 20 + 0.5 * x - 0.25 * y; }, 6, 1e-3},
+        {"bowl", [](double x, double y) { return 40 - 0.02 * ((x - 20) * (x - 20) + (y - 14) * (y - 14)); }, 6, 0.25},
+        {"swell", [](double x, double y) { return 30 + 3 * std::sin(x / 6) + y / 10; }, 5, 0.1},
+    };
+    for (const Case& c : cases) {
+        EditableGrid g = surface(29, 41, c.depth);
+        punch(g, 20, 14, c.radius);
+        const EditableGrid holed = g;
+        EXPECT_GT(fillHoles(g, whole(g), 0), 50) << c.name;
+        EXPECT_LT(largestError(g, holed, c.depth), c.tolerance) << c.name;
+    }
+}
+
+// What is not a hole stays without data: a gap open to the border, a gap reaching beyond
+// the region, and with fill:N a hole larger than N cells.
+TEST(FillHoles, FillsOnlyEnclosedHolesWithinTheRegionAndSize) {
+    auto plane = [](double x, double y) { return 10 + x + 2 * y; };
+    EditableGrid g = surface(12, 20, plane);
+    for (int c = 0; c < 3; ++c) g.matrix(5, c).base = kNaN;  // open to the western border
+    g.matrix(3, 10).base = kNaN;                               // a one-cell hole
+    punch(g, 14, 8, 1.5);                                      // a hole of 9 cells
+    g.matrix(2, 16).diff = kNaN;                               // a value removed by an edit
+    const EditableGrid before = g;
+
+    struct Case {
+        const char* name;
+        FillHoles fill;
+        std::vector<std::pair<int, int>> filled;  // (row, column)
+        std::vector<std::pair<int, int>> open;
+    };
+    const CellPolygon east = {{12, 0}, {20, 0}, {20, 12}, {12, 12}};
+    const Case cases[] = {
+        {"every hole", FillHoles{0, whole(g)}, {{3, 10}, {8, 14}, {7, 13}, {2, 16}}, {{5, 0}, {5, 2}}},
+        {"holes of at most 1 cell", FillHoles{1, whole(g)}, {{3, 10}, {2, 16}}, {{8, 14}, {5, 1}}},
+        {"the eastern part", FillHoles{0, east}, {{8, 14}, {2, 16}}, {{3, 10}}},
+        {"a region cutting the hole", FillHoles{0, {{14, 0}, {20, 0}, {20, 12}, {14, 12}}}, {{2, 16}}, {{8, 14}, {8, 15}}},
+    };
+    for (const Case& c : cases) {
+        EditableGrid h = before;
+        const EditUndo undo = applyKeepingUndo(c.fill, h);
+        for (auto [r, col] : c.filled) EXPECT_NEAR(h.matrix(r, col).val(), plane(col, r), 1e-3) << c.name << " " << r << "," << col;
+        for (auto [r, col] : c.open) EXPECT_TRUE(std::isnan(h.matrix(r, col).val())) << c.name << " " << r << "," << col;
+        for (int r = 0; r < 12; ++r)
+            for (int col = 0; col < 20; ++col)
+                if (!std::isnan(before.matrix(r, col).val())) {
+                    EXPECT_EQ(h.matrix(r, col), before.matrix(r, col)) << c.name;
+                }
+        revert(c.fill, undo, h);
+        EXPECT_TRUE(sameBits(h.matrix, before.matrix)) << c.name << ": undo";
+    }
+    // A filled cell without a loaded value takes the value as its loaded one, so that
+    // reversing heights and depths turns it with its neighbours.
+    EditableGrid h = before;
+    apply(FillHoles{0, whole(h)}, h);
+    apply(ReverseHeights{}, h);
+    EXPECT_NEAR(h.matrix(3, 10).val(), -plane(10, 3), 1e-3);
+}
+
+TEST(FillHoles, OperationLogAndWords) {
+    EXPECT_EQ(std::get<FillHoles>(parseOperation("fill", {})), (FillHoles{0, {}}));
+    EXPECT_EQ(std::get<FillHoles>(parseOperation("fill:25", {})), (FillHoles{25, {}}));
+    for (const char* bad : {"fill:0", "fill:-3", "fill:2.5", "fill:", "fill:x"})
+        EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
+    EXPECT_EQ(describe(FillHoles{}, {}), "Fill holes");
+    EXPECT_EQ(describe(FillHoles{25, {}}, {}), "Fill holes up to 25 cells");
+}
