@@ -178,6 +178,8 @@ void MainWindowCommands::updateCommandStates() {
          {static_cast<QWidget*>(widgets_.raiseButton), static_cast<QWidget*>(widgets_.lowerButton),
           static_cast<QWidget*>(widgets_.setDepthButton), static_cast<QWidget*>(widgets_.resetEditsButton)})
         w->setEnabled(idle && region);
+    widgets_.fillHolesAction->setEnabled(idle && region);
+    widgets_.fillSmallHolesAction->setEnabled(idle && region);
     widgets_.depthEdit->setEnabled(region);
 }
 
@@ -714,6 +716,31 @@ void MainWindowCommands::selectAll() {
 void MainWindowCommands::resetEdits() {
     run("btResetTerrainClick", Needs::gridAndNoFileBeingWritten, [this] {
         history_.apply(geo::ResetEdits{});
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Repair tools
+
+void MainWindowCommands::fillHoles() {
+    run("miFillHolesClick", Needs::gridAndNoFileBeingWritten, [this] {
+        history_.apply(geo::FillHoles{0, selection_.editRegion()});
+    });
+}
+
+void MainWindowCommands::fillSmallHoles() {
+    const QString text =
+        prompt_.askText(&window_, QStringLiteral("Fill holes of at most how many cells?"), QStringLiteral("100"));
+    if (text.trimmed().isEmpty()) return;
+    run("miFillSmallHolesClick", Needs::gridAndNoFileBeingWritten, [&] {
+        geo::FillHoles fill;
+        try {
+            fill = geo::FillHoles::fromOperation("fill", text.trimmed().toStdString(), {}).value();
+        } catch (const std::invalid_argument&) {
+            throw geo::Refusal("Enter a whole number of cells of at least 1");
+        }
+        fill.region = selection_.editRegion();
+        history_.apply(fill);
     });
 }
 

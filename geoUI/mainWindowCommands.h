@@ -135,6 +135,9 @@ public:
     void setDepth();
     void selectAll();
     void resetEdits();
+    // The repair tools, inside the edit region.
+    void fillHoles();
+    void fillSmallHoles();
     void showTranslateMenu();
     void reverseHeights();
     void mirrorEastWest();

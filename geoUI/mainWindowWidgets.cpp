@@ -411,6 +411,14 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
         namedAction(ui.toolsMenu, "meDecimateFile", QStringLiteral("Save &reduced version of current file"));
     ui.reverseHeightsAction =
         namedAction(ui.toolsMenu, "miReverseHeightsDepths", QStringLiteral("Reverse heights/depths"));
+    ui.toolsMenu->addSeparator();
+    ui.fillHolesAction = namedAction(ui.toolsMenu, "miFillHoles", QStringLiteral("&Fill holes in the edit region"));
+    ui.fillHolesAction->setStatusTip(
+        QStringLiteral("Fill the patches without data that data encloses; gaps open to the border stay open"));
+    ui.fillSmallHolesAction =
+        namedAction(ui.toolsMenu, "miFillSmallHoles", QStringLiteral("Fill holes &up to a size..."));
+    ui.fillSmallHolesAction->setStatusTip(QStringLiteral("Fill only the holes of at most the cells you type"));
+    ui.toolsMenu->addSeparator();
     ui.optionsAction = namedAction(ui.toolsMenu, "miOptions", QStringLiteral("Options"));
 
     ui.helpMenu = ui.menuBar->addMenu(QStringLiteral("&Help"));

@@ -103,6 +103,8 @@ struct MainWindowWidgets {
     QAction* saveXyzAction = nullptr;         // meCreateXYZFile
     QAction* saveReducedAction = nullptr;     // meDecimateFile
     QAction* reverseHeightsAction = nullptr;  // miReverseHeightsDepths
+    QAction* fillHolesAction = nullptr;       // miFillHoles
+    QAction* fillSmallHolesAction = nullptr;  // miFillSmallHoles
     QAction* optionsAction = nullptr;         // miOptions
     QAction* aboutAction = nullptr;           // HelpAbout1
     QAction* helpAction = nullptr;            // miHelp

@@ -331,7 +331,8 @@ std::int64_t fillHoles(EditableGrid& grid, const CellPolygon& region, std::int64
 }
 
 std::string FillHoles::describe(NumberFormat) const {
-    return maxCells > 0 ? "Fill holes up to " + std::to_string(maxCells) + " cells" : "Fill holes";
+    if (maxCells <= 0) return "Fill holes";
+    return "Fill holes up to " + std::to_string(maxCells) + (maxCells == 1 ? " cell" : " cells");
 }
 
 void FillHoles::write(StepFieldsOut& out) const {
