@@ -6,7 +6,7 @@
 //   bench_repair quality ORIGINAL HOLED PEER_FILLED
 //       fills HOLED in memory with our fill and prints, for ours and the peer's, the RMSE
 //       and the largest error on the punched cells, the punched cells left unfilled and
-//       the cells without data in ORIGINAL that were filled (extrapolated)
+//       the cells without data in ORIGINAL beyond its outer edge that were filled
 //   bench_repair sea IN OUT
 //       writes IN with the cells at or above sea level as no data
 //   bench_repair speed HOLED OUT
@@ -125,13 +125,36 @@ struct Score {
     std::size_t unfilled = 0, extrapolated = 0;
 };
 
+// The cells without data that reach the border through cells without data: beyond the
+// data's outer edge (enclosed ones, islands in a sea-floor grid, are holes).
+std::vector<char> beyondEdge(const Raster& r) {
+    std::vector<char> outside(r.z.size(), 0);
+    std::vector<std::size_t> stack;
+    auto push = [&](std::size_t i) {
+        if (!outside[i] && std::isnan(r.z[i])) outside[i] = 1, stack.push_back(i);
+    };
+    for (int c = 0; c < r.cols; ++c) push(static_cast<std::size_t>(c)), push(static_cast<std::size_t>(r.rows - 1) * r.cols + c);
+    for (int row = 0; row < r.rows; ++row) push(static_cast<std::size_t>(row) * r.cols), push(static_cast<std::size_t>(row) * r.cols + r.cols - 1);
+    while (!stack.empty()) {
+        const std::size_t i = stack.back();
+        stack.pop_back();
+        const std::size_t row = i / r.cols, c = i % r.cols;
+        if (row > 0) push(i - r.cols);
+        if (row + 1 < static_cast<std::size_t>(r.rows)) push(i + r.cols);
+        if (c > 0) push(i - 1);
+        if (c + 1 < static_cast<std::size_t>(r.cols)) push(i + 1);
+    }
+    return outside;
+}
+
 Score score(const Raster& original, const Raster& holed, const std::vector<float>& filled) {
     Score s;
     double sum = 0;
     std::size_t n = 0;
+    const std::vector<char> outside = beyondEdge(original);
     for (std::size_t i = 0; i < original.z.size(); ++i) {
         if (std::isnan(original.z[i])) {
-            s.extrapolated += !std::isnan(filled[i]);
+            s.extrapolated += outside[i] && !std::isnan(filled[i]);
             continue;
         }
         if (!std::isnan(holed.z[i])) continue;

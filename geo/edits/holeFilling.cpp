@@ -107,14 +107,15 @@ struct Level {
 // tension keeps the surface from overshooting on rough relief; the repair bench measured
 // this value against pure curvature and pure membrane on real grids.
 constexpr float kTension = 0.1f;
-// Over-relaxation and sweeps per level: a level of a large hole takes 10 sweeps at the
-// finest and twice as many at each coarser level (at most 200); small levels sweep until
-// no cell moves by more than a millionth of the depths. Measured on real grids: more
+// Over-relaxation and sweeps per level: the finest level takes 10 sweeps and each coarser
+// level twice as many (at most 200); the coarsest, a few cells, sweeps until no cell moves
+// by more than a millionth of the depths. Measured on real grids: more
 // sweeps change the error by under 1 %.
 constexpr float kOverRelaxation = 1.6f;
 constexpr int kFineSweeps = 10;
 constexpr int kMostSweeps = 200;
-constexpr std::size_t kSmallLevel = 256;  // unknown cells
+constexpr std::size_t kSmallLevel = 16;   // unknown cells of the coarsest level
+constexpr std::size_t kStillLevel = 128;  // levels of at most this many unknown cells sweep to stillness
 constexpr float kStillness = 1e-6f;
 
 // What an unknown cell's stencil may use: kFullStencil, or the neighbours it has.
@@ -145,8 +146,9 @@ void listUnknowns(Level& level) {
         }
 }
 
-// The next coarser level: a cell of it is known (the mean of its known cells) when any of
-// its four cells is known, unknown when one is unknown and none known, missing otherwise.
+// The next coarser level: a cell of it is unknown when any of its four cells is, known
+// (the mean of its known cells) when none is unknown and one is known, missing otherwise.
+// Known cells are thus means of data alone, so that a plane stays a plane on every level.
 Level coarsen(const Level& fine) {
     Level coarse;
     coarse.rows = (fine.rows + 1) / 2;
@@ -170,11 +172,11 @@ Level coarsen(const Level& fine) {
                     }
                 }
             const std::size_t I = coarse.at(R, C);
-            if (known > 0) {
+            if (unknown) {
+                coarse.state[I] = kUnknown;
+            } else if (known > 0) {
                 coarse.state[I] = kKnown;
                 coarse.z[I] = static_cast<float>(sum / known);
-            } else if (unknown) {
-                coarse.state[I] = kUnknown;
             }
         }
     listUnknowns(coarse);
@@ -280,9 +282,10 @@ void fillHole(EditCellMatrix& m, const Holes& holes, std::size_t hole) {
 
     std::vector<Level> levels;
     levels.push_back(std::move(top));
-    while (!levels.back().unknowns.empty() && (levels.back().rows > 1 || levels.back().cols > 1))
+    // Coarser levels until the hole is a few cells, solved to stillness from the mean of
+    // the data around it.
+    while (levels.back().unknowns.size() > kSmallLevel && levels.back().rows > 4 && levels.back().cols > 4)
         levels.push_back(coarsen(levels.back()));
-    // The coarsest level with unknowns starts from the mean of its known cells.
     Level& last = levels.back();
     if (!last.unknowns.empty()) {
         double sum = 0;
@@ -296,9 +299,10 @@ void fillHole(EditCellMatrix& m, const Holes& holes, std::size_t hole) {
     const float tolerance = std::max(kStillness * highest, kStillness);
     for (std::size_t l = levels.size(); l-- > 0;) {
         if (l + 1 < levels.size()) prolong(levels[l + 1], levels[l]);
-        const std::size_t unknowns = levels[l].unknowns.size();
         relax(levels[l], tolerance,
-              unknowns <= kSmallLevel ? 10 * kMostSweeps : std::min(kMostSweeps, kFineSweeps << std::min<std::size_t>(l, 5)));
+              l + 1 == levels.size() || levels[l].unknowns.size() <= kStillLevel
+                  ? 10 * kMostSweeps
+                  : std::min(kMostSweeps, kFineSweeps << std::min<std::size_t>(l, 5)));
     }
 
     const Level& solved = levels.front();

@@ -16,8 +16,9 @@ namespace geo {
 // than maxCells cells stay open (maxCells 0: any size).
 //
 // The surface solves minimum curvature with a little tension ((1-t) ∇⁴z - t ∇²z = 0, the
-// data around the hole held fixed) on a pyramid of coarser grids: each level starts from
-// the coarser level's answer and is relaxed by Gauss-Seidel. Cells too near other
+// data around the hole held fixed) hole by hole on a pyramid of coarser grids: the
+// coarsest level is solved outright, each finer one starts from the coarser answer and is
+// relaxed by over-relaxed Gauss-Seidel. Holes are shared between threads. Cells too near other
 // missing cells for the curvature stencil use the membrane (∇²z = 0). A plane is filled
 // exactly. A cell that had no loaded value takes the filled value as its loaded value (so
 // that reversing heights and depths turns it too); a cell whose edits removed its value
