@@ -178,14 +178,13 @@ void loadRaster(const RasterOptions& options, LoadedRaster& raster, WarningPrint
         if (!geo::isPlainText(*stream) && !options.force)
             throw CommandError("File is probably not ascii (use --force to load it anyway)");
     } else if (!gdal) {
-        if (const auto missing = geo::missingFormatSupport(path)) throw CommandError(*missing);
+        geo::refuseMissingFormat(path);
         if (!geo::isPlainTextFile(path) && !options.force)
             throw CommandError("File is probably not ascii (use --force to load it anyway)");
     }
     geo::RasterLoadOptions load;
-    load.location.setZoneFromText(options.zone);
-    load.location.positionsInDegrees = options.degrees;
-    load.limits = geo::importLimitsFromText(options.maxDepth, options.maxHeight, options.common.numbers);
+    load.location = options.location;
+    load.limits = options.limits;
     load.numbers = options.common.numbers;
     TerminalProgress counting("Counting lines", options.common.quiet);
     TerminalProgress filling(gdal ? "Reading" : "Loading", options.common.quiet);

@@ -38,6 +38,9 @@ struct RasterOptions {
     std::string maxHeight = geo::intToText(geo::kDefaultImportLimit);
     std::string zone;        // as typed in the Options dialog
     bool degrees = false;    // header positions and steps are degrees
+    // The typed limits, zone and degrees as values (main reads them once, checking them).
+    geo::ImportLimits limits;
+    geo::LocationChoice location;
     bool force = false;      // load a file that does not look like plain text
     geo::RasterChoice choice;  // band, grid and sign of a raster GDAL reads
     CommonOptions common;

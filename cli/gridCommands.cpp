@@ -249,23 +249,27 @@ namespace {
 
 // The export's checks of the range in the CLI's words: its options and the grid's limits
 // instead of the window's boxes.
-std::string rangeMessage(const std::string& refusal, const TypedRange& r, const geo::EditCellMatrix& grid,
+std::string rangeMessage(geo::RangeFault fault, const TypedRange& r, const geo::EditCellMatrix& grid,
                          bool fromWindow) {
     using geo::intToText;
     const std::string option = fromWindow ? "--window" : "--range";
     const std::string columns = intToText(r.x0) + ":" + intToText(r.x1), rows = intToText(r.y0) + ":" + intToText(r.y1);
-    if (refusal == geo::kMsgCheckXRange)
-        return option + ": columns " + columns + " lie beyond the grid, whose columns are 0 to " +
-               intToText(grid.cols() - 1);
-    if (refusal == geo::kMsgCheckYRange)
-        return option + ": rows " + rows + " lie beyond the grid, whose rows are 0 to " + intToText(grid.rows() - 1);
-    if (refusal == geo::kMsgCheckXOrder)
-        return fromWindow ? "--window covers column " + intToText(r.x0) + " alone; an export takes two columns or more"
-                          : "--range: the first column must be below the last, not " + columns;
-    if (refusal == geo::kMsgCheckYOrder)
-        return fromWindow ? "--window covers row " + intToText(r.y0) + " alone; an export takes two rows or more"
-                          : "--range: the first row must be below the last, not " + rows;
-    return refusal;
+    switch (fault) {
+        case geo::RangeFault::columnsOutside:
+            return option + ": columns " + columns + " lie beyond the grid, whose columns are 0 to " +
+                   intToText(grid.cols() - 1);
+        case geo::RangeFault::rowsOutside:
+            return option + ": rows " + rows + " lie beyond the grid, whose rows are 0 to " +
+                   intToText(grid.rows() - 1);
+        case geo::RangeFault::columnsOrder:
+            return fromWindow
+                       ? "--window covers column " + intToText(r.x0) + " alone; an export takes two columns or more"
+                       : "--range: the first column must be below the last, not " + columns;
+        case geo::RangeFault::rowsOrder:
+            return fromWindow ? "--window covers row " + intToText(r.y0) + " alone; an export takes two rows or more"
+                              : "--range: the first row must be below the last, not " + rows;
+    }
+    return geo::RangeRefusal(fault).what();
 }
 
 }  // namespace
@@ -307,19 +311,20 @@ void writeExport(const ExportOptions& o, const geo::DataSet& data, WarningPrinte
         }
         typed = {cells->firstColumn, cells->lastColumn, cells->firstRow, cells->lastRow};
     }
-    const std::string texts[] = {geo::intToText(typed.x0), geo::intToText(typed.x1), geo::intToText(typed.y0),
-                                 geo::intToText(typed.y1)};
     geo::CellRange range = whole;
     // The whole grid needs no check of a typed range: a grid of one row or one column is
     // exported as it is (the editor's range boxes take two or more).
     const bool typedRange = o.range || o.window;
     if (!typedRange && grid.matrix.rows() == 0) throw geo::Refusal(geo::kMsgNoDataForExport);
     if (typedRange) {
+        range.firstColumn = typed.x0;
+        range.lastColumn = typed.x1;
+        range.firstRow = typed.y0;
+        range.lastRow = typed.y1;
         try {
-            range = geo::exportRangeFromText(grid.matrix, {o.raster.maxDepth, o.raster.maxHeight},
-                                             {texts[0], texts[1], texts[2], texts[3]}, f);
-        } catch (const geo::Refusal& e) {
-            throw CommandError(rangeMessage(e.what(), typed, grid.matrix, o.window.has_value()));
+            geo::checkExportRange(grid.matrix, range);
+        } catch (const geo::RangeRefusal& e) {
+            throw CommandError(rangeMessage(e.fault, typed, grid.matrix, o.window.has_value()));
         }
     }
     TerminalProgress writing("Writing", o.raster.common.quiet);
@@ -341,7 +346,7 @@ int runExport(const ExportOptions& o) {
     origin.name = o.raster.file;
     if (!o.logOut.empty()) {
         geo::RasterLoadOptions load;
-        load.limits = geo::importLimitsFromText(o.raster.maxDepth, o.raster.maxHeight, o.raster.common.numbers);
+        load.limits = o.raster.limits;
         load.numbers = o.raster.common.numbers;
         TerminalProgress checking("Checksum", o.raster.common.quiet);
         origin.source = geo::rasterSource(o.raster.file, load, o.raster.choice, d.data.location, d.data, checking);

@@ -23,6 +23,7 @@
 #include "atomicFileWriter.h"
 #include "dataSetFiles.h"
 #include "errors.h"
+#include "fileFormats.h"
 #include "diffCommand.h"
 #include "gridCommands.h"
 #include "contourCommand.h"
@@ -109,6 +110,20 @@ void addLoadOptions(CLI::App* cmd, cli::RasterOptions& o) {
         ->type_name("NAME");
 }
 
+// The contour command's --format: our words for the formats, GDAL's driver names too.
+std::string isobathFormatHelp() {
+    std::vector<std::string> drivers;
+    for (const geo::FileFormat& f : geo::fileFormats())
+        if (f.role == geo::FormatRole::isobaths)
+            drivers.push_back(f.shortName.find(' ') == std::string_view::npos ? std::string(f.shortName)
+                                                                              : '"' + std::string(f.shortName) + '"');
+    std::string list;
+    for (std::size_t i = 0; i < drivers.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == drivers.size() ? " and " : ", ") + drivers[i];
+    return geo::formatWordList(geo::FormatRole::isobaths) + " (GDAL's driver names " + list +
+           " too); default: by OUT's ending";
+}
+
 // The options of every command that loads a raster FILE.
 void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
     cmd->add_option("FILE", o.file,
@@ -121,8 +136,8 @@ void addRasterOptions(CLI::App* cmd, cli::RasterOptions& o) {
 // The output choices of commands that write a grid.
 void addOutputOptions(CLI::App* cmd, cli::OutputOptions& o) {
     cmd->add_option("--format", o.save.format,
-                    "GDAL's short name of the raster format to write (GTiff, netCDF, ...); default: by OUT's ending, "
-                    ".tif or .tiff GeoTIFF, .nc NetCDF, otherwise the ESRI or semicolon text grid")
+                    "GDAL's short name of the raster format to write (GTiff, netCDF, ...); default: by OUT's ending, " +
+                        geo::gdalGridEndingsWithNames() + ", otherwise the ESRI or semicolon text grid")
         ->type_name("NAME");
     cmd->add_option_function<std::string>(
            "--decimals",
@@ -166,19 +181,25 @@ bool isInvalidZone(const std::string& text) {
 // megabytes cut.
 std::string errorLine(const std::string& text) { return geo::shownText(text, 2000); }
 
-// --max-depth, --max-height and --zone as typed: numbers and a zone, or a usage error.
-void checkLoadOptions(const cli::RasterOptions& o, geo::NumberFormat numbers) {
+// --max-depth, --max-height, --zone and --degrees as typed, read into the values the
+// commands pass on: numbers and a zone, or a usage error.
+void readLoadOptions(cli::RasterOptions& o, geo::NumberFormat numbers) {
     struct Limit {
         const char* option;
         const std::string& text;
+        double& value;
     };
-    for (const Limit& l : {Limit{"--max-depth", o.maxDepth}, Limit{"--max-height", o.maxHeight}}) {
+    for (const Limit& l : {Limit{"--max-depth", o.maxDepth, o.limits.maxDepth},
+                           Limit{"--max-height", o.maxHeight, o.limits.maxHeight}}) {
         double v = 0;
         if (!geo::isNumeric(l.text, numbers) || !geo::tryTextToFloat(geo::trimmed(l.text), numbers, v) ||
             !std::isfinite(v))
             throw UsageError(std::string(l.option) + " takes a number of metres, not '" + l.text + "'");
+        l.value = v;
     }
     if (isInvalidZone(o.zone)) throw UsageError("--zone: " + geo::Utm::invalidZoneMessage(o.zone));
+    o.location.setZoneFromText(o.zone);
+    o.location.positionsInDegrees = o.degrees;
 }
 
 // A whole number of at least `least` as typed, or a usage error naming the option.
@@ -411,7 +432,7 @@ int main(int argc, char** argv) {
         "Load a raster FILE and write its isobaths (lines of equal depth, with a depth attribute) to a vector file "
         "through GDAL's contour generator: GeoPackage, shapefile, GeoJSON or DXF");
     addRasterOptions(contourCmd, contour.raster);
-    contourCmd->add_option("OUT", contour.out, "Output vector file (.gpkg, .shp, .geojson or .dxf)")->required();
+    contourCmd->add_option("OUT", contour.out, "Output vector file (" + geo::endingList(geo::FormatRole::isobaths) + ")")->required();
     CLI::Option* intervalOption =
         contourCmd->add_option("--interval", contourInterval, "Metres between isobaths, counted from 0 m")
             ->type_name("M");
@@ -422,8 +443,7 @@ int main(int argc, char** argv) {
                                     ->type_name("a,b,...");
     intervalOption->excludes(levelsOption);
     contourCmd->add_option("--format", contour.format,
-                           "gpkg, shp, geojson or dxf (GDAL's driver names GPKG, \"ESRI Shapefile\", GeoJSON and DXF "
-                           "too); default: by OUT's ending")
+                           isobathFormatHelp())
         ->type_name("NAME");
     contourCmd->add_flag("--depth-positive", contour.raster.choice.fileHoldsDepths,
                          "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
@@ -482,14 +502,17 @@ int main(int argc, char** argv) {
                                           std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
                                           std::pair{contourCmd, &contour.raster},
                                           std::pair{diffCmd, &diff.raster}})
-            if (cmd->parsed()) checkLoadOptions(*raster, numbers);
+            if (cmd->parsed()) readLoadOptions(*raster, numbers);
         if (renderCmd->parsed()) {
-            std::string problem;
-            const std::optional<geo::ColourRange> range = geo::parseColourRange(colourRange, &problem);
+            std::optional<geo::ColourRange> range;
+            try {
+                range = geo::parseColourRange(colourRange);
+            } catch (const geo::Refusal& e) {
+                throw UsageError(e.what());
+            }
             // The cells in view are the window's; a file has no view.
-            if (!range || range->kind == geo::ColourRangeKind::view)
-                throw UsageError(range ? "Colour range \"view\" follows the window's view; use data, P1,P2% or MIN,MAX"
-                                       : problem);
+            if (range->kind == geo::ColourRangeKind::view)
+                throw UsageError("Colour range \"view\" follows the window's view; use data, P1,P2% or MIN,MAX");
             const std::optional<geo::Palette> chosen = geo::parsePalette(palette);
             if (!chosen)
                 throw UsageError("Palette \"" + palette + "\" is not specified, ocean, topo-bathy or grey");

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "numberText.h"
+#include "errors.h"
 #include "programVersion.h"
 
 namespace geoui {
@@ -60,9 +61,16 @@ AboutDialog::AboutDialog(QWidget* parent, QString programFile)
 
 void AboutDialog::showEvent(QShowEvent* event) {
     const QString file = programFile_.isEmpty() ? QCoreApplication::applicationFilePath() : programFile_;
-    versionLabel_->setText(QStringLiteral("Version ") +
-                           QString::fromStdString(geo::fileVersionShortText(file.toStdString())));
-    buildLabel_->setText(QStringLiteral("Build ") + QString::fromStdString(geo::fileVersionText(file.toStdString())));
+    // A program file that cannot be read shows why in place of its version.
+    auto versionOf = [&file](std::string (*read)(const std::string&)) {
+        try {
+            return QString::fromStdString(read(file.toStdString()));
+        } catch (const geo::Error& e) {
+            return QString::fromStdString(e.what());
+        }
+    };
+    versionLabel_->setText(QStringLiteral("Version ") + versionOf(geo::fileVersionShortText));
+    buildLabel_->setText(QStringLiteral("Build ") + versionOf(geo::fileVersionText));
     okButton_->setFocus();
     QDialog::showEvent(event);
 }

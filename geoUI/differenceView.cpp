@@ -67,13 +67,14 @@ QString volumesText(const geo::CutFillVolumes& v, bool squareMetres, geo::Number
 }
 
 DifferenceView::DifferenceView(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt,
-                               const geo::DataSet& data, const SelectionController& selection,
+                               geo::Document& document, const SelectionController& selection,
                                const DataSetPanels& panels, QObject* parent)
     : QObject(parent),
       window_(window),
       widgets_(widgets),
       prompt_(prompt),
-      data_(data),
+      document_(document),
+      data_(document.dataSet()),
       selection_(selection),
       panels_(panels) {
     widgets_.viewMenu->addSeparator();
@@ -100,32 +101,20 @@ DifferenceView::DifferenceView(QWidget& window, const MainWindowWidgets& widgets
 }
 
 void DifferenceView::setReference(std::optional<geo::DataSet> reference, const QString& name) {
-    reference_ = std::move(reference);
-    referenceName_ = reference_ ? name : QString();
-    referenceIsSavedGrid_ = false;
+    document_.setReference(std::move(reference), name.toStdString());
 }
 
 void DifferenceView::setReferenceToCurrentGrid() {
-    const geo::EditCellMatrix& cells = data_.grid.matrix;
-    const bool edited = std::any_of(cells.data(), cells.data() + cells.size(), [](const geo::EditCell& c) { return c.diff != 0.0f; });
-    if (!edited) {
-        setReference(std::nullopt);
-    } else {
-        geo::DataSet saved;
-        saved.grid.matrix = cells;
-        saved.header = data_.header;
-        setReference(std::move(saved), QStringLiteral("the grid as saved"));
-        referenceIsSavedGrid_ = true;
-    }
+    document_.setReferenceToCurrentGrid();
     if (on_) emit pictureChanged();
     showVolumes();
 }
 
 void DifferenceView::setOn(bool on) {
-    const bool changed = on != on_ || (!on && reference_);
+    const bool changed = on != on_ || (!on && document_.reference());
     on_ = on;
     // Off ends a comparison: on again, the view shows the edits since the load (or the save).
-    if (!on && !referenceIsSavedGrid_) setReference(std::nullopt);
+    if (!on && !document_.referenceIsSavedGrid()) setReference(std::nullopt);
     {
         const QSignalBlocker quiet(differenceAction_);
         differenceAction_->setChecked(on);
@@ -135,18 +124,16 @@ void DifferenceView::setOn(bool on) {
 }
 
 void DifferenceView::dropStaleReference() {
-    if (!reference_) return;
-    const std::string mismatch = geo::sameCellsMismatch(reference_->grid.matrix, reference_->header, data_.grid.matrix,
-                                                        data_.header, systemNumberFormat());
-    if (mismatch.empty()) return;
-    spdlog::info("Comparison with {} ended: {}", referenceName_.toStdString(), mismatch);
-    setReference(std::nullopt);
+    const std::string name = document_.referenceName();
+    const std::string mismatch = document_.dropStaleReference(systemNumberFormat());
+    if (!mismatch.empty()) spdlog::info("Comparison with {} ended: {}", name, mismatch);
 }
 
 geo::DifferenceRenderResult DifferenceView::render(const geo::PixelAllocator& allocate,
                                                    const geo::RowFinisher& finish) {
     dropStaleReference();
-    if (reference_) return geo::renderDifferenceImage(reference_->grid.matrix, data_.grid.matrix, allocate, 0, finish);
+    if (const geo::DataSet* reference = document_.reference())
+        return geo::renderDifferenceImage(reference->grid.matrix, data_.grid.matrix, allocate, 0, finish);
     return geo::renderEditDifferenceImage(data_.grid.matrix, allocate, 0, finish);
 }
 
@@ -156,7 +143,8 @@ std::optional<geo::CutFillVolumes> DifferenceView::regionVolumes() {
     if (!geo::acceptsEdits(data_.grid) || region.empty()) return std::nullopt;
     dropStaleReference();
     const geo::CellAreas areas = geo::cellAreasOf(data_.header, grid.rows());
-    return reference_ ? geo::cutFillVolumes(reference_->grid.matrix, grid, areas, region)
+    const geo::DataSet* reference = document_.reference();
+    return reference ? geo::cutFillVolumes(reference->grid.matrix, grid, areas, region)
                       : geo::editVolumes(grid, areas, region);
 }
 
@@ -171,13 +159,13 @@ void DifferenceView::compareWithFile() {
         if (!geo::acceptsEdits(data_.grid)) return;
         FileDialogOptions dialog;
         dialog.caption = QStringLiteral("Compare with file");
-        dialog.filter = QStringLiteral("All files|*.*|CSV files|*.csv");
+        dialog.filter = gridOpenFilter();
         const QString file = prompt_.openFileName(&window_, dialog);
         if (file.isEmpty()) return;
         const std::string path = QFile::encodeName(file).toStdString();
         // Any raster GDAL reads, band 1 as elevations; a text file after the plain-text question.
         if (!geo::readsThroughGdal(path)) {
-            if (const auto missing = geo::missingFormatSupport(path)) throw geo::Refusal(*missing);
+            geo::refuseMissingFormat(path);
             if (!geo::isPlainTextFile(path) &&
                 prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?")))
                 return;

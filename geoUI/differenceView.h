@@ -3,11 +3,11 @@
 // loaded grid"), the cut, fill and net volume of the edit region on the status bar, and
 // Tools > "Compare with file...".
 //
-// Both the picture and the volumes measure the current grid against one reference: the
-// grid as loaded (each cell's loaded value, kept beside its edit), or a grid set in its
-// place (the file last compared with; a save may set the grid as saved). A reference grid
-// that no longer lies on the grid's cells (a new grid, a rotation) is let go, and the
-// grid as loaded is the reference again.
+// Both the picture and the volumes measure the current grid against the document's
+// reference: the grid as loaded (each cell's loaded value, kept beside its edit), or a grid
+// set in its place (the file last compared with; a save may set the grid as saved). A
+// reference grid that no longer lies on the grid's cells (a new grid, a rotation) is let
+// go, and the grid as loaded is the reference again.
 //
 // The unit adds its own controls: miDifferenceView (checkable) to the View menu,
 // miCompareWithFile to the Tools menu, lbStatusVolumes to the status bar.
@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "dataSet.h"
+#include "document.h"
 #include "depthImage.h"
 #include "differenceImage.h"
 #include "gridDifference.h"
@@ -35,15 +36,15 @@ struct MainWindowWidgets;
 class DifferenceView : public QObject {
     Q_OBJECT
 public:
-    // Works on the data set and the edit region as the window holds them (both outlive
-    // it); loads through the window's import limits and asks through its prompt.
-    DifferenceView(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, const geo::DataSet& data,
+    // Works on the window's document (its data set and reference) and edit region (both
+    // outlive it); loads through the window's import limits and asks through its prompt.
+    DifferenceView(QWidget& window, const MainWindowWidgets& widgets, Prompt& prompt, geo::Document& document,
                    const SelectionController& selection, const DataSetPanels& panels, QObject* parent = nullptr);
 
     // A grid to measure against instead of the grid as loaded, with its header (which must
     // lie on the data set's cells) and a name for messages; none: the grid as loaded.
     void setReference(std::optional<geo::DataSet> reference, const QString& name = {});
-    bool hasReferenceGrid() const { return reference_.has_value(); }
+    bool hasReferenceGrid() const { return document_.reference() != nullptr; }
     // The grid as it is now becomes the reference (after a save); none while it holds no
     // edits, since the grid as loaded is then the same and costs no copy.
     void setReferenceToCurrentGrid();
@@ -77,15 +78,13 @@ private:
     QWidget& window_;
     const MainWindowWidgets& widgets_;
     Prompt& prompt_;
+    geo::Document& document_;
     const geo::DataSet& data_;
     const SelectionController& selection_;
     const DataSetPanels& panels_;
     QAction* differenceAction_ = nullptr;  // miDifferenceView
     QAction* compareAction_ = nullptr;     // miCompareWithFile
     QLabel* volumesLabel_ = nullptr;       // lbStatusVolumes
-    std::optional<geo::DataSet> reference_;
-    QString referenceName_;
-    bool referenceIsSavedGrid_ = false;  // kept when the view is switched off
     bool on_ = false;
 };
 

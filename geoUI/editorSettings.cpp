@@ -98,7 +98,10 @@ void EditorSettings::setView(bool shadedRelief, const geo::ReliefShading& shadin
 geo::ColourScheme EditorSettings::colourScheme() const {
     geo::ColourScheme scheme;
     const std::string range = settings_.value(QStringLiteral("view/colourRange")).toString().toStdString();
-    if (const std::optional<geo::ColourRange> r = geo::parseColourRange(range)) scheme.range = *r;
+    try {
+        scheme.range = geo::parseColourRange(range);
+    } catch (const geo::Refusal&) {  // none remembered, or not a range: the default
+    }
     const std::string palette = settings_.value(QStringLiteral("view/palette")).toString().toStdString();
     if (const std::optional<geo::Palette> p = geo::parsePalette(palette)) scheme.palette = *p;
     return scheme;

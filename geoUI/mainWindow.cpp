@@ -53,7 +53,7 @@ MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
       picture_(widgets_, data_, selection_, navigator_),
       commands_(*this, widgets_, prompt, data_, location_, history_, settings_, selection_, navigator_, picture_,
                 panels_),
-      difference_(*this, widgets_, prompt, data_, selection_, panels_) {
+      difference_(*this, widgets_, prompt, document_, selection_, panels_) {
     setObjectName(QStringLiteral("MainForm"));
     updateTitle();
     picture_.setFirstImageSplash(splash);
@@ -274,14 +274,11 @@ void MainWindow::chooseColourRange(QAction* action) {
             return;
         }
     }
-    std::string problem;
-    const std::optional<geo::ColourRange> range = geo::parseColourRange(text.toStdString(), &problem);
-    if (!range) {
-        prompt_.error(this, QString::fromStdString(problem));
-        applyColourScheme(scheme);
-        return;
+    try {
+        scheme.range = geo::parseColourRange(text.toStdString());
+    } catch (const geo::Refusal& e) {
+        prompt_.error(this, QString::fromStdString(e.what()));
     }
-    scheme.range = *range;
     applyColourScheme(scheme);
 }
 
@@ -468,10 +465,13 @@ void MainWindow::updateTitle() {
 void MainWindow::updateJournal() {
     // Editing goes on when the journal cannot be written; the user hears of it at the
     // next step.
-    if (const std::string error = journal_.takeError(); !error.empty())
+    try {
+        journal_.rethrowWriteFailure();
+    } catch (const std::exception& e) {
         statusBar()->showMessage(QStringLiteral("The recovery journal could not be written: ") +
-                                     QString::fromLocal8Bit(error.c_str()),
+                                     QString::fromLocal8Bit(e.what()),
                                  10000);
+    }
     if (history_.isSaved() || !history_.origin().source)
         journal_.remove();
     else

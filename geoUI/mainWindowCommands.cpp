@@ -64,14 +64,6 @@ FileDialogOptions saveDialog(const QString& filter, const QString& suffix,
     return options;
 }
 
-// The grid save dialogs' filter: the text grids, and after them, where GDAL is built, the
-// raster formats a name's ending chooses.
-QString gridSaveFilter() {
-    const QString text = QStringLiteral("CSV files|*.csv|All files|*.*|");
-    return geo::gdalFormatsAvailable() ? text + QStringLiteral("GeoTIFF files|*.tif;*.tiff|NetCDF files|*.nc|")
-                                       : text;
-}
-
 }  // namespace
 
 // While a file is written the writer lets events run: the commands that replace or edit
@@ -209,7 +201,7 @@ std::optional<MainWindowCommands::LoadedFile> MainWindowCommands::readRasterFile
                                                                                 const geo::RasterChoice& choice) {
     const std::string path = localPath(fileName);
     if (!geo::readsThroughGdal(path)) {
-        if (const auto missing = geo::missingFormatSupport(path)) throw geo::Refusal(*missing);
+        geo::refuseMissingFormat(path);
         if (!geo::isPlainTextFile(path) &&
             prompt_.confirm(&window_, QStringLiteral("File is probably not ascii, abort loading file?")))
             return {};
@@ -314,10 +306,7 @@ void MainWindowCommands::openRaster() {
         FileDialogOptions options;
         options.caption = QStringLiteral("Open");
         options.directory = openDialogFolder_;
-        options.filter = geo::gdalFormatsAvailable()
-                             ? QStringLiteral("All files|*.*|CSV files|*.csv|GeoTIFF files|*.tif;*.tiff|NetCDF "
-                                              "files|*.nc|ESRI ASCII grids|*.asc")
-                             : QStringLiteral("All files|*.*|CSV files|*.csv");
+        options.filter = gridOpenFilter();
         options.filterIndex = 1;
         // Rasters GDAL reads follow their own sign convention, elevations up unless the
         // user says that the file holds depths (text grids hold depths always).
@@ -446,10 +435,8 @@ bool MainWindowCommands::saveAs() {
         const DataSetOrigin& origin = history_.origin();
         const bool esri = data_.header.isEsri;
         QString suffix = esri ? QStringLiteral("asc") : QStringLiteral("csv");
-        QString filter = esri ? QStringLiteral("ESRI ASCII grids|*.asc|All files|*.*|")
-                              : QStringLiteral("CSV files|*.csv|All files|*.*|");
+        const QString filter = gridSaveFilter(esri ? ".asc" : ".csv");
         if (geo::gdalFormatsAvailable()) {
-            filter += QStringLiteral("GeoTIFF files|*.tif;*.tiff|NetCDF files|*.nc|");
             // A GeoTIFF or NetCDF source is offered its own format.
             if (origin.source && !origin.vectorImport &&
                 !geo::rasterFormatOfSave(origin.source->files.at(0).path, {}).empty())
@@ -595,22 +582,26 @@ void MainWindowCommands::showChanges(const std::vector<HistoryChange>& changes) 
 }
 
 void MainWindowCommands::afterGridChanged(const HistoryChange& change) {
-    // The export range and the edit region follow their cells, done or undone: a mirror
-    // is its own inverse, and three clockwise turns undo one.
+    // The export range and the edit region follow their cells, done or undone; three
+    // clockwise turns make one the other way.
     const int rows = change.rowsBefore, columns = change.columnsBefore;
-    if (const auto* mirror = std::get_if<geo::Mirror>(&change.edit)) {
-        if (mirror->axis == geo::MirrorAxis::eastWest)
+    switch (geo::cellMoveOf(change.edit, change.undone)) {
+        case geo::CellMove::none:
+            break;
+        case geo::CellMove::mirrorEastWest:
             selection_.mirrorEastWest(columns);
-        else
+            break;
+        case geo::CellMove::mirrorNorthSouth:
             selection_.mirrorNorthSouth(rows);
-    } else if (std::holds_alternative<geo::RotateClockwise>(change.edit)) {
-        if (!change.undone) {
+            break;
+        case geo::CellMove::turnClockwise:
             selection_.rotateClockwise(rows);
-        } else {
+            break;
+        case geo::CellMove::turnAnticlockwise:
             selection_.rotateClockwise(rows);
             selection_.rotateClockwise(columns);
             selection_.rotateClockwise(rows);
-        }
+            break;
     }
     showMovedSelection();
 }
@@ -626,9 +617,9 @@ void MainWindowCommands::exportSelection(ExportForm form) {
         picture_.updateOverlay();
 
         const QString file = prompt_.saveFileName(
-            &window_, asXyz ? saveDialog(QStringLiteral("XYZ files|*.xyz|All files|*.*|"), QStringLiteral("xyz"),
+            &window_, asXyz ? saveDialog(fileFilter(".xyz"), QStringLiteral("xyz"),
                                          QStringLiteral("Save xyz file"))
-                            : saveDialog(gridSaveFilter(), QStringLiteral("csv"), QStringLiteral("Export current selection")));
+                            : saveDialog(gridSaveFilter(".csv"), QStringLiteral("csv"), QStringLiteral("Export current selection")));
         if (file.isEmpty()) return;
 
         FileWriting writing(*this);
@@ -648,7 +639,7 @@ void MainWindowCommands::saveReduced() {
         if (!dataReduction_) return;
         if (dataReduction_->exec() != mrOk) return;
         const QString file = prompt_.saveFileName(
-            &window_, saveDialog(gridSaveFilter(), QStringLiteral("csv"), QStringLiteral("Save reduced version")));
+            &window_, saveDialog(gridSaveFilter(".csv"), QStringLiteral("csv"), QStringLiteral("Save reduced version")));
         if (file.isEmpty()) return;
         const int factor = dataReduction_->factor();
         FileWriting writing(*this);

@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "dataSetFiles.h"
+#include "fileFormats.h"
+
 namespace geoui {
 
 namespace {
@@ -126,6 +129,45 @@ QString QtPrompt::askText(QWidget* parent, const QString& text, const QString& i
     bool ok = false;
     const QString typed = QInputDialog::getText(parent, boxTitle(), text, QLineEdit::Normal, initial, &ok);
     return ok ? typed : QString();
+}
+
+namespace {
+
+bool inThisBuild(const geo::FileFormat& f) { return !f.needsGdal || geo::gdalFormatsAvailable(); }
+
+QString joined(const std::vector<std::string>& entries) {
+    QStringList parts;
+    for (const std::string& e : entries) parts << QString::fromStdString(e);
+    return parts.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
+QString gridOpenFilter() {
+    std::vector<std::string> entries{std::string(geo::kAllFilesFilter)};
+    for (const geo::FileFormat& f : geo::fileFormats())
+        if (f.role == geo::FormatRole::grid && f.reads && inThisBuild(f)) entries.push_back(geo::filterEntry(f));
+    return joined(entries);
+}
+
+QString gridSaveFilter(const char* ownEnding) {
+    std::vector<std::string> entries;
+    if (const geo::FileFormat* own = geo::formatOfEnding(geo::FormatRole::grid, std::string("grid") + ownEnding))
+        entries.push_back(geo::filterEntry(*own));
+    entries.emplace_back(geo::kAllFilesFilter);
+    for (const geo::FileFormat& f : geo::fileFormats())
+        if (f.role == geo::FormatRole::grid && f.writes && f.needsGdal && inThisBuild(f))
+            entries.push_back(geo::filterEntry(f));
+    return joined(entries);
+}
+
+QString fileFilter(const char* ending) {
+    std::vector<std::string> entries;
+    for (const geo::FileFormat& f : geo::fileFormats())
+        for (std::string_view e : f.endings)
+            if (e == ending && entries.empty()) entries.push_back(geo::filterEntry(f));
+    entries.emplace_back(geo::kAllFilesFilter);
+    return joined(entries);
 }
 
 }  // namespace geoui

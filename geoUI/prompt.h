@@ -65,6 +65,15 @@ public:
     QString askText(QWidget* parent, const QString& text, const QString& initial) override;
 };
 
+// The filters of the file dialogs, made from the core's table of formats (fileFormats.h):
+// gridOpenFilter: all files first, then every grid format this build reads;
+// gridSaveFilter: the named text grid first ("CSV files" or "ESRI ASCII grids" by its
+// ending), all files, then the formats GDAL writes by their ending, where it is built;
+// fileFilter: one format (by its ending in the table) then all files.
+QString gridOpenFilter();
+QString gridSaveFilter(const char* ownEnding);
+QString fileFilter(const char* ending);
+
 // "All files|*.*|CSV files|*.csv" as Qt writes it: "All files (*);;CSV files (*.csv)"
 // ("*.*" is every file, with or without an extension).
 QString qtFileFilter(const QString& filter);

@@ -89,9 +89,13 @@ void SessionJournal::flush() {
     wake_.wait(lock, [this] { return request_ == Request::none && !writing_; });
 }
 
-std::string SessionJournal::takeError() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(error_, {});
+void SessionJournal::rethrowWriteFailure() {
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure = std::exchange(failure_, nullptr);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void SessionJournal::writeLoop() {
@@ -105,19 +109,19 @@ void SessionJournal::writeLoop() {
         const std::string text = std::move(text_);
         writing_ = true;
         lock.unlock();
-        std::string failure;
+        std::exception_ptr failure;
         try {
             if (request == Request::write)
                 geo::writeEditLogFile(path, text);
             else
                 std::filesystem::remove(path);
         } catch (const std::exception& e) {
-            failure = e.what();
-            spdlog::error("The recovery journal {} could not be written: {}", path, failure);
+            failure = std::current_exception();
+            spdlog::error("The recovery journal {} could not be written: {}", path, e.what());
         }
         lock.lock();
         writing_ = false;
-        if (!failure.empty()) error_ = failure;
+        if (failure) failure_ = failure;
         wake_.notify_all();
     }
 }

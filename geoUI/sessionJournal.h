@@ -19,6 +19,7 @@
 #include <QLockFile>
 #include <QString>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,8 +47,9 @@ public:
     // True while a journal is asked for (written or being written).
     bool exists() const { return wanted_; }
     const QString& path() const { return path_; }
-    // The error of the last write that failed since the last call, or empty.
-    std::string takeError();
+    // Throws, once, the failure of the last write that failed since the last call (it
+    // happened on the journal's thread; the caller hears of it on its own path).
+    void rethrowWriteFailure();
 
     static QString defaultFolder();
 
@@ -81,7 +83,7 @@ private:
     std::string text_;
     bool writing_ = false;
     bool stop_ = false;
-    std::string error_;
+    std::exception_ptr failure_;
     std::thread writer_;
 };
 

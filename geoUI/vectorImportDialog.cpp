@@ -330,7 +330,7 @@ void VectorImportDialog::btOpenSHPClick() {
         if (importing_) return;
         const int targetLength = readTargetLength();
         ImportRun run(*this);
-        const QString file = chooseInputFile(QStringLiteral("SHP files|*.shp|All files|*.*"));
+        const QString file = chooseInputFile(fileFilter(".shp"));
         if (file.isEmpty()) return;
         const QString baseName = withoutExtension(file);
         if (!geo::shapefileTableExists(localPath(baseName)))
@@ -364,7 +364,7 @@ void VectorImportDialog::btOpenXYZClick() {
         if (importing_) return;
         const int targetLength = readTargetLength();
         ImportRun run(*this);
-        const QString file = chooseInputFile(QStringLiteral("XYZ files|*.xyz|All files|*.*"));
+        const QString file = chooseInputFile(fileFilter(".xyz"));
         if (file.isEmpty()) return;
         const std::string path = localPath(file);
         if (!geo::isPlainTextFile(path)) throw geo::Refusal(geo::kMsgXyzNotText);

@@ -1,5 +1,8 @@
 #include "document.h"
 
+#include "gridDifference.h"
+
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -222,6 +225,35 @@ std::vector<DocumentChange> Document::takeChanges() {
     std::vector<DocumentChange> changes;
     changes.swap(pending_);
     return changes;
+}
+
+void Document::setReference(std::optional<DataSet> reference, std::string name) {
+    reference_ = std::move(reference);
+    referenceName_ = reference_ ? std::move(name) : std::string();
+    referenceIsSavedGrid_ = false;
+}
+
+void Document::setReferenceToCurrentGrid() {
+    const EditCellMatrix& cells = data_.grid.matrix;
+    const bool edited =
+        std::any_of(cells.data(), cells.data() + cells.size(), [](const EditCell& c) { return c.diff != 0.0f; });
+    if (!edited) {
+        setReference(std::nullopt);
+        return;
+    }
+    DataSet saved;
+    saved.grid.matrix = cells;
+    saved.header = data_.header;
+    setReference(std::move(saved), "the grid as saved");
+    referenceIsSavedGrid_ = true;
+}
+
+std::string Document::dropStaleReference(NumberFormat format) {
+    if (!reference_) return {};
+    std::string mismatch =
+        sameCellsMismatch(reference_->grid.matrix, reference_->header, data_.grid.matrix, data_.header, format);
+    if (!mismatch.empty()) setReference(std::nullopt);
+    return mismatch;
 }
 
 }  // namespace geo

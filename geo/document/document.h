@@ -126,6 +126,21 @@ public:
     // What changed since the last call, in order (a view redraws once for them).
     std::vector<DocumentChange> takeChanges();
 
+    // --- The reference a difference is measured from ----------------------------------------
+    // None: the grid as loaded (each cell's loaded value, kept beside its edit). Otherwise
+    // a grid with its header on the data set's cells (a file compared with, the grid as
+    // saved) and its name for messages.
+    const DataSet* reference() const { return reference_ ? &*reference_ : nullptr; }
+    const std::string& referenceName() const { return referenceName_; }
+    bool referenceIsSavedGrid() const { return referenceIsSavedGrid_; }
+    void setReference(std::optional<DataSet> reference, std::string name = {});
+    // The grid as it is now becomes the reference (after a save); none while it holds no
+    // edits, since the grid as loaded is then the same and costs no copy.
+    void setReferenceToCurrentGrid();
+    // Lets a reference go once it no longer lies on the grid's cells (a new grid, a
+    // rotation): returns why, or empty when it was kept (or there was none).
+    std::string dropStaleReference(NumberFormat format);
+
 private:
     struct Step;
     void push(std::unique_ptr<Step> step);
@@ -147,6 +162,9 @@ private:
     int droppedSteps_ = 0;
     bool keepsHistory_ = true;
     NumberFormat textFormat_;
+    std::optional<DataSet> reference_;
+    std::string referenceName_;
+    bool referenceIsSavedGrid_ = false;
 };
 
 }  // namespace geo

@@ -463,7 +463,7 @@ EditLog readEditLogFile(const std::string& path) {
     // A log is a few kilobytes: a device that never ends or a file of gigabytes is not one,
     // and is refused before (or, from a pipe, while) it is read.
     requireFileName(path);
-    if (auto why = notABoundedFile(path, kLargestDocumentBytes)) throw Refusal(*why + ": it is not an edit log");
+    requireBoundedFile(path, kLargestDocumentBytes, ": it is not an edit log");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "Cannot read file \"" + path + "\"");
     std::string bytes;

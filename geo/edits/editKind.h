@@ -21,6 +21,8 @@
 // A kind with a `CellPolygon region` member is a region edit: the log writes and reads its
 // region, and the CLI's --region and the window's edit region fill it (withRegion).
 // A kind that changes the grid's size has `void sizeAfter(int& rows, int& columns) const`.
+// A kind that moves cells to other places has `CellMove cellMove() const`, so that the
+// window's export range and edit region follow their cells.
 
 #include <concepts>
 #include <cstdint>
@@ -46,6 +48,9 @@ struct EditUndo {
     std::vector<std::int64_t> cellIndices;
     std::vector<EditCell> cellsBefore;
 };
+
+// How an edit moves the cells: places in the grid the window's frames follow.
+enum class CellMove { none, mirrorEastWest, mirrorNorthSouth, turnClockwise, turnAnticlockwise };
 
 enum class EditReach {
     cells,      // values of some cells change in place (the edit layer)
@@ -108,6 +113,11 @@ concept RegionEdit = requires(K k) {
 
 template <class K>
 concept ShapeChangingEdit = requires(const K k, int& rows, int& columns) { k.sizeAfter(rows, columns); };
+
+template <class K>
+concept CellMovingEdit = requires(const K k) {
+    { k.cellMove() } -> std::same_as<CellMove>;
+};
 
 // --- Pieces kinds share ------------------------------------------------------------------
 namespace edits {

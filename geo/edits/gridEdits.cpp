@@ -132,6 +132,22 @@ void sizeAfterStep(const GridEdit& edit, int& rows, int& columns) {
         edit);
 }
 
+CellMove cellMoveOf(const GridEdit& edit, bool undone) {
+    const CellMove move = std::visit(
+        [](const auto& e) {
+            if constexpr (CellMovingEdit<std::decay_t<decltype(e)>>)
+                return e.cellMove();
+            else
+                return CellMove::none;
+        },
+        edit);
+    if (!undone) return move;
+    // A mirror is its own inverse; a turn is undone by the opposite turn.
+    if (move == CellMove::turnClockwise) return CellMove::turnAnticlockwise;
+    if (move == CellMove::turnAnticlockwise) return CellMove::turnClockwise;
+    return move;
+}
+
 const CellPolygon* regionOf(const GridEdit& edit) {
     return std::visit(
         [](const auto& e) -> const CellPolygon* {

@@ -42,6 +42,8 @@ std::string_view operationName(const GridEdit& edit);
 EditReach reachOf(const GridEdit& edit);
 // The grid size after the edit on a grid of rows x columns.
 void sizeAfterStep(const GridEdit& edit, int& rows, int& columns);
+// How the step moves cells, done or (undone) undone.
+CellMove cellMoveOf(const GridEdit& edit, bool undone);
 // Memory the edit and what undoes it hold in a history.
 std::int64_t historyBytes(const GridEdit& edit, const EditUndo& undo);
 

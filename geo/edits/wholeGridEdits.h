@@ -62,6 +62,9 @@ struct Mirror {
     EditUndo keep(const EditableGrid&) const { return edits::keepNothing(); }
     void applyTo(EditableGrid& grid) const { mirrorInPlace(grid.matrix, axis); }
     void revert(const EditUndo&, EditableGrid& grid) const { applyTo(grid); }
+    CellMove cellMove() const {
+        return axis == MirrorAxis::eastWest ? CellMove::mirrorEastWest : CellMove::mirrorNorthSouth;
+    }
     void write(StepFieldsOut&) const {}
     static Mirror read(std::string_view op, const StepFieldsIn&) {
         return Mirror{op == "mirror-ew" ? MirrorAxis::eastWest : MirrorAxis::northSouth};
@@ -87,6 +90,7 @@ struct RotateClockwise {
     void sizeAfter(int& rows, int& columns) const {
         if (rows > 0) std::swap(rows, columns);
     }
+    CellMove cellMove() const { return CellMove::turnClockwise; }
     void write(StepFieldsOut&) const {}
     static RotateClockwise read(std::string_view, const StepFieldsIn&) { return {}; }
     static std::optional<RotateClockwise> fromOperation(std::string_view name, std::optional<std::string_view> value,

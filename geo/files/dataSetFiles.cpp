@@ -19,6 +19,7 @@
 #include "buildFormats.h"
 #include "errors.h"
 #include "fileChecks.h"
+#include "fileFormats.h"
 #include "filePaths.h"
 #include "gridExport.h"
 #include "rasterProbe.h"
@@ -34,20 +35,6 @@
 namespace geo {
 
 namespace {
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// The format a name's ending chooses, as the GDAL component chooses it.
-std::string formatOfEnding(const std::string& path) {
-    const std::string ending = lowerAscii(fromPath(toPath(path).extension()));
-    if (ending == ".tif" || ending == ".tiff") return "GTiff";
-    if (ending == ".nc") return "netCDF";
-    return "";
-}
 
 // The cells of a range of the grid, edits included; rows and columns beyond it left out.
 [[maybe_unused]] FloatMatrix valuesOfRange(const EditCellMatrix& grid, const CellRange& range) {
@@ -166,14 +153,13 @@ bool readsThroughGdal(const std::string& path) {
 #endif
 }
 
-std::optional<std::string> missingFormatSupport(const std::string& path) {
+void refuseMissingFormat(const std::string& path) {
 #if DF_HAVE_GDAL
     (void)path;
-    return std::nullopt;
 #else
     std::ifstream in(path, std::ios::binary);
     char head[4] = {};
-    if (!in.read(head, 4)) return std::nullopt;
+    if (!in.read(head, 4)) return;
     const std::string_view magic(head, 4);
     const char* kind = nullptr;
     if (magic == std::string_view("II*\0", 4) || magic == std::string_view("MM\0*", 4) ||
@@ -183,8 +169,7 @@ std::optional<std::string> missingFormatSupport(const std::string& path) {
         kind = "a NetCDF file";
     else if (magic == std::string_view("\x89HDF", 4))
         kind = "an HDF5 or NetCDF-4 file";
-    if (!kind) return std::nullopt;
-    return msgNeedsGdal("Reading " + path + ", " + kind + ",");
+    if (kind) throw Refusal(msgNeedsGdal("Reading " + path + ", " + kind + ","));
 #endif
 }
 
@@ -357,7 +342,7 @@ SourceReaders sourceReaders() {
 // --- Writing ------------------------------------------------------------------------------
 
 std::string rasterFormatOfSave(const std::string& path, const GridSaveOptions& options) {
-    return options.format.empty() ? formatOfEnding(path) : options.format;
+    return options.format.empty() ? rasterFormatOfEnding(path) : options.format;
 }
 
 namespace {
@@ -472,8 +457,9 @@ ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path,
     const std::string format = contourFormatFor(formatName, path);
     if (format.empty())
         throw Error(formatName.empty()
-                        ? "Cannot tell the format of " + path + " from its ending: give --format (gpkg, shp, geojson or dxf)"
-                        : "Unknown isobath format \"" + formatName + "\": use gpkg, shp, geojson or dxf");
+                        ? "Cannot tell the format of " + path + " from its ending: give --format (" +
+                              formatWordList(FormatRole::isobaths) + ")"
+                        : "Unknown isobath format \"" + formatName + "\": use " + formatWordList(FormatRole::isobaths));
     // The shapefile driver makes a folder of a name without the ending.
     if (format == "ESRI Shapefile" && contourFormatFor("", path) != format)
         throw Error("A shapefile's name ends in .shp: " + path);

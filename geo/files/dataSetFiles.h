@@ -44,9 +44,9 @@ std::optional<int> startRasterReading(int argc, char** argv,
 // our own reader takes (faster). Always false without GDAL.
 bool readsThroughGdal(const std::string& path);
 
-// Where path is a raster this build cannot read for want of GDAL (a GeoTIFF, NetCDF or
-// HDF5 file, by its first bytes), the message that says so; nothing otherwise.
-std::optional<std::string> missingFormatSupport(const std::string& path);
+// Refusal, saying so, where path is a raster this build cannot read for want of GDAL (a
+// GeoTIFF, NetCDF or HDF5 file, by its first bytes); nothing otherwise.
+void refuseMissingFormat(const std::string& path);
 
 // The grids of a file that holds several (NetCDF variables), each as "name: GDAL's
 // description", for a choice by number (1-based) or name; empty for a plain raster.

@@ -9,12 +9,14 @@
 #include <string_view>
 
 #include "coordinateSystem.h"
+#include "errors.h"
 
 namespace geo {
 
-class CoordinateSystemError : public std::runtime_error {
+// A coordinate system that cannot be read, written or transformed.
+class CoordinateSystemError : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
 };
 
 // The system the text describes, its WKT normalised to WKT2 and its EPSG code found

@@ -114,7 +114,7 @@ std::vector<SubdatasetEntry> listSubdatasets(const std::string& path);
 
 struct RasterWriteOptions {
     // GDAL's short name of the format ("GTiff", "netCDF", "GS7BG", ...); empty: chosen
-    // by the name's ending (rasterFormatForName).
+    // by the name's ending (rasterFormatOfEnding, fileFormats.h).
     std::string format;
     // Write depths positive down as they are; otherwise elevations positive up.
     bool fileHoldsDepths = false;
@@ -133,10 +133,6 @@ struct RasterWriteOptions {
 // std::invalid_argument when the header's size is not the grid's.
 void writeRasterFile(const std::string& path, const FloatMatrix& depths, const GridFileHeader& header,
                      const RasterWriteOptions& options = {});
-
-// The format a name's ending chooses: "GTiff" for .tif and .tiff, "netCDF" for .nc (any
-// case); empty for any other.
-std::string rasterFormatForName(const std::string& path);
 
 enum class RasterReader {
     text,  // the core's reader: ESRI ASCII grids, bare delimited matrices, other text

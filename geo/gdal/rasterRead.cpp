@@ -55,8 +55,11 @@ std::string vrtSourceFile(const std::string& vrt, const std::string& source, boo
             if (close != std::string::npos) file = source.substr(length, close - length);
         }
     }
-    if (auto why = notAFileName(file))
-        fail("Raster file " + quoted(vrt) + " reads a source that is not a file: " + *why);
+    try {
+        requireFileName(file);
+    } catch (const Refusal& notAFile) {
+        fail("Raster file " + quoted(vrt) + " reads a source that is not a file: " + notAFile.what());
+    }
     if (relative && !std::filesystem::path(file).is_absolute())
         file = (std::filesystem::path(vrt).parent_path() / file).string();
     return file;
@@ -69,7 +72,7 @@ std::string vrtSourceFile(const std::string& vrt, const std::string& source, boo
 void checkVirtualRaster(const std::string& path, int depth = 0) {
     constexpr int kDeepest = 16;
     if (depth > kDeepest || !isVirtualRaster(path)) return;
-    if (auto why = notABoundedFile(path, std::uint64_t{64} << 20)) fail(*why);
+    requireBoundedFile(path, std::uint64_t{64} << 20);
     struct XmlFree {
         void operator()(CPLXMLNode* node) const { CPLDestroyXMLNode(node); }
     };
@@ -111,7 +114,7 @@ void checkFileForGdal(const std::string& path) {
     const auto status = std::filesystem::status(path, ec);
     if (!ec && status.type() != std::filesystem::file_type::regular &&
         status.type() != std::filesystem::file_type::fifo)
-        if (auto why = notABoundedFile(path, 0)) fail(*why);
+        requireBoundedFile(path, 0);
     checkVirtualRaster(path);
 }
 

@@ -12,6 +12,7 @@
 #include <cpl_vsi.h>
 
 #include "atomicFileWriter.h"
+#include "fileFormats.h"
 #include "gdalSupport.h"
 #include "rasterFiles.h"
 
@@ -27,11 +28,6 @@ namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw RasterFileError(message); }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 std::vector<const char*> creationOptions(const std::string& format, std::vector<std::string>& storage) {
     if (EQUAL(format.c_str(), "GTiff"))
@@ -52,13 +48,6 @@ char** optionList(const std::vector<const char*>& options) {
 
 }  // namespace
 
-std::string rasterFormatForName(const std::string& path) {
-    const std::string ending = lowerAscii(std::filesystem::path(path).extension().string());
-    if (ending == ".tif" || ending == ".tiff") return "GTiff";
-    if (ending == ".nc") return "netCDF";
-    return "";
-}
-
 void writeRasterFile(const std::string& path, const FloatMatrix& depths, const GridFileHeader& header,
                      const RasterWriteOptions& options) {
     if (header.ncols != depths.cols() || header.nrows != depths.rows())
@@ -71,10 +60,10 @@ void writeRasterFile(const std::string& path, const FloatMatrix& depths, const G
         fail("Cannot write " + quoted(path) + ": the grid's cell steps must be positive and its corner a number");
 
     GdalMessages messages;
-    const std::string format = options.format.empty() ? rasterFormatForName(path) : options.format;
+    const std::string format = options.format.empty() ? rasterFormatOfEnding(path) : options.format;
     if (format.empty())
         fail("Cannot tell the raster format of " + quoted(path) +
-             " from its name: use a name ending .tif, .tiff or .nc, or name a GDAL format");
+             " from its name: use a name ending " + gdalGridEndingList() + ", or name a GDAL format");
     // Formats that take no values of their own from us: a VRT copy would reference the
     // scratch grid in memory, Zarr writes a folder of chunks, MEM a grid in memory only.
     for (const char* unwritable : {"VRT", "Zarr", "MEM"})

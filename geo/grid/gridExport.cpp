@@ -27,11 +27,30 @@ CellRange exportRangeFromText(const EditCellMatrix& grid, const ImportLimitTexts
     r.lastColumn = textToInt(range.lastColumn);
     r.firstRow = textToInt(range.firstRow);
     r.lastRow = textToInt(range.lastRow);
-    if (r.firstColumn < 0 || r.lastColumn >= grid.cols()) throw Refusal(kMsgCheckXRange);
-    if (r.firstRow < 0 || r.lastRow >= grid.rows()) throw Refusal(kMsgCheckYRange);
-    if (r.firstColumn >= r.lastColumn) throw Refusal(kMsgCheckXOrder);
-    if (r.firstRow >= r.lastRow) throw Refusal(kMsgCheckYOrder);
+    checkExportRange(grid, r);
     return r;
+}
+
+namespace {
+const char* rangeMessage(RangeFault fault) {
+    switch (fault) {
+        case RangeFault::columnsOutside: return kMsgCheckXRange;
+        case RangeFault::rowsOutside: return kMsgCheckYRange;
+        case RangeFault::columnsOrder: return kMsgCheckXOrder;
+        case RangeFault::rowsOrder: return kMsgCheckYOrder;
+    }
+    return kMsgCheckXRange;
+}
+}  // namespace
+
+RangeRefusal::RangeRefusal(RangeFault f) : Refusal(rangeMessage(f)), fault(f) {}
+
+void checkExportRange(const EditCellMatrix& grid, const CellRange& r) {
+    if (grid.rows() < 1) throw Refusal(kMsgNoDataForExport);
+    if (r.firstColumn < 0 || r.lastColumn >= grid.cols()) throw RangeRefusal(RangeFault::columnsOutside);
+    if (r.firstRow < 0 || r.lastRow >= grid.rows()) throw RangeRefusal(RangeFault::rowsOutside);
+    if (r.firstColumn >= r.lastColumn) throw RangeRefusal(RangeFault::columnsOrder);
+    if (r.firstRow >= r.lastRow) throw RangeRefusal(RangeFault::rowsOrder);
 }
 
 std::optional<CellRange> rangeInMapWindow(const EditCellMatrix& grid, const RasterHeader& header,

@@ -27,10 +27,24 @@ struct ImportLimitTexts {
     std::string_view maxDepth, maxHeight;
 };
 
+// Which check of a range as numbers refused it: its message is the editor's
+// (kMsgCheckXRange, kMsgCheckYRange, kMsgCheckXOrder, kMsgCheckYOrder), and a caller with
+// words of its own (the CLI's options) chooses them by the fault.
+enum class RangeFault { columnsOutside, rowsOutside, columnsOrder, rowsOrder };
+class RangeRefusal : public Refusal {
+public:
+    explicit RangeRefusal(RangeFault fault);
+    RangeFault fault;
+};
+
+// The checks of a range as numbers, in the editor's order: data present (Refusal
+// kMsgNoDataForExport), inside the grid (columns, then rows), ascending (first column
+// below the last, then rows): RangeRefusal.
+void checkExportRange(const EditCellMatrix& grid, const CellRange& range);
+
 // The export checks in the editor's order: data present, the limits numbers, the range
-// texts whole numbers (x, then y), inside the grid (x, then y), ascending (x0 < x1, then
-// y0 < y1). Returns the range, or throws Refusal with the message of the first check
-// that fails.
+// texts whole numbers (x, then y), then checkExportRange. Returns the range, or throws
+// Refusal with the message of the first check that fails.
 CellRange exportRangeFromText(const EditCellMatrix& grid, const ImportLimitTexts& limits, const CellRangeTexts& range,
                               NumberFormat format);
 

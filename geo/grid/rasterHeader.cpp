@@ -38,7 +38,7 @@ std::string_view valueOf(std::string_view line, std::string_view key) {
 
 }  // namespace
 
-bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string* problem) {
+bool RasterHeader::readHeader(TextReader& text, NumberFormat format) {
     headerRows = 0;
     text.rewind();
     clear();
@@ -52,9 +52,9 @@ bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string
     // Not an ESRI header. A text that begins as one says where and why it is not.
     auto fail = [&](const std::string& why) {
         headerRows = 0;
-        if (problem && startsAsHeader)
-            *problem = "The ESRI header is not valid at line " + intToText(lineNumber) + ", '" +
-                       shownText(trimmed(line)) + "': " + why;
+        if (startsAsHeader)
+            throw Error("The ESRI header is not valid at line " + intToText(lineNumber) + ", '" +
+                        shownText(trimmed(line)) + "': " + why);
         return false;
     };
     auto numeric = [&](std::string_view key) { return hasKey(line, key) && isNumeric(valueOf(line, key), format); };
@@ -152,10 +152,8 @@ bool RasterHeader::readHeader(TextReader& text, NumberFormat format, std::string
     const double north = northing + static_cast<double>(std::max(nrows, 0)) * dy;
     if (!std::isfinite(static_cast<float>(east)) || !std::isfinite(static_cast<float>(north))) {
         headerRows = 0;
-        if (problem)
-            *problem = "The ESRI header is not valid: a grid of " + intToText(nrows) + " rows and " +
-                       intToText(ncols) + " columns of these steps from its corner reaches beyond 3.4E38";
-        return false;
+        throw Error("The ESRI header is not valid: a grid of " + intToText(nrows) + " rows and " + intToText(ncols) +
+                    " columns of these steps from its corner reaches beyond 3.4E38");
     }
     isEsri = true;
     return true;

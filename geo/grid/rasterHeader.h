@@ -55,9 +55,10 @@ public:
     // first and leaves it where it stopped. An integer field that is not a whole number
     // throws ConvertError. Positions, steps and the factor must hold as floats, the steps
     // above 0, and so must the grid's far edges; otherwise the header is not valid.
-    // When the text begins as a header (the first line has the key ncols) but is not a
-    // valid one, *problem (where given) says at which line and why.
-    bool readHeader(TextReader& text, NumberFormat format, std::string* problem = nullptr);
+    // False for a text that does not begin as a header (no key ncols on its first line).
+    // A text that begins as one but is not a valid one throws Error saying at which line
+    // and why: it is no matrix either, and its first word is not the fault to report.
+    bool readHeader(TextReader& text, NumberFormat format);
 };
 
 }  // namespace geo

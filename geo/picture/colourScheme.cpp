@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "depthImage.h"
+#include "errors.h"
 
 namespace geo {
 
@@ -58,12 +59,9 @@ constexpr Stop kLandStops[] = {{0.0, 0.66, 0.13, 140}, {0.5, 0.66, 0.09, 75}, {1
 
 }  // namespace
 
-std::optional<ColourRange> parseColourRange(std::string_view text, std::string* problem) {
+ColourRange parseColourRange(std::string_view text) {
     const std::string_view t = trimmed(text);
-    auto fail = [&](const std::string& why) -> std::optional<ColourRange> {
-        if (problem) *problem = why;
-        return std::nullopt;
-    };
+    auto fail = [](const std::string& why) -> ColourRange { throw Refusal(why); };
     if (t == "specified") return ColourRange{ColourRangeKind::specified, 0, 0};
     if (t == "data") return ColourRange{ColourRangeKind::data, 0, 0};
     if (t == "view") return ColourRange{ColourRangeKind::view, 0, 0};

@@ -49,8 +49,8 @@ struct ColourScheme {
 
 // Text forms, as the command line and the settings take them: "specified", "data", "view",
 // "P1,P2%" (0 <= P1 < P2 <= 100) and "MIN,MAX" (MIN < MAX), numbers with a decimal point.
-// Empty with *problem set (where given) for text that is none of them.
-std::optional<ColourRange> parseColourRange(std::string_view text, std::string* problem = nullptr);
+// Refusal saying what is wrong for text that is none of them.
+ColourRange parseColourRange(std::string_view text);
 std::string colourRangeText(const ColourRange& range);
 // "specified", "ocean", "topo-bathy", "grey".
 std::optional<Palette> parsePalette(std::string_view text);

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 #include "errors.h"
+#include "fileFormats.h"
 
 namespace geo {
-
-namespace {
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-}  // namespace
 
 void checkContourLevels(const ContourLevels& levels) {
     if (!levels.levels.empty()) {
@@ -50,18 +40,9 @@ std::string contourLevelsText(const std::vector<double>& levels, NumberFormat fo
 }
 
 std::string contourFormatFor(const std::string& name, const std::string& path) {
-    const std::string n = lowerAscii(name);
-    if (n == "gpkg" || n == "geopackage") return "GPKG";
-    if (n == "esri shapefile" || n == "shapefile" || n == "shp") return "ESRI Shapefile";
-    if (n == "geojson" || n == "json") return "GeoJSON";
-    if (n == "dxf") return "DXF";
-    if (!n.empty()) return {};
-    const std::string ending = lowerAscii(std::filesystem::path(path).extension().string());
-    if (ending == ".gpkg") return "GPKG";
-    if (ending == ".shp") return "ESRI Shapefile";
-    if (ending == ".geojson" || ending == ".json") return "GeoJSON";
-    if (ending == ".dxf") return "DXF";
-    return {};
+    const FileFormat* format = name.empty() ? formatOfEnding(FormatRole::isobaths, path)
+                                            : formatNamed(FormatRole::isobaths, name);
+    return format ? std::string(format->shortName) : std::string();
 }
 
 }  // namespace geo

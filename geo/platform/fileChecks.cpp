@@ -30,6 +30,8 @@ bool isValidFileName(std::string_view name) {
     return name.find_first_of("\"*/:<>?\\|") == std::string_view::npos;
 }
 
+namespace {
+
 std::optional<std::string> notAFileName(std::string_view name) {
     const std::string shown = "\"" + shownText(name, 60) + "\"";
     std::size_t first = 0;
@@ -57,35 +59,41 @@ std::optional<std::string> notAFileName(std::string_view name) {
     return std::nullopt;
 }
 
+}  // namespace
+
 void requireFileName(std::string_view name) {
     if (auto why = notAFileName(name)) throw Refusal(*why);
 }
 
 void requireReadableFile(const std::string& path) {
     requireFileName(path);
-    if (auto why = notABoundedFile(path, UINT64_MAX)) throw Refusal(*why);
+    requireBoundedFile(path, UINT64_MAX);
 }
 
-std::optional<std::string> notABoundedFile(const std::string& path, std::uint64_t most) {
+void requireBoundedFile(const std::string& path, std::uint64_t most, std::string_view what) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (ec) return std::nullopt;
+    if (ec) return;
     const std::string shown = "\"" + shownText(path, 200) + "\"";
+    std::string why;
     switch (status.type()) {
         case fs::file_type::regular: {
             const std::uintmax_t size = fs::file_size(path, ec);
-            if (!ec && size > most)
-                return shown + " is larger than " + std::to_string(most >> 20) + " MB, more than a file of this kind holds";
-            return std::nullopt;
+            if (ec || size <= most) return;
+            why = shown + " is larger than " + std::to_string(most >> 20) + " MB, more than a file of this kind holds";
+            break;
         }
         case fs::file_type::fifo:
-            return std::nullopt;
+            return;
         case fs::file_type::directory:
-            return shown + " is a folder, not a file";
+            why = shown + " is a folder, not a file";
+            break;
         default:
-            return shown + " is a device, not a file";
+            why = shown + " is a device, not a file";
+            break;
     }
+    throw Refusal(why + std::string(what));
 }
 
 namespace {

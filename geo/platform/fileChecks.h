@@ -19,13 +19,11 @@ bool isReadOnlyFile(const std::string& path);
 bool isWritableFolder(const std::string& path);
 // False for an empty name or one holding any of  " * / : < > ? \ |
 bool isValidFileName(std::string_view name);
-// Where a name the user gave as a FILE is not a path to a file as the format libraries
-// would take it, why, as the message that refuses it: a connection string of a format
-// library or a URL (DRIVER:..., MEM:::..., http://...), one of GDAL's virtual file
-// systems (/vsi...), or a document given in place of a file (<VRTDataset>...). A
-// Windows drive ("C:\...") is a path. Names only: whether the file exists is not asked.
-std::optional<std::string> notAFileName(std::string_view name);
-// Throws Refusal with notAFileName's message.
+// Refusal, saying why, where a name the user gave as a FILE is not a path to a file as
+// the format libraries would take it: a connection string of a format library or a URL
+// (DRIVER:..., MEM:::..., http://...), one of GDAL's virtual file systems (/vsi...), or a
+// document given in place of a file (<VRTDataset>...). A Windows drive ("C:\...") is a
+// path. Names only: whether the file exists is not asked.
 void requireFileName(std::string_view name);
 // A FILE about to be read: Refusal for a name that is not a file's (notAFileName), and
 // for a folder or a device (which may never end: /dev/zero). A missing file, a pipe and
@@ -35,10 +33,11 @@ void requireReadableFile(const std::string& path);
 // The largest file read whole into memory as a document (an edit log): far beyond any
 // real one, far below the memory a file that never ends would take.
 inline constexpr std::uint64_t kLargestDocumentBytes = std::uint64_t{256} << 20;
-// Where path cannot be read as a document of at most `most` bytes, why: a device (one that
-// never ends, /dev/zero), a folder, or a file larger than that. Pipes and FIFOs are read
-// as streams and bounded while they are read; a missing file is the reader's to report.
-std::optional<std::string> notABoundedFile(const std::string& path, std::uint64_t most);
+// Refusal where path cannot be read as a document of at most `most` bytes: a device (one
+// that never ends, /dev/zero), a folder, or a file larger than that; `what` follows the
+// reason (": it is not an edit log"). Pipes and FIFOs are read as streams and bounded
+// while they are read; a missing file is the reader's to report.
+void requireBoundedFile(const std::string& path, std::uint64_t most, std::string_view what = {});
 
 // True when a and b name the same file: through symbolic and hard links and different
 // spellings of the path. A name with no file yet is compared by the file a write would

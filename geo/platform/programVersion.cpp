@@ -1,5 +1,7 @@
 #include "programVersion.h"
 
+#include "errors.h"
+
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
@@ -70,8 +72,8 @@ VersionRead readVersionBlock(const std::string& path, FileVersion& v, int& err) 
     return VersionRead::none;
 }
 
-std::string versionFailure(int err) {
-    return "GetFileVersionInfo failed: (" + std::to_string(err) + ") " + std::strerror(err);
+[[noreturn]] void versionFailure(int err) {
+    throw Error("GetFileVersionInfo failed: (" + std::to_string(err) + ") " + std::strerror(err));
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ std::string fileVersionText(const std::string& path) {
     int err = 0;
     switch (readVersionBlock(path, v, err)) {
         case VersionRead::failed:
-            return versionFailure(err);
+            versionFailure(err);
         case VersionRead::none:
             return {};
         case VersionRead::found:
@@ -97,7 +99,7 @@ std::string fileVersionShortText(const std::string& path) {
     int err = 0;
     switch (readVersionBlock(path, v, err)) {
         case VersionRead::failed:
-            return versionFailure(err);
+            versionFailure(err);
         case VersionRead::none:
             return {};
         case VersionRead::found:

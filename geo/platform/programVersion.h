@@ -5,9 +5,9 @@
 
 namespace geo {
 
-// "v1.2.3 build 4" from the version block embedded in the program file at path;
-// "GetFileVersionInfo failed: (errno) text" when the file cannot be read; empty when it
-// holds no version block.
+// "v1.2.3 build 4" from the version block embedded in the program file at path; empty
+// when it holds no version block. Throws Error "GetFileVersionInfo failed: (errno) text"
+// when the file cannot be read.
 std::string fileVersionText(const std::string& path);
 std::string fileVersionShortText(const std::string& path);
 // The version of the running program, from its own embedded block.

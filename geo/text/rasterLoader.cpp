@@ -43,8 +43,7 @@ RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& optio
     // The header is read into a copy: a load that fails keeps the data set's own.
     RasterHeader newHeader = header;
     newHeader.crs = {};
-    std::string headerProblem;
-    if (newHeader.readHeader(text, options.numbers, &headerProblem)) {
+    if (newHeader.readHeader(text, options.numbers)) {
         res.layout.rows = newHeader.nrows;
         res.layout.columns = newHeader.ncols;
         res.layout.headerRows = newHeader.headerRows;
@@ -53,9 +52,6 @@ RasterLoadResult loadRasterText(TextReader& text, const RasterLoadOptions& optio
         res.file.format = "AAIGrid";
         res.file.formatName = "Arc/Info ASCII Grid";
     } else {
-        // A text that begins as an ESRI header is no matrix either (its "ncols" is no
-        // number): say what is wrong with the header instead of with its first word.
-        if (!headerProblem.empty()) throw Error(headerProblem);
         res.layout = scanMatrixLayout(text, 0, countProgress, options.numbers);
     }
     if (res.layout.rows == 0 || res.layout.columns == 0) messages.information(kMsgZeroDimension);

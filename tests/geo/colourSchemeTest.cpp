@@ -62,15 +62,13 @@ TEST(ColourScheme, RangeAndPaletteTexts) {
         {"1,2,3", false, {}},
     };
     for (const auto& c : cases) {
-        std::string problem;
-        const std::optional<ColourRange> r = parseColourRange(c.text, &problem);
-        ASSERT_EQ(r.has_value(), c.ok) << c.text;
         if (!c.ok) {
-            EXPECT_FALSE(problem.empty()) << c.text;
+            EXPECT_THROW(parseColourRange(c.text), Refusal) << c.text;
             continue;
         }
-        EXPECT_EQ(*r, c.range) << c.text;
-        EXPECT_EQ(parseColourRange(colourRangeText(*r)), r) << "written back: " << c.text;
+        const ColourRange r = parseColourRange(c.text);
+        EXPECT_EQ(r, c.range) << c.text;
+        EXPECT_EQ(parseColourRange(colourRangeText(r)), r) << "written back: " << c.text;
     }
     for (Palette p : {Palette::specified, Palette::ocean, Palette::topoBathy, Palette::grey})
         EXPECT_EQ(parsePalette(paletteName(p)), p);

@@ -131,3 +131,26 @@ TEST(Document, WithoutAHistoryTheStepsAreLoggedAlike) {
     EXPECT_FALSE(plain.isSaved());
     EXPECT_EQ(plain.memoryUsed(), 0);
 }
+
+// The reference a difference is measured from: the grid as saved costs a copy only when it
+// holds edits, and a reference that no longer lies on the grid's cells is let go.
+TEST(Document, TheReferenceIsTheSavedGridUntilItsCellsMove) {
+    Document doc;
+    doc.start(grid(1), origin("a.asc"), true);
+    doc.setReferenceToCurrentGrid();
+    EXPECT_EQ(doc.reference(), nullptr);  // no edits: the grid as loaded is the same
+
+    ASSERT_TRUE(doc.apply(ChangeHeight{2.5, kAll}));
+    doc.setReferenceToCurrentGrid();
+    ASSERT_NE(doc.reference(), nullptr);
+    EXPECT_TRUE(doc.referenceIsSavedGrid());
+    EXPECT_EQ(doc.referenceName(), "the grid as saved");
+    EXPECT_TRUE(same(doc.reference()->grid.matrix, doc.dataSet().grid.matrix));
+    EXPECT_EQ(doc.dropStaleReference(NumberFormat{}), "");
+    EXPECT_NE(doc.reference(), nullptr);
+
+    ASSERT_TRUE(doc.apply(RotateClockwise{}));  // 3 rows of 2 now
+    EXPECT_NE(doc.dropStaleReference(NumberFormat{}), "");
+    EXPECT_EQ(doc.reference(), nullptr);
+    EXPECT_EQ(doc.referenceName(), "");
+}

@@ -20,6 +20,7 @@
 #include "fileLockHolder.h"
 #include "numberText.h"
 #include "fileChecks.h"
+#include "errors.h"
 #include "programVersion.h"
 
 using namespace geo;
@@ -317,7 +318,12 @@ TEST(System, VersionBlockAndAppDataFolder) {
     EXPECT_EQ(fileVersionText(self).rfind("v", 0), 0u);
     EXPECT_NE(fileVersionText(self).find(" build "), std::string::npos);
     EXPECT_EQ(fileVersionShortText(self), v.substr(0, v.find('.', v.find('.') + 1)));
-    EXPECT_EQ(fileVersionText("/nonexistent/program").rfind("GetFileVersionInfo failed: (2) ", 0), 0u);
+    try {
+        fileVersionText("/nonexistent/program");
+        ADD_FAILURE() << "an unreadable program file has no version";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("GetFileVersionInfo failed: (2) ", 0), 0u) << e.what();
+    }
     EXPECT_EQ(fileVersionText("/etc/hostname"), "");
 
     setenv("XDG_DATA_HOME", "/tmp/xdg-data/", 1);
@@ -333,7 +339,12 @@ TEST(System, VersionBlockAndAppDataFolder) {
     const std::string v = programVersion();
     EXPECT_EQ(fileVersionText(self).rfind("v", 0), 0u);
     EXPECT_EQ(fileVersionShortText(self), v.substr(0, v.find('.', v.find('.') + 1)));
-    EXPECT_EQ(fileVersionText("C:/nonexistent/program.exe").rfind("GetFileVersionInfo failed: (2) ", 0), 0u);
+    try {
+        fileVersionText("C:/nonexistent/program.exe");
+        ADD_FAILURE() << "an unreadable program file has no version";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("GetFileVersionInfo failed: (2) ", 0), 0u) << e.what();
+    }
 
     // LOCALAPPDATA where it is set; else the folder the system knows for it, not the
     // working folder.

@@ -241,7 +241,12 @@ TEST(ReadHeader, Cases) {
         SCOPED_TRACE(c.name);
         TextReader r = TextReader::fromText(c.text);
         RasterHeader h;
-        EXPECT_EQ(h.readHeader(r, NumberFormat{}), c.ok);
+        bool read = false;
+        try {
+            read = h.readHeader(r, NumberFormat{});
+        } catch (const Error&) {  // begins as a header and is none: said by the next test
+        }
+        EXPECT_EQ(read, c.ok);
         EXPECT_EQ(h.isEsri, c.ok);
         EXPECT_EQ(h.headerRows, c.headerRows);
         if (!c.ok) continue;
@@ -292,7 +297,13 @@ TEST(ReadHeader, ProblemsOfATextThatBeginsAsAHeader) {
         TextReader r = TextReader::fromText(c.text);
         RasterHeader h;
         std::string problem;
-        EXPECT_EQ(h.readHeader(r, NumberFormat{}, &problem), c.problem.empty() && c.name != std::string("a bare matrix"));
+        bool read = false;
+        try {
+            read = h.readHeader(r, NumberFormat{});
+        } catch (const Error& e) {
+            problem = e.what();
+        }
+        EXPECT_EQ(read, c.problem.empty() && c.name != std::string("a bare matrix"));
         EXPECT_EQ(problem, c.problem);
     }
 }

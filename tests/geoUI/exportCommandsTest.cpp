@@ -106,8 +106,8 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
     const FileDialogOptions& options = prompt.calls[0].options;
     EXPECT_EQ(options.filter, geo::gdalFormatsAvailable()
-                                  ? "CSV files|*.csv|All files|*.*|GeoTIFF files|*.tif;*.tiff|NetCDF files|*.nc|"
-                                  : "CSV files|*.csv|All files|*.*|");
+                                  ? "CSV files|*.csv|All files|*.*|GeoTIFF files|*.tif;*.tiff|NetCDF files|*.nc"
+                                  : "CSV files|*.csv|All files|*.*");
     EXPECT_EQ(options.defaultSuffix, "csv");
     EXPECT_TRUE(options.promptOverwrite);
     EXPECT_EQ(readAll(grid), "1.2;n;3\r\n4;5.6;-6");
@@ -119,7 +119,7 @@ TEST_F(ExportCommandsTest, WritesTheTypedRangeWithTheEdits) {
     prompt.fileAnswers.push_back(xyz);
     chooseFromMenuBar(find<QMenuBar>("MainMenu1"), find<QMenu>("Tools1"), find<QAction>("meCreateXYZFile"));
     ASSERT_EQ(prompt.calls.size(), 1u) << prompt.errors().join('|').toStdString();
-    EXPECT_EQ(prompt.calls[0].options.filter, "XYZ files|*.xyz|All files|*.*|");
+    EXPECT_EQ(prompt.calls[0].options.filter, "XYZ files|*.xyz|All files|*.*");
     EXPECT_EQ(prompt.calls[0].options.defaultSuffix, "xyz");
     EXPECT_EQ(readAll(xyz), "0,0,1.2\r\n1,0,n\r\n2,0,3\r\n0,-1,4\r\n1,-1,5.6\r\n2,-1,-6");
 

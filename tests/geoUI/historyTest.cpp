@@ -356,7 +356,7 @@ TEST_F(HistoryTest, SaveWritesTheGridWithItsEditsAndNeverTheSourceUnasked) {
     EXPECT_EQ(prompt.calls[0].kind, ScriptedPrompt::Kind::saveFile);
     EXPECT_EQ(prompt.calls[0].options.directory, work.filePath("survey-edited.asc"));
     // The grid's own text form first; GeoTIFF and NetCDF after it where GDAL is built.
-    EXPECT_TRUE(prompt.calls[0].options.filter.startsWith("ESRI ASCII grids|*.asc|All files|*.*|"))
+    EXPECT_TRUE(prompt.calls[0].options.filter.startsWith("ESRI ASCII grids|*.asc|All files|*.*"))
         << prompt.calls[0].options.filter.toStdString();
     EXPECT_TRUE(w().isWindowModified()) << "cancelled: still unsaved";
 

@@ -2,6 +2,19 @@
 # installed editor looks for it, the desktop entry, the icon and the manual page in their
 # places; the installed programs run from there, and the editor names the installed help.
 # Run by CTest with -DBUILD_DIR=... -DPREFIX=... -DWITH_GUI=ON|OFF.
+# The formats the help names come from the program's one table of formats; the page names
+# every file ending they list, so that a new format cannot miss the page.
+foreach(section export contour)
+  execute_process(COMMAND "${PREFIX}/bin/depthforge-cli" ${section} --help OUTPUT_VARIABLE out)
+  string(REGEX MATCHALL "[ (]\\.[a-z]+" endings "${out}")
+  foreach(word IN LISTS endings)
+    string(REGEX REPLACE "^[ (]" "" word "${word}")
+    string(FIND "${page}" "${word}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the manual page does not name the format ${word} that ${section} --help lists")
+    endif()
+  endforeach()
+endforeach()
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)

@@ -10,6 +10,7 @@
 #include <gdal.h>
 
 #include "coordinateSystems.h"
+#include "fileFormats.h"
 #include "gdalFixtures.h"
 #include "rasterFiles.h"
 
@@ -389,7 +390,7 @@ TEST(GdalWrite, GeoTiffAndNetCdfReadBackExactly) {
         const std::string path = folder.file(name);
         writeRasterFile(path, depths, header);
         const RasterFileContents read = readRasterFile(path);
-        EXPECT_EQ(read.format, rasterFormatForName(path));
+        EXPECT_EQ(read.format, rasterFormatOfEnding(path));
         EXPECT_EQ(read.dataType, "Float32");
         EXPECT_EQ(read.header.ncols, 4);
         EXPECT_EQ(read.header.nrows, 3);
@@ -590,10 +591,6 @@ TEST(GdalFormats, ReaderChoice) {
         {folder.file("missing.tif"), RasterReader::text},
     };
     for (const Case& c : cases) EXPECT_EQ(rasterReaderFor(c.path), c.reader) << c.path;
-    EXPECT_EQ(rasterFormatForName("a/b.Tif"), "GTiff");
-    EXPECT_EQ(rasterFormatForName("b.NC"), "netCDF");
-    EXPECT_EQ(rasterFormatForName("b.asc"), "");
-    EXPECT_EQ(rasterFormatForName("tif"), "");
     // GDAL's own name of a grid in a file is a connection string, not a file: refused
     // before GDAL sees it (the grid is chosen by --subdataset).
     EXPECT_THROW(rasterReaderFor("NETCDF:\"" + nc + "\":Band1"), Refusal);
