@@ -147,6 +147,8 @@ void MainWindow::connectControls() {
     connect(ui.reverseHeightsAction, &QAction::triggered, c, [c] { c->reverseHeights(); });
     connect(ui.fillHolesAction, &QAction::triggered, c, [c] { c->fillHoles(); });
     connect(ui.fillSmallHolesAction, &QAction::triggered, c, [c] { c->fillSmallHoles(); });
+    connect(ui.smoothAction, &QAction::triggered, c, [c] { c->smooth(false); });
+    connect(ui.smoothShoalSafeAction, &QAction::triggered, c, [c] { c->smooth(true); });
     connect(ui.optionsAction, &QAction::triggered, c, [c] { c->showOptions(); });
     connect(ui.aboutAction, &QAction::triggered, c, [c] { c->showAbout(); });
     connect(ui.helpAction, &QAction::triggered, c, [c] { c->showHelp(); });

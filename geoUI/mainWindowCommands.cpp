@@ -172,6 +172,8 @@ void MainWindowCommands::updateCommandStates() {
         w->setEnabled(idle && region);
     widgets_.fillHolesAction->setEnabled(idle && region);
     widgets_.fillSmallHolesAction->setEnabled(idle && region);
+    widgets_.smoothAction->setEnabled(idle && region);
+    widgets_.smoothShoalSafeAction->setEnabled(idle && region);
     widgets_.depthEdit->setEnabled(region);
 }
 
@@ -732,6 +734,24 @@ void MainWindowCommands::fillSmallHoles() {
         }
         fill.region = selection_.editRegion();
         history_.apply(fill);
+    });
+}
+
+void MainWindowCommands::smooth(bool shoalSafe) {
+    const QString text = prompt_.askText(&window_, QStringLiteral("Smooth over how many cells around each cell?"),
+                                         QStringLiteral("2"));
+    if (text.trimmed().isEmpty()) return;
+    run(shoalSafe ? "miSmoothShoalSafeClick" : "miSmoothClick", Needs::gridAndNoFileBeingWritten, [&] {
+        geo::Smooth smooth;
+        try {
+            smooth = geo::Smooth::fromOperation("smooth", text.trimmed().toStdString(), {}).value();
+        } catch (const std::invalid_argument&) {
+            throw geo::Refusal("The smoothing radius must be from 1 to " + std::to_string(geo::Smooth::kMostRadius) +
+                               " cells");
+        }
+        smooth.shoalSafe = smooth.shoalSafe || shoalSafe;
+        smooth.region = selection_.editRegion();
+        history_.apply(smooth);
     });
 }
 

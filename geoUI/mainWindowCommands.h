@@ -138,6 +138,7 @@ public:
     // The repair tools, inside the edit region.
     void fillHoles();
     void fillSmallHoles();
+    void smooth(bool shoalSafe);
     void showTranslateMenu();
     void reverseHeights();
     void mirrorEastWest();

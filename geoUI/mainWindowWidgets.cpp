@@ -418,6 +418,12 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
     ui.fillSmallHolesAction =
         namedAction(ui.toolsMenu, "miFillSmallHoles", QStringLiteral("Fill holes &up to a size..."));
     ui.fillSmallHolesAction->setStatusTip(QStringLiteral("Fill only the holes of at most the cells you type"));
+    ui.smoothAction = namedAction(ui.toolsMenu, "miSmooth", QStringLiteral("&Smooth the edit region..."));
+    ui.smoothAction->setStatusTip(QStringLiteral("Each cell takes the mean of the cells around it"));
+    ui.smoothShoalSafeAction =
+        namedAction(ui.toolsMenu, "miSmoothShoalSafe", QStringLiteral("Smooth, never &deeper (shoal-safe)..."));
+    ui.smoothShoalSafeAction->setStatusTip(
+        QStringLiteral("Each cell takes the mean of the cells around it where that is shallower"));
     ui.toolsMenu->addSeparator();
     ui.optionsAction = namedAction(ui.toolsMenu, "miOptions", QStringLiteral("Options"));
 

@@ -105,6 +105,8 @@ struct MainWindowWidgets {
     QAction* reverseHeightsAction = nullptr;  // miReverseHeightsDepths
     QAction* fillHolesAction = nullptr;       // miFillHoles
     QAction* fillSmallHolesAction = nullptr;  // miFillSmallHoles
+    QAction* smoothAction = nullptr;          // miSmooth
+    QAction* smoothShoalSafeAction = nullptr; // miSmoothShoalSafe
     QAction* optionsAction = nullptr;         // miOptions
     QAction* aboutAction = nullptr;           // HelpAbout1
     QAction* helpAction = nullptr;            // miHelp

@@ -15,12 +15,14 @@
 
 #include "editKind.h"
 #include "holeFilling.h"
+#include "smoothing.h"
 #include "polygonEdits.h"
 #include "wholeGridEdits.h"
 
 namespace geo {
 
-using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles>;
+using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles,
+                              Smooth>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);

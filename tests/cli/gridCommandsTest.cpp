@@ -214,6 +214,8 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
 TEST_F(CliGrid, ExportFormsAndRanges) {
     const std::string esri = write("in.asc", kEsri);
     const std::string bare = write("in.csv", "1;2;3;4\n5;6;7;8\n9;10;11;12\n");
+    const std::string spike = write("spike.csv", "1;1;1\n1;10;1\n1;1;1\n");
+    const std::string shoal = write("shoal.csv", "5;5;5\n5;-4;5\n5;5;5\n");
     const std::string holed = write("holed.csv", "n;2;3;4;5\n6;7;n;9;10\n11;n;n;14;15\n16;17;18;19;20\n");
     struct Case {
         const char* name;
@@ -242,6 +244,10 @@ TEST_F(CliGrid, ExportFormsAndRanges) {
         {"fill holes of at most 1 cell", "export '" + holed + "' OUT fill:1 --range 1:3,1:2", "7;n;9\r\nn;n;14"},
         {"a hole the region cuts stays open", "export '" + holed + "' OUT fill --region '1,1;4,1;4,2;1,2'",
          "n;2;3;4;5\r\n6;7;n;9;10\r\n11;n;n;14;15\r\n16;17;18;19;20"},
+        {"smooth a spike inside the region", "export '" + spike + "' OUT smooth:1 --region '1,1;2,1;2,2;1,2'",
+         "1;1;1\r\n1;2;1\r\n1;1;1"},
+        {"shoal-safe keeps a shoal, lowers a deep spike", "export '" + shoal + "' OUT smooth:1:shoal-safe --region '1,1;2,1;2,2;1,2'",
+         "5;5;5\r\n5;-4;5\r\n5;5;5"},
         {"rotate moves the edits", "export '" + bare + "' OUT raise:1 --region '0,0;1,0;1,1;0,1' rotate "
                                    "--range 1:2,0:1", "5;0\r\n6;2"},
     };

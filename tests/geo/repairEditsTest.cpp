@@ -133,3 +133,47 @@ TEST(FillHoles, OperationLogAndWords) {
     EXPECT_EQ(describe(FillHoles{}, {}), "Fill holes");
     EXPECT_EQ(describe(FillHoles{25, {}}, {}), "Fill holes up to 25 cells");
 }
+
+// --- Smoothing -------------------------------------------------------------------------------
+
+// A plane stays a plane away from the border; a bump is flattened to its neighbourhood's
+// mean; shoal-safe never makes any cell deeper; outside the region and cells without
+// data nothing changes; undo gives back every cell.
+TEST(Smooth, MeansInsideTheRegionAndShoalSafeNeverDeepens) {
+    auto plane = [](double x, double y) { return 10 + 0.5 * x + 0.25 * y; };
+    EditableGrid g = surface(9, 13, plane);
+    g.matrix(4, 6).base = 40;   // a deep spike
+    g.matrix(2, 3).base = -20;  // a shoal spike
+    g.matrix(6, 9).base = kNaN;
+    const EditableGrid before = g;
+    const CellPolygon region = {{1, 1}, {12, 1}, {12, 8}, {1, 8}};  // all but the outer ring
+
+    EditableGrid smooth = before;
+    const EditUndo undo = applyKeepingUndo(Smooth{1, false, region}, smooth);
+    EXPECT_NEAR(smooth.matrix(6, 3).val(), plane(3, 6), 1e-4) << "a plane stays";
+    EXPECT_NEAR(smooth.matrix(4, 6).val(), (plane(6, 4) * 8 + 40) / 9, 1e-4) << "the spike: its window's mean";
+    EXPECT_NEAR(smooth.matrix(5, 9).val(), (plane(9, 5) * 9 - plane(9, 6)) / 8, 1e-4) << "the mean skips no data";
+    EXPECT_TRUE(std::isnan(smooth.matrix(6, 9).val()));
+    EXPECT_EQ(smooth.matrix(0, 5), before.matrix(0, 5)) << "outside the region";
+    revert(Smooth{1, false, region}, undo, smooth);
+    EXPECT_TRUE(sameBits(smooth.matrix, before.matrix));
+
+    EditableGrid safe = before;
+    apply(Smooth{2, true, region}, safe);
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 13; ++c)
+            if (!std::isnan(before.matrix(r, c).val())) {
+                EXPECT_LE(safe.matrix(r, c).val(), before.matrix(r, c).val()) << r << "," << c;
+            }
+    EXPECT_LT(safe.matrix(4, 6).val(), 30) << "the deep spike is raised";
+    EXPECT_EQ(safe.matrix(2, 3).val(), -20.0f) << "the shoal spike is kept";
+}
+
+TEST(Smooth, OperationLogAndWords) {
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:3", {})), (Smooth{3, false, {}}));
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:5:shoal-safe", {})), (Smooth{5, true, {}}));
+    for (const char* bad : {"smooth", "smooth:0", "smooth:1.5", "smooth:3:deep", "smooth:1001", "smooth:x"})
+        EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
+    EXPECT_EQ(describe(Smooth{1, false, {}}, {}), "Smooth 1 cell");
+    EXPECT_EQ(describe(Smooth{5, true, {}}, {}), "Smooth 5 cells, shoal-safe");
+}

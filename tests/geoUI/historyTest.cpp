@@ -431,7 +431,7 @@ TEST_F(HistoryTest, TheEditLogReplaysToTheBytesOfTheWindowsExport) {
     EXPECT_EQ(geo::readEditLogFile(work.filePath("again.json").toStdString()).steps, log.steps);
 }
 
-// The repair tools from the Tools menu: each fills inside the edit region, undoes and redoes
+// The repair tools from the Tools menu: each works inside the edit region, undoes and redoes
 // cell for cell, and its saved log replays through the CLI to the bytes of the window's
 // export.
 TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
@@ -471,6 +471,28 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
     action("miRedo")->trigger();
     EXPECT_TRUE(same(snapshot(), all));
 
+    // Smoothing, plain and shoal-safe: the shoal-safe one makes no cell deeper.
+    prompt.textAnswers = {"0"};
+    action("miSmooth")->trigger();
+    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The smoothing radius must be from 1 to 1000 cells"));
+    EXPECT_TRUE(same(snapshot(), all));
+    prompt.clear();
+    prompt.textAnswers = {"1"};
+    action("miSmoothShoalSafe")->trigger();
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Smooth 1 cell, shoal-safe"));
+    const Snapshot safe = snapshot();
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 6; ++c)
+            if (!std::isnan(all.cells(r, c).val())) {
+                EXPECT_LE(safe.cells(r, c).val(), all.cells(r, c).val()) << r << "," << c;
+            }
+    prompt.textAnswers = {"2"};
+    action("miSmooth")->trigger();
+    EXPECT_FALSE(same(snapshot(), safe));
+    undo();
+    EXPECT_TRUE(same(snapshot(), safe));
+    action("miRedo")->trigger();
+
     prompt.fileAnswers.push_back(work.filePath("repair.json"));
     action("miSaveEditLog")->trigger();
     const QString windowExport = exported("repair-window.asc");
@@ -479,7 +501,7 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
     QFile cli(work.filePath("repair-cli.asc"));
     ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(cli.readAll()), windowExport);
-    EXPECT_EQ(geo::readEditLogFile(work.filePath("repair.json").toStdString()).steps.size(), 2u);
+    EXPECT_EQ(geo::readEditLogFile(work.filePath("repair.json").toStdString()).steps.size(), 4u);
 }
 
 TEST_F(HistoryTest, PastItsMemoryBoundTheOldestStepsAreDroppedButStayInTheLog) {
