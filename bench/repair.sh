@@ -5,7 +5,8 @@
 # disks of 2 to 25 cells radius, about 10 % of the data cells, away from the border; filled
 # by ours and by gdal_fillnodata (its defaults, distance 100) on the same holes, scored on
 # the punched cells. Then the speed of the fill of the 5000 x 5000 test grid with 10 %
-# holes against gdal_fillnodata on the same file, in the same run.
+# holes against gdal_fillnodata on the same file, in the same run, and of smoothing it at
+# radius 5 against one plain pass.
 # Called by bench/run.sh with BUILD (Release build), OUT (scratch folder) and HERE set.
 set -euo pipefail
 REPAIR="$BUILD/bench/bench_repair"
@@ -45,7 +46,7 @@ if [ ! -s "$OUT/grid5000.asc" ]; then
 fi
 [ -s "$D/grid5000.tif" ] || gdal_translate -q "$OUT/grid5000.asc" "$D/grid5000.tif"
 "$REPAIR" punch "$D/grid5000.tif" "$D/grid5000-holed.tif" 11 >/dev/null
-read -r ours plain < <("$REPAIR" speed "$D/grid5000-holed.tif" "$D/grid5000-ours.tif")
+read -r ours plain smooth shoalSafe < <("$REPAIR" speed "$D/grid5000-holed.tif" "$D/grid5000-ours.tif")
 rm -f "$D/grid5000-gdal.tif"
 /usr/bin/time -f "%e" -o "$D/gdal-time.txt" "$FILLNODATA" -q "$D/grid5000-holed.tif" "$D/grid5000-gdal.tif" >/dev/null
 gdal=$(cat "$D/gdal-time.txt")
@@ -54,3 +55,7 @@ printf "  %-52s %8.3f s\n" "one plain pass over the grid (the yardstick)" "$plai
 printf "  %-52s %8.3f s  %s the plain pass\n" "our fill, in memory" "$ours" "$(awk -v a="$ours" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')"
 printf "  %-52s %8.3f s  ours %s faster (goal >= 5x)\n" "gdal_fillnodata, the whole program" "$gdal" \
   "$(awk -v a="$gdal" -v b="$ours" 'BEGIN { printf "%.1fx", a / b }')"
+printf "  %-52s %8.3f s  %s the plain pass (goal <= 10x)\n" "smooth:5 over the whole grid" "$smooth" \
+  "$(awk -v a="$smooth" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')"
+printf "  %-52s %8.3f s  %s the plain pass\n" "smooth:5:shoal-safe over the whole grid" "$shoalSafe" \
+  "$(awk -v a="$shoalSafe" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')"

@@ -11,7 +11,8 @@
 //       writes IN with the cells at or above sea level as no data
 //   bench_repair speed HOLED OUT
 //       reads HOLED, fills it in memory and writes OUT (GeoTIFF); prints the seconds of
-//       the fill alone and of one plain pass over the grid
+//       the fill alone, of one plain pass over the grid, and of smoothing the filled grid
+//       at radius 5 (plain, then shoal-safe)
 #include <gdal.h>
 
 #include <chrono>
@@ -201,7 +202,15 @@ int speed(const char* holedPath, const char* outPath) {
     double fillSeconds = 0;
     holed.z = ourFill(holed, fillSeconds);
     writeRaster(holed, outPath);
-    std::printf("%.3f %.4f\n", fillSeconds, plain);
+    // Smoothing at radius 5, plain and shoal-safe, over the whole filled grid.
+    geo::EditableGrid filled = toGrid(holed);
+    start = std::chrono::steady_clock::now();
+    geo::apply(geo::Smooth{5, false, geo::wholeGridRegion(filled.matrix)}, filled);
+    const double smooth = seconds(start);
+    start = std::chrono::steady_clock::now();
+    geo::apply(geo::Smooth{5, true, geo::wholeGridRegion(filled.matrix)}, filled);
+    const double shoalSafe = seconds(start);
+    std::printf("%.3f %.4f %.3f %.3f\n", fillSeconds, plain, smooth, shoalSafe);
     return 0;
 }
 

@@ -174,6 +174,7 @@ void MainWindowCommands::updateCommandStates() {
     widgets_.fillSmallHolesAction->setEnabled(idle && region);
     widgets_.smoothAction->setEnabled(idle && region);
     widgets_.smoothShoalSafeAction->setEnabled(idle && region);
+    widgets_.limitRx0Action->setEnabled(idle && region);
     widgets_.depthEdit->setEnabled(region);
 }
 
@@ -752,6 +753,24 @@ void MainWindowCommands::smooth(bool shoalSafe) {
         smooth.shoalSafe = smooth.shoalSafe || shoalSafe;
         smooth.region = selection_.editRegion();
         history_.apply(smooth);
+    });
+}
+
+void MainWindowCommands::limitRx0() {
+    const QString text = prompt_.askText(
+        &window_,
+        QStringLiteral("Limit rx0 of neighbouring wet cells to? (add \":shoal-safe\" to make no cell deeper)"),
+        QStringLiteral("0.2"));
+    if (text.trimmed().isEmpty()) return;
+    run("miLimitRx0Click", Needs::gridAndNoFileBeingWritten, [&] {
+        geo::LimitSlope limit;
+        try {
+            limit = geo::LimitSlope::fromOperation("limit-rx0", text.trimmed().toStdString(), systemNumberFormat()).value();
+        } catch (const std::exception&) {
+            throw geo::Refusal("The rx0 limit must lie between 0 and 1 (0.2 is common)");
+        }
+        limit.region = selection_.editRegion();
+        history_.apply(limit);
     });
 }
 

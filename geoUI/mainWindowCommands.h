@@ -139,6 +139,7 @@ public:
     void fillHoles();
     void fillSmallHoles();
     void smooth(bool shoalSafe);
+    void limitRx0();
     void showTranslateMenu();
     void reverseHeights();
     void mirrorEastWest();

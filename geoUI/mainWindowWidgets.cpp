@@ -424,6 +424,9 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
         namedAction(ui.toolsMenu, "miSmoothShoalSafe", QStringLiteral("Smooth, never &deeper (shoal-safe)..."));
     ui.smoothShoalSafeAction->setStatusTip(
         QStringLiteral("Each cell takes the mean of the cells around it where that is shallower"));
+    ui.limitRx0Action = namedAction(ui.toolsMenu, "miLimitRx0", QStringLiteral("&Limit slopes (rx0)..."));
+    ui.limitRx0Action->setStatusTip(
+        QStringLiteral("Bring |h1 - h2| / (h1 + h2) of neighbouring wet cells to at most a limit, as ocean models ask"));
     ui.toolsMenu->addSeparator();
     ui.optionsAction = namedAction(ui.toolsMenu, "miOptions", QStringLiteral("Options"));
 

@@ -107,6 +107,7 @@ struct MainWindowWidgets {
     QAction* fillSmallHolesAction = nullptr;  // miFillSmallHoles
     QAction* smoothAction = nullptr;          // miSmooth
     QAction* smoothShoalSafeAction = nullptr; // miSmoothShoalSafe
+    QAction* limitRx0Action = nullptr;        // miLimitRx0
     QAction* optionsAction = nullptr;         // miOptions
     QAction* aboutAction = nullptr;           // HelpAbout1
     QAction* helpAction = nullptr;            // miHelp

@@ -15,6 +15,7 @@
 
 #include "editKind.h"
 #include "holeFilling.h"
+#include "slopeLimiting.h"
 #include "smoothing.h"
 #include "polygonEdits.h"
 #include "wholeGridEdits.h"
@@ -22,7 +23,7 @@
 namespace geo {
 
 using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles,
-                              Smooth>;
+                              Smooth, LimitSlope>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);

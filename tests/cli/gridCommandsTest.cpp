@@ -216,6 +216,7 @@ TEST_F(CliGrid, ExportFormsAndRanges) {
     const std::string bare = write("in.csv", "1;2;3;4\n5;6;7;8\n9;10;11;12\n");
     const std::string spike = write("spike.csv", "1;1;1\n1;10;1\n1;1;1\n");
     const std::string shoal = write("shoal.csv", "5;5;5\n5;-4;5\n5;5;5\n");
+    const std::string steep = write("steep.csv", "5;20\n5;20\n");
     const std::string holed = write("holed.csv", "n;2;3;4;5\n6;7;n;9;10\n11;n;n;14;15\n16;17;18;19;20\n");
     struct Case {
         const char* name;
@@ -248,6 +249,10 @@ TEST_F(CliGrid, ExportFormsAndRanges) {
          "1;1;1\r\n1;2;1\r\n1;1;1"},
         {"shoal-safe keeps a shoal, lowers a deep spike", "export '" + shoal + "' OUT smooth:1:shoal-safe --region '1,1;2,1;2,2;1,2'",
          "5;5;5\r\n5;-4;5\r\n5;5;5"},
+        {"rx0 limited, both cells of the steep pair moving", "export '" + steep + "' OUT limit-rx0:0.2",
+         "9.6;14.4\r\n10.4;15.6"},
+        {"rx0 limited shoal-safe: only the deeper cell rises", "export '" + steep + "' OUT limit-rx0:0.2:shoal-safe",
+         "5;7.5\r\n5;7.5"},
         {"rotate moves the edits", "export '" + bare + "' OUT raise:1 --region '0,0;1,0;1,1;0,1' rotate "
                                    "--range 1:2,0:1", "5;0\r\n6;2"},
     };

@@ -82,6 +82,8 @@ const std::vector<GridEdit> kEverySteps = {
     FillHoles{12, {{1, 1}, {4, 1}, {4, 4}}},
     Smooth{2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
     Smooth{1, true, {{1, 1}, {4, 1}, {4, 4}}},
+    LimitSlope{0.2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    LimitSlope{0.15, true, {{1, 1}, {4, 1}, {4, 4}}},
 };
 
 ::testing::AssertionResult sameCells(const EditCellMatrix& a, const EditCellMatrix& b) {

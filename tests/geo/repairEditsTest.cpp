@@ -177,3 +177,45 @@ TEST(Smooth, OperationLogAndWords) {
     EXPECT_EQ(describe(Smooth{1, false, {}}, {}), "Smooth 1 cell");
     EXPECT_EQ(describe(Smooth{5, true, {}}, {}), "Smooth 5 cells, shoal-safe");
 }
+
+// --- Limiting rx0 ----------------------------------------------------------------------------
+
+// A steep shelf edge with dry land and a cell without data: after limiting, every pair of
+// neighbouring wet cells holds the limit; shoal-safe makes no cell deeper; dry cells,
+// cells without data and cells outside the region stay; undo gives back every cell.
+TEST(LimitSlope, HoldsRx0AndShoalSafeNeverDeepens) {
+    EditableGrid g = surface(7, 11, [](double x, double y) { return x < 4 ? 5 + y : 400 + 30 * x; });
+    g.matrix(0, 0).base = -3;  // land
+    g.matrix(3, 8).base = kNaN;
+    g.matrix(6, 0).base = 11.5f;  // gentle: rx0 of 5+6 against 11.5 is small
+    const EditableGrid before = g;
+    for (bool shoalSafe : {false, true}) {
+        EditableGrid h = before;
+        const LimitSlope limit{0.2, shoalSafe, whole(h)};
+        ASSERT_GT(largestRx0(h.matrix), 0.9);
+        const EditUndo undo = applyKeepingUndo(limit, h);
+        EXPECT_LE(largestRx0(h.matrix), 0.2) << shoalSafe;
+        EXPECT_EQ(h.matrix(0, 0), before.matrix(0, 0)) << "land stays";
+        EXPECT_TRUE(std::isnan(h.matrix(3, 8).val()));
+        if (shoalSafe)
+            for (int r = 0; r < 7; ++r)
+                for (int c = 0; c < 11; ++c)
+                    if (!std::isnan(before.matrix(r, c).val())) {
+                        EXPECT_LE(h.matrix(r, c).val(), before.matrix(r, c).val()) << r << "," << c;
+                    }
+        revert(limit, undo, h);
+        EXPECT_TRUE(sameBits(h.matrix, before.matrix)) << shoalSafe;
+
+        // Outside the region nothing moves.
+        apply(LimitSlope{0.2, shoalSafe, {{0, 0}, {10, 0}, {10, 7}, {0, 7}}}, h);
+        for (int r = 0; r < 7; ++r) EXPECT_EQ(h.matrix(r, 10), before.matrix(r, 10)) << r;
+    }
+}
+
+TEST(LimitSlope, OperationLogAndWords) {
+    EXPECT_EQ(std::get<LimitSlope>(parseOperation("limit-rx0:0.2", {})), (LimitSlope{0.2, false, {}}));
+    EXPECT_EQ(std::get<LimitSlope>(parseOperation("limit-rx0:0.15:shoal-safe", {})), (LimitSlope{0.15, true, {}}));
+    for (const char* bad : {"limit-rx0", "limit-rx0:0", "limit-rx0:1", "limit-rx0:-0.2", "limit-rx0:x", "limit-rx0:0.2:deep"})
+        EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
+    EXPECT_EQ(describe(LimitSlope{0.2, true, {}}, {}), "Limit rx0 to 0.2, shoal-safe");
+}

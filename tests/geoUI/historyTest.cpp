@@ -493,6 +493,21 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
     EXPECT_TRUE(same(snapshot(), safe));
     action("miRedo")->trigger();
 
+    // Slopes limited to rx0 0.05, shoal-safe: no wet pair steeper, no cell deeper.
+    prompt.textAnswers = {"1.5"};
+    action("miLimitRx0")->trigger();
+    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The rx0 limit must lie between 0 and 1 (0.2 is common)"));
+    prompt.clear();
+    const Snapshot smoothed = snapshot();
+    prompt.textAnswers = {"0.05:shoal-safe"};
+    action("miLimitRx0")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_LE(geo::largestRx0(snapshot().cells), 0.05);
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Limit rx0 to 0.05, shoal-safe"));
+    undo();
+    EXPECT_TRUE(same(snapshot(), smoothed));
+    action("miRedo")->trigger();
+
     prompt.fileAnswers.push_back(work.filePath("repair.json"));
     action("miSaveEditLog")->trigger();
     const QString windowExport = exported("repair-window.asc");
@@ -501,7 +516,7 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
     QFile cli(work.filePath("repair-cli.asc"));
     ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(cli.readAll()), windowExport);
-    EXPECT_EQ(geo::readEditLogFile(work.filePath("repair.json").toStdString()).steps.size(), 4u);
+    EXPECT_EQ(geo::readEditLogFile(work.filePath("repair.json").toStdString()).steps.size(), 5u);
 }
 
 TEST_F(HistoryTest, PastItsMemoryBoundTheOldestStepsAreDroppedButStayInTheLog) {
