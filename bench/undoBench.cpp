@@ -115,10 +115,11 @@ geo::EditLogSource benchSource() {
 void journalAfterStep100(benchmark::State& state, bool onDisk) {
     geo::DataSet data;
     data.grid.matrix = geo::EditCellMatrix(600, 800);
-    geoui::EditHistory history(data);
+    geo::Document document;
+    geoui::EditHistory history(document);
     geoui::DataSetOrigin origin;
     origin.source = benchSource();
-    history.start(origin, true);
+    history.start(std::move(data), origin, true);
     for (int k = 0; k < 100; ++k)
         history.apply(geo::ChangeHeight{0.5, star(100 + 6 * k, 300, 60, 45)});
     geoui::SessionJournal journal(QString::fromStdString(gJournalFolder));
@@ -146,12 +147,14 @@ std::int64_t bytesInUse() {
 // Ten polygon edits of 100 vertices at different places and sizes, pushed on the history;
 // what the history took against the cells of their bounding boxes.
 int measureMemory() {
-    geo::DataSet data;
-    data.grid.matrix = sourceGrid();
-    geoui::EditHistory history(data);
+    geo::DataSet start;
+    start.grid.matrix = sourceGrid();
+    geo::Document document;
+    geoui::EditHistory history(document);
     geoui::DataSetOrigin origin;
     origin.source = benchSource();
-    history.start(origin, true);
+    history.start(std::move(start), origin, true);
+    const geo::DataSet& data = document.dataSet();
     std::int64_t boxCells = 0;
     const std::int64_t before = bytesInUse();
     for (int k = 0; k < 10; ++k) {

@@ -6,8 +6,9 @@
 #    C library headers are not MinGW's.
 #  - zlib: Debian's libz-mingw-w64-dev, its static library.
 #  - GoogleTest: built from the sources Debian's libgtest-dev ships.
-# GDAL, PROJ and shapelib have no MinGW build in Debian: the Windows program is built
-# without them and says, for a format they read, which build of Depthforge reads it.
+#  - shapelib: its released sources under third_party/shapelib (the top CMakeLists).
+# GDAL and PROJ have no MinGW build in Debian: the Windows program is built without them
+# and says, for a format they read, which build of Depthforge reads it.
 set(DF_HOST_HEADERS /usr/include CACHE PATH "Where the host's header-only libraries are (Debian: /usr/include)")
 set(DF_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian: libgtest-dev)")
 

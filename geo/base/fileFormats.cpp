@@ -1,7 +1,5 @@
 #include "fileFormats.h"
 
-#include "filePaths.h"
-
 namespace geo {
 
 namespace {
@@ -30,6 +28,17 @@ const std::vector<FileFormat>& table() {
 
 bool sameWord(std::string_view a, std::string_view b) { return lowerAscii(a) == lowerAscii(b); }
 
+// The name's ending with its dot, lower case: ".tif" of "a/B.TIF"; empty for a name
+// without one or a dot file (".tif" alone), as std::filesystem reads it. Separators of
+// both systems end a folder's name.
+std::string endingOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
+    return lowerAscii(name.substr(dot));
+}
+
 }  // namespace
 
 std::string lowerAscii(std::string_view text) {
@@ -42,7 +51,7 @@ std::string lowerAscii(std::string_view text) {
 std::span<const FileFormat> fileFormats() { return table(); }
 
 const FileFormat* formatOfEnding(FormatRole role, std::string_view path, bool onlyGdal) {
-    const std::string ending = lowerAscii(fromPath(toPath(path).extension()));
+    const std::string ending = endingOf(path);
     if (ending.empty()) return nullptr;
     for (const FileFormat& f : table()) {
         if (f.role != role || (onlyGdal && !f.needsGdal)) continue;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -269,6 +270,42 @@ void flip(Matrix<Cell>& m, bool rows, bool columns) {
         }
 }
 
+// A NetCDF grid whose axes are CF longitude and latitude (their units degrees east and
+// north, in any of CF's spellings) but that names no grid mapping: GDAL gives it no
+// system, yet its positions are degrees. It is taken as WGS 84, as CF's own examples and
+// the field take such files, so that it is known to be in degrees without the option.
+bool hasCfLongitudeLatitudeAxes(GDALDatasetH dataset) {
+    auto isUnit = [](std::string_view value, std::string_view direction) {
+        for (const char* stem : {"degrees_", "degree_", "degrees", "degree"}) {
+            const std::string_view s = stem;
+            if (value.substr(0, s.size()) != s) continue;
+            const std::string_view rest = value.substr(s.size());
+            if (rest == direction || (rest.size() == 1 && rest[0] == std::toupper(direction[0]))) return true;
+        }
+        return false;
+    };
+    bool longitude = false, latitude = false;
+    for (char** item = GDALGetMetadata(dataset, nullptr); item && *item; ++item) {
+        const std::string_view entry = *item;
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = entry.substr(0, equals), value = entry.substr(equals + 1);
+        constexpr std::string_view kUnits = "#units";
+        if (key.size() <= kUnits.size() || key.substr(key.size() - kUnits.size()) != kUnits) continue;
+        longitude = longitude || isUnit(value, "east");
+        latitude = latitude || isUnit(value, "north");
+    }
+    return longitude && latitude;
+}
+
+CoordinateSystem wgs84Degrees() {
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    CoordinateSystem crs;
+    if (OSRImportFromEPSG(srs, 4326) == OGRERR_NONE) crs = detail::coordinateSystemOf(srs);
+    OSRRelease(srs);
+    return crs;
+}
+
 }  // namespace
 
 std::vector<SubdatasetEntry> listSubdatasets(const std::string& path) {
@@ -338,6 +375,8 @@ RasterFileContents readInto(const std::string& name, const std::string& path, co
     if (sized) sized(nrows, ncols);
     out.header = placement.header;
     out.header.crs = detail::coordinateSystemOf(GDALGetSpatialRef(ds));
+    if (!out.header.crs.known() && out.format == "netCDF" && hasCfLongitudeLatitudeAxes(ds))
+        out.header.crs = wgs84Degrees();
 
     ValueRule rule;
     int hasNoData = 0;

@@ -30,6 +30,18 @@ licence nlohmann-json3-dev nlohmann-json
 licence libfast-float-dev fast_float
 licence mingw-w64-x86-64-dev "MinGW-w64 runtime and winpthreads"
 licence gcc-mingw-w64-base "GCC runtime libraries (libstdc++, libgcc)"
+# shapelib is built from its released sources (third_party/shapelib): its terms as each
+# source file states them, and the LGPL it may also be taken under.
+{
+  echo "shapelib 1.5.0 (https://github.com/OSGeo/shapelib), built into depthforge-cli.exe."
+  echo
+  grep -h 'Copyright (c)' "$ROOT"/third_party/shapelib/{shpopen,dbfopen,safileio}.c | sed 's/^ \* \{0,1\}//' | sort -u
+  echo
+  echo "Each of its sources carries these terms:"
+  echo
+  sed -n '/This software is available under/,/DEALINGS IN THE SOFTWARE/p' "$ROOT/third_party/shapelib/shpopen.c" | sed 's/^ \* \{0,1\}//'
+} | sed 's/$/\r/' >"$STAGE/licences/shapelib.txt"
+sed 's/$/\r/' "$ROOT/third_party/shapelib/COPYING" >"$STAGE/licences/shapelib LGPL.txt"
 
 rm -f "$BUILD/$NAME.zip"
 (cd "$BUILD/package" && cmake -E tar cf "$BUILD/$NAME.zip" --format=zip --mtime="2024-01-01 00:00:00 UTC" "$NAME")

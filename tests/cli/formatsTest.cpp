@@ -227,6 +227,53 @@ std::array<double, 6> geotransformOf(const std::string& path) {
     return gt;
 }
 
+// A classic NetCDF file as a CF writer without a grid mapping makes it: axes lat and lon
+// with units degrees_north and degrees_east, a float variable z(lat, lon) of 3 x 4. Written
+// byte by byte, since GDAL's writer always adds a grid mapping.
+void writeCfLongitudeLatitudeNetcdf(const std::string& path) {
+    std::string out;
+    auto int32 = [&out](std::int32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto name = [&](const std::string& s) {
+        int32(static_cast<std::int32_t>(s.size()));
+        out += s;
+        out.append((4 - s.size() % 4) % 4, '\0');
+    };
+    auto header = [&](std::int32_t dataStart) {
+        out.clear();
+        out += "CDF";
+        out += '\x01';
+        int32(0);                                               // records
+        int32(0x0A), int32(2), name("lat"), int32(3), name("lon"), int32(4);  // dimensions
+        int32(0), int32(0);                                     // no global attributes
+        int32(0x0B), int32(3);                                  // variables
+        const std::pair<const char*, const char*> axes[] = {{"lat", "degrees_north"}, {"lon", "degrees_east"}};
+        std::int32_t begin = dataStart;
+        for (int axis = 0; axis < 2; ++axis) {
+            name(axes[axis].first), int32(1), int32(axis);
+            int32(0x0C), int32(1), name("units"), int32(2), name(axes[axis].second);  // NC_CHAR text
+            const std::int32_t size = axis == 0 ? 3 * 8 : 4 * 8;
+            int32(6), int32(size), int32(begin);  // NC_DOUBLE
+            begin += size;
+        }
+        name("z"), int32(2), int32(0), int32(1), int32(0), int32(0), int32(5), int32(12 * 4), int32(begin);
+    };
+    header(0);
+    header(static_cast<std::int32_t>(out.size()));
+    auto float64 = [&](double v) {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((bits >> shift) & 0xFF);
+    };
+    for (double lat : {-8.0, -8.1, -8.2}) float64(lat);
+    for (double lon : {-35.0, -34.9, -34.8, -34.7}) float64(lon);
+    for (int i = 0; i < 12; ++i) int32(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(static_cast<float>(i))));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+}
+
 }  // namespace
 
 // The file's own coordinate system wins: --degrees on a projected file is refused naming
@@ -265,6 +312,20 @@ TEST_F(CliFormats, TheFilesOwnSystemWins) {
     const auto log2 = nlohmann::json::parse(readAll(file("log2.json")));
     EXPECT_EQ(log2["source"]["zone"], "30U");
     EXPECT_EQ(log2["source"]["degrees"], true);
+
+    // CF longitude and latitude axes without a grid mapping are degrees too: kept as such
+    // without a zone, re-gridded onto the zone typed without --degrees.
+    writeCfLongitudeLatitudeNetcdf(file("cf.nc"));
+    const CliRun cfKept = run("info --json '" + file("cf.nc") + "'");
+    ASSERT_EQ(cfKept.code, 0) << cfKept.err;
+    const auto cf = nlohmann::json::parse(cfKept.out);
+    EXPECT_EQ(cf["crs"]["epsg"], 4326);
+    EXPECT_NEAR(cf["easting"].get<double>(), -35.05, 1e-9);
+    const CliRun cfZone = run("info --json --zone 25L '" + file("cf.nc") + "'");
+    ASSERT_EQ(cfZone.code, 0) << cfZone.err;
+    const auto cfRegridded = nlohmann::json::parse(cfZone.out);
+    EXPECT_EQ(cfRegridded["crs"]["epsg"], 32725);
+    EXPECT_GT(cfRegridded["easting"].get<double>(), 200000);
 }
 
 // GeoTIFF, NetCDF and an ESRI grid with its .prj, made through GDAL's API: header, no

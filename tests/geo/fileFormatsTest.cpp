@@ -18,7 +18,8 @@ TEST(FileFormats, ANameChoosesItsFormatByEndingOrWord) {
     const Case cases[] = {
         {"a/b.Tif", "GTiff", ""},      {"b.TIFF", "GTiff", ""},     {"b.NC", "netCDF", ""},
         {"b.asc", "", ""},             {"b.csv", "", ""},           {"tif", "", ""},
-        {"dir.tif/b", "", ""},         {"lines.GPKG", "", "GPKG"},  {"lines.shp", "", "ESRI Shapefile"},
+        {"dir.tif/b", "", ""},         {"dir.tif\\b", "", ""},      {".tif", "", ""},
+        {"C:\\x\\b.tif", "GTiff", ""}, {"lines.GPKG", "", "GPKG"},  {"lines.shp", "", "ESRI Shapefile"},
         {"l.json", "", "GeoJSON"},     {"l.geojson", "", "GeoJSON"}, {"l.dxf", "", "DXF"},
     };
     for (const Case& c : cases) {

@@ -188,10 +188,13 @@ TEST_F(ShapefileTest, BadFilesAndValues) {
     }
     const std::vector<double> ids = ShapefileReader::fieldValues(base, 2);
     EXPECT_EQ(ids, (std::vector<double>{1, 2}));
-    const AttributeTable table(base + ".dbf");
-    EXPECT_TRUE(std::isnan(table.number(1, 1)));
-    EXPECT_EQ(table.fieldIndex("depth"), 1);
-    EXPECT_EQ(table.fieldIndex("nope"), -1);
+    {
+        // Closed before the files are removed: Windows removes no file held open.
+        const AttributeTable table(base + ".dbf");
+        EXPECT_TRUE(std::isnan(table.number(1, 1)));
+        EXPECT_EQ(table.fieldIndex("depth"), 1);
+        EXPECT_EQ(table.fieldIndex("nope"), -1);
+    }
     EXPECT_THROW(ShapefileReader::fieldValues(base, 3), std::out_of_range);
 
     // Missing .shx or .dbf: a file error naming the file.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # depthforge-cli.exe under Wine against the Linux build of the same sources: the same
-# bytes for info --json, export (with ops, ranges and regions), decimate, grid and diff on
+# bytes for info --json, export (with ops, ranges and regions), decimate, grid (from xyz
+# and from a contour shapefile) and diff on
 # the fixtures, standard input and output as binary streams, non-ASCII file names, and the
 # formats the Windows build is made without refused naming the build that reads them.
 # Usage: cliOnWindows.sh WINE WINDOWS_CLI LINUX_CLI SOURCE_DIR WORK_DIR
@@ -71,6 +72,7 @@ same export-semicolon export volcano_maungawhau.tsv @volcano.csv --range 10:50,5
 same export-regional export GB-IRL.csv @regional.csv --regional-numbers lower:1.5
 same decimate decimate luxembourg_elev_nodata.asc @reduced.asc --factor 3
 same grid-xyz grid mass_topo_survey.xyz @grid.asc --target 120 --skip-rows 1
+same grid-shapefile grid luxembourg_elev_c20m_3d.shp @from-shapes.asc --target 150
 same grid-xyz-points grid mass_topo_survey.xyz @points.xyz --target 60 --xyz --flip --skip-rows 1
 same diff-json diff luxembourg_elev_nodata.asc @whole.asc --json
 same export-volcano export volcano_maungawhau.tsv @volcano-raised.csv --region "10,10;50,12;45,40;8,35" raise:3
@@ -140,13 +142,11 @@ expect_refusal() {
     fail "$what: exit code $code, $text"
   fi
 }
-expect_refusal "a shapefile" "the Linux build reads contour shapefiles" \
-  grid luxembourg_elev_c20m_3d.shp windows/from-shapes.asc
 printf 'II*\0rest of a TIFF' >depths.tif
 expect_refusal "a GeoTIFF" "the Linux build reads and writes them" info depths.tif
 expect_refusal "writing a GeoTIFF" "the Linux build reads and writes them" \
   export luxembourg_elev_nodata.asc windows/out.tif
-[ ! -e windows/from-shapes.asc ] && [ ! -e windows/out.tif ] && pass "no output of a refused format" ||
+[ ! -e windows/out.tif ] && pass "no output of a refused format" ||
   fail "a refused format left an output file"
 
 echo "$passed passed, $failed failed"
