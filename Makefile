@@ -31,8 +31,9 @@ TEST_DEPS := xvfb xauth xdotool imagemagick fonts-dejavu-core gdal-bin \
 PACKAGE_DEPS := dpkg-dev file
 # The Windows zip: the cross-build's tools, and groff for the manual as text.
 PACKAGE_WIN_DEPS := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev binutils-mingw-w64-x86-64 groff-base
-# Extra packages for `make bench` only (the peer tools and the measuring tools).
-BENCH_DEPS := gdal-bin time libbenchmark-dev python3
+# Extra packages for `make bench` only (the peer tools, the measuring tools, and real relief
+# and bathymetry for the repair section: ETOPO5 in ferret-datasets).
+BENCH_DEPS := gdal-bin time libbenchmark-dev python3 ferret-datasets
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -335,8 +335,7 @@ int main(int argc, char** argv) {
         "export", "Load a raster FILE, apply the operations OP in order and write the export range to OUT");
     addRasterOptions(exportCmd, exp.raster);
     exportCmd->add_option("OUT", exp.out.file, "Output file; - writes standard output")->required();
-    exportCmd->add_option("OP", operations,
-                          "raise:M, lower:M, set:D, reset, negate, mirror-ew, mirror-ns, rotate");
+    exportCmd->add_option("OP", operations, geo::operationSyntaxList());
     CLI::Option* exportXyz = exportCmd->add_flag("--xyz", exp.xyz, "Write xyz points instead of a grid");
     CLI::Option* rangeOpt = exportCmd->add_option(
         "--range", range, "Columns X0 to X1 and rows Y0 to Y1 (row 0 north), whole numbers (default: the whole grid)");

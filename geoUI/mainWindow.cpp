@@ -146,6 +146,11 @@ void MainWindow::connectControls() {
     connect(ui.saveXyzAction, &QAction::triggered, c, [c] { c->exportSelection(MainWindowCommands::ExportForm::xyz); });
     connect(ui.saveReducedAction, &QAction::triggered, c, [c] { c->saveReduced(); });
     connect(ui.reverseHeightsAction, &QAction::triggered, c, [c] { c->reverseHeights(); });
+    connect(ui.fillHolesAction, &QAction::triggered, c, [c] { c->fillHoles(); });
+    connect(ui.fillSmallHolesAction, &QAction::triggered, c, [c] { c->fillSmallHoles(); });
+    connect(ui.smoothAction, &QAction::triggered, c, [c] { c->smooth(false); });
+    connect(ui.smoothShoalSafeAction, &QAction::triggered, c, [c] { c->smooth(true); });
+    connect(ui.limitRx0Action, &QAction::triggered, c, [c] { c->limitRx0(); });
     connect(ui.optionsAction, &QAction::triggered, c, [c] { c->showOptions(); });
     connect(ui.aboutAction, &QAction::triggered, c, [c] { c->showAbout(); });
     connect(ui.helpAction, &QAction::triggered, c, [c] { c->showHelp(); });

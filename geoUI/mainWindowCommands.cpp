@@ -170,6 +170,11 @@ void MainWindowCommands::updateCommandStates() {
          {static_cast<QWidget*>(widgets_.raiseButton), static_cast<QWidget*>(widgets_.lowerButton),
           static_cast<QWidget*>(widgets_.setDepthButton), static_cast<QWidget*>(widgets_.resetEditsButton)})
         w->setEnabled(idle && region);
+    widgets_.fillHolesAction->setEnabled(idle && region);
+    widgets_.fillSmallHolesAction->setEnabled(idle && region);
+    widgets_.smoothAction->setEnabled(idle && region);
+    widgets_.smoothShoalSafeAction->setEnabled(idle && region);
+    widgets_.limitRx0Action->setEnabled(idle && region);
     widgets_.depthEdit->setEnabled(region);
 }
 
@@ -705,6 +710,67 @@ void MainWindowCommands::selectAll() {
 void MainWindowCommands::resetEdits() {
     run("btResetTerrainClick", Needs::gridAndNoFileBeingWritten, [this] {
         history_.apply(geo::ResetEdits{});
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Repair tools
+
+void MainWindowCommands::fillHoles() {
+    run("miFillHolesClick", Needs::gridAndNoFileBeingWritten, [this] {
+        history_.apply(geo::FillHoles{0, selection_.editRegion()});
+    });
+}
+
+void MainWindowCommands::fillSmallHoles() {
+    const QString text =
+        prompt_.askText(&window_, QStringLiteral("Fill holes of at most how many cells?"), QStringLiteral("100"));
+    if (text.trimmed().isEmpty()) return;
+    run("miFillSmallHolesClick", Needs::gridAndNoFileBeingWritten, [&] {
+        geo::FillHoles fill;
+        try {
+            fill = geo::FillHoles::fromOperation("fill", text.trimmed().toStdString(), {}).value();
+        } catch (const std::invalid_argument&) {
+            throw geo::Refusal("Enter a whole number of cells of at least 1");
+        }
+        fill.region = selection_.editRegion();
+        history_.apply(fill);
+    });
+}
+
+void MainWindowCommands::smooth(bool shoalSafe) {
+    const QString text = prompt_.askText(&window_, QStringLiteral("Smooth over how many cells around each cell?"),
+                                         QStringLiteral("2"));
+    if (text.trimmed().isEmpty()) return;
+    run(shoalSafe ? "miSmoothShoalSafeClick" : "miSmoothClick", Needs::gridAndNoFileBeingWritten, [&] {
+        geo::Smooth smooth;
+        try {
+            smooth = geo::Smooth::fromOperation("smooth", text.trimmed().toStdString(), {}).value();
+        } catch (const std::invalid_argument&) {
+            throw geo::Refusal("The smoothing radius must be from 1 to " + std::to_string(geo::Smooth::kMostRadius) +
+                               " cells");
+        }
+        smooth.shoalSafe = smooth.shoalSafe || shoalSafe;
+        smooth.region = selection_.editRegion();
+        history_.apply(smooth);
+    });
+}
+
+void MainWindowCommands::limitRx0() {
+    const QString text = prompt_.askText(
+        &window_,
+        QStringLiteral("Limit rx0 of neighbouring wet cells to? (add \":shoal-safe\" to make no cell deeper)"),
+        QStringLiteral("0.2"));
+    if (text.trimmed().isEmpty()) return;
+    run("miLimitRx0Click", Needs::gridAndNoFileBeingWritten, [&] {
+        geo::LimitSlope limit;
+        try {
+            limit = geo::LimitSlope::fromOperation("limit-rx0", text.trimmed().toStdString(), systemNumberFormat()).value();
+        } catch (const std::exception&) {
+            throw geo::Refusal("The rx0 limit must lie between 0 and 1 (0.2 is common)");
+        }
+        limit.region = selection_.editRegion();
+        history_.apply(limit);
     });
 }
 

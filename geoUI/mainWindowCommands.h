@@ -135,6 +135,11 @@ public:
     void setDepth();
     void selectAll();
     void resetEdits();
+    // The repair tools, inside the edit region.
+    void fillHoles();
+    void fillSmallHoles();
+    void smooth(bool shoalSafe);
+    void limitRx0();
     void showTranslateMenu();
     void reverseHeights();
     void mirrorEastWest();

@@ -411,6 +411,23 @@ void buildMenus(MainWindowWidgets& ui, QMainWindow& window) {
         namedAction(ui.toolsMenu, "meDecimateFile", QStringLiteral("Save &reduced version of current file"));
     ui.reverseHeightsAction =
         namedAction(ui.toolsMenu, "miReverseHeightsDepths", QStringLiteral("Reverse heights/depths"));
+    ui.toolsMenu->addSeparator();
+    ui.fillHolesAction = namedAction(ui.toolsMenu, "miFillHoles", QStringLiteral("&Fill holes in the edit region"));
+    ui.fillHolesAction->setStatusTip(
+        QStringLiteral("Fill the patches without data that data encloses; gaps open to the border stay open"));
+    ui.fillSmallHolesAction =
+        namedAction(ui.toolsMenu, "miFillSmallHoles", QStringLiteral("Fill holes &up to a size..."));
+    ui.fillSmallHolesAction->setStatusTip(QStringLiteral("Fill only the holes of at most the cells you type"));
+    ui.smoothAction = namedAction(ui.toolsMenu, "miSmooth", QStringLiteral("&Smooth the edit region..."));
+    ui.smoothAction->setStatusTip(QStringLiteral("Each cell takes the mean of the cells around it"));
+    ui.smoothShoalSafeAction =
+        namedAction(ui.toolsMenu, "miSmoothShoalSafe", QStringLiteral("Smooth, never &deeper (shoal-safe)..."));
+    ui.smoothShoalSafeAction->setStatusTip(
+        QStringLiteral("Each cell takes the mean of the cells around it where that is shallower"));
+    ui.limitRx0Action = namedAction(ui.toolsMenu, "miLimitRx0", QStringLiteral("&Limit slopes (rx0)..."));
+    ui.limitRx0Action->setStatusTip(
+        QStringLiteral("Bring |h1 - h2| / (h1 + h2) of neighbouring wet cells to at most a limit, as ocean models ask"));
+    ui.toolsMenu->addSeparator();
     ui.optionsAction = namedAction(ui.toolsMenu, "miOptions", QStringLiteral("Options"));
 
     ui.helpMenu = ui.menuBar->addMenu(QStringLiteral("&Help"));

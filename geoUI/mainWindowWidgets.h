@@ -103,6 +103,11 @@ struct MainWindowWidgets {
     QAction* saveXyzAction = nullptr;         // meCreateXYZFile
     QAction* saveReducedAction = nullptr;     // meDecimateFile
     QAction* reverseHeightsAction = nullptr;  // miReverseHeightsDepths
+    QAction* fillHolesAction = nullptr;       // miFillHoles
+    QAction* fillSmallHolesAction = nullptr;  // miFillSmallHoles
+    QAction* smoothAction = nullptr;          // miSmooth
+    QAction* smoothShoalSafeAction = nullptr; // miSmoothShoalSafe
+    QAction* limitRx0Action = nullptr;        // miLimitRx0
     QAction* optionsAction = nullptr;         // miOptions
     QAction* aboutAction = nullptr;           // HelpAbout1
     QAction* helpAction = nullptr;            // miHelp

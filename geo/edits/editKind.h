@@ -42,6 +42,11 @@ struct EditUndo {
     bool applied = false;           // false: the grid took no edit, and revert does nothing
     CellRange cells{0, -1, 0, -1};  // the cells whose edit layer was kept (none: empty range)
     std::vector<float> editLayer;   // their edit layer, row after row
+    // Single cells kept whole (loaded value and edit layer), for edits that change few
+    // cells scattered over the grid or give a cell without data a value: their indices
+    // in row-major order and the cells as they were.
+    std::vector<std::int64_t> cellIndices;
+    std::vector<EditCell> cellsBefore;
 };
 
 // How an edit moves the cells: places in the grid the window's frames follow.
@@ -126,7 +131,10 @@ EditUndo keepAround(const EditableGrid& grid, const CellPolygon& region);
 EditUndo keepEditLayer(const EditableGrid& grid);
 // A transform undone by its inverse keeps nothing.
 inline EditUndo keepNothing() { return EditUndo{true, {0, -1, 0, -1}, {}}; }
-// Restores what keepAround or keepEditLayer kept.
+// Keeps every cell inside region for which keepCell(cell) holds, whole (see EditUndo).
+template <class KeepCell>
+EditUndo keepCellsWhere(const EditableGrid& grid, const CellPolygon& region, KeepCell keepCell);
+// Restores what keepAround, keepEditLayer or keepCellsWhere kept.
 void restoreKept(const EditUndo& undo, EditableGrid& grid);
 // "10 m" in the format.
 std::string metresText(double metres, NumberFormat format);
@@ -137,6 +145,23 @@ void refuseOverflow(std::string_view described, const EditableGrid& grid, const 
 [[noreturn]] void refuseBeyondFloat(std::string_view described);
 // The CLI's "OP takes no value" and "OP needs a value" refusals (std::invalid_argument).
 void refuseValue(std::string_view name, std::optional<std::string_view> value);
+
+template <class KeepCell>
+EditUndo keepCellsWhere(const EditableGrid& grid, const CellPolygon& region, KeepCell keepCell) {
+    EditUndo undo;
+    undo.applied = true;
+    const std::int64_t columns = grid.matrix.cols();
+    for (const CellRun& run : EditableGrid::insideRuns(region, grid.matrix.rows(), grid.matrix.cols())) {
+        const std::int64_t rowStart = static_cast<std::int64_t>(run.row) * columns;
+        for (int x = run.firstColumn; x <= run.lastColumn; ++x) {
+            const EditCell& cell = grid.matrix.data()[rowStart + x];
+            if (!keepCell(cell)) continue;
+            undo.cellIndices.push_back(rowStart + x);
+            undo.cellsBefore.push_back(cell);
+        }
+    }
+    return undo;
+}
 
 template <class NewDiff>
 void refuseOverflow(std::string_view described, const EditableGrid& grid, const CellPolygon& region, NewDiff newDiff) {

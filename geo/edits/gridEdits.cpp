@@ -44,7 +44,11 @@ EditUndo keepEditLayer(const EditableGrid& grid) {
     return kept;
 }
 
-void restoreKept(const EditUndo& undo, EditableGrid& grid) { restoreEditLayer(grid.matrix, undo.cells, undo.editLayer); }
+void restoreKept(const EditUndo& undo, EditableGrid& grid) {
+    restoreEditLayer(grid.matrix, undo.cells, undo.editLayer);
+    EditCell* cells = grid.matrix.data();
+    for (std::size_t k = 0; k < undo.cellIndices.size(); ++k) cells[undo.cellIndices[k]] = undo.cellsBefore[k];
+}
 
 std::string metresText(double metres, NumberFormat format) { return floatToText(metres, format) + " m"; }
 
@@ -157,7 +161,9 @@ const CellPolygon* regionOf(const GridEdit& edit) {
 
 std::int64_t historyBytes(const GridEdit& edit, const EditUndo& undo) {
     std::int64_t bytes = static_cast<std::int64_t>(sizeof(GridEdit) + sizeof(EditUndo) +
-                                                   undo.editLayer.capacity() * sizeof(float));
+                                                   undo.editLayer.capacity() * sizeof(float) +
+                                                   undo.cellIndices.capacity() * sizeof(std::int64_t) +
+                                                   undo.cellsBefore.capacity() * sizeof(EditCell));
     if (const CellPolygon* region = regionOf(edit))
         bytes += static_cast<std::int64_t>(region->size() * sizeof(CellPoint));
     return bytes;

@@ -15,12 +15,16 @@
 
 #include "channelEdit.h"
 #include "editKind.h"
+#include "holeFilling.h"
+#include "slopeLimiting.h"
+#include "smoothing.h"
 #include "polygonEdits.h"
 #include "wholeGridEdits.h"
 
 namespace geo {
 
-using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, DredgeChannel>;
+using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles,
+                              Smooth, LimitSlope, DredgeChannel>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);

@@ -108,7 +108,7 @@ TEST_F(CliApply, ALogThatDoesNotFitIsRefusedAndNothingIsWritten) {
     const Case cases[] = {
         {"another file of the same size", sameSize, log, "is not the file the edit log was made on"},
         {"a longer file", kEsri + "\n", log, "is not the file the edit log was made on"},
-        {"a malformed log", kEsri, edited("\"raise\"", "\"smooth\""), "The edit log is malformed: steps[0].op"},
+        {"a malformed log", kEsri, edited("\"raise\"", "\"sharpen\""), "The edit log is malformed: steps[0].op"},
         {"a log cut short", kEsri, log.substr(0, log.size() / 2), "The edit log is malformed: it is not JSON"},
         {"a log of a newer version", kEsri, edited("\"version\": 1", "\"version\": 2"),
          "The edit log is of format version 2, newer than this program reads (1)"},

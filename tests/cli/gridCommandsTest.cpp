@@ -214,6 +214,10 @@ TEST_F(CliGrid, DegreesRegridsOntoMetresOnlyWhenAsked) {
 TEST_F(CliGrid, ExportFormsAndRanges) {
     const std::string esri = write("in.asc", kEsri);
     const std::string bare = write("in.csv", "1;2;3;4\n5;6;7;8\n9;10;11;12\n");
+    const std::string spike = write("spike.csv", "1;1;1\n1;10;1\n1;1;1\n");
+    const std::string shoal = write("shoal.csv", "5;5;5\n5;-4;5\n5;5;5\n");
+    const std::string steep = write("steep.csv", "5;20\n5;20\n");
+    const std::string holed = write("holed.csv", "n;2;3;4;5\n6;7;n;9;10\n11;n;n;14;15\n16;17;18;19;20\n");
     struct Case {
         const char* name;
         std::string args;
@@ -236,6 +240,19 @@ TEST_F(CliGrid, ExportFormsAndRanges) {
         {"mirror east-west", "export '" + bare + "' OUT mirror-ew --range 0:3,0:1", "4;3;2;1\r\n8;7;6;5"},
         {"mirror north-south", "export '" + bare + "' OUT mirror-ns --range 0:1,0:2", "9;10\r\n5;6\r\n1;2"},
         {"rotate, whole grid after it", "export '" + bare + "' OUT rotate", "9;5;1\r\n10;6;2\r\n11;7;3\r\n12;8;4"},
+        {"fill an enclosed hole, not the open corner", "export '" + holed + "' OUT fill",
+         "n;2;3;4;5\r\n6;7;8;9;10\r\n11;12;13;14;15\r\n16;17;18;19;20"},
+        {"fill holes of at most 1 cell", "export '" + holed + "' OUT fill:1 --range 1:3,1:2", "7;n;9\r\nn;n;14"},
+        {"a hole the region cuts stays open", "export '" + holed + "' OUT fill --region '1,1;4,1;4,2;1,2'",
+         "n;2;3;4;5\r\n6;7;n;9;10\r\n11;n;n;14;15\r\n16;17;18;19;20"},
+        {"smooth a spike inside the region", "export '" + spike + "' OUT smooth:1 --region '1,1;2,1;2,2;1,2'",
+         "1;1;1\r\n1;2;1\r\n1;1;1"},
+        {"shoal-safe keeps a shoal, lowers a deep spike", "export '" + shoal + "' OUT smooth:1:shoal-safe --region '1,1;2,1;2,2;1,2'",
+         "5;5;5\r\n5;-4;5\r\n5;5;5"},
+        {"rx0 limited, both cells of the steep pair moving", "export '" + steep + "' OUT limit-rx0:0.2",
+         "9.6;14.4\r\n10.4;15.6"},
+        {"rx0 limited shoal-safe: only the deeper cell rises", "export '" + steep + "' OUT limit-rx0:0.2:shoal-safe",
+         "5;7.5\r\n5;7.5"},
         {"rotate moves the edits", "export '" + bare + "' OUT raise:1 --region '0,0;1,0;1,1;0,1' rotate "
                                    "--range 1:2,0:1", "5;0\r\n6;2"},
     };

@@ -78,6 +78,12 @@ const std::vector<GridEdit> kEverySteps = {
     ReverseHeights{},
     ResetEdits{},
     ChangeHeight{0.1, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    FillHoles{0, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    FillHoles{12, {{1, 1}, {4, 1}, {4, 4}}},
+    Smooth{2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    Smooth{1, true, {{1, 1}, {4, 1}, {4, 4}}},
+    LimitSlope{0.2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    LimitSlope{0.15, true, {{1, 1}, {4, 1}, {4, 4}}},
 };
 
 ::testing::AssertionResult sameCells(const EditCellMatrix& a, const EditCellMatrix& b) {
@@ -193,7 +199,7 @@ TEST_F(EditLogTest, FaultsOfALogAreRefusedWithTheirMessage) {
         {"version zero", replaced("\"version\": 1", "\"version\": 0"), "version is out of range"},
         {"version in text", replaced("\"version\": 1", "\"version\": \"1\""), "version is not a whole number"},
         {"no steps", replaced("\"steps\"", "\"stops\""), "has no \"steps\""},
-        {"unknown edit", replaced("\"reset\"", "\"smooth\""), "steps[0].op \"smooth\" is not an edit"},
+        {"unknown edit", replaced("\"reset\"", "\"sharpen\""), "steps[0].op \"sharpen\" is not an edit"},
         {"bad checksum", replaced(source.files[0].fingerprint.sha256, "12ab"), "sha256 is not 64 hexadecimal digits"},
         {"negative size", replaced("\"size\": ", "\"size\": -"), "size is out of range"},
         {"unknown source", replaced("\"raster\"", "\"survey\""), "source.kind \"survey\""},

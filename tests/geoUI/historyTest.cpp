@@ -431,6 +431,94 @@ TEST_F(HistoryTest, TheEditLogReplaysToTheBytesOfTheWindowsExport) {
     EXPECT_EQ(geo::readEditLogFile(work.filePath("again.json").toStdString()).steps, log.steps);
 }
 
+// The repair tools from the Tools menu: each works inside the edit region, undoes and redoes
+// cell for cell, and its saved log replays through the CLI to the bytes of the window's
+// export.
+TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
+    const QString source = writeFile("holes.asc",
+                                     "ncols 6\nnrows 5\nxllcorner 1000\nyllcorner 2000\ncellsize 10\n"
+                                     "NODATA_value -9999\n"
+                                     "-9999 2 3 4 5 6\n7 -9999 9 10 11 12\n13 14 15 -9999 -9999 18\n"
+                                     "19 20 21 22 23 24\n25 26 27 28 29 30\n");
+    open(source);
+    EXPECT_FALSE(action("miFillHoles")->isEnabled()) << "no edit region yet";
+    selectAll();
+    ASSERT_TRUE(action("miFillHoles")->isEnabled());
+    const Snapshot loaded = snapshot();
+
+    // Holes of at most 1 cell: (1,1) only; a typed size that is no whole number is refused.
+    prompt.textAnswers = {"1.5"};
+    action("miFillSmallHoles")->trigger();
+    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("Enter a whole number of cells of at least 1"));
+    EXPECT_TRUE(same(snapshot(), loaded));
+    prompt.clear();
+    prompt.textAnswers = {"1"};
+    action("miFillSmallHoles")->trigger();
+    const Snapshot small = snapshot();
+    EXPECT_NEAR(small.cells(1, 1).val(), 8.0f, 1e-3);
+    EXPECT_TRUE(std::isnan(small.cells(2, 3).val()));
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Fill holes up to 1 cell"));
+    action("miFillHoles")->trigger();
+    const Snapshot all = snapshot();
+    EXPECT_NEAR(all.cells(2, 3).val(), 16.0f, 1e-3);
+    EXPECT_NEAR(all.cells(2, 4).val(), 17.0f, 1e-3);
+    EXPECT_TRUE(std::isnan(all.cells(0, 0).val())) << "open to the border";
+    undo();
+    EXPECT_TRUE(same(snapshot(), small));
+    undo();
+    EXPECT_TRUE(same(snapshot(), loaded));
+    action("miRedo")->trigger();
+    action("miRedo")->trigger();
+    EXPECT_TRUE(same(snapshot(), all));
+
+    // Smoothing, plain and shoal-safe: the shoal-safe one makes no cell deeper.
+    prompt.textAnswers = {"0"};
+    action("miSmooth")->trigger();
+    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The smoothing radius must be from 1 to 1000 cells"));
+    EXPECT_TRUE(same(snapshot(), all));
+    prompt.clear();
+    prompt.textAnswers = {"1"};
+    action("miSmoothShoalSafe")->trigger();
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Smooth 1 cell, shoal-safe"));
+    const Snapshot safe = snapshot();
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 6; ++c)
+            if (!std::isnan(all.cells(r, c).val())) {
+                EXPECT_LE(safe.cells(r, c).val(), all.cells(r, c).val()) << r << "," << c;
+            }
+    prompt.textAnswers = {"2"};
+    action("miSmooth")->trigger();
+    EXPECT_FALSE(same(snapshot(), safe));
+    undo();
+    EXPECT_TRUE(same(snapshot(), safe));
+    action("miRedo")->trigger();
+
+    // Slopes limited to rx0 0.05, shoal-safe: no wet pair steeper, no cell deeper.
+    prompt.textAnswers = {"1.5"};
+    action("miLimitRx0")->trigger();
+    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The rx0 limit must lie between 0 and 1 (0.2 is common)"));
+    prompt.clear();
+    const Snapshot smoothed = snapshot();
+    prompt.textAnswers = {"0.05:shoal-safe"};
+    action("miLimitRx0")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_LE(geo::largestRx0(snapshot().cells), 0.05);
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Limit rx0 to 0.05, shoal-safe"));
+    undo();
+    EXPECT_TRUE(same(snapshot(), smoothed));
+    action("miRedo")->trigger();
+
+    prompt.fileAnswers.push_back(work.filePath("repair.json"));
+    action("miSaveEditLog")->trigger();
+    const QString windowExport = exported("repair-window.asc");
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    ASSERT_EQ(cliApply(source, work.filePath("repair.json"), work.filePath("repair-cli.asc")), 0);
+    QFile cli(work.filePath("repair-cli.asc"));
+    ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(cli.readAll()), windowExport);
+    EXPECT_EQ(geo::readEditLogFile(work.filePath("repair.json").toStdString()).steps.size(), 5u);
+}
+
 TEST_F(HistoryTest, PastItsMemoryBoundTheOldestStepsAreDroppedButStayInTheLog) {
     // 1 MB of history; a "Select all" edit of this grid keeps 600 kB.
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Vantor Ltd", "Depthforge")

@@ -1,0 +1,221 @@
+// The repair tools on small grids with known answers: what each fills, smooths or finds,
+// what it leaves alone, and that undo gives back every cell bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "gridEdits.h"
+
+using namespace geo;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A grid of rows x columns with depth(column, row) in every cell.
+EditableGrid surface(int rows, int columns, const std::function<double(double, double)>& depth) {
+    EditableGrid g;
+    g.matrix = EditCellMatrix(rows, columns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) g.matrix(r, c).base = static_cast<float>(depth(c, r));
+    return g;
+}
+
+// Cells within radius of (column, row) lose their data.
+void punch(EditableGrid& g, double column, double row, double radius) {
+    for (int r = 0; r < g.matrix.rows(); ++r)
+        for (int c = 0; c < g.matrix.cols(); ++c)
+            if (std::hypot(c - column, r - row) <= radius) g.matrix(r, c).base = kNaN;
+}
+
+::testing::AssertionResult sameBits(const EditCellMatrix& a, const EditCellMatrix& b) {
+    if (a.rows() != b.rows() || a.cols() != b.cols()) return ::testing::AssertionFailure() << "sizes differ";
+    if (a.size() > 0 && std::memcmp(a.data(), b.data(), a.size() * sizeof(EditCell)) != 0)
+        return ::testing::AssertionFailure() << "cells differ";
+    return ::testing::AssertionSuccess();
+}
+
+CellPolygon whole(const EditableGrid& g) { return wholeGridRegion(g.matrix); }
+
+// The largest difference between the grid's values and depth over the cells of mask.
+double largestError(const EditableGrid& g, const EditableGrid& mask, const std::function<double(double, double)>& depth) {
+    double largest = 0;
+    for (int r = 0; r < g.matrix.rows(); ++r)
+        for (int c = 0; c < g.matrix.cols(); ++c)
+            if (std::isnan(mask.matrix(r, c).val())) largest = std::max(largest, std::fabs(g.matrix(r, c).val() - depth(c, r)));
+    return largest;
+}
+
+}  // namespace
+
+// --- Filling holes -------------------------------------------------------------------------
+
+// Surfaces the fill must follow: a plane exactly; a bowl and a long swell closely, since
+// the surface follows the trend across the hole rather than flattening it (the bowl sags
+// 0.72 m over the hole; the little tension that keeps rough relief from overshooting
+// gives up part of that).
+TEST(FillHoles, FollowsTheTerrainAcrossTheHole) {
+    struct Case {
+        const char* name;
+        std::function<double(double, double)> depth;
+        double radius;
+        double tolerance;  // metres
+    };
+    const Case cases[] = {
+        {"plane", [](double x, double y) { return 20 + 0.5 * x - 0.25 * y; }, 6, 1e-3},
+        {"bowl", [](double x, double y) { return 40 - 0.02 * ((x - 20) * (x - 20) + (y - 14) * (y - 14)); }, 6, 0.25},
+        {"swell", [](double x, double y) { return 30 + 3 * std::sin(x / 6) + y / 10; }, 5, 0.1},
+    };
+    for (const Case& c : cases) {
+        EditableGrid g = surface(29, 41, c.depth);
+        punch(g, 20, 14, c.radius);
+        const EditableGrid holed = g;
+        EXPECT_GT(fillHoles(g, whole(g), 0), 50) << c.name;
+        EXPECT_LT(largestError(g, holed, c.depth), c.tolerance) << c.name;
+    }
+}
+
+// What is not a hole stays without data: a gap open to the border, a gap reaching beyond
+// the region, and with fill:N a hole larger than N cells.
+TEST(FillHoles, FillsOnlyEnclosedHolesWithinTheRegionAndSize) {
+    auto plane = [](double x, double y) { return 10 + x + 2 * y; };
+    EditableGrid g = surface(12, 20, plane);
+    for (int c = 0; c < 3; ++c) g.matrix(5, c).base = kNaN;  // open to the western border
+    g.matrix(3, 10).base = kNaN;                               // a one-cell hole
+    punch(g, 14, 8, 1.5);                                      // a hole of 9 cells
+    g.matrix(2, 16).diff = kNaN;                               // a value removed by an edit
+    const EditableGrid before = g;
+
+    struct Case {
+        const char* name;
+        FillHoles fill;
+        std::vector<std::pair<int, int>> filled;  // (row, column)
+        std::vector<std::pair<int, int>> open;
+    };
+    const CellPolygon east = {{12, 0}, {20, 0}, {20, 12}, {12, 12}};
+    const Case cases[] = {
+        {"every hole", FillHoles{0, whole(g)}, {{3, 10}, {8, 14}, {7, 13}, {2, 16}}, {{5, 0}, {5, 2}}},
+        {"holes of at most 1 cell", FillHoles{1, whole(g)}, {{3, 10}, {2, 16}}, {{8, 14}, {5, 1}}},
+        {"the eastern part", FillHoles{0, east}, {{8, 14}, {2, 16}}, {{3, 10}}},
+        {"a region cutting the hole", FillHoles{0, {{14, 0}, {20, 0}, {20, 12}, {14, 12}}}, {{2, 16}}, {{8, 14}, {8, 15}}},
+    };
+    for (const Case& c : cases) {
+        EditableGrid h = before;
+        const EditUndo undo = applyKeepingUndo(c.fill, h);
+        for (auto [r, col] : c.filled) EXPECT_NEAR(h.matrix(r, col).val(), plane(col, r), 1e-3) << c.name << " " << r << "," << col;
+        for (auto [r, col] : c.open) EXPECT_TRUE(std::isnan(h.matrix(r, col).val())) << c.name << " " << r << "," << col;
+        for (int r = 0; r < 12; ++r)
+            for (int col = 0; col < 20; ++col)
+                if (!std::isnan(before.matrix(r, col).val())) {
+                    EXPECT_EQ(h.matrix(r, col), before.matrix(r, col)) << c.name;
+                }
+        revert(c.fill, undo, h);
+        EXPECT_TRUE(sameBits(h.matrix, before.matrix)) << c.name << ": undo";
+    }
+    // A filled cell without a loaded value takes the value as its loaded one, so that
+    // reversing heights and depths turns it with its neighbours.
+    EditableGrid h = before;
+    apply(FillHoles{0, whole(h)}, h);
+    apply(ReverseHeights{}, h);
+    EXPECT_NEAR(h.matrix(3, 10).val(), -plane(10, 3), 1e-3);
+}
+
+TEST(FillHoles, OperationLogAndWords) {
+    EXPECT_EQ(std::get<FillHoles>(parseOperation("fill", {})), (FillHoles{0, {}}));
+    EXPECT_EQ(std::get<FillHoles>(parseOperation("fill:25", {})), (FillHoles{25, {}}));
+    for (const char* bad : {"fill:0", "fill:-3", "fill:2.5", "fill:", "fill:x"})
+        EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
+    EXPECT_EQ(describe(FillHoles{}, {}), "Fill holes");
+    EXPECT_EQ(describe(FillHoles{25, {}}, {}), "Fill holes up to 25 cells");
+}
+
+// --- Smoothing -------------------------------------------------------------------------------
+
+// A plane stays a plane away from the border; a bump is flattened to its neighbourhood's
+// mean; shoal-safe never makes any cell deeper; outside the region and cells without
+// data nothing changes; undo gives back every cell.
+TEST(Smooth, MeansInsideTheRegionAndShoalSafeNeverDeepens) {
+    auto plane = [](double x, double y) { return 10 + 0.5 * x + 0.25 * y; };
+    EditableGrid g = surface(9, 13, plane);
+    g.matrix(4, 6).base = 40;   // a deep spike
+    g.matrix(2, 3).base = -20;  // a shoal spike
+    g.matrix(6, 9).base = kNaN;
+    const EditableGrid before = g;
+    const CellPolygon region = {{1, 1}, {12, 1}, {12, 8}, {1, 8}};  // all but the outer ring
+
+    EditableGrid smooth = before;
+    const EditUndo undo = applyKeepingUndo(Smooth{1, false, region}, smooth);
+    EXPECT_NEAR(smooth.matrix(6, 3).val(), plane(3, 6), 1e-4) << "a plane stays";
+    EXPECT_NEAR(smooth.matrix(4, 6).val(), (plane(6, 4) * 8 + 40) / 9, 1e-4) << "the spike: its window's mean";
+    EXPECT_NEAR(smooth.matrix(5, 9).val(), (plane(9, 5) * 9 - plane(9, 6)) / 8, 1e-4) << "the mean skips no data";
+    EXPECT_TRUE(std::isnan(smooth.matrix(6, 9).val()));
+    EXPECT_EQ(smooth.matrix(0, 5), before.matrix(0, 5)) << "outside the region";
+    revert(Smooth{1, false, region}, undo, smooth);
+    EXPECT_TRUE(sameBits(smooth.matrix, before.matrix));
+
+    EditableGrid safe = before;
+    apply(Smooth{2, true, region}, safe);
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 13; ++c)
+            if (!std::isnan(before.matrix(r, c).val())) {
+                EXPECT_LE(safe.matrix(r, c).val(), before.matrix(r, c).val()) << r << "," << c;
+            }
+    EXPECT_LT(safe.matrix(4, 6).val(), 30) << "the deep spike is raised";
+    EXPECT_EQ(safe.matrix(2, 3).val(), -20.0f) << "the shoal spike is kept";
+}
+
+TEST(Smooth, OperationLogAndWords) {
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:3", {})), (Smooth{3, false, {}}));
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:5:shoal-safe", {})), (Smooth{5, true, {}}));
+    for (const char* bad : {"smooth", "smooth:0", "smooth:1.5", "smooth:3:deep", "smooth:1001", "smooth:x"})
+        EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
+    EXPECT_EQ(describe(Smooth{1, false, {}}, {}), "Smooth 1 cell");
+    EXPECT_EQ(describe(Smooth{5, true, {}}, {}), "Smooth 5 cells, shoal-safe");
+}
+
+// --- Limiting rx0 ----------------------------------------------------------------------------
+
+// A steep shelf edge with dry land and a cell without data: after limiting, every pair of
+// neighbouring wet cells holds the limit; shoal-safe makes no cell deeper; dry cells,
+// cells without data and cells outside the region stay; undo gives back every cell.
+TEST(LimitSlope, HoldsRx0AndShoalSafeNeverDeepens) {
+    EditableGrid g = surface(7, 11, [](double x, double y) { return x < 4 ? 5 + y : 400 + 30 * x; });
+    g.matrix(0, 0).base = -3;  // land
+    g.matrix(3, 8).base = kNaN;
+    g.matrix(6, 0).base = 11.5f;  // gentle: rx0 of 5+6 against 11.5 is small
+    const EditableGrid before = g;
+    for (bool shoalSafe : {false, true}) {
+        EditableGrid h = before;
+        const LimitSlope limit{0.2, shoalSafe, whole(h)};
+        ASSERT_GT(largestRx0(h.matrix), 0.9);
+        const EditUndo undo = applyKeepingUndo(limit, h);
+        EXPECT_LE(largestRx0(h.matrix), 0.2) << shoalSafe;
+        EXPECT_EQ(h.matrix(0, 0), before.matrix(0, 0)) << "land stays";
+        EXPECT_TRUE(std::isnan(h.matrix(3, 8).val()));
+        if (shoalSafe)
+            for (int r = 0; r < 7; ++r)
+                for (int c = 0; c < 11; ++c)
+                    if (!std::isnan(before.matrix(r, c).val())) {
+                        EXPECT_LE(h.matrix(r, c).val(), before.matrix(r, c).val()) << r << "," << c;
+                    }
+        revert(limit, undo, h);
+        EXPECT_TRUE(sameBits(h.matrix, before.matrix)) << shoalSafe;
+
+        // Outside the region nothing moves.
+        apply(LimitSlope{0.2, shoalSafe, {{0, 0}, {10, 0}, {10, 7}, {0, 7}}}, h);
+        for (int r = 0; r < 7; ++r) EXPECT_EQ(h.matrix(r, 10), before.matrix(r, 10)) << r;
+    }
+}
+
+TEST(LimitSlope, OperationLogAndWords) {
+    EXPECT_EQ(std::get<LimitSlope>(parseOperation("limit-rx0:0.2", {})), (LimitSlope{0.2, false, {}}));
+    EXPECT_EQ(std::get<LimitSlope>(parseOperation("limit-rx0:0.15:shoal-safe", {})), (LimitSlope{0.15, true, {}}));
+    for (const char* bad : {"limit-rx0", "limit-rx0:0", "limit-rx0:1", "limit-rx0:-0.2", "limit-rx0:x", "limit-rx0:0.2:deep"})
+        EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
+    EXPECT_EQ(describe(LimitSlope{0.2, true, {}}, {}), "Limit rx0 to 0.2, shoal-safe");
+}
