@@ -9,19 +9,29 @@ namespace geo {
 // --- Pieces kinds share ------------------------------------------------------------------
 namespace edits {
 
+// Row by row through plain pointers: the box of a large polygon holds tens of millions of
+// cells, and a checked access or a push_back per cell keeps the copy from running at memory speed.
 std::vector<float> editLayerOf(const EditCellMatrix& m, const CellRange& range) {
-    std::vector<float> layer;
-    layer.reserve(static_cast<std::size_t>(range.lastColumn - range.firstColumn + 1) *
-                  static_cast<std::size_t>(range.lastRow - range.firstRow + 1));
-    for (int r = range.firstRow; r <= range.lastRow; ++r)
-        for (int c = range.firstColumn; c <= range.lastColumn; ++c) layer.push_back(m(r, c).diff);
+    if (range.lastColumn < range.firstColumn || range.lastRow < range.firstRow) return {};
+    const std::size_t columns = static_cast<std::size_t>(range.lastColumn - range.firstColumn + 1);
+    const std::size_t rows = static_cast<std::size_t>(range.lastRow - range.firstRow + 1);
+    std::vector<float> layer(columns * rows);
+    float* out = layer.data();
+    for (int r = range.firstRow; r <= range.lastRow; ++r, out += columns) {
+        const EditCell* in = m.data() + static_cast<std::size_t>(r) * m.cols() + range.firstColumn;
+        for (std::size_t c = 0; c < columns; ++c) out[c] = in[c].diff;
+    }
     return layer;
 }
 
 void restoreEditLayer(EditCellMatrix& m, const CellRange& range, const std::vector<float>& layer) {
-    std::size_t k = 0;
-    for (int r = range.firstRow; r <= range.lastRow; ++r)
-        for (int c = range.firstColumn; c <= range.lastColumn; ++c) m(r, c).diff = layer[k++];
+    if (range.lastColumn < range.firstColumn || range.lastRow < range.firstRow) return;
+    const std::size_t columns = static_cast<std::size_t>(range.lastColumn - range.firstColumn + 1);
+    const float* in = layer.data();
+    for (int r = range.firstRow; r <= range.lastRow; ++r, in += columns) {
+        EditCell* out = m.data() + static_cast<std::size_t>(r) * m.cols() + range.firstColumn;
+        for (std::size_t c = 0; c < columns; ++c) out[c].diff = in[c];
+    }
 }
 
 EditUndo keepAround(const EditableGrid& grid, const CellPolygon& region) {
