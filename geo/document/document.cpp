@@ -177,11 +177,12 @@ std::optional<EditLog> Document::log() const {
 
 std::string Document::logText() const {
     if (!origin_.source) return {};
-    std::vector<std::string> steps;
+    // The steps' texts as they are kept, not copied: the journal asks after every step.
+    std::vector<std::string_view> steps;
     const int from = lastTakeOverBelow(index_);
-    if (from < 0) steps = droppedEditsJson_;
+    if (from < 0) steps.assign(droppedEditsJson_.begin(), droppedEditsJson_.end());
     for (int i = from + 1; i < index_; ++i)
-        steps.push_back(std::get<EditStep>(steps_[static_cast<std::size_t>(i)]->what).json);
+        steps.emplace_back(std::get<EditStep>(steps_[static_cast<std::size_t>(i)]->what).json);
     return editLogText(*origin_.source, steps);
 }
 

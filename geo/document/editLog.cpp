@@ -401,6 +401,10 @@ std::string editStepJson(const GridEdit& step, const EditLogSource& source, int 
 
 
 std::string editLogText(const EditLogSource& source, const std::vector<std::string>& stepsJson) {
+    return editLogText(source, std::vector<std::string_view>(stepsJson.begin(), stepsJson.end()));
+}
+
+std::string editLogText(const EditLogSource& source, const std::vector<std::string_view>& stepsJson) {
     Json head;
     head["format"] = kEditLogFormatName;
     head["version"] = kEditLogVersion;
@@ -412,6 +416,10 @@ std::string editLogText(const EditLogSource& source, const std::vector<std::stri
     std::string text = head.dump(2, ' ', false, Json::error_handler_t::replace);
     text.pop_back();  // the closing brace
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    // The journal writes the log after every step: one allocation for the whole text.
+    std::size_t length = text.size() + 32;
+    for (std::string_view step : stepsJson) length += step.size() + 6;
+    text.reserve(length);
     text += ",\n  \"steps\": [";
     for (std::size_t k = 0; k < stepsJson.size(); ++k) {
         text += k == 0 ? "\n    " : ",\n    ";

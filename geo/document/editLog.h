@@ -85,6 +85,7 @@ void describeGrid(EditLogSource& source, const DataSet& loaded);
 std::string editStepJson(const GridEdit& step, const EditLogSource& source, int rows);
 // The whole log, from steps already written by editStepJson: kept by a caller that
 // writes the log after every step, so that each step is put into text once.
+std::string editLogText(const EditLogSource& source, const std::vector<std::string_view>& stepsJson);
 std::string editLogText(const EditLogSource& source, const std::vector<std::string>& stepsJson);
 std::string editLogText(const EditLog& log);
 
