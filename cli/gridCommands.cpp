@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "atomicFileWriter.h"
+#include "dataSetFiles.h"
+#include "fileChecks.h"
 #include "document.h"
 #include "editLog.h"
 #include "gridEdits.h"
@@ -383,8 +385,24 @@ int runExport(const ExportOptions& o) {
 }
 
 int runApply(const ApplyOptions& o) {
-    requireOutputsApart({{"FILE", o.output.raster.file}, {"LOG", o.log}}, {{"OUT", o.output.out.file}});
+    std::vector<NamedFile> inputs{{"FILE", o.output.raster.file}, {"LOG", o.log}};
+    for (const std::string& survey : o.surveys) inputs.push_back({"--survey", survey});
+    requireOutputsApart(inputs, {{"OUT", o.output.out.file}});
     const geo::EditLog log = geo::readEditLogFile(o.log);
+    // Each survey file read once for its fingerprint, and only when a patch needs it.
+    std::vector<std::string> surveyPaths;
+    std::vector<geo::FileFingerprint> surveyPrints;
+    const bool patches = std::any_of(log.steps.begin(), log.steps.end(), [](const geo::GridEdit& step) {
+        return std::holds_alternative<geo::PatchSurveys>(step);
+    });
+    if (patches)
+        for (const std::string& survey : o.surveys) {
+            if (geo::isStandardStream(survey)) throw CommandError("A --survey is a named file, not standard input (-)");
+            geo::requireReadableFile(survey);
+            TerminalProgress checking("Checksum", o.output.raster.common.quiet);
+            surveyPaths.push_back(survey);
+            surveyPrints.push_back(geo::fingerprintFile(survey, checking));
+        }
     WarningPrinter warnings(o.output.raster.common.quiet);
     geo::SourceData made;
     {
@@ -397,7 +415,15 @@ int runApply(const ApplyOptions& o) {
     geo::DataSetOrigin origin;
     origin.source = log.source;
     document.start(std::move(made.data), std::move(origin), true);
-    for (const geo::GridEdit& step : log.steps) document.apply(step);
+    for (const geo::GridEdit& step : log.steps) {
+        if (const auto* patch = std::get_if<geo::PatchSurveys>(&step)) {
+            TerminalProgress reading("Surveys", o.output.raster.common.quiet);
+            document.apply(geo::bindSurveyFiles(*patch, surveyPaths, surveyPrints, o.output.raster.common.numbers,
+                                                document.dataSet(), reading, warnings));
+            continue;
+        }
+        document.apply(step);
+    }
     // A raster GDAL writes keeps the sign convention its source was read with.
     ExportOptions output = o.output;
     output.out.save.fileHoldsDepths = log.source.choice.fileHoldsDepths;

@@ -62,6 +62,9 @@ struct DecimateOptions {
 struct ApplyOptions {
     ExportOptions output;
     std::string log;
+    // The survey files of the log's patches (matched by size and SHA-256); the paths a log
+    // names are never opened.
+    std::vector<std::string> surveys;
 };
 
 int runInfo(const InfoOptions& options);

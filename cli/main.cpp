@@ -9,6 +9,7 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +24,13 @@
 #include "atomicFileWriter.h"
 #include "dataSetFiles.h"
 #include "errors.h"
+#include "fieldSplitting.h"
 #include "fileFormats.h"
 #include "diffCommand.h"
 #include "gridCommands.h"
 #include "contourCommand.h"
 #include "designCommands.h"
+#include "patchCommand.h"
 #include "profile.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
@@ -387,13 +390,19 @@ int main(int argc, char** argv) {
                      "comma, separate the numbers by semicolons)")
         ->type_name("XMIN,YMIN,XMAX,YMAX")
         ->excludes(applyRangeOpt);
+    applyCmd
+        ->add_option("--survey", apply.surveys,
+                     "A survey file of the log's patch steps (repeat for each): matched to the log's surveys by size "
+                     "and SHA-256; the paths a log names are never opened")
+        ->type_name("FILE");
     addOutputOptions(applyCmd, apply.output.out);
     addXyzOptions(applyCmd, apply.output.out, applyXyz);
     addCommonOptions(applyCmd, common);
     applyCmd->footer(
         "The file is checked against the log (size and SHA-256) and loaded with the log's settings (limits, zone,\n"
         "degrees, decimal separator, band, grid and sign); a log made on another file, a malformed log or one of a\n"
-        "newer version is refused and nothing is written.\n"
+        "newer version is refused and nothing is written. A log with patch steps needs their survey files,\n"
+        "given with --survey; a survey missing or differing is refused by name.\n"
         "Example: the edits saved by the editor made again on the survey, as a GeoTIFF:\n"
         "  depthforge-cli apply survey.tif survey-edits.json edited.tif");
 
@@ -602,6 +611,70 @@ int main(int argc, char** argv) {
         "  depthforge-cli channel survey.asc dredged.asc --centreline \"500000,5700100;502000,5700100\" --width 40 "
         "--depth 12 --slope 3 --overdepth 0.5 --sections 50");
 
+    cli::PatchCommandOptions patch;
+    std::vector<std::string> patchFiles;
+    std::string patchPriorities, patchResampling = "bilinear", patchDepths, patchBlend = "none", patchBlendWidth,
+                patchRegion;
+    RegionTexts patchRegionTexts;
+    CLI::App* patchCmd = app.add_subcommand(
+        "patch", "Resample SURVEY files onto the cells of the BASE grid through GDAL's warper, lay them over it by "
+                 "priority where they have data, blend their edges, print what each did and write the grid to OUT as "
+                 "export writes it");
+    patchCmd->add_option("BASE SURVEY... OUT", patchFiles,
+                         "The base grid, then one or more surveys (any raster GDAL reads, or a text grid with its "
+                         ".prj; each in its own coordinate system), then the output file (- writes standard output)")
+        ->required()
+        ->expected(3, -1);
+    addLoadOptions(patchCmd, patch.output.raster);
+    patchCmd->add_option("--priority", patchPriorities,
+                         "The surveys' priorities, one whole number each in the order given: higher over lower, equal "
+                         "ones later over earlier (default: later over earlier)")
+        ->type_name("P,P,...");
+    patchCmd->add_option("--resampling", patchResampling,
+                         "How the warper brings the surveys onto the base's cells: nearest, bilinear, cubic, or average "
+                         "(for surveys finer than the base)")
+        ->type_name("METHOD")
+        ->capture_default_str();
+    patchCmd->add_option("--depth-limits", patchDepths,
+                         "Only survey depths from SHALLOW to DEEP metres (positive down, both included) are laid; "
+                         "either may be left out (\"5:\" from 5 m down)")
+        ->type_name("SHALLOW:DEEP");
+    patchCmd->add_option("--blend", patchBlend,
+                         "How each survey's edge is blended into the cells of lower priority around it: none, feather "
+                         "(the change at the edge tapered to zero over the width) or remove-restore (the difference "
+                         "survey - base gridded across the width and tapered to zero)")
+        ->type_name("HOW")
+        ->capture_default_str();
+    patchCmd->add_option("--blend-width", patchBlendWidth, "The blend's width in cells beyond the survey's edge")
+        ->type_name("N");
+    CLI::Option* patchRegionOpt =
+        patchCmd->add_option("--region", patchRegion, "Patch only inside this region of cells, X,Y;X,Y;... (X column, "
+                                                      "Y row); default: the whole grid")
+            ->type_name("POLYGON");
+    addRegionSourceOptions(patchCmd, patchRegionOpt, patchRegionTexts);
+    patchCmd->add_option("--source-map", patch.sourceMap,
+                         "Also write where each cell came from to FILE, a grid on the base's cells: 0 the base, k the "
+                         "k-th survey, no data where the grid has none (format by its ending or --format)")
+        ->type_name("FILE");
+    patchCmd->add_flag("--json", patch.json, "The report as one JSON object instead of readable lines");
+    patchCmd->add_flag("--depth-positive", patch.output.raster.choice.fileHoldsDepths,
+                       "Raster files GDAL reads and writes hold depths positive down (default: elevations positive up)");
+    patchCmd->add_option("--log-out", patch.output.logOut,
+                         "Also write the edit log of the patch to LOG (replay it with apply BASE LOG OUT --survey "
+                         "SURVEY ...); BASE must be a named file")
+        ->type_name("LOG");
+    addOutputOptions(patchCmd, patch.output.out);
+    addCommonOptions(patchCmd, common);
+    patchCmd->footer(
+        "Each survey is read in its own coordinate system and resampled onto the base's cells; its cells keep its "
+        "values exactly. A blend changes only cells of lower priority than the survey (the base or lower surveys), "
+        "never a higher survey's. The report gives, per survey, the cells laid and blended and the largest step "
+        "across its edge before and after blending. Gaps left between surveys are holes: fill them with export's "
+        "fill op.\n"
+        "Example: a harbour re-survey over the base, feathered over 10 cells, with the source map:\n"
+        "  depthforge-cli patch base.tif harbour-2026.tif patched.tif --blend feather --blend-width 10 "
+        "--source-map sources.tif");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -614,7 +687,8 @@ int main(int argc, char** argv) {
                                     common.quiet};
     const geo::NumberFormat numbers = shared.numbers;
     for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster,
-                                       &apply.output.raster, &contour.raster, &profile.raster, &channel.output.raster})
+                                       &apply.output.raster, &contour.raster, &profile.raster, &channel.output.raster,
+                                       &patch.output.raster})
         raster->common = shared;
     grid.common = shared;
     // The files read and written hold the same sign convention.
@@ -622,13 +696,15 @@ int main(int argc, char** argv) {
     dec.out.save.fileHoldsDepths = dec.raster.choice.fileHoldsDepths;
     diff.out.save.fileHoldsDepths = diff.raster.choice.fileHoldsDepths;
     channel.output.out.save.fileHoldsDepths = channel.output.raster.choice.fileHoldsDepths;
+    patch.output.out.save.fileHoldsDepths = patch.output.raster.choice.fileHoldsDepths;
 
     try {
         for (const auto& [cmd, raster] : {std::pair{infoCmd, &info.raster}, std::pair{exportCmd, &exp.raster},
                                           std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
                                           std::pair{contourCmd, &contour.raster},
                                           std::pair{diffCmd, &diff.raster}, std::pair{profileCmd, &profile.raster},
-                                          std::pair{channelCmd, &channel.output.raster}})
+                                          std::pair{channelCmd, &channel.output.raster},
+                                          std::pair{patchCmd, &patch.output.raster}})
             if (cmd->parsed()) readLoadOptions(*raster, numbers);
         if (renderCmd->parsed()) {
             std::optional<geo::ColourRange> range;
@@ -747,6 +823,60 @@ int main(int argc, char** argv) {
                 throw UsageError("--log-out needs FILE named, not read from standard input (-): the log keeps the "
                                  "file's checksum for apply");
         }
+        if (patchCmd->parsed()) {
+            patch.output.raster.file = patchFiles.front();
+            patch.output.out.file = patchFiles.back();
+            patch.surveys.assign(patchFiles.begin() + 1, patchFiles.end() - 1);
+            if (patchCmd->count("--priority")) {
+                for (const std::string& p : geo::splitFields(patchPriorities, ','))
+                    patch.priorities.push_back(wholeNumber("--priority", p, std::numeric_limits<int>::min() + 1,
+                                                           "whole numbers, one per survey"));
+                if (patch.priorities.size() != patch.surveys.size())
+                    throw UsageError("--priority gives " + std::to_string(patch.priorities.size()) +
+                                     " priorities for " + std::to_string(patch.surveys.size()) +
+                                     " surveys: give one per survey, in the order of the surveys");
+            }
+            const std::optional<geo::PatchResampling> resampling = geo::resamplingOfName(patchResampling);
+            if (!resampling)
+                throw UsageError("--resampling takes nearest, bilinear, cubic or average, not '" + patchResampling + "'");
+            patch.patch.resampling = *resampling;
+            const std::optional<geo::PatchBlend> blend = geo::blendOfName(patchBlend);
+            if (!blend) throw UsageError("--blend takes none, feather or remove-restore, not '" + patchBlend + "'");
+            patch.patch.blend = *blend;
+            if (*blend != geo::PatchBlend::none) {
+                if (!patchCmd->count("--blend-width")) throw UsageError("--blend " + patchBlend + " needs --blend-width N");
+                patch.patch.blendWidth = wholeNumber("--blend-width", patchBlendWidth, 1, "a whole number of cells of 1 to 100000");
+                if (patch.patch.blendWidth > 100000)
+                    throw UsageError("--blend-width takes a whole number of cells of 1 to 100000, not '" + patchBlendWidth + "'");
+            } else if (patchCmd->count("--blend-width")) {
+                throw UsageError("--blend-width needs --blend feather or --blend remove-restore");
+            }
+            if (patchCmd->count("--depth-limits")) {
+                const std::size_t colon = patchDepths.find(':');
+                if (colon == std::string::npos)
+                    throw UsageError("--depth-limits takes SHALLOW:DEEP in metres, either may be left out, not '" +
+                                     patchDepths + "'");
+                const std::string shallow = patchDepths.substr(0, colon), deep = patchDepths.substr(colon + 1);
+                if (!geo::trimmed(shallow).empty()) patch.patch.shallowest = metresOption("--depth-limits", shallow, numbers);
+                if (!geo::trimmed(deep).empty()) patch.patch.deepest = metresOption("--depth-limits", deep, numbers);
+                if (patch.patch.shallowest && patch.patch.deepest && *patch.patch.shallowest > *patch.patch.deepest)
+                    throw UsageError("--depth-limits: the shallow limit must not be below the deep one, not '" +
+                                     patchDepths + "'");
+            }
+            if (patchCmd->count("--region")) {
+                try {
+                    patch.output.region = cli::parseRegion(patchRegion);
+                } catch (const std::exception& e) {
+                    throw UsageError(e.what());
+                }
+                patch.output.hasRegion = true;
+            }
+            patch.output.regionSource = readRegionSource(patchCmd, patchRegionTexts, numbers);
+            if (!patch.output.logOut.empty() && geo::isStandardStream(patch.output.raster.file))
+                throw UsageError("--log-out needs BASE named, not read from standard input (-): the log keeps the "
+                                 "file's checksum for apply");
+            readLoadOptions(patch.output.raster, numbers);
+        }
     } catch (const UsageError& e) {
         std::cerr << "error: " << errorLine(e.what()) << '\n';
         return 2;
@@ -763,6 +893,7 @@ int main(int argc, char** argv) {
         if (diffCmd->parsed()) return cli::runDiff(diff);
         if (profileCmd->parsed()) return cli::runProfile(profile);
         if (channelCmd->parsed()) return cli::runChannel(channel);
+        if (patchCmd->parsed()) return cli::runPatch(patch);
     } catch (const geo::OutOfMemory& e) {
         std::cerr << "error: " << errorLine(e.what()) << '\n';
         return 1;
@@ -775,7 +906,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Neither a command nor --help/--version: the command line is wrong.
-    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render, contour, diff, profile or "
-                 "channel (see --help)\n";
+    std::cerr << "error: A command is required: info, export, apply, decimate, grid, render, contour, diff, profile, "
+                 "channel or patch (see --help)\n";
     return 2;
 }

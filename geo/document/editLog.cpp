@@ -80,6 +80,17 @@ public:
         for (const auto& [x, y] : value) list.push_back(Json::array({x, y}));
         j_[std::string(key)] = list;
     }
+    void objects(std::string_view key, std::size_t count,
+                 const std::function<void(std::size_t, StepFieldsOut&)>& each) override {
+        Json list = Json::array();
+        for (std::size_t n = 0; n < count; ++n) {
+            Json item = Json::object();
+            JsonFieldsOut fields(item);
+            each(n, fields);
+            list.push_back(std::move(item));
+        }
+        j_[std::string(key)] = std::move(list);
+    }
 
 private:
     Json& j_;
@@ -225,6 +236,19 @@ public:
             out.emplace_back(p[0].get<double>(), p[1].get<double>());
         }
         return out;
+    }
+    std::size_t objects(std::string_view key,
+                        const std::function<void(std::size_t, const StepFieldsIn&)>& each) const override {
+        const std::string k(key);
+        const Json& list = member(j_, k.c_str(), where_);
+        if (!list.is_array()) malformed(where_ + "." + k + " is not a list");
+        for (std::size_t n = 0; n < list.size(); ++n) {
+            const std::string at = where_ + "." + k + "[" + std::to_string(n) + "]";
+            if (!list[n].is_object()) malformed(at + " is not an object");
+            const JsonFieldsIn fields(list[n], at);
+            each(n, fields);
+        }
+        return list.size();
     }
     bool has(std::string_view key) const override { return j_.is_object() && j_.contains(std::string(key)); }
     [[noreturn]] void refuse(std::string_view why) const override { malformed(where_ + std::string(why)); }

@@ -26,6 +26,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ public:
     virtual void flag(std::string_view key, bool value) = 0;
     // A list of points (a stroke's path), each [x, y].
     virtual void points(std::string_view key, const std::vector<std::pair<double, double>>& value) = 0;
+    // A list of count objects (a patch's surveys), each written by each(index, its fields).
+    virtual void objects(std::string_view key, std::size_t count,
+                         const std::function<void(std::size_t, StepFieldsOut&)>& each) = 0;
 
 protected:
     ~StepFieldsOut() = default;
@@ -80,6 +84,10 @@ public:
     virtual std::string text(std::string_view key) const = 0;
     virtual bool flag(std::string_view key) const = 0;
     virtual std::vector<std::pair<double, double>> points(std::string_view key) const = 0;
+    // A list of objects: each(index, its fields) for each in turn; refuses a member that
+    // is not a list of objects. Returns how many there were.
+    virtual std::size_t objects(std::string_view key,
+                                const std::function<void(std::size_t, const StepFieldsIn&)>& each) const = 0;
     virtual bool has(std::string_view key) const = 0;
     // Refuses the step as malformed, saying why.
     [[noreturn]] virtual void refuse(std::string_view why) const = 0;

@@ -32,6 +32,7 @@
 #include "coordinateSystems.h"
 #include "latLongConverter.h"
 #include "rasterFiles.h"
+#include "gridResampling.h"
 #include "regionFiles.h"
 #endif
 
@@ -484,6 +485,71 @@ ContourFileResult writeIsobathFile(const DataSet& data, const std::string& path,
     (void)data, (void)progress;
     throw Error(kNoIsobaths);
 #endif
+}
+
+// --- Patching surveys in ------------------------------------------------------------------
+
+PatchSurvey surveyOnGrid(const std::string& path, const ImportLimits& limits, const RasterChoice& choice,
+                         NumberFormat numbers, const DataSet& base, PatchResampling method, Progress& progress,
+                         Messages& messages) {
+#if DF_HAVE_GDAL
+    requireReadableFile(path);
+    if (!readsThroughGdal(path)) {
+        refuseMissingFormat(path);
+        if (!isPlainTextFile(path))
+            throw Refusal("The survey " + path + " is neither a raster GDAL reads nor a text grid");
+    }
+    PatchSurvey survey;
+    survey.label = fromPath(toPath(path).filename());
+    const FileFingerprint fingerprint = fingerprintFile(path);
+    survey.bytes = fingerprint.size;
+    survey.sha256 = fingerprint.sha256;
+    DataSet read;
+    RasterLoadOptions load;
+    load.limits = limits;
+    load.numbers = numbers;
+    loadDataSetFile(path, load, choice, read, noProgress(), progress, messages);
+    const EditCellMatrix& cells = read.grid.matrix;
+    if (cells.rows() == 0) throw Refusal("The survey " + path + " holds no grid");
+    if (!read.header.isEsri) throw Refusal("The survey " + path + " has no place (no header or georeference)");
+    if (!base.header.isEsri) throw Refusal("The grid has no place (no header or georeference): a survey cannot be patched into it");
+    const FloatMatrix values = valuesOfRange(cells, wholeGridRange(cells));
+    const GridFileHeader from = fileHeaderOf(read.header, wholeGridRange(cells), cells.rows(), values);
+    GridFileHeader onto;
+    onto.ncols = base.grid.matrix.cols();
+    onto.nrows = base.grid.matrix.rows();
+    onto.easting = base.header.easting;
+    onto.northing = base.header.northing;
+    onto.dx = base.header.dx;
+    onto.dy = base.header.dy;
+    onto.crs = base.header.crs;
+    survey.resampled = std::make_shared<const SurveyValues>(resampleOntoGrid(values, from, onto, method));
+    return survey;
+#else
+    (void)path, (void)limits, (void)choice, (void)numbers, (void)base, (void)method, (void)progress, (void)messages;
+    throw Error("Patching surveys in needs GDAL's warper, which this build lacks");
+#endif
+}
+
+PatchSurveys bindSurveyFiles(PatchSurveys patch, const std::vector<std::string>& paths,
+                             const std::vector<FileFingerprint>& fingerprints, NumberFormat numbers, const DataSet& base,
+                             Progress& progress, Messages& messages) {
+    RasterChoice choice;
+    choice.fileHoldsDepths = patch.options.surveysHoldDepths;
+    for (PatchSurvey& survey : patch.surveys) {
+        std::size_t k = 0;
+        while (k < paths.size() &&
+               !(fingerprints[k].size == survey.bytes && fingerprints[k].sha256 == survey.sha256))
+            ++k;
+        if (k == paths.size())
+            throw Refusal("The log's patch needs the survey \"" + shownText(survey.label, 200) + "\" (" +
+                          std::to_string(survey.bytes) + " bytes, SHA-256 " + survey.sha256 +
+                          "): give that file with --survey; no file given has its size and checksum");
+        PatchSurvey made = surveyOnGrid(paths[k], patch.options.surveyLimits, choice, numbers, base,
+                                        patch.options.resampling, progress, messages);
+        survey.resampled = std::move(made.resampled);
+    }
+    return patch;
 }
 
 // --- Coordinate systems ---------------------------------------------------------------------

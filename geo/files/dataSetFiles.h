@@ -25,6 +25,7 @@
 #include "numberText.h"
 #include "progress.h"
 #include "rasterLoader.h"
+#include "surveyPatch.h"
 
 namespace geo {
 
@@ -136,6 +137,27 @@ void saveRegionFile(const CellPolygon& region, const DataSet& data, const std::s
 // "FILE" or "FILE:FEATURE" as --region-file takes it: the whole text when it names a file
 // that exists, otherwise split at its last colon.
 std::pair<std::string, std::string> regionFileAndFeature(const std::string& text);
+
+// --- Patching surveys in ----------------------------------------------------------------
+
+// A survey file read as "Import raster file" reads it (every format this build reads, its
+// own coordinate system, the import limits and sign choice; no zone or degrees choice:
+// its own system places it), then resampled onto the data set's cells through GDAL's
+// warper. Labelled by its file name, and fingerprinted (size, SHA-256) for the log.
+// Refusal for a file that is not a plain text grid nor a GDAL raster, a survey or grid
+// without a place, or a survey the load found no values in; Error without GDAL.
+PatchSurvey surveyOnGrid(const std::string& path, const ImportLimits& limits, const RasterChoice& choice,
+                         NumberFormat numbers, const DataSet& base, PatchResampling method, Progress& progress,
+                         Messages& messages);
+
+// The surveys of a patch read from an edit log, bound to the files given for its replay:
+// each survey takes the file of its size and SHA-256 (fingerprints is the files' own, in
+// the order given), read and resampled onto base as the patch's options say. Refusal
+// naming the survey when no file given matches it. The paths written in a log are never
+// opened.
+PatchSurveys bindSurveyFiles(PatchSurveys patch, const std::vector<std::string>& paths,
+                             const std::vector<FileFingerprint>& fingerprints, NumberFormat numbers, const DataSet& base,
+                             Progress& progress, Messages& messages);
 
 // --- Coordinate systems -----------------------------------------------------------------
 
