@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "atomicFileWriter.h"
 #include "dataSetFiles.h"
 #include "errors.h"
+#include "fileChecks.h"
 #include "filePaths.h"
 
 namespace cli {

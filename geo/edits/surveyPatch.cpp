@@ -200,6 +200,19 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
         for (int x = 0; x < box.columns; ++x)
             original[static_cast<std::size_t>(y) * box.columns + x] = cellAt(box.firstColumn + x, box.firstRow + y).val();
 
+    // The surface a cell of lower priority belongs to (the grid as it was, or a lower
+    // survey's own values), continued under a survey's cell; NaN where it stops.
+    const double shallowest = patch.options.shallowest.value_or(-std::numeric_limits<double>::infinity());
+    const double deepest = patch.options.deepest.value_or(std::numeric_limits<double>::infinity());
+    auto lowerSurfaceAt = [&](std::uint16_t lower, int x, int y) -> double {
+        if (lower == 0) return original[box.index(x, y)];
+        const SurveyValues& under = *patch.surveys[own.byRank[lower - 1]].resampled;
+        if (x < under.cells.firstColumn || x > under.cells.lastColumn || y < under.cells.firstRow ||
+            y > under.cells.lastRow)
+            return std::numeric_limits<double>::quiet_NaN();
+        const double v = under.at(x, y);
+        return v >= shallowest && v <= deepest ? v : std::numeric_limits<double>::quiet_NaN();
+    };
     const bool blending = patch.options.blend != PatchBlend::none && patch.options.blendWidth > 0;
     const int width = blending ? patch.options.blendWidth : 0;
     for (std::size_t r = 0; r < own.byRank.size(); ++r) {
@@ -221,11 +234,49 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
                 }
         if (held.firstColumn > held.lastColumn) continue;
 
-        // The zone's box reaches width + 1 beyond the survey's cells, past the grid's edge
-        // too: the gridded difference is held at 0 on its rim.
-        const Box zone{held.firstColumn - width - 1, held.firstRow - width - 1,
-                       held.lastColumn - held.firstColumn + 1 + 2 * (width + 1),
-                       held.lastRow - held.firstRow + 1 + 2 * (width + 1)};
+        // The zone's box reaches three cells past the width beyond the survey's cells, past
+        // the grid's edge too: the gridded difference is held on a rim two cells deep or
+        // more, so that the curvature stencil meets it flat.
+        const int margin = width + 3;
+        const Box zone{held.firstColumn - margin, held.firstRow - margin,
+                       held.lastColumn - held.firstColumn + 1 + 2 * margin, held.lastRow - held.firstRow + 1 + 2 * margin};
+        // The change at the survey's edge, at each of its cells beside cells of lower
+        // priority with data, averaged over those neighbours: the survey minus the surface
+        // the neighbour belongs to, continued under the survey (the grid as it was, or the
+        // lower survey's own values), so that the terrain's own slope is no step; where
+        // that surface stops at the edge (a lower survey ending where this one begins),
+        // the survey minus the neighbour itself.
+        std::vector<float> change;
+        std::vector<std::uint8_t> sites;
+        if (blending) {
+            change.assign(zone.size(), kNaN);
+            sites.assign(zone.size(), 0);
+            for (int y = held.firstRow; y <= held.lastRow; ++y)
+                for (int x = held.firstColumn; x <= held.lastColumn; ++x) {
+                    if (own.rank[box.index(x, y)] != rank) continue;
+                    const double value = survey.at(x, y);
+                    double sum = 0;
+                    int count = 0;
+                    const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                    for (const auto& o : offsets) {
+                        const int nx = x + o[0], ny = y + o[1];
+                        if (nx < reach->firstColumn || ny < reach->firstRow || nx > reach->lastColumn ||
+                            ny > reach->lastRow)
+                            continue;
+                        const std::uint16_t lower = own.rank[box.index(nx, ny)];
+                        if (lower >= rank) continue;
+                        const float beside = cellAt(nx, ny).val();
+                        if (std::isnan(beside)) continue;
+                        const double under = lowerSurfaceAt(lower, x, y);
+                        sum += value - (std::isnan(under) ? static_cast<double>(beside) : under);
+                        ++count;
+                    }
+                    if (count == 0) continue;
+                    const std::size_t z = zone.index(x, y);
+                    change[z] = static_cast<float>(sum / count);
+                    sites[z] = 1;
+                }
+        }
         for (int y = held.firstRow; y <= held.lastRow; ++y)
             for (int x = held.firstColumn; x <= held.lastColumn; ++x) {
                 if (own.rank[box.index(x, y)] != rank) continue;
@@ -233,34 +284,6 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
                 ++said.cellsLaid;
             }
         if (!blending) continue;
-
-        // The change at the survey's edge: each of its cells beside cells of lower priority
-        // with data, against their mean. Measured across the edge rather than against the
-        // grid under the survey, which may be another survey's cliff (a lower survey that
-        // ends where this one begins) and not what lies beside it.
-        std::vector<float> change(zone.size(), kNaN);
-        std::vector<std::uint8_t> sites(zone.size(), 0);
-        for (int y = held.firstRow; y <= held.lastRow; ++y)
-            for (int x = held.firstColumn; x <= held.lastColumn; ++x) {
-                if (own.rank[box.index(x, y)] != rank) continue;
-                double sum = 0;
-                int count = 0;
-                const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-                for (const auto& o : offsets) {
-                    const int nx = x + o[0], ny = y + o[1];
-                    if (nx < reach->firstColumn || ny < reach->firstRow || nx > reach->lastColumn || ny > reach->lastRow)
-                        continue;
-                    if (own.rank[box.index(nx, ny)] >= rank) continue;
-                    const float beside = cellAt(nx, ny).val();
-                    if (std::isnan(beside)) continue;
-                    sum += beside;
-                    ++count;
-                }
-                if (count == 0) continue;
-                const std::size_t z = zone.index(x, y);
-                change[z] = static_cast<float>(static_cast<double>(survey.at(x, y)) - sum / count);
-                sites[z] = 1;
-            }
 
         const std::vector<std::int32_t> nearest = nearestSites(zone, sites);
         auto distance = [&](std::size_t i) {
@@ -282,12 +305,12 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
                     const int x = zone.firstColumn + zx, y = zone.firstRow + zy;
                     const bool held = x >= reach->firstColumn && x <= reach->lastColumn && y >= reach->firstRow &&
                                       y <= reach->lastRow && own.rank[box.index(x, y)] == rank;
+                    // The survey's own cells and the rim beyond the width carry the change
+                    // of the nearest edge cell; the zone between is gridded from them.
                     if (nearest[i] < 0)
                         cells[i].base = 0.0f;
-                    else if (held)  // the survey's own cells carry its edge's change inward
+                    else if (held || distance(i) > width)
                         cells[i].base = change[static_cast<std::size_t>(nearest[i])];
-                    else if (distance(i) > width)
-                        cells[i].base = 0.0f;
                     else
                         cells[i].base = kNaN;
                 }
@@ -315,7 +338,7 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
                 if (patch.options.blend == PatchBlend::feather)
                     add = (1.0 - d / (width + 1)) * change[static_cast<std::size_t>(nearest[z])];
                 else if (!std::isnan(gridded[z]))
-                    add = gridded[z];
+                    add = (1.0 - d / (width + 1)) * gridded[z];
                 if (add == 0) continue;
                 setValue(cell, static_cast<float>(now + add));
                 ++said.cellsBlended;
@@ -343,9 +366,14 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
                 if (nx < 0 || ny < 0 || nx >= box.columns || ny >= box.rows) continue;
                 const std::size_t b = static_cast<std::size_t>(ny) * box.columns + nx;
                 if (own.rank[b] >= rank) continue;
-                const double before = std::fabs(static_cast<double>(unblended(a)) - unblended(b));
-                const double after = std::fabs(static_cast<double>(cellAt(box.firstColumn + x, box.firstRow + y).val()) -
-                                               cellAt(box.firstColumn + nx, box.firstRow + ny).val());
+                // Beyond the terrain's own step: the lower surface's step between the two
+                // cells taken off, where that surface reaches under the survey's cell.
+                const double under = lowerSurfaceAt(own.rank[b], box.firstColumn + x, box.firstRow + y);
+                const double terrain = std::isnan(under) ? 0.0 : under - unblended(b);
+                const double before = std::fabs(static_cast<double>(unblended(a)) - unblended(b) - terrain);
+                const double after =
+                    std::fabs(static_cast<double>(cellAt(box.firstColumn + x, box.firstRow + y).val()) -
+                              cellAt(box.firstColumn + nx, box.firstRow + ny).val() - terrain);
                 if (!std::isnan(before)) said.largestStepBefore = std::max(said.largestStepBefore, before);
                 if (!std::isnan(after)) said.largestStepAfter = std::max(said.largestStepAfter, after);
             }

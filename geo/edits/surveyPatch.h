@@ -6,13 +6,17 @@
 // higher survey's. A survey's cells keep its values exactly.
 //
 // Blending, over a width of N cells beyond the survey's cells (distances between cell
-// centres, in cells). The change at the edge, D, is measured across it: at each cell of
-// the survey beside cells of lower priority with data, the survey's value minus their mean.
+// centres, in cells). The change at the edge, D, is taken at each cell of the survey
+// beside cells of lower priority with data: the survey minus the surface those cells
+// belong to, continued under the survey (the grid as it was, or the lower survey's own
+// values), so that the terrain's own slope is no step; where that surface stops at the
+// edge, the survey minus the cells beside it.
 //   feather         each cell of the zone takes the D of the survey's nearest edge cell,
 //                   times 1 - d / (N + 1) at distance d: the step falls N + 1 fold;
 //   remove-restore  D is gridded across the zone (the hole filler's minimum-curvature
-//                   surface, held at D on the survey's cells and 0 beyond the width) and
-//                   added: a smooth taper.
+//                   surface between the survey's edge and a rim beyond the width, each
+//                   holding its nearest edge cell's D), then tapered the same way: the
+//                   change varies smoothly along the edge where D does.
 // Cells without data stay without data; cells of the zone outside the region are not
 // touched. Surveys are taken lowest priority first, so a higher survey's blend is made
 // against the grid its lower ones left.
@@ -81,8 +85,10 @@ struct PatchReport {
     struct Survey {
         std::int64_t cellsLaid = 0;     // cells that took the survey's value
         std::int64_t cellsBlended = 0;  // cells of its blend zone that changed
-        // The largest difference between a cell of the survey and a 4-neighbour of lower
-        // priority (both with data): with the surveys laid unblended, and after blending.
+        // The largest step across the survey's edge, between a cell of the survey and a
+        // 4-neighbour of lower priority (both with data), beyond the terrain's own: the
+        // step of the surface the neighbour belongs to between the two cells taken off
+        // (where it reaches under the survey). With the surveys laid unblended, and after.
         double largestStepBefore = 0;
         double largestStepAfter = 0;
     };

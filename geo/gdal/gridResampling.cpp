@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <cpl_conv.h>
+#include <cpl_string.h>
 #include <gdal_alg.h>
 #include <gdalwarper.h>
 
+#include "coordinateSystems.h"
 #include "gdalSupport.h"
 #include "parallel.h"
 
@@ -79,9 +82,13 @@ SurveyValues resampleOntoGrid(const FloatMatrix& values, const GridFileHeader& f
     if (values.rows() == 0 || values.cols() == 0 || onto.nrows == 0 || onto.ncols == 0) return result;
     detail::startGdal();
     GdalMessages messages;
-    // The survey's own system wins; a grid without one is taken to be in the other's.
+    // The survey's own system wins; a survey without one is taken to be in the grid's. A
+    // grid without one cannot say where a survey in a known system lies.
+    if (from.crs.known() && !onto.crs.known())
+        throw Refusal("The grid has no coordinate system, so a survey in its own (" +
+                      coordinateSystemName(from.crs) + ") cannot be placed on it: give the grid its .prj");
     const CoordinateSystem fromCrs = from.crs.known() ? from.crs : onto.crs;
-    const CoordinateSystem ontoCrs = onto.crs.known() ? onto.crs : fromCrs;
+    const CoordinateSystem& ontoCrs = onto.crs;
 
     const double fromTransform[6] = {from.easting, from.dx, 0.0, from.northing + from.nrows * from.dy, 0.0, -from.dy};
     const double ontoTop = onto.northing + onto.nrows * onto.dy;

@@ -11,8 +11,8 @@ namespace geo {
 // the cells of `onto` (a grid of onto.nrows x onto.ncols) with the method: the box of
 // onto's cells the values can reach and their values there, NaN where the warper gives
 // none; an empty result where they reach none. The source's coordinate system wins; a
-// grid without one is taken to be in the other's. Refusal when either grid has no place
-// (no geotransform); RasterFileError when the warper fails or the systems cannot be
+// source without one is taken to be in onto's. Refusal when either grid has no place
+// (no geotransform) or the source has a system and onto none; RasterFileError when the warper fails or the systems cannot be
 // transformed.
 SurveyValues resampleOntoGrid(const FloatMatrix& values, const GridFileHeader& from, const GridFileHeader& onto,
                               PatchResampling method);

@@ -77,8 +77,8 @@ TEST(SurveyPatch, LaysTheSurveyExactlyWhereItHasData) {
         }
     EXPECT_EQ(report.surveys.at(0).cellsLaid, 24);
     EXPECT_EQ(report.surveys.at(0).cellsBlended, 0);
-    EXPECT_NEAR(report.surveys.at(0).largestStepBefore, 2.5, 1e-5);  // 2 m plus a column's slope
-    EXPECT_NEAR(report.surveys.at(0).largestStepAfter, 2.5, 1e-5);
+    EXPECT_NEAR(report.surveys.at(0).largestStepBefore, 2.0, 1e-5);  // the plane's own slope is no step
+    EXPECT_NEAR(report.surveys.at(0).largestStepAfter, 2.0, 1e-5);
 }
 
 // Three overlapping surveys of constant depths 1, 2 and 3: the higher priority wins
@@ -161,7 +161,7 @@ TEST(SurveyPatch, RemoveRestoreTapersTheGriddedDifference) {
     const PatchReport report = patchSurveys(p, g);
     for (int r = 8; r <= 12; ++r)
         for (int c = 8; c <= 12; ++c) EXPECT_FLOAT_EQ(g.matrix(r, c).val(), plane(c, r) - 3.0);
-    double previous = -3.5;  // the change measured across the edge: 3 m and a column's slope
+    double previous = -3.0;
     for (int c = 13; c <= 18; ++c) {
         const double change = g.matrix(10, c).val() - plane(c, 10);
         EXPECT_GE(change, previous - 1e-4) << c;
@@ -169,8 +169,8 @@ TEST(SurveyPatch, RemoveRestoreTapersTheGriddedDifference) {
         previous = change;
     }
     EXPECT_NEAR(g.matrix(10, 17).val(), plane(17, 10), 1e-4);  // beyond the width
-    EXPECT_FLOAT_EQ(report.surveys[0].largestStepBefore, 3.5);
-    EXPECT_LT(report.surveys[0].largestStepAfter, 1.5);
+    EXPECT_NEAR(report.surveys[0].largestStepBefore, 3.0, 1e-5);
+    EXPECT_NEAR(report.surveys[0].largestStepAfter, 3.0 / 5, 1e-4);  // the first fifth of the taper
 }
 
 // A lower survey's blend never reaches a higher survey's cells; the higher one's blend
