@@ -46,7 +46,7 @@ endif()
 # The manual page is roff that man reads: every command has its section, and every option
 # a command's --help lists is on the page (in roff, each - written \-).
 file(READ "${PREFIX}/share/man/man1/depthforge-cli.1" page)
-foreach(section info export apply decimate grid render contour diff profile channel)
+foreach(section info export apply decimate grid render contour diff profile channel patch)
   if(NOT page MATCHES "\\.SS ${section}")
     message(FATAL_ERROR "the manual page has no section for ${section}")
   endif()
