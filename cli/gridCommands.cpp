@@ -94,6 +94,23 @@ Extent extentOf(const geo::RasterHeader& h, int rows, int cols) {
     return {h.easting, h.northing, h.easting + cols * h.dx, h.northing + rows * h.dy};
 }
 
+std::vector<std::string> splitAt(const std::string& text, char c);
+
+// The name of each source of a patch's source map the file carries, from its band's list
+// ("0=base;1=harbour.tif;..."); "source k" where the list names none.
+std::vector<std::string> sourceNames(const geo::RasterFileFacts& file) {
+    std::vector<std::string> names(file.patchSourceCells.size());
+    for (std::size_t k = 0; k < names.size(); ++k) names[k] = "source " + std::to_string(k);
+    for (const std::string& entry : splitAt(file.patchSourceNames, ';')) {
+        const std::size_t at = entry.find('=');
+        std::size_t k = 0;
+        const auto [end, ec] = std::from_chars(entry.data(), entry.data() + (at == std::string::npos ? 0 : at), k);
+        if (at == std::string::npos || ec != std::errc() || end != entry.data() + at || k >= names.size()) continue;
+        names[k] = entry.substr(at + 1);
+    }
+    return names;
+}
+
 void printJson(const InfoOptions& o, const LoadedRaster& d, const Stats& s, const std::vector<std::string>& warnings) {
     const geo::RasterHeader& h = d.data.header;
     const geo::EditCellMatrix& m = d.data.grid.matrix;
@@ -151,6 +168,13 @@ void printJson(const InfoOptions& o, const LoadedRaster& d, const Stats& s, cons
         j["geotransform"] = nullptr;
         j["extent"] = nullptr;
     }
+    if (!file.patchSourceCells.empty()) {
+        nlohmann::ordered_json sources = nlohmann::ordered_json::array();
+        const std::vector<std::string> names = sourceNames(file);
+        for (std::size_t k = 0; k < file.patchSourceCells.size(); ++k)
+            sources.push_back({{"source", k}, {"name", names[k]}, {"cells", file.patchSourceCells[k]}});
+        j["patch_sources"] = std::move(sources);
+    }
     j["warnings"] = warnings;
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
@@ -190,6 +214,14 @@ void printText(const RasterOptions& o, const LoadedRaster& d, const Stats& s) {
     }
     std::cout << "No data:    \"" << h.nodataText << "\", value " << floatText(h.nodataValue, f) << '\n';
     std::cout << "CRS:        " << (h.crs.known() ? geo::coordinateSystemSummary(h.crs) : std::string("none")) << '\n';
+    if (!file.patchSourceCells.empty()) {
+        const std::vector<std::string> names = sourceNames(file);
+        std::cout << "Sources:    ";
+        for (std::size_t k = 0; k < file.patchSourceCells.size(); ++k)
+            std::cout << (k == 0 ? "" : ", ") << k << " " << names[k] << " " << intToText(file.patchSourceCells[k])
+                      << " cells";
+        std::cout << '\n';
+    }
 }
 
 std::vector<std::string> splitAt(const std::string& text, char c) {

@@ -654,7 +654,9 @@ int main(int argc, char** argv) {
     addRegionSourceOptions(patchCmd, patchRegionOpt, patchRegionTexts);
     patchCmd->add_option("--source-map", patch.sourceMap,
                          "Also write where each cell came from to FILE, a grid on the base's cells: 0 the base, k the "
-                         "k-th survey, no data where the grid has none (format by its ending or --format)")
+                         "k-th survey, no data where the grid has none (format by its ending or --format); band: as "
+                         "OUT's second band, described \"patch source\" (OUT a raster GDAL writes, such as GeoTIFF), "
+                         "which info reports")
         ->type_name("FILE");
     patchCmd->add_flag("--json", patch.json, "The report as one JSON object instead of readable lines");
     patchCmd->add_flag("--depth-positive", patch.output.raster.choice.fileHoldsDepths,

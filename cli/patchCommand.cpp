@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -18,19 +19,39 @@ namespace {
 
 std::string measured(double v, geo::NumberFormat f) { return geo::floatToText(std::round(v * 1000) / 1000 + 0.0, f); }
 
+// A file's name as the source map's band names it: no separators of the list inside.
+std::string sourceLabel(const std::string& path) {
+    std::string name = geo::fromPath(geo::toPath(path).filename());
+    for (char& c : name)
+        if (c == ';' || c == '=') c = '_';
+    return name;
+}
+
 }  // namespace
 
 int runPatch(const PatchCommandOptions& o) {
     std::vector<NamedFile> inputs{{"BASE", o.output.raster.file},
                                   {"--region-file", o.output.regionSource ? o.output.regionSource->file : ""}};
     for (const std::string& survey : o.surveys) inputs.push_back({"SURVEY", survey});
-    requireOutputsApart(inputs, {{"OUT", o.output.out.file}, {"--log-out", o.output.logOut}, {"--source-map", o.sourceMap}});
+    requireOutputsApart(inputs, {{"OUT", o.output.out.file},
+                                 {"--log-out", o.output.logOut},
+                                 {"--source-map", o.sourceMap == kSourceMapBand ? std::string() : o.sourceMap}});
     for (const std::string& survey : o.surveys)
         if (geo::isStandardStream(survey)) throw CommandError("A SURVEY is a named file, not standard input (-)");
 
     const auto report = std::make_shared<geo::PatchReport>();
     std::optional<geo::DataSet> sourceMap;
+    // "band": the source map goes into OUT as its second band; the values are made on load.
+    const bool asBand = o.sourceMap == kSourceMapBand;
+    geo::FloatMatrix sourceBand;
     ExportOptions output = o.output;
+    if (asBand) {
+        output.out.save.sourceBand = &sourceBand;
+        std::string names = "0=" + sourceLabel(o.output.raster.file);
+        for (std::size_t k = 0; k < o.surveys.size(); ++k)
+            names += ";" + std::to_string(k + 1) + "=" + sourceLabel(o.surveys[k]);
+        output.out.save.sourceNames = names;
+    }
     // The region is the patch's own: the export has no operations to give it.
     output.hasRegion = false;
     output.regionSource.reset();
@@ -56,7 +77,13 @@ int runPatch(const PatchCommandOptions& o) {
             survey.priority = o.priorities.empty() ? static_cast<int>(k) : o.priorities[k];
             patch.surveys.push_back(std::move(survey));
         }
-        if (!o.sourceMap.empty()) {
+        if (asBand) {
+            const geo::IntMatrix sources = geo::patchSources(patch, data.grid);
+            sourceBand = geo::FloatMatrix(sources.rows(), sources.cols());
+            for (std::size_t i = 0; i < sources.size(); ++i)
+                sourceBand.data()[i] =
+                    sources.data()[i] < 0 ? std::numeric_limits<float>::quiet_NaN() : float(sources.data()[i]);
+        } else if (!o.sourceMap.empty()) {
             const geo::IntMatrix sources = geo::patchSources(patch, data.grid);
             geo::DataSet map;
             map.header = data.header;

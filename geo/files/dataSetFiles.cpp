@@ -273,6 +273,8 @@ RasterLoadResult loadThroughGdal(const std::string& path, const RasterLoadOption
     result.file.bandCount = file.bandCount;
     result.file.noDataValue = file.noDataValue;
     result.file.subdataset = file.subdataset;
+    result.file.patchSourceCells = file.patchSourceCells;
+    result.file.patchSourceNames = file.patchSourceNames;
     // The preview of a file that is not text: what it is.
     auto line = [&](std::string text) { result.preview.push_back({std::move(text), PreviewLine::Kind::header}); };
     line(file.formatName + " (" + file.format + ")");
@@ -367,6 +369,9 @@ void saveDataSetRange(const std::string& path, CellRange range, bool writeXyz, c
                       Messages& messages) {
     // xyz points are text whatever the name: the user asked for points.
     const std::string rasterFormat = writeXyz ? std::string() : gdalFormatOrRefuse(path, options);
+    if (rasterFormat.empty() && options.sourceBand)
+        throw Refusal("The source map goes into a second band of a raster GDAL writes (GeoTIFF, ...), which " + path +
+                      " is not: write it beside the grid instead");
     if (rasterFormat.empty()) {
         saveSelection(path, range, writeXyz, grid, header, format, progress, options.text);
 #if DF_HAVE_GDAL
@@ -379,6 +384,24 @@ void saveDataSetRange(const std::string& path, CellRange range, bool writeXyz, c
     if (range.firstColumn < 0 || range.firstRow < 0)
         throw std::out_of_range("Range check error: export range starts below 0");
     const FloatMatrix values = valuesOfRange(grid.matrix, range);
+    if (options.sourceBand) {
+        // The source map's cells of the range, as the grid's.
+        const FloatMatrix& map = *options.sourceBand;
+        FloatMatrix sources(values.rows(), values.cols());
+        for (int r = 0; r < values.rows(); ++r)
+            for (int c = 0; c < values.cols(); ++c) sources(r, c) = map(range.firstRow + r, range.firstColumn + c);
+        RasterWriteOptions write;
+        write.format = rasterFormat;
+        write.fileHoldsDepths = options.fileHoldsDepths;
+        write.secondBand = &sources;
+        write.secondBandDescription = kPatchSourceBand;
+        write.secondBandMetadata = {kPatchSourceNames, options.sourceNames};
+        ProgressScope scope(progress);
+        progress.report(0, 1);
+        writeRasterFile(path, values, fileHeaderOf(header, range, grid.matrix.rows(), values), write);
+        progress.report(1, 1);
+        return;
+    }
     writeThroughGdal(path, rasterFormat, values, fileHeaderOf(header, range, grid.matrix.rows(), values), options,
                      progress);
 #else

@@ -86,6 +86,11 @@ struct GridSaveOptions {
     std::string format;
     TextGridOptions text;          // the text forms' decimals and xyz choices
     bool fileHoldsDepths = false;  // GDAL formats: write depths positive down, not elevations up
+    // A patch's source map (on the whole grid's cells, NaN for no data) written as the
+    // file's second band, described "patch source" with the sources' names: GDAL formats
+    // only, refused for the text forms. Null: none.
+    const FloatMatrix* sourceBand = nullptr;
+    std::string sourceNames;  // "0=base;1=harbour.tif;..."
 };
 
 // The GDAL format a save of grid form writes to path; empty for our text forms.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseTypes.h"
@@ -71,7 +72,15 @@ struct RasterFileContents {
     std::optional<double> noDataValue;  // the band's no-data value in the file, where it has one
     std::string subdataset;             // GDAL's name of the grid read, for a file of several
     bool anyValue = false;              // a cell holds a value other than 0
+    // Where the file carries a patch's source map (a band described kPatchSourceBand): the
+    // cells of each source (0 the base, k the k-th survey) and the sources' names from the
+    // band's metadata (kPatchSourceNames, "0=base;1=harbour.tif;..."); empty otherwise.
+    std::vector<std::int64_t> patchSourceCells;
+    std::string patchSourceNames;
 };
+
+inline constexpr const char* kPatchSourceBand = "patch source";
+inline constexpr const char* kPatchSourceNames = "PATCH_SOURCES";
 
 // Reads one band. Cells equal to the band's no-data value, masked out by the file, or
 // NaN become NaN; packed values are unpacked (scale and offset) in double precision
@@ -120,6 +129,11 @@ struct RasterWriteOptions {
     bool fileHoldsDepths = false;
     // Written in place of NaN and declared as the band's no-data value.
     double noDataValue = static_cast<double>(std::numeric_limits<float>::lowest());
+    // A second band where set (a patch's source map): its values as they are, NaN as the
+    // no-data value, with a description and one metadata item (key, value) on the band.
+    const FloatMatrix* secondBand = nullptr;
+    std::string secondBandDescription;
+    std::pair<std::string, std::string> secondBandMetadata;
 };
 
 // Writes the grid as one float32 band with the header's geotransform and CRS (GeoTIFF:

@@ -317,6 +317,34 @@ std::vector<SubdatasetEntry> listSubdatasets(const std::string& path) {
 
 namespace {
 
+// The cells of each source of a patch's source map, where the file carries one (a band
+// described kPatchSourceBand, whole numbers from 0): read a row at a time.
+void countPatchSources(GDALDatasetH ds, RasterFileContents& out) {
+    for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        const char* description = GDALGetDescription(band);
+        if (!description || std::string(description) != kPatchSourceBand) continue;
+        const int columns = GDALGetRasterBandXSize(band), rows = GDALGetRasterBandYSize(band);
+        int hasNoData = 0;
+        const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
+        std::vector<double> row(static_cast<std::size_t>(columns));
+        std::vector<std::int64_t> cells;
+        for (int r = 0; r < rows; ++r) {
+            if (GDALRasterIO(band, GF_Read, 0, r, columns, 1, row.data(), columns, 1, GDT_Float64, 0, 0) != CE_None)
+                return;
+            for (const double v : row) {
+                if ((hasNoData && v == noData) || !(v >= 0) || v > 65535 || v != std::floor(v)) continue;
+                const auto k = static_cast<std::size_t>(v);
+                if (k >= cells.size()) cells.resize(k + 1, 0);
+                ++cells[k];
+            }
+        }
+        out.patchSourceCells = std::move(cells);
+        if (const char* names = GDALGetMetadataItem(band, kPatchSourceNames, nullptr)) out.patchSourceNames = names;
+        return;
+    }
+}
+
 template <class Cell>
 RasterFileContents readInto(const std::string& name, const std::string& path, const RasterReadOptions& options,
                             Matrix<Cell>& grid, std::int64_t maxCells = -1,
@@ -458,6 +486,7 @@ RasterFileContents readInto(const std::string& name, const std::string& path, co
     }
     flip(cells, placement.flipRows, placement.flipColumns);
     grid = std::move(cells);
+    countPatchSources(ds, out);
     return out;
 }
 

@@ -130,6 +130,9 @@ void writeContents(RecordWriter& w, const RasterFileContents& c) {
     w.value(c.noDataValue ? *c.noDataValue : 0.0);
     w.text(c.subdataset);
     w.value<std::uint8_t>(c.anyValue ? 1 : 0);
+    w.value<std::uint64_t>(c.patchSourceCells.size());
+    for (const std::int64_t n : c.patchSourceCells) w.value(n);
+    w.text(c.patchSourceNames);
 }
 
 RasterFileContents readContents(RecordReader& r) {
@@ -154,6 +157,10 @@ RasterFileContents readContents(RecordReader& r) {
     if (hasNoData) c.noDataValue = noData;
     c.subdataset = r.text();
     c.anyValue = r.value<std::uint8_t>() != 0;
+    const auto sources = r.value<std::uint64_t>();
+    if (sources > 65536) throw std::runtime_error("too many patch sources");
+    for (std::uint64_t k = 0; k < sources; ++k) c.patchSourceCells.push_back(r.value<std::int64_t>());
+    c.patchSourceNames = r.text();
     if (h.ncols < 0 || h.nrows < 0) throw std::runtime_error("a grid of negative size");
     return c;
 }

@@ -119,6 +119,28 @@ void writeRasterFile(const std::string& path, const FloatMatrix& depths, const G
         GDALSetSpatialRef(source.get(), srs.get());
     }
     GDALSetRasterNoDataValue(GDALGetRasterBand(source.get(), 1), options.noDataValue);
+    FloatMatrix second;
+    if (options.secondBand) {
+        if (options.secondBand->rows() != nrows || options.secondBand->cols() != ncols)
+            throw std::invalid_argument("The second band's size is not the grid's");
+        second = FloatMatrix(nrows, ncols);
+        for (std::size_t i = 0; i < second.size(); ++i) {
+            const float v = options.secondBand->data()[i];
+            second.data()[i] = std::isnan(v) ? noData : v;
+        }
+        char secondPointer[64] = {};
+        CPLPrintPointer(secondPointer, second.data(), sizeof secondPointer - 1);
+        const std::string secondData = std::string("DATAPOINTER=") + secondPointer;
+        const char* const secondOptions[] = {secondData.c_str(), nullptr};
+        if (GDALAddBand(source.get(), GDT_Float32, const_cast<char**>(secondOptions)) != CE_None)
+            fail(messages.withDetail("Cannot write raster file " + quoted(path)));
+        GDALRasterBandH band = GDALGetRasterBand(source.get(), 2);
+        GDALSetRasterNoDataValue(band, options.noDataValue);
+        GDALSetDescription(band, options.secondBandDescription.c_str());
+        if (!options.secondBandMetadata.first.empty())
+            GDALSetMetadataItem(band, options.secondBandMetadata.first.c_str(),
+                                options.secondBandMetadata.second.c_str(), nullptr);
+    }
 
     namespace fs = std::filesystem;
     const fs::path target(path);

@@ -1,6 +1,7 @@
 #pragma once
 // The "Import raster file" command without its dialogs, shared by the window and the CLI.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ struct RasterFileFacts {
     int bandCount = 1;
     std::optional<double> noDataValue;  // a GDAL raster's own, where it declares one
     std::string subdataset;             // GDAL's name of the grid read from a file of several
+    // A patch's source map the file carries (a band described "patch source"): the cells
+    // of each source, 0 the base, and the sources' names ("0=base;1=harbour.tif;...");
+    // empty where it carries none.
+    std::vector<std::int64_t> patchSourceCells;
+    std::string patchSourceNames;
 };
 
 struct RasterLoadResult {

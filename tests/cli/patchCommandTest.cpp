@@ -162,6 +162,23 @@ TEST_F(PatchCommand, OverlappingSurveysByPriorityWithTheirSourceMap) {
         }
     const nlohmann::json report = nlohmann::json::parse(r.out);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(report["surveys"][k - 1]["cells_laid"], counts[k]) << k;
+
+    // The map as the GeoTIFF's second band: info reports its counts by the sources' names.
+    ASSERT_EQ(patch(base + " " + a + " " + b + " " + c + " " + file("out.tif") + " --priority 2,3,1 --source-map band")
+                  .code,
+              0);
+    const CliRun info = run("info --json " + file("out.tif"));
+    ASSERT_EQ(info.code, 0) << info.err;
+    const nlohmann::json listed = nlohmann::json::parse(info.out)["patch_sources"];
+    ASSERT_EQ(listed.size(), 4u) << info.out;
+    const char* const names[] = {"base.asc", "a.tif-cut.tif", "b.tif-cut.tif", "c.tif-cut.tif"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(listed[k]["name"], names[k]);
+        EXPECT_EQ(listed[k]["cells"], counts[k]) << k;
+    }
+    // A text grid has no second band: refused, nothing written.
+    EXPECT_EQ(patch(base + " " + a + " " + file("out2.asc") + " --source-map band").code, 1);
+    EXPECT_FALSE(std::filesystem::exists(file("out2.asc")));
 }
 
 // Feathered over 20 cells, a survey 1 m deeper: its own cells untouched, and across its
@@ -176,12 +193,14 @@ TEST_F(PatchCommand, BlendedEdgesStayWithinTheQualityBound) {
         double worst = 0;
         for (int row = 0; row < kRows; ++row)
             for (int col = 0; col + 1 < kColumns; ++col)
-                for (const auto [dc, dr] : {std::pair{1, 0}, std::pair{0, 1}}) {
+                for (const auto& [dc, dr] : {std::pair{1, 0}, std::pair{0, 1}}) {
                     if (row + dr >= kRows) continue;
                     const std::size_t i = static_cast<std::size_t>(row) * kColumns + col;
                     const std::size_t j = static_cast<std::size_t>(row + dr) * kColumns + col + dc;
                     const bool inside = col >= 45 && col <= 74 && row >= 35 && row <= 54;
-                    if (inside) EXPECT_NEAR(out[i] - truth[i], 1.0, 1e-4) << blend << " " << col << "," << row;
+                    if (inside) {
+                        EXPECT_NEAR(out[i] - truth[i], 1.0, 1e-4) << blend << " " << col << "," << row;
+                    }
                     if (std::isnan(truth[i]) || std::isnan(truth[j])) continue;
                     const double added = std::fabs((out[j] - out[i]) - (truth[j] - truth[i]));
                     const double bound = std::max(0.1, 0.01 * std::max(std::fabs(truth[i]), std::fabs(truth[j])));
