@@ -7,7 +7,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 OUT="$HERE/out"
 mkdir -p "$OUT"
 export BUILD OUT HERE
-for section in grid gdal diff vector image undo repair design launcher; do
+for section in grid gdal diff vector image undo repair design patch launcher; do
   if [ -f "$HERE/$section.sh" ]; then
     echo
     echo "=== $section ==="

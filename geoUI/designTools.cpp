@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <spdlog/spdlog.h>
 
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -31,6 +33,7 @@
 #include "mapRegion.h"
 #include "numberFormat.h"
 #include "prompt.h"
+#include "qtProgress.h"
 #include "selectionController.h"
 
 namespace geoui {
@@ -240,6 +243,9 @@ DesignTools::DesignTools(QMainWindow& window, const MainWindowWidgets& widgets, 
     channelAction_ = add("Dredge channel...", "miDredgeChannel",
                          "Lower the terrain onto a channel by design along the line clicked, and report its volumes",
                          &DesignTools::dredgeChannel);
+    patchAction_ = add("Patch in survey...", "miPatchInSurvey",
+                       "Lay a new survey over the grid (in the edit region), resampled onto its cells, its edge blended",
+                       &DesignTools::patchInSurvey);
 
     auto* size = new ElidingLabel(widgets_.statusBar);
     size->setObjectName(QStringLiteral("lbStatusRegion"));
@@ -274,6 +280,7 @@ void DesignTools::updateStates() {
     saveAction_->setEnabled(grid && !selection_.editRegion().empty());
     sectionAction_->setEnabled(grid && selection_.editRegion().size() >= 2);
     channelAction_->setEnabled(grid && selection_.editRegion().size() >= 2);
+    patchAction_->setEnabled(grid);
 }
 
 void DesignTools::showRegionSize() {
@@ -495,6 +502,89 @@ void DesignTools::dredgeChannel() {
                               .arg(v.sections.size() - shown);
         }
         prompt_.information(&window_, report);
+    });
+}
+
+void DesignTools::patchInSurvey() {
+    runCommand(&window_, prompt_, "miPatchInSurvey", [this] {
+        if (!geo::acceptsEdits(data_.grid)) return;
+        FileDialogOptions dialog;
+        dialog.caption = QStringLiteral("Patch in survey");
+        dialog.filter = gridOpenFilter();
+        dialog.checkBoxText = QStringLiteral("The file holds depths");
+        dialog.checkBoxName = QStringLiteral("cbSurveyHoldsDepths");
+        dialog.checkBoxChecked = surveyHoldsDepths_;
+        const QString file = prompt_.openFileName(&window_, dialog);
+        if (file.isEmpty()) return;
+        surveyHoldsDepths_ = dialog.checkBoxChecked;
+        const QString typed = prompt_.askText(
+            &window_,
+            QStringLiteral("Patch in survey: resampling (nearest, bilinear, cubic or average); blend (none, feather "
+                           "or remove-restore); blend width in cells; depth limits SHALLOW:DEEP in metres (empty: "
+                           "all depths), separated by \";\""),
+            lastPatch_);
+        if (typed.trimmed().isEmpty()) return;
+        const geo::NumberFormat f = systemNumberFormat();
+        const QStringList parts = typed.split(QLatin1Char(';'));
+        if (parts.size() < 2 || parts.size() > 4)
+            throw geo::Refusal("The patch needs: resampling; blend[; width[; SHALLOW:DEEP]]");
+        geo::PatchOptions options;
+        const std::string resampling = parts[0].trimmed().toStdString(), blend = parts[1].trimmed().toStdString();
+        const std::optional<geo::PatchResampling> method = geo::resamplingOfName(resampling);
+        if (!method) throw geo::Refusal("Resampling is nearest, bilinear, cubic or average, not '" + resampling + "'");
+        options.resampling = *method;
+        const std::optional<geo::PatchBlend> how = geo::blendOfName(blend);
+        if (!how) throw geo::Refusal("The blend is none, feather or remove-restore, not '" + blend + "'");
+        options.blend = *how;
+        if (*how != geo::PatchBlend::none) {
+            const std::string width = parts.size() > 2 ? parts[2].trimmed().toStdString() : std::string();
+            bool ok = false;
+            options.blendWidth = QString::fromStdString(width).toInt(&ok);
+            if (!ok || options.blendWidth < 1 || options.blendWidth > 100000)
+                throw geo::Refusal("The blend's width is a whole number of cells from 1 to 100000, not '" + width + "'");
+        }
+        if (parts.size() > 3 && !parts[3].trimmed().isEmpty()) {
+            const QStringList limits = parts[3].split(QLatin1Char(':'));
+            if (limits.size() != 2) throw geo::Refusal("Depth limits are SHALLOW:DEEP, either left out, not '" +
+                                                       parts[3].trimmed().toStdString() + "'");
+            auto depth = [&](const QString& t) -> std::optional<double> {
+                const std::string d = t.trimmed().toStdString();
+                if (d.empty()) return std::nullopt;
+                if (!geo::isNumeric(d, f)) throw geo::Refusal("A depth limit is a number of metres, not '" + d + "'");
+                return geo::textToFloat(d, f);
+            };
+            options.shallowest = depth(limits[0]);
+            options.deepest = depth(limits[1]);
+        }
+        options.surveysHoldDepths = surveyHoldsDepths_;
+
+        geo::PatchSurveys patch;
+        patch.options = options;
+        const geo::CellPolygon& region = selection_.editRegion();
+        patch.region = region.size() >= 3 ? region : geo::wholeGridRegion(data_.grid.matrix);
+        const std::string path = encodedName(file);
+        {
+            DisabledInScope disabled(&window_);
+            QtProgress reading(widgets_.progressBar, nullptr, fileLook());
+            PromptMessages messages(prompt_, &window_);
+            geo::RasterChoice choice;
+            choice.fileHoldsDepths = surveyHoldsDepths_;
+            spdlog::info("Patching in {}", path);
+            patch.surveys.push_back(geo::surveyOnGrid(path, options.surveyLimits, choice, f, data_, *method, reading,
+                                                      messages));
+        }
+        lastPatch_ = typed;
+        const auto report = std::make_shared<geo::PatchReport>();
+        patch.report = report;
+        // The difference picture and the volumes show what the patch changed.
+        difference_.setReference(data_, QStringLiteral("the grid before the patch"));
+        commands_.applyEdit(patch);
+        const geo::PatchReport::Survey& s = report->surveys.at(0);
+        prompt_.information(
+            &window_, QStringLiteral("Patched in %1: %2 cells laid, %3 blended\nLargest step across its edge: %4 m "
+                                     "before blending, %5 m after")
+                          .arg(QFileInfo(file).fileName(), count(s.cellsLaid, f), count(s.cellsBlended, f),
+                               metres(s.largestStepBefore, f), metres(s.largestStepAfter, f)));
     });
 }
 

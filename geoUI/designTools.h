@@ -8,10 +8,13 @@
 //                                clicks, as the region's corners), in the profile panel
 //   Tools > "Dredge channel..." a channel along that line, its volumes reported; a step
 //                                of the history like any edit
+//   Tools > "Patch in survey..." a survey file warped onto the grid's cells and laid over
+//                                it (in the edit region), its edge blended; a step of the
+//                                history, the grid before it the difference's reference
 //   status bar lbStatusRegion   the edit region's area and cells, beside its volumes
 //
 // Object names: miOpenRegion, miTypeRegion, miSaveRegion, miCrossSection,
-// miDredgeChannel, the dock dkProfile with its chart wProfileChart, its read-out
+// miDredgeChannel, miPatchInSurvey (its file dialog's check box cbSurveyHoldsDepths), the dock dkProfile with its chart wProfileChart, its read-out
 // lbProfileReadout and btExportProfile.
 
 #include <QObject>
@@ -77,6 +80,7 @@ public:
     void saveRegion();
     void showCrossSection();
     void dredgeChannel();
+    void patchInSurvey();
     // The edit region's area and cells on the status bar.
     void showRegionSize();
     // The commands enabled as far as there is a grid, a region, a line.
@@ -103,12 +107,15 @@ private:
     QAction* saveAction_ = nullptr;
     QAction* sectionAction_ = nullptr;
     QAction* channelAction_ = nullptr;
+    QAction* patchAction_ = nullptr;
     QLabel* sizeLabel_ = nullptr;
     QDockWidget* dock_ = nullptr;
     ProfileChart* chart_ = nullptr;
     QLabel* readout_ = nullptr;
     QPushButton* exportButton_ = nullptr;
     QString lastDesign_ = QStringLiteral("20; 5; 3; 0.5; 50");
+    QString lastPatch_ = QStringLiteral("bilinear; feather; 10; ");
+    bool surveyHoldsDepths_ = false;
 };
 
 }  // namespace geoui

@@ -1,5 +1,6 @@
 // The edit region from a file, typed and saved; the cross-section panel; the channel by
-// design with undo and its edit log replayed by the CLI, as a user drives them.
+// design and a survey patched in, with undo and their edit logs replayed by the CLI, as a
+// user drives them.
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
@@ -188,6 +189,50 @@ TEST_F(DesignToolsTest, ChannelAlongTheLineUndoneAndReplayedByTheCli) {
     ASSERT_EQ(lines.size(), 12);
     EXPECT_EQ(lines[6 + 2].simplified(), QStringLiteral("2 5 5 5 5 5 5 5 5 2"));
     EXPECT_EQ(lines[6 + 1].simplified(), QStringLiteral("2 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2.5 2"));
+}
+
+TEST_F(DesignToolsTest, SurveyPatchedInUndoneAndReplayedByTheCliToTheSavedBytes) {
+    // A survey 4 m deep over columns 3..6 and rows 1..4, on the grid's own cells.
+    const QString survey = writeFile(
+        "survey.asc", "ncols 4\nnrows 4\nxllcorner 1030\nyllcorner 2010\ncellsize 10\nNODATA_value -9999\n"
+                      "4 4 4 4\n4 4 4 4\n4 4 4 4\n4 4 4 4\n");
+    find<QPushButton>("btSelectAllTerrain")->click();
+    prompt.fileAnswers.push_back(survey);
+    prompt.textAnswers.push_back(QStringLiteral("nearest; feather; 1; "));
+    action("miPatchInSurvey")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    ASSERT_EQ(prompt.informations().size(), 1);
+    EXPECT_TRUE(prompt.informations()[0].contains(QStringLiteral("16 cells laid, 16 blended")))
+        << prompt.informations()[0].toStdString();
+    // The survey's cells read it; the cells beside its edge take half its change of 2 m.
+    const char* const expected[6] = {"2233332222", "2344443222", "2344443222", "2344443222", "2344443222", "2233332222"};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 10; ++c) EXPECT_FLOAT_EQ(value(r, c), float(expected[r][c] - '0')) << r << "," << c;
+    // The volumes measure the patch against the grid before it: 16 cells 2 m deeper and
+    // 16 cells 1 m deeper, 100 m2 each.
+    EXPECT_TRUE(find<QLabel>("lbStatusVolumes")->text().contains(QStringLiteral("4,800")))
+        << find<QLabel>("lbStatusVolumes")->text().toStdString();
+
+    action("miUndo")->trigger();
+    EXPECT_FLOAT_EQ(value(2, 4), 2.0f);
+    EXPECT_FLOAT_EQ(value(2, 2), 2.0f);
+    action("miRedo")->trigger();
+    EXPECT_FLOAT_EQ(value(2, 4), 4.0f);
+
+    // The edit log replayed by depthforge-cli apply, given the survey: the bytes the window saves.
+    prompt.fileAnswers.push_back(work.filePath("patch.json"));
+    action("miSaveEditLog")->trigger();
+    prompt.fileAnswers.push_back(work.filePath("saved.asc"));
+    action("miSaveAs")->trigger();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    const QString command = QStringLiteral("LC_ALL=C '%1' apply '%2' '%3' '%4' --survey '%5'")
+                                .arg(QStringLiteral(DF_CLI_PATH), work.filePath("bed.asc"), work.filePath("patch.json"),
+                                     work.filePath("replayed.asc"), survey);
+    const int status = std::system(command.toLocal8Bit().constData());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QFile replayed(work.filePath("replayed.asc")), saved(work.filePath("saved.asc"));
+    ASSERT_TRUE(replayed.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replayed.readAll(), saved.readAll());
 }
 
 }  // namespace
