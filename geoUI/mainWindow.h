@@ -33,6 +33,7 @@
 #include "mainWindowCommands.h"
 #include "mainWindowWidgets.h"
 #include "selectionController.h"
+#include "spikeReview.h"
 #include "viewNavigator.h"
 #include "sessionJournal.h"
 
@@ -112,6 +113,8 @@ public:
     DifferenceView& difference() { return difference_; }
     // The region from files and typed, cross-sections and the channel.
     DesignTools& design() { return design_; }
+    // The spike finder's panel.
+    SpikeReview& spikes() { return spikes_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
@@ -185,6 +188,7 @@ private:
     MainWindowCommands commands_;
     DifferenceView difference_;
     DesignTools design_;
+    SpikeReview spikes_;
     bool shownOnce_ = false;
 };
 

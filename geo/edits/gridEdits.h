@@ -18,6 +18,7 @@
 #include "holeFilling.h"
 #include "slopeLimiting.h"
 #include "smoothing.h"
+#include "spikes.h"
 #include "surveyPatch.h"
 #include "polygonEdits.h"
 #include "wholeGridEdits.h"
@@ -25,7 +26,7 @@
 namespace geo {
 
 using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles,
-                              Smooth, LimitSlope, DredgeChannel, PatchSurveys>;
+                              Smooth, LimitSlope, DredgeChannel, RemoveSpikes, ClearCells, PatchSurveys>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);
