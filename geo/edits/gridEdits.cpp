@@ -176,6 +176,15 @@ std::int64_t historyBytes(const GridEdit& edit, const EditUndo& undo) {
                                                    undo.cellsBefore.capacity() * sizeof(EditCell));
     if (const CellPolygon* region = regionOf(edit))
         bytes += static_cast<std::int64_t>(region->size() * sizeof(CellPoint));
+    // What a kind holds beyond its region (a patch's surveys on the grid's cells).
+    bytes += std::visit(
+        [](const auto& e) -> std::int64_t {
+            if constexpr (requires { e.heldBytes(); })
+                return e.heldBytes();
+            else
+                return 0;
+        },
+        edit);
     return bytes;
 }
 

@@ -111,6 +111,13 @@ struct PatchSurveys {
     // A command of its own on the CLI (patch), not an export OP.
     static constexpr bool ownCommand = true;
     std::string_view operation() const { return "patch"; }
+    // The surveys' values the step holds, for the history's memory bound.
+    std::int64_t heldBytes() const {
+        std::int64_t bytes = 0;
+        for (const PatchSurvey& s : surveys)
+            if (s.resampled) bytes += static_cast<std::int64_t>(s.resampled->values.capacity() * sizeof(float));
+        return bytes;
+    }
     std::string describe(NumberFormat format) const;
     // Refusal for a survey without its values (a replay not given its file), a depth
     // range the wrong way round, or a blend without a width.

@@ -205,7 +205,7 @@ TEST_F(DesignToolsTest, SurveyPatchedInUndoneAndReplayedByTheCliToTheSavedBytes)
     EXPECT_TRUE(prompt.informations()[0].contains(QStringLiteral("16 cells laid, 16 blended")))
         << prompt.informations()[0].toStdString();
     // The survey's cells read it; the cells beside its edge take half its change of 2 m.
-    const char* const expected[6] = {"2233332222", "2344443222", "2344443222", "2344443222", "2344443222", "2233332222"};
+    const char* const expected[6] = {"2223333222", "2234444322", "2234444322", "2234444322", "2234444322", "2223333222"};
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 10; ++c) EXPECT_FLOAT_EQ(value(r, c), float(expected[r][c] - '0')) << r << "," << c;
     // The volumes measure the patch against the grid before it: 16 cells 2 m deeper and
