@@ -43,50 +43,49 @@ void setValue(EditCell& cell, float value) {
     }
 }
 
-// For every cell of box, the nearest site (sites[i] true) as an index into box, or -1
-// where there is none: two sweeps passing each cell's nearest site on to its eight
-// neighbours (Danielsson's propagation, within a fraction of a cell of the Euclidean
-// answer). Linear in the box's cells.
-std::vector<std::int32_t> nearestSites(const Box& box, const std::vector<std::uint8_t>& sites) {
+// The nearest site (sites[i] true) of every cell of box within `layers` steps of one (8
+// neighbours a step), as an index into box, -1 beyond; the cells reached besides the sites
+// in `reached`. A brushfire from the sites, each cell taking the nearest of the sites its
+// neighbours in the layer before carry (within a fraction of a cell of the Euclidean
+// answer): it visits only the band around the sites, not the whole box.
+std::vector<std::int32_t> nearestSitesWithin(const Box& box, const std::vector<std::uint8_t>& sites, int layers,
+                                             std::vector<std::size_t>& reached) {
     const int w = box.columns, h = box.rows;
     std::vector<std::int32_t> nearest(box.size(), -1);
+    std::vector<std::size_t> frontier, next;
     for (std::size_t i = 0; i < box.size(); ++i)
-        if (sites[i]) nearest[i] = static_cast<std::int32_t>(i);
+        if (sites[i]) {
+            nearest[i] = static_cast<std::int32_t>(i);
+            frontier.push_back(i);
+        }
     auto squared = [w](std::size_t i, std::int32_t site) {
         const std::int64_t dx = static_cast<std::int64_t>(i % static_cast<std::size_t>(w)) - site % w;
         const std::int64_t dy = static_cast<std::int64_t>(i / static_cast<std::size_t>(w)) - site / w;
         return dx * dx + dy * dy;
     };
-    auto offer = [&](std::size_t i, std::size_t from) {
-        const std::int32_t site = nearest[from];
-        if (site < 0) return;
-        if (nearest[i] < 0 || squared(i, site) < squared(i, nearest[i])) nearest[i] = site;
-    };
-    for (int y = 0; y < h; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = row + static_cast<std::size_t>(x);
-            if (y > 0) {
-                offer(i, i - static_cast<std::size_t>(w));
-                if (x > 0) offer(i, i - static_cast<std::size_t>(w) - 1);
-                if (x + 1 < w) offer(i, i - static_cast<std::size_t>(w) + 1);
-            }
-            if (x > 0) offer(i, i - 1);
+    std::vector<std::uint8_t> inNext(box.size(), 0);
+    reached.clear();
+    for (int layer = 0; layer < layers && !frontier.empty(); ++layer) {
+        next.clear();
+        for (const std::size_t i : frontier) {
+            const int x = static_cast<int>(i % static_cast<std::size_t>(w)), y = static_cast<int>(i / static_cast<std::size_t>(w));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const std::size_t j = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx);
+                    if (nearest[j] < 0) {
+                        nearest[j] = nearest[i];
+                        inNext[j] = 1;
+                        next.push_back(j);
+                    } else if (inNext[j] && squared(j, nearest[i]) < squared(j, nearest[j])) {
+                        nearest[j] = nearest[i];
+                    }
+                }
         }
-        for (int x = w - 2; x >= 0; --x) offer(row + static_cast<std::size_t>(x), row + static_cast<std::size_t>(x) + 1);
-    }
-    for (int y = h - 1; y >= 0; --y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        for (int x = w - 1; x >= 0; --x) {
-            const std::size_t i = row + static_cast<std::size_t>(x);
-            if (y + 1 < h) {
-                offer(i, i + static_cast<std::size_t>(w));
-                if (x > 0) offer(i, i + static_cast<std::size_t>(w) - 1);
-                if (x + 1 < w) offer(i, i + static_cast<std::size_t>(w) + 1);
-            }
-            if (x + 1 < w) offer(i, i + 1);
-        }
-        for (int x = 1; x < w; ++x) offer(row + static_cast<std::size_t>(x), row + static_cast<std::size_t>(x) - 1);
+        for (const std::size_t j : next) inNext[j] = 0;
+        reached.insert(reached.end(), next.begin(), next.end());
+        frontier.swap(next);
     }
     return nearest;
 }
@@ -285,7 +284,9 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
             }
         if (!blending) continue;
 
-        const std::vector<std::int32_t> nearest = nearestSites(zone, sites);
+        // Three layers past the width: the rim that holds the gridded difference.
+        std::vector<std::size_t> reached;
+        const std::vector<std::int32_t> nearest = nearestSitesWithin(zone, sites, width + 3, reached);
         auto distance = [&](std::size_t i) {
             const std::int32_t s = nearest[i];
             const double dx = static_cast<double>(static_cast<std::int64_t>(i % zone.columns) - s % zone.columns);
@@ -318,31 +319,26 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
             gridded.resize(zone.size());
             for (std::size_t i = 0; i < zone.size(); ++i) gridded[i] = cells[i].val();
         }
-        for (int zy = 0; zy < zone.rows; ++zy) {
-            const int y = zone.firstRow + zy;
-            if (y < reach->firstRow || y > reach->lastRow) continue;
-            for (int zx = 0; zx < zone.columns; ++zx) {
-                const int x = zone.firstColumn + zx;
-                if (x < reach->firstColumn || x > reach->lastColumn) continue;
-                const std::size_t z = static_cast<std::size_t>(zy) * zone.columns + zx;
-                if (sites[z] || nearest[z] < 0) continue;
-                // Only cells of lower priority, and only inside the region.
-                const std::size_t b = box.index(x, y);
-                if (own.rank[b] >= rank || !own.inside[b]) continue;
-                const double d = distance(z);
-                if (d > width) continue;
-                EditCell& cell = cellAt(x, y);
-                const float now = cell.val();
-                if (std::isnan(now)) continue;
-                double add = 0;
-                if (patch.options.blend == PatchBlend::feather)
-                    add = (1.0 - d / (width + 1)) * change[static_cast<std::size_t>(nearest[z])];
-                else if (!std::isnan(gridded[z]))
-                    add = (1.0 - d / (width + 1)) * gridded[z];
-                if (add == 0) continue;
-                setValue(cell, static_cast<float>(now + add));
-                ++said.cellsBlended;
-            }
+        for (const std::size_t z : reached) {
+            const int x = zone.firstColumn + static_cast<int>(z % static_cast<std::size_t>(zone.columns));
+            const int y = zone.firstRow + static_cast<int>(z / static_cast<std::size_t>(zone.columns));
+            if (x < reach->firstColumn || x > reach->lastColumn || y < reach->firstRow || y > reach->lastRow) continue;
+            // Only cells of lower priority, and only inside the region.
+            const std::size_t b = box.index(x, y);
+            if (own.rank[b] >= rank || !own.inside[b]) continue;
+            const double d = distance(z);
+            if (d > width) continue;
+            EditCell& cell = cellAt(x, y);
+            const float now = cell.val();
+            if (std::isnan(now)) continue;
+            double add = 0;
+            if (patch.options.blend == PatchBlend::feather)
+                add = (1.0 - d / (width + 1)) * change[static_cast<std::size_t>(nearest[z])];
+            else if (!std::isnan(gridded[z]))
+                add = (1.0 - d / (width + 1)) * gridded[z];
+            if (add == 0) continue;
+            setValue(cell, static_cast<float>(now + add));
+            ++said.cellsBlended;
         }
     }
 
