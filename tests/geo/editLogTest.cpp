@@ -81,7 +81,7 @@ const std::vector<GridEdit> kEverySteps = {
     FillHoles{0, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
     FillHoles{12, {{1, 1}, {4, 1}, {4, 4}}},
     Smooth{2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
-    Smooth{1, true, {{1, 1}, {4, 1}, {4, 4}}},
+    Smooth{1, true, {{1, 1}, {4, 1}, {4, 4}}, 0.5},
     LimitSlope{0.2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
     LimitSlope{0.15, true, {{1, 1}, {4, 1}, {4, 4}}},
     RemoveSpikes{4.5, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},

@@ -171,13 +171,54 @@ TEST(Smooth, MeansInsideTheRegionAndShoalSafeNeverDeepens) {
     EXPECT_EQ(safe.matrix(2, 3).val(), -20.0f) << "the shoal spike is kept";
 }
 
+// The sweep in bands (shared between threads on a large grid) against the mean worked out
+// cell by cell on a copy, for radii up to beyond a band's height, a region that is not the
+// whole grid, cells without data and half strength.
+TEST(Smooth, SameAsTheMeanCellByCell) {
+    auto terrain = [](double x, double y) { return 50 + 10 * std::sin(x / 7) * std::cos(y / 5) + 0.01 * x * y; };
+    // Large enough to be shared between two threads, where the machine has them.
+    constexpr int rows = 1500, columns = 1500;
+    EditableGrid g = surface(rows, columns, terrain);
+    punch(g, 300, 400, 6);
+    for (int r = 0; r < rows; r += 37) g.matrix(r, (r * 13) % columns).base = kNaN;
+    const CellPolygon region = {{3, 2}, {1490, 10}, {1480, 1495}, {5, 1490}};
+    for (const Smooth smooth : {Smooth{1, false, region, 1}, Smooth{4, false, region, 0.5}, Smooth{800, true, region, 1}}) {
+        EditableGrid h = g;
+        apply(smooth, h);
+        int checked = 0;
+        const int step = smooth.radius > 100 ? 211 : 53;
+        for (int r = 0; r < rows; r += step)
+            for (int c = 0; c < columns; c += step - 6) {
+                const float before = g.matrix(r, c).val();
+                if (std::isnan(before) || !EditableGrid::pointInPolygon(region, c, r)) {
+                    EXPECT_EQ(std::memcmp(&h.matrix(r, c), &g.matrix(r, c), sizeof(EditCell)), 0) << r << "," << c;
+                    continue;
+                }
+                double sum = 0;
+                int n = 0;
+                for (int y = std::max(0, r - smooth.radius); y <= std::min(rows - 1, r + smooth.radius); ++y)
+                    for (int x = std::max(0, c - smooth.radius); x <= std::min(columns - 1, c + smooth.radius); ++x)
+                        if (const float v = g.matrix(y, x).val(); !std::isnan(v)) sum += v, ++n;
+                double want = before + smooth.strength * (sum / n - before);
+                if (smooth.shoalSafe && want > before) want = before;
+                EXPECT_NEAR(h.matrix(r, c).val(), want, 1e-3) << smooth.radius << ": " << r << "," << c;
+                ++checked;
+            }
+        EXPECT_GT(checked, 40);
+    }
+}
+
 TEST(Smooth, OperationLogAndWords) {
     EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:3", {})), (Smooth{3, false, {}}));
     EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:5:shoal-safe", {})), (Smooth{5, true, {}}));
-    for (const char* bad : {"smooth", "smooth:0", "smooth:1.5", "smooth:3:deep", "smooth:1001", "smooth:x"})
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:2:0.5", {})), (Smooth{2, false, {}, 0.5}));
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:2:0.25:shoal-safe", {})), (Smooth{2, true, {}, 0.25}));
+    for (const char* bad : {"smooth", "smooth:0", "smooth:1.5", "smooth:3:deep", "smooth:1001", "smooth:x", "smooth:2:0",
+                            "smooth:2:1.5", "smooth:2:0.5:deep", "smooth:2:shoal-safe:0.5"})
         EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
     EXPECT_EQ(describe(Smooth{1, false, {}}, {}), "Smooth 1 cell");
     EXPECT_EQ(describe(Smooth{5, true, {}}, {}), "Smooth 5 cells, shoal-safe");
+    EXPECT_EQ(describe(Smooth{3, true, {}, 0.5}, {}), "Smooth 3 cells, strength 0.5, shoal-safe");
 }
 
 // --- Limiting rx0 ----------------------------------------------------------------------------
