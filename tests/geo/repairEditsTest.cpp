@@ -329,3 +329,56 @@ TEST(Spikes, OperationLogAndWords) {
     EXPECT_EQ(describe(RemoveSpikes{3.5, {}}, {}), "Remove spikes (threshold 3.5)");
     EXPECT_EQ(describe(ClearCells{{{4, 7}}}, {}), "Remove the cell at column 4, row 7");
 }
+
+// --- Brushes -----------------------------------------------------------------------------------
+
+// A dab's weight falls as (1 - (d/r)^2)^2: raise and lower by strength metres at the centre;
+// flatten reaches the depth where a dab is centred; smooth flattens a bump; cells without
+// data and beyond the radius stay; undo gives back every cell.
+TEST(Brush, DabsRaiseLowerFlattenAndSmooth) {
+    EditableGrid flat = surface(12, 12, [](double, double) { return 10; });
+    flat.matrix(5, 7).base = kNaN;
+    const EditableGrid before = flat;
+    const BrushStroke raise{BrushMode::raise, 3, 0.5, 0, {{5.5, 5.5}}};
+    const EditUndo undo = applyKeepingUndo(raise, flat);
+    EXPECT_FLOAT_EQ(flat.matrix(5, 5).val(), 9.5f);
+    EXPECT_NEAR(flat.matrix(5, 6).val(), 10 - 0.5 * (1 - 1.0 / 9) * (1 - 1.0 / 9), 1e-5);
+    EXPECT_EQ(flat.matrix(5, 8).val(), 10.0f) << "at the radius";
+    EXPECT_TRUE(std::isnan(flat.matrix(5, 7).val()));
+    revert(raise, undo, flat);
+    EXPECT_TRUE(sameBits(flat.matrix, before.matrix));
+    apply(BrushStroke{BrushMode::lower, 3, 0.5, 0, {{5.5, 5.5}}}, flat);
+    EXPECT_FLOAT_EQ(flat.matrix(5, 5).val(), 10.5f);
+
+    // Flatten along a row of a slope, at full strength: the cells the dabs centre on take
+    // the depth.
+    EditableGrid slope = surface(8, 20, [](double x, double) { return 5 + x; });
+    apply(BrushStroke{BrushMode::flatten, 2, 1, 9, {{2.5, 3.5}, {16.5, 3.5}}}, slope);
+    for (int c = 3; c <= 16; ++c) EXPECT_NEAR(slope.matrix(3, c).val(), 9, 1e-4) << c;
+    EXPECT_EQ(slope.matrix(0, 10).val(), 15.0f) << "beyond the radius";
+
+    // Smooth takes a bump down towards its neighbours, never past them.
+    EditableGrid bump = surface(9, 9, [](double x, double y) { return x == 4 && y == 4 ? 20 : 10; });
+    apply(BrushStroke{BrushMode::smooth, 2, 1, 0, {{4.5, 4.5}}}, bump);
+    EXPECT_NEAR(bump.matrix(4, 4).val(), 10 + 10.0 / 9, 1e-4);
+    EXPECT_GT(bump.matrix(4, 5).val(), 10.0f);
+}
+
+TEST(Brush, DabsAlongThePathAndItsChecks) {
+    // Every quarter radius (at least half a cell), across the path's corners.
+    const BrushStroke line{BrushMode::raise, 4, 1, 0, {{0.5, 0.5}, {5.5, 0.5}, {5.5, 5.5}}};
+    const auto dabs = brushDabs(line);
+    ASSERT_EQ(dabs.size(), 11u);
+    EXPECT_EQ(dabs[5], (std::pair{5.5, 0.5}));
+    EXPECT_EQ(dabs[10], (std::pair{5.5, 5.5}));
+    EXPECT_EQ(brushDabs(BrushStroke{BrushMode::raise, 1, 1, 0, {{0, 0}, {2, 0}}}).size(), 5u) << "half a cell apart";
+    EXPECT_EQ(brushCells(line, 10, 10), (CellRange{0, 9, 0, 9}));
+    EXPECT_EQ(brushCells(BrushStroke{BrushMode::raise, 1, 1, 0, {{-50, -50}}}, 10, 10), std::nullopt);
+
+    EditableGrid g = surface(4, 4, [](double, double) { return 1; });
+    for (const BrushStroke& bad : {BrushStroke{BrushMode::raise, 0.1, 1, 0, {{1, 1}}},
+                                   BrushStroke{BrushMode::smooth, 2, 1.5, 0, {{1, 1}}},
+                                   BrushStroke{BrushMode::raise, 2, 0, 0, {{1, 1}}},
+                                   BrushStroke{BrushMode::raise, 2, 1, 0, {}}})
+        EXPECT_THROW(apply(bad, g), Refusal);
+}
