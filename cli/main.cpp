@@ -585,7 +585,7 @@ int main(int argc, char** argv) {
     spikesCmd->add_flag("--json", spikes.json, "One JSON object instead of CSV");
     addCommonOptions(spikesCmd, common);
     spikesCmd->footer(
-        "A cell is a suspect when it differs from what its neighbours within 2 cells say (a plane fitted to them, "
+        "A cell is a suspect when it differs from what its neighbours within 2 cells say (a quadratic surface fitted to them, "
         "moved by the median of their residuals) by more than K times their spread (1.4826 times the median absolute "
         "deviation of the residuals, at least 0.05 m). Depths are metres positive down; x and y are the cells' "
         "centres (left out for a grid without a place in map coordinates). Remove the suspects with export's "

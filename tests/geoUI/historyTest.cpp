@@ -475,7 +475,8 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
     // Smoothing, plain and shoal-safe: the shoal-safe one makes no cell deeper.
     prompt.textAnswers = {"0"};
     action("miSmooth")->trigger();
-    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The smoothing radius must be from 1 to 1000 cells"));
+    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The smoothing radius must be from 1 to 1000 cells, and a "
+                                                             "strength after it above 0 and at most 1"));
     EXPECT_TRUE(same(snapshot(), all));
     prompt.clear();
     prompt.textAnswers = {"1"};
@@ -487,8 +488,9 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
             if (!std::isnan(all.cells(r, c).val())) {
                 EXPECT_LE(safe.cells(r, c).val(), all.cells(r, c).val()) << r << "," << c;
             }
-    prompt.textAnswers = {"2"};
+    prompt.textAnswers = {"2; 0.5"};
     action("miSmooth")->trigger();
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Smooth 2 cells, strength 0.5"));
     EXPECT_FALSE(same(snapshot(), safe));
     undo();
     EXPECT_TRUE(same(snapshot(), safe));
