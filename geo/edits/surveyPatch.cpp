@@ -48,11 +48,22 @@ void setValue(EditCell& cell, float value) {
 // in `reached`. A brushfire from the sites, each cell taking the nearest of the sites its
 // neighbours in the layer before carry (within a fraction of a cell of the Euclidean
 // answer): it visits only the band around the sites, not the whole box.
-std::vector<std::int32_t> nearestSitesWithin(const Box& box, const std::vector<std::uint8_t>& sites, int layers,
-                                             std::vector<std::size_t>& reached) {
+// The buffers are the caller's, kept from one survey to the next: taken afresh, pages of
+// memory the size of a survey's box cost more than the brushfire itself.
+struct SiteBuffers {
+    std::vector<std::int32_t> nearest;
+    std::vector<std::uint8_t> inNext;
+    std::vector<std::size_t> frontier, next, reached;
+};
+
+void nearestSitesWithin(const Box& box, const std::vector<std::uint8_t>& sites, int layers, SiteBuffers& buffers) {
+    std::vector<std::int32_t>& nearest = buffers.nearest;
+    std::vector<std::size_t>& frontier = buffers.frontier;
+    std::vector<std::size_t>& next = buffers.next;
+    std::vector<std::size_t>& reached = buffers.reached;
     const int w = box.columns, h = box.rows;
-    std::vector<std::int32_t> nearest(box.size(), -1);
-    std::vector<std::size_t> frontier, next;
+    nearest.assign(box.size(), -1);
+    frontier.clear();
     for (std::size_t i = 0; i < box.size(); ++i)
         if (sites[i]) {
             nearest[i] = static_cast<std::int32_t>(i);
@@ -63,7 +74,8 @@ std::vector<std::int32_t> nearestSitesWithin(const Box& box, const std::vector<s
         const std::int64_t dy = static_cast<std::int64_t>(i / static_cast<std::size_t>(w)) - site / w;
         return dx * dx + dy * dy;
     };
-    std::vector<std::uint8_t> inNext(box.size(), 0);
+    std::vector<std::uint8_t>& inNext = buffers.inNext;
+    inNext.assign(box.size(), 0);
     reached.clear();
     for (int layer = 0; layer < layers && !frontier.empty(); ++layer) {
         next.clear();
@@ -87,7 +99,6 @@ std::vector<std::int32_t> nearestSitesWithin(const Box& box, const std::vector<s
         reached.insert(reached.end(), next.begin(), next.end());
         frontier.swap(next);
     }
-    return nearest;
 }
 
 // Which survey holds each cell of the reach: its rank (1 the lowest priority, ...), 0 for
@@ -213,6 +224,9 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
         return v >= shallowest && v <= deepest ? v : std::numeric_limits<double>::quiet_NaN();
     };
     const bool blending = patch.options.blend != PatchBlend::none && patch.options.blendWidth > 0;
+    std::vector<float> change;
+    std::vector<std::uint8_t> sites;
+    SiteBuffers buffers;
     const int width = blending ? patch.options.blendWidth : 0;
     for (std::size_t r = 0; r < own.byRank.size(); ++r) {
         const std::uint16_t rank = static_cast<std::uint16_t>(r + 1);
@@ -245,8 +259,6 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
         // lower survey's own values), so that the terrain's own slope is no step; where
         // that surface stops at the edge (a lower survey ending where this one begins),
         // the survey minus the neighbour itself.
-        std::vector<float> change;
-        std::vector<std::uint8_t> sites;
         if (blending) {
             change.assign(zone.size(), kNaN);
             sites.assign(zone.size(), 0);
@@ -285,8 +297,9 @@ PatchReport patchSurveys(const PatchSurveys& patch, EditableGrid& grid) {
         if (!blending) continue;
 
         // Three layers past the width: the rim that holds the gridded difference.
-        std::vector<std::size_t> reached;
-        const std::vector<std::int32_t> nearest = nearestSitesWithin(zone, sites, width + 3, reached);
+        nearestSitesWithin(zone, sites, width + 3, buffers);
+        const std::vector<std::int32_t>& nearest = buffers.nearest;
+        const std::vector<std::size_t>& reached = buffers.reached;
         auto distance = [&](std::size_t i) {
             const std::int32_t s = nearest[i];
             const double dx = static_cast<double>(static_cast<std::int64_t>(i % zone.columns) - s % zone.columns);
