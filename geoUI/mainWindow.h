@@ -34,6 +34,7 @@
 #include "mainWindowWidgets.h"
 #include "selectionController.h"
 #include "spikeReview.h"
+#include "brushTool.h"
 #include "viewNavigator.h"
 #include "sessionJournal.h"
 
@@ -115,6 +116,8 @@ public:
     DesignTools& design() { return design_; }
     // The spike finder's panel.
     SpikeReview& spikes() { return spikes_; }
+    // Tools > Brush.
+    BrushTool& brush() { return brush_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
@@ -189,6 +192,7 @@ private:
     DifferenceView difference_;
     DesignTools design_;
     SpikeReview spikes_;
+    BrushTool brush_;
     bool shownOnce_ = false;
 };
 
