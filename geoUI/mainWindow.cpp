@@ -206,6 +206,13 @@ void MainWindow::connectControls() {
     connect(&picture_, &DepthPicturePresenter::regionShown, design, [design] { design->showRegionSize(); });
     connect(&history_, &EditHistory::started, design, [design] { design->showRegionSize(); });
     connect(&history_, &EditHistory::changed, design, [design] { design->showRegionSize(); });
+    // The profile follows the grid, its reference and another data set.
+    connect(&history_, &EditHistory::started, design, [design] { design->followDataSet(); });
+    connect(&history_, &EditHistory::changed, design, [design] { design->followDataSet(); });
+    connect(&history_, &EditHistory::savedToFile, design, [design] { design->followDataSet(); });
+    connect(&difference_, &DifferenceView::pictureChanged, design, [design] { design->followDataSet(); });
+    connect(design, &DesignTools::pointMarked, this,
+            [this](std::optional<geo::GridPosition> at) { picture_.setMarkedPoint(at); });
     connect(view, &ViewNavigator::viewChanged, this, [this] {
         picture_.updateOverlay();
         picture_.showZoom(navigator_.zoomText());

@@ -112,6 +112,8 @@ public:
     DifferenceView& difference() { return difference_; }
     // The region from files and typed, cross-sections and the channel.
     DesignTools& design() { return design_; }
+    // The picture, its overlays and the point marked on it.
+    const DepthPicturePresenter& picture() const { return picture_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
