@@ -609,7 +609,10 @@ int main(int argc, char** argv) {
         "depth or deeper.\n"
         "Example: a 40 m channel dredged to 12 m with slopes 1:3 and 0.5 m overdepth, volumes every 50 m:\n"
         "  depthforge-cli channel survey.asc dredged.asc --centreline \"500000,5700100;502000,5700100\" --width 40 "
-        "--depth 12 --slope 3 --overdepth 0.5 --sections 50");
+        "--depth 12 --slope 3 --overdepth 0.5 --sections 50\n"
+        "The same along the line named \"fairway\" of a KML in longitude and latitude:\n"
+        "  depthforge-cli channel survey.asc dredged.asc --centreline-file route.kml:fairway --width 40 --depth 12 "
+        "--slope 3 --overdepth 0.5 --sections 50");
 
     try {
         app.parse(argc, argv);
