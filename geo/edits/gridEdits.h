@@ -18,13 +18,14 @@
 #include "holeFilling.h"
 #include "slopeLimiting.h"
 #include "smoothing.h"
+#include "spikes.h"
 #include "polygonEdits.h"
 #include "wholeGridEdits.h"
 
 namespace geo {
 
 using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles,
-                              Smooth, LimitSlope, DredgeChannel>;
+                              Smooth, LimitSlope, DredgeChannel, RemoveSpikes, ClearCells>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);

@@ -84,6 +84,8 @@ const std::vector<GridEdit> kEverySteps = {
     Smooth{1, true, {{1, 1}, {4, 1}, {4, 4}}},
     LimitSlope{0.2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
     LimitSlope{0.15, true, {{1, 1}, {4, 1}, {4, 4}}},
+    RemoveSpikes{4.5, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
+    ClearCells{{{1, 2}, {3, 0}}},
 };
 
 ::testing::AssertionResult sameCells(const EditCellMatrix& a, const EditCellMatrix& b) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "gridEdits.h"
 
@@ -218,4 +220,71 @@ TEST(LimitSlope, OperationLogAndWords) {
     for (const char* bad : {"limit-rx0", "limit-rx0:0", "limit-rx0:1", "limit-rx0:-0.2", "limit-rx0:x", "limit-rx0:0.2:deep"})
         EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
     EXPECT_EQ(describe(LimitSlope{0.2, true, {}}, {}), "Limit rx0 to 0.2, shoal-safe");
+}
+
+// --- Spikes ------------------------------------------------------------------------------------
+
+// On a tilted plane with a little noise, spikes of 0.5 m and more up or down are found,
+// with the plane's depth as expected, and nothing else is; a sharp ridge, a step and the
+// cells beside a hole are no spikes. Removing them makes exactly them cells without data,
+// and undo gives every cell back.
+TEST(Spikes, FoundOnAPlaneAndNotOnARidgeOrStep) {
+    auto terrain = [](double x, double y) {
+        const double noise = 0.01 * std::sin(12.9898 * x + 78.233 * y);  // a centimetre, no pattern
+        double z = 20 + 0.3 * x - 0.2 * y + noise;
+        if (x > 30) z -= 2.5 * std::fabs(y - 10);  // a sharp ridge along row 10
+        if (x > 30 && y > 16) z += 4;               // a step
+        return z;
+    };
+    EditableGrid g = surface(24, 44, terrain);
+    punch(g, 8, 18, 2);
+    const std::vector<std::pair<int, int>> spikes = {{5, 4}, {12, 9}, {20, 3}, {10, 14}, {40, 4}};
+    const float heights[] = {0.5f, -0.6f, 3, -5, 2};
+    for (std::size_t k = 0; k < spikes.size(); ++k) g.matrix(spikes[k].second, spikes[k].first).base += heights[k];
+    const EditableGrid before = g;
+
+    const std::vector<Spike> found = findSpikes(g, whole(g), kDefaultSpikeThreshold);
+    std::vector<std::pair<int, int>> cells;
+    for (const Spike& s : found) cells.emplace_back(s.column, s.row);
+    std::vector<std::pair<int, int>> sorted = spikes;
+    std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+    EXPECT_EQ(cells, sorted);
+    for (const Spike& s : found) {
+        EXPECT_NEAR(s.expected, terrain(s.column, s.row), 0.05) << s.column << "," << s.row;
+        EXPECT_EQ(s.depth, g.matrix(s.row, s.column).val());
+    }
+    // Within a region only its cells are listed.
+    EXPECT_EQ(findSpikes(g, {{0, 0}, {15, 0}, {15, 12}, {0, 12}}, kDefaultSpikeThreshold).size(), 2u);
+
+    const RemoveSpikes remove{kDefaultSpikeThreshold, whole(g)};
+    const EditUndo undo = applyKeepingUndo(remove, g);
+    for (int r = 0; r < g.matrix.rows(); ++r)
+        for (int c = 0; c < g.matrix.cols(); ++c) {
+            const bool spike = std::find(spikes.begin(), spikes.end(), std::pair{c, r}) != spikes.end();
+            if (spike) {
+                EXPECT_TRUE(std::isnan(g.matrix(r, c).val())) << c << "," << r;
+            } else {
+                EXPECT_EQ(std::memcmp(&g.matrix(r, c), &before.matrix(r, c), sizeof(EditCell)), 0) << c << "," << r;
+            }
+        }
+    EXPECT_TRUE(findSpikes(g, whole(g), kDefaultSpikeThreshold).empty()) << "nothing left to find";
+    revert(remove, undo, g);
+    EXPECT_TRUE(sameBits(g.matrix, before.matrix));
+
+    // One chosen cell, as the window removes a suspect of its list.
+    const ClearCells one{{{12, 9}}};
+    const EditUndo undoOne = applyKeepingUndo(one, g);
+    EXPECT_TRUE(std::isnan(g.matrix(9, 12).val()));
+    revert(one, undoOne, g);
+    EXPECT_TRUE(sameBits(g.matrix, before.matrix));
+    EXPECT_THROW(apply(ClearCells{{{44, 0}}}, g), Refusal);
+}
+
+TEST(Spikes, OperationLogAndWords) {
+    EXPECT_EQ(std::get<RemoveSpikes>(parseOperation("despike", {})), (RemoveSpikes{5, {}}));
+    EXPECT_EQ(std::get<RemoveSpikes>(parseOperation("despike:3.5", {})), (RemoveSpikes{3.5, {}}));
+    for (const char* bad : {"despike:0.5", "despike:-3", "despike:", "despike:x", "despike:2000", "clear-cells"})
+        EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
+    EXPECT_EQ(describe(RemoveSpikes{3.5, {}}, {}), "Remove spikes (threshold 3.5)");
+    EXPECT_EQ(describe(ClearCells{{{4, 7}}}, {}), "Remove the cell at column 4, row 7");
 }
