@@ -543,10 +543,10 @@ void DesignTools::sampleProfile() {
     showReadout(std::nullopt);
 }
 
-void DesignTools::followDataSet() {
+void DesignTools::followDataSet(bool anotherDataSet) {
     if (profileLine_.empty()) return;
     // Another grid's cells, or none: the line was drawn on a grid that is gone.
-    if (!geo::acceptsEdits(data_.grid) || !geo::hasMapPlace(data_.header) || data_.grid.matrix.rows() != profileRows_ ||
+    if (anotherDataSet || !geo::acceptsEdits(data_.grid) || !geo::hasMapPlace(data_.header) || data_.grid.matrix.rows() != profileRows_ ||
         data_.grid.matrix.cols() != profileColumns_) {
         profileLine_.clear();
         chart_->setSamples({}, false, {});

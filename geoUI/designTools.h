@@ -91,9 +91,10 @@ public:
     void showRegionSize();
     // The commands enabled as far as there is a grid, a region, a line.
     void updateStates();
-    // After an edit, a new reference or another data set: the profile shown sampled anew
-    // (dropped with a data set of other cells), its reference choices as they now stand.
-    void followDataSet();
+    // After an edit, a save or a new reference: the profile shown sampled anew (dropped
+    // once the grid's cells are others), its reference choices as they now stand. Another
+    // data set drops it: its line was drawn on the one before.
+    void followDataSet(bool anotherDataSet = false);
 
     // What the profile shows beside the current values.
     enum class ProfileBase { loaded, saved, compared };

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAbstractButton>
@@ -207,8 +208,12 @@ void MainWindow::connectControls() {
     connect(&history_, &EditHistory::started, design, [design] { design->showRegionSize(); });
     connect(&history_, &EditHistory::changed, design, [design] { design->showRegionSize(); });
     // The profile follows the grid, its reference and another data set.
-    connect(&history_, &EditHistory::started, design, [design] { design->followDataSet(); });
-    connect(&history_, &EditHistory::changed, design, [design] { design->followDataSet(); });
+    connect(&history_, &EditHistory::started, design, [design] { design->followDataSet(true); });
+    connect(&history_, &EditHistory::changed, design, [design](const std::vector<HistoryChange>& changes) {
+        design->followDataSet(std::any_of(changes.begin(), changes.end(), [](const HistoryChange& c) {
+            return c.kind == HistoryChange::Kind::takeOver;
+        }));
+    });
     connect(&history_, &EditHistory::savedToFile, design, [design] { design->followDataSet(); });
     connect(&difference_, &DifferenceView::pictureChanged, design, [design] { design->followDataSet(); });
     connect(design, &DesignTools::pointMarked, this,

@@ -82,6 +82,12 @@ protected:
         for (int guard = 0; guard < box->count() && box->currentIndex() != wanted; ++guard) QTest::keyClick(box, key);
         return box->currentIndex() == wanted;
     }
+    // The pointer to the middle of the chart, from elsewhere: a move to where it already
+    // is makes no event.
+    void pointAtMiddle(QWidget* chart) {
+        QTest::mouseMove(chart, QPoint(1, 1));
+        QTest::mouseMove(chart, QPoint(chart->width() / 2, chart->height() / 2));
+    }
     void raise(int metres) {
         QTest::mouseClick(find<QPushButton>("btRaiseTerrain"), Qt::LeftButton);
         auto* menu = find<QMenu>("puAlterTerrain");
@@ -162,7 +168,7 @@ TEST_F(DesignToolsTest, CrossSectionOfTheLineClickedAndItsExport) {
     // The read-out follows the pointer over the chart, and the picture marks the same
     // point: 50 m along, the corner of column 5 and row 3, at pixel (200, 120).
     const QImage before = overlay()->grab().toImage();
-    QTest::mouseMove(chart, QPoint(chart->width() / 2, chart->height() / 2));
+    pointAtMiddle(chart);
     EXPECT_EQ(find<QLabel>("lbProfileReadout")->text(),
               QStringLiteral("Distance 50 m: depth 2 m, as loaded 2 m; x 1050, y 2030"));
     const std::optional<geo::GridPosition> marked = w().picture().markedPoint();
@@ -184,6 +190,14 @@ TEST_F(DesignToolsTest, CrossSectionOfTheLineClickedAndItsExport) {
     QFile csv(work.filePath("section.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().toStdString(), geo::profileCsv(expected, true, "as_loaded"));
+
+    // Another grid opened: the line was drawn on the one before, and goes with it.
+    pointAtMiddle(chart);
+    openRaster(writeFile("other.asc", shallowGrid("3")));
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_TRUE(chart->samples().empty());
+    EXPECT_FALSE(w().picture().markedPoint());
 }
 
 TEST_F(DesignToolsTest, CrossSectionBesideTheGridAsLoadedAsSavedOrACompared) {
@@ -212,7 +226,7 @@ TEST_F(DesignToolsTest, CrossSectionBesideTheGridAsLoadedAsSavedOrACompared) {
     EXPECT_FLOAT_EQ(middle().depth, 0.0f);
     EXPECT_FLOAT_EQ(middle().against, 1.0f);
     EXPECT_EQ(find<QLabel>("lbProfileReadout")->text(), QStringLiteral("11 samples over 100 m"));
-    QTest::mouseMove(chart, QPoint(chart->width() / 2, chart->height() / 2));
+    pointAtMiddle(chart);
     EXPECT_TRUE(find<QLabel>("lbProfileReadout")->text().contains("depth 0 m, as saved 1 m"))
         << find<QLabel>("lbProfileReadout")->text().toStdString();
     ASSERT_TRUE(choose(box, "The grid as loaded"));
