@@ -78,7 +78,7 @@ bool isLinear(OGRGeometryH g) {
 }
 
 // One polygon (or line) feature of the file, with what names it.
-struct PolygonFeature {
+struct ShapeFeature {
     std::string layer;
     std::string name;  // its name attribute, where it has one
     GeometryHandle geometry;
@@ -95,13 +95,13 @@ int nameField(OGRFeatureDefnH definition) {
 
 enum class Shape { polygon, line };
 
-std::vector<PolygonFeature> shapeFeatures(const std::string& path, Shape shape) {
+std::vector<ShapeFeature> shapeFeatures(const std::string& path, Shape shape) {
     requireFile(path);
     detail::startGdal();
     GdalMessages messages;
     DatasetHandle file(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!file) fail(messages.withDetail("Cannot read the file " + quoted(path) + " as vector data"));
-    std::vector<PolygonFeature> found;
+    std::vector<ShapeFeature> found;
     for (int l = 0, layers = GDALDatasetGetLayerCount(file.get()); l < layers; ++l) {
         OGRLayerH layer = GDALDatasetGetLayer(file.get(), l);
         OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(layer);
@@ -110,7 +110,7 @@ std::vector<PolygonFeature> shapeFeatures(const std::string& path, Shape shape) 
         for (FeatureHandle f(OGR_L_GetNextFeature(layer)); f; f.reset(OGR_L_GetNextFeature(layer))) {
             OGRGeometryH g = OGR_F_GetGeometryRef(f.get());
             if (shape == Shape::polygon ? !isPolygonal(g) : !isLinear(g)) continue;
-            PolygonFeature p;
+            ShapeFeature p;
             p.layer = OGR_L_GetName(layer);
             if (named >= 0 && OGR_F_IsFieldSetAndNotNull(f.get(), named))
                 p.name = OGR_F_GetFieldAsString(f.get(), named);
@@ -124,9 +124,9 @@ std::vector<PolygonFeature> shapeFeatures(const std::string& path, Shape shape) 
     return found;
 }
 
-std::vector<PolygonFeature> polygonFeatures(const std::string& path) { return shapeFeatures(path, Shape::polygon); }
+std::vector<ShapeFeature> polygonFeatures(const std::string& path) { return shapeFeatures(path, Shape::polygon); }
 
-std::string label(std::size_t number, const PolygonFeature& p) {
+std::string label(std::size_t number, const ShapeFeature& p) {
     return std::to_string(number) + ": " + p.layer + (p.name.empty() ? "" : " \"" + p.name + "\"");
 }
 
@@ -211,7 +211,7 @@ const char* driverFor(const std::string& path) {
 // The feature `feature` names among those found (its number from 1, or its name
 // attribute, or its layer's name where it has none); the one there is where it is empty.
 // Refusal saying what to choose otherwise.
-std::size_t chooseFeature(const std::vector<PolygonFeature>& found, const std::string& feature,
+std::size_t chooseFeature(const std::vector<ShapeFeature>& found, const std::string& feature,
                           const std::string& path, const std::string& what) {
     if (found.empty()) throw Refusal("The file " + quoted(path) + " holds no " + what);
     std::size_t chosen = 0;
@@ -253,7 +253,7 @@ std::vector<std::string> polygonsInFile(const std::string& path) {
         return {"1: " + fromPath(toPath(path).filename())};
     }
     std::vector<std::string> labels;
-    const std::vector<PolygonFeature> found = polygonFeatures(path);
+    const std::vector<ShapeFeature> found = polygonFeatures(path);
     for (std::size_t k = 0; k < found.size(); ++k) labels.push_back(label(k + 1, found[k]));
     return labels;
 }
@@ -270,8 +270,8 @@ MapRegion readRegionFile(const std::string& path, const std::string& feature, co
         }
         return region;
     }
-    std::vector<PolygonFeature> found = polygonFeatures(path);
-    PolygonFeature& p = found[chooseFeature(found, feature, path, "polygon")];
+    std::vector<ShapeFeature> found = polygonFeatures(path);
+    ShapeFeature& p = found[chooseFeature(found, feature, path, "polygon")];
     MapRegion region = ringsOfGeometry(p.geometry.get());
     if (region.empty()) throw Refusal("The polygon chosen in " + quoted(path) + " has no ring of 3 vertices");
     TransformHandle t = transformToGrid(static_cast<OGRSpatialReferenceH>(p.srs.get()), gridCrs, path);
@@ -285,7 +285,7 @@ std::vector<std::string> linesInFile(const std::string& path) {
         return {"1: " + fromPath(toPath(path).filename())};
     }
     std::vector<std::string> labels;
-    const std::vector<PolygonFeature> found = shapeFeatures(path, Shape::line);
+    const std::vector<ShapeFeature> found = shapeFeatures(path, Shape::line);
     for (std::size_t k = 0; k < found.size(); ++k) labels.push_back(label(k + 1, found[k]));
     return labels;
 }
@@ -301,8 +301,8 @@ std::vector<Point2> readLineFile(const std::string& path, const std::string& fea
         if (beside.known()) own = detail::spatialReferenceOf(beside);
         t = transformToGrid(static_cast<OGRSpatialReferenceH>(own.get()), gridCrs, path);
     } else {
-        std::vector<PolygonFeature> found = shapeFeatures(path, Shape::line);
-        const PolygonFeature& p = found[chooseFeature(found, feature, path, "line")];
+        std::vector<ShapeFeature> found = shapeFeatures(path, Shape::line);
+        const ShapeFeature& p = found[chooseFeature(found, feature, path, "line")];
         OGRGeometryH g = p.geometry.get();
         if (wkbFlatten(OGR_G_GetGeometryType(g)) != wkbLineString) {
             const int parts = OGR_G_GetGeometryCount(g);
