@@ -46,7 +46,7 @@ if [ ! -s "$OUT/grid5000.asc" ]; then
 fi
 [ -s "$D/grid5000.tif" ] || gdal_translate -q "$OUT/grid5000.asc" "$D/grid5000.tif"
 "$REPAIR" punch "$D/grid5000.tif" "$D/grid5000-holed.tif" 11 >/dev/null
-read -r ours plain smooth shoalSafe < <("$REPAIR" speed "$D/grid5000-holed.tif" "$D/grid5000-ours.tif")
+read -r ours plain smooth shoalSafe rx0 scan suspects < <("$REPAIR" speed "$D/grid5000-holed.tif" "$D/grid5000-ours.tif")
 rm -f "$D/grid5000-gdal.tif"
 /usr/bin/time -f "%e" -o "$D/gdal-time.txt" "$FILLNODATA" -q "$D/grid5000-holed.tif" "$D/grid5000-gdal.tif" >/dev/null
 gdal=$(cat "$D/gdal-time.txt")
@@ -59,3 +59,25 @@ printf "  %-52s %8.3f s  %s the plain pass (goal <= 10x)\n" "smooth:5 over the w
   "$(awk -v a="$smooth" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')"
 printf "  %-52s %8.3f s  %s the plain pass\n" "smooth:5:shoal-safe over the whole grid" "$shoalSafe" \
   "$(awk -v a="$shoalSafe" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')"
+printf "  %-52s %8.3f s  %s the plain pass (goal <= 20x)\n" "limit-rx0:0.2 over the whole grid" "$rx0" \
+  "$(awk -v a="$rx0" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')"
+printf "  %-52s %8.3f s  %s the plain pass (goal <= 5x; %s suspects)\n" "spike scan (threshold 5) over the whole grid" "$scan" \
+  "$(awk -v a="$scan" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')" "$suspects"
+
+# Spikes: 0.5 to 5 m, either sign, injected into 0.1 % of the data cells (at least 100),
+# apart from each other. The native ETOPO5 windows have cells of 9 km and relief of
+# hundreds of metres between neighbours, far above such spikes; the survey-like grid is a
+# 60 x 60 window of the sea floor resampled to 1 km cells (cubic spline), smooth as a
+# gridded multibeam survey is between its soundings.
+gdal_translate -q -srcwin 100 60 60 60 "$D/atlantic.tif" "$D/atlantic-small.tif"
+rm -f "$D/atlantic-fine.tif"
+gdalwarp -q -r cubicspline -tr 0.00833333333 0.00833333333 "$D/atlantic-small.tif" "$D/atlantic-fine.tif"
+echo "Spikes found (threshold 5): injected spikes found by size, and clean cells flagged:"
+printf "  %-40s %9s %9s %9s %9s %14s\n" "grid" "0.5-1 m" "1-2 m" "2-5 m" "all" "clean flagged"
+for name in atlantic-fine atlantic himalaya; do
+  read -r data injected n1 f1 n2 f2 n3 f3 flagged before < <("$REPAIR" spikes "$D/$name.tif" 5)
+  printf "  %-40s %9s %9s %9s %9s %14s\n" "$name ($data cells)" "$f1/$n1" "$f2/$n2" "$f3/$n3" \
+    "$(awk -v a=$((f1 + f2 + f3)) -v b="$injected" 'BEGIN { printf "%.1f%%", 100 * a / b }')" \
+    "$(awk -v a="$flagged" -v b="$data" 'BEGIN { printf "%.3f%%", 100 * a / b }')"
+done
+echo "  goal: at least 95 % found, at most 0.1 % of clean cells flagged (on a survey-like grid)"

@@ -9,6 +9,10 @@
 //       the cells without data in ORIGINAL beyond its outer edge that were filled
 //   bench_repair sea IN OUT
 //       writes IN with the cells at or above sea level as no data
+//   bench_repair spikes GRID SEED [K]
+//       injects spikes of 0.5 to 5 m (either sign) into 0.1 % of the data cells of GRID,
+//       apart from each other, and prints how many the finder found (by size) and how many
+//       clean cells it flagged, before and after the injection (threshold K, default 5)
 //   bench_repair speed HOLED OUT
 //       reads HOLED, fills it in memory and writes OUT (GeoTIFF); prints the seconds of
 //       the fill alone, of one plain pass over the grid, and of smoothing the filled grid
@@ -210,7 +214,60 @@ int speed(const char* holedPath, const char* outPath) {
     start = std::chrono::steady_clock::now();
     geo::apply(geo::Smooth{5, true, geo::wholeGridRegion(filled.matrix)}, filled);
     const double shoalSafe = seconds(start);
-    std::printf("%.3f %.4f %.3f %.3f\n", fillSeconds, plain, smooth, shoalSafe);
+    // rx0 limiting to 0.2 and the spike scan, both over the whole grid.
+    start = std::chrono::steady_clock::now();
+    geo::apply(geo::LimitSlope{0.2, false, geo::wholeGridRegion(filled.matrix)}, filled);
+    const double rx0 = seconds(start);
+    start = std::chrono::steady_clock::now();
+    const std::size_t suspects = geo::findSpikes(filled, geo::wholeGridRegion(filled.matrix), 5).size();
+    const double scan = seconds(start);
+    std::printf("%.3f %.4f %.3f %.3f %.3f %.3f %zu\n", fillSeconds, plain, smooth, shoalSafe, rx0, scan, suspects);
+    return 0;
+}
+
+int spikes(const char* path, unsigned seed, double k) {
+    const Raster r = readRaster(path);
+    geo::EditableGrid g = toGrid(r);
+    const geo::CellPolygon whole = geo::wholeGridRegion(g.matrix);
+    const std::size_t before = geo::findSpikes(g, whole, k).size();
+    std::size_t data = 0;
+    for (float v : r.z) data += !std::isnan(v);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> size(0.5, 5.0);
+    std::vector<char> spiked(r.z.size(), 0);
+    std::vector<double> heights(r.z.size(), 0);
+    const std::size_t goal = std::max<std::size_t>(data / 1000, 100);
+    std::size_t injected = 0;
+    for (int attempt = 0; injected < goal && attempt < 10000000; ++attempt) {
+        const int row = std::uniform_int_distribution<int>(0, r.rows - 1)(random);
+        const int col = std::uniform_int_distribution<int>(0, r.cols - 1)(random);
+        const std::size_t i = static_cast<std::size_t>(row) * r.cols + col;
+        if (std::isnan(r.z[i])) continue;
+        bool apart = true;
+        for (int y = std::max(0, row - 3); y <= std::min(r.rows - 1, row + 3) && apart; ++y)
+            for (int x = std::max(0, col - 3); x <= std::min(r.cols - 1, col + 3); ++x)
+                if (spiked[static_cast<std::size_t>(y) * r.cols + x]) apart = false;
+        if (!apart) continue;
+        const double h = size(random) * (random() % 2 ? 1 : -1);
+        g.matrix.data()[i].base = static_cast<float>(r.z[i] + h);
+        spiked[i] = 1, heights[i] = h;
+        ++injected;
+    }
+    std::size_t found[3] = {0, 0, 0}, of[3] = {0, 0, 0}, falseFlags = 0;
+    std::vector<char> flagged(r.z.size(), 0);
+    for (const geo::Spike& s : geo::findSpikes(g, whole, k)) flagged[static_cast<std::size_t>(s.row) * r.cols + s.column] = 1;
+    for (std::size_t i = 0; i < r.z.size(); ++i) {
+        if (spiked[i]) {
+            const double h = std::fabs(heights[i]);
+            const int band = h < 1 ? 0 : h < 2 ? 1 : 2;
+            ++of[band];
+            found[band] += flagged[i];
+        } else if (flagged[i]) {
+            ++falseFlags;
+        }
+    }
+    std::printf("%zu %zu %zu %zu %zu %zu %zu %zu %zu %zu\n", data, injected, of[0], found[0], of[1], found[1], of[2],
+                found[2], falseFlags, before);
     return 0;
 }
 
@@ -232,6 +289,8 @@ int main(int argc, char** argv) {
     if (mode == "punch" && argc == 5) return punch(argv[2], argv[3], static_cast<unsigned>(std::atoi(argv[4])));
     if (mode == "quality" && argc == 5) return quality(argv[2], argv[3], argv[4]);
     if (mode == "speed" && argc == 4) return speed(argv[2], argv[3]);
+    if (mode == "spikes" && (argc == 4 || argc == 5))
+        return spikes(argv[2], static_cast<unsigned>(std::atoi(argv[3])), argc == 5 ? std::atof(argv[4]) : 5.0);
     if (mode == "sea" && argc == 4) return seaOnly(argv[2], argv[3]);
     std::fprintf(stderr, "usage: bench_repair punch IN OUT SEED | quality ORIGINAL HOLED PEER | speed HOLED OUT\n");
     return 2;

@@ -29,6 +29,7 @@
 #include "gridCommands.h"
 #include "contourCommand.h"
 #include "designCommands.h"
+#include "spikesCommand.h"
 #include "profile.h"
 #include "renderCommand.h"
 #include "vectorCommand.h"
@@ -561,6 +562,30 @@ int main(int argc, char** argv) {
                        "  depthforge-cli profile after.asc --line \"500100,5700020;500100,5700180\" --step 1 "
                        "--against before.asc > section.csv");
 
+    cli::SpikesOptions spikes;
+    std::string spikeThreshold;
+    CLI::App* spikesCmd = app.add_subcommand(
+        "spikes", "Load a raster FILE and list its spikes: cells that stand out from their neighbourhood (CSV: "
+                  "column, row, x, y, depth, expected depth)");
+    addRasterOptions(spikesCmd, spikes.raster);
+    spikesCmd->add_option("--threshold", spikeThreshold,
+                          "How far a cell must stand out, in times the local spread of its neighbours, 1 to 1000 "
+                          "(default: 5)")
+        ->type_name("K");
+    spikesCmd->add_flag("--depth-positive", spikes.raster.choice.fileHoldsDepths,
+                        "Raster files GDAL reads hold depths positive down (default: elevations positive up)");
+    spikesCmd->add_flag("--json", spikes.json, "One JSON object instead of CSV");
+    addCommonOptions(spikesCmd, common);
+    spikesCmd->footer(
+        "A cell is a suspect when it differs from what its neighbours within 2 cells say (a quadratic surface fitted to them, "
+        "moved by the median of their residuals) by more than K times their spread (1.4826 times the median absolute "
+        "deviation of the residuals, at least 0.05 m). Depths are metres positive down; x and y are the cells' "
+        "centres (left out for a grid without a place in map coordinates). Remove the suspects with export's "
+        "despike:K, then fill the holes with fill.\n"
+        "Example: list the suspects, then remove and fill them:\n"
+        "  depthforge-cli spikes survey.tif\n"
+        "  depthforge-cli export survey.tif cleaned.tif despike fill");
+
     cli::ChannelOptions channel;
     std::string centreline, channelWidth, channelDepth, channelSlope, channelOverdepth, channelSections;
     CLI::App* channelCmd = app.add_subcommand(
@@ -626,7 +651,7 @@ int main(int argc, char** argv) {
                                     common.quiet};
     const geo::NumberFormat numbers = shared.numbers;
     for (cli::RasterOptions* raster : {&info.raster, &exp.raster, &dec.raster, &render.raster, &diff.raster,
-                                       &apply.output.raster, &contour.raster, &profile.raster, &channel.output.raster})
+                                       &apply.output.raster, &contour.raster, &profile.raster, &channel.output.raster, &spikes.raster})
         raster->common = shared;
     grid.common = shared;
     // The files read and written hold the same sign convention.
@@ -640,7 +665,8 @@ int main(int argc, char** argv) {
                                           std::pair{decimateCmd, &dec.raster}, std::pair{renderCmd, &render.raster},
                                           std::pair{contourCmd, &contour.raster},
                                           std::pair{diffCmd, &diff.raster}, std::pair{profileCmd, &profile.raster},
-                                          std::pair{channelCmd, &channel.output.raster}})
+                                          std::pair{channelCmd, &channel.output.raster},
+                                          std::pair{spikesCmd, &spikes.raster}})
             if (cmd->parsed()) readLoadOptions(*raster, numbers);
         if (renderCmd->parsed()) {
             std::optional<geo::ColourRange> range;
@@ -737,6 +763,13 @@ int main(int argc, char** argv) {
             if (geo::isStandardStream(profile.raster.file) && geo::isStandardStream(profile.against))
                 throw UsageError("Only one of FILE and --against can be read from standard input (-)");
         }
+        if (spikesCmd->parsed() && spikesCmd->count("--threshold")) {
+            double k = 0;
+            if (!geo::isNumeric(spikeThreshold, numbers) ||
+                !geo::tryTextToFloat(geo::trimmed(spikeThreshold), numbers, k) || !(k >= 1 && k <= 1000))
+                throw UsageError("--threshold takes a number from 1 to 1000, not '" + spikeThreshold + "'");
+            spikes.threshold = k;
+        }
         if (channelCmd->parsed()) {
             if (channelCmd->count("--centreline-file")) {
                 std::tie(channel.centrelineFile, channel.centrelineFeature) = geo::regionFileAndFeature(centrelineFile);
@@ -780,6 +813,7 @@ int main(int argc, char** argv) {
         if (contourCmd->parsed()) return cli::runContour(contour);
         if (diffCmd->parsed()) return cli::runDiff(diff);
         if (profileCmd->parsed()) return cli::runProfile(profile);
+        if (spikesCmd->parsed()) return cli::runSpikes(spikes);
         if (channelCmd->parsed()) return cli::runChannel(channel);
     } catch (const geo::OutOfMemory& e) {
         std::cerr << "error: " << errorLine(e.what()) << '\n';

@@ -55,7 +55,8 @@ MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
       commands_(*this, widgets_, prompt, data_, location_, history_, settings_, selection_, navigator_, picture_,
                 panels_),
       difference_(*this, widgets_, prompt, document_, selection_, panels_),
-      design_(*this, widgets_, prompt, data_, selection_, commands_, difference_) {
+      design_(*this, widgets_, prompt, data_, selection_, commands_, difference_),
+      spikes_(*this, widgets_, prompt, data_, selection_, commands_, navigator_) {
     setObjectName(QStringLiteral("MainForm"));
     updateTitle();
     picture_.setFirstImageSplash(splash);
@@ -218,6 +219,13 @@ void MainWindow::connectControls() {
     connect(&difference_, &DifferenceView::pictureChanged, design, [design] { design->followDataSet(); });
     connect(design, &DesignTools::pointMarked, this,
             [this](std::optional<geo::GridPosition> at) { picture_.setMarkedPoint(at); });
+    // The suspects found anew after an edit, an undo or a new data set.
+    SpikeReview* spikes = &spikes_;
+    connect(&history_, &EditHistory::changed, spikes, [spikes] { spikes->gridChanged(); });
+    connect(&history_, &EditHistory::started, spikes, [spikes] {
+        spikes->gridChanged();
+        spikes->updateStates();
+    });
     connect(view, &ViewNavigator::viewChanged, this, [this] {
         picture_.updateOverlay();
         picture_.showZoom(navigator_.zoomText());

@@ -33,6 +33,7 @@
 #include "mainWindowCommands.h"
 #include "mainWindowWidgets.h"
 #include "selectionController.h"
+#include "spikeReview.h"
 #include "viewNavigator.h"
 #include "sessionJournal.h"
 
@@ -114,6 +115,8 @@ public:
     DesignTools& design() { return design_; }
     // The picture, its overlays and the point marked on it.
     const DepthPicturePresenter& picture() const { return picture_; }
+    // The spike finder's panel.
+    SpikeReview& spikes() { return spikes_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
@@ -187,6 +190,7 @@ private:
     MainWindowCommands commands_;
     DifferenceView difference_;
     DesignTools design_;
+    SpikeReview spikes_;
     bool shownOnce_ = false;
 };
 

@@ -739,16 +739,23 @@ void MainWindowCommands::fillSmallHoles() {
 }
 
 void MainWindowCommands::smooth(bool shoalSafe) {
-    const QString text = prompt_.askText(&window_, QStringLiteral("Smooth over how many cells around each cell?"),
-                                         QStringLiteral("2"));
+    const QString text = prompt_.askText(
+        &window_,
+        QStringLiteral("Smooth over how many cells around each cell? (After a semicolon, a strength from 0 to 1 "
+                       "moves each cell that part of the way to the mean: \"2; 0.5\")"),
+        QStringLiteral("2"));
     if (text.trimmed().isEmpty()) return;
     run(shoalSafe ? "miSmoothShoalSafeClick" : "miSmoothClick", Needs::gridAndNoFileBeingWritten, [&] {
         geo::Smooth smooth;
+        const QStringList parts = text.split(QLatin1Char(';'));
+        QString operation = parts.value(0).trimmed();
+        if (parts.size() == 2) operation += QLatin1Char(':') + parts[1].trimmed();
         try {
-            smooth = geo::Smooth::fromOperation("smooth", text.trimmed().toStdString(), {}).value();
-        } catch (const std::invalid_argument&) {
+            if (parts.size() > 2) throw std::invalid_argument("too many parts");
+            smooth = geo::Smooth::fromOperation("smooth", operation.toStdString(), systemNumberFormat()).value();
+        } catch (const std::exception&) {
             throw geo::Refusal("The smoothing radius must be from 1 to " + std::to_string(geo::Smooth::kMostRadius) +
-                               " cells");
+                               " cells, and a strength after it above 0 and at most 1");
         }
         smooth.shoalSafe = smooth.shoalSafe || shoalSafe;
         smooth.region = selection_.editRegion();

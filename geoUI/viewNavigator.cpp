@@ -1,5 +1,7 @@
 #include "viewNavigator.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -67,6 +69,20 @@ void ViewNavigator::zoomAt(double factor, QPointF at) {
 
 void ViewNavigator::fit() {
     zoom_.fit();
+    apply();
+}
+
+void ViewNavigator::centreOn(int column, int row) {
+    const QSize view = widgets_.depthImage->size();
+    if (zoom_.isFitted()) {
+        const double cell = std::max(8.0, 4 * geo::ViewZoom::fittedCellPixels(sizes()));
+        zoom_.zoomTo(std::min(cell, geo::ViewZoom::kMaxCellPixels), view.width() / 2.0, view.height() / 2.0, sizes());
+        apply();  // the zoomed column's layout gives the sizes the pan needs
+    }
+    const geo::ViewZoom::Sizes s = sizes();
+    const geo::PictureMapping m = zoom_.mapping(s);
+    const QSize shown = widgets_.depthImage->size();
+    zoom_.panBy(shown.width() / 2.0 - m.viewX(column + 0.5), shown.height() / 2.0 - m.viewY(row + 0.5), s);
     apply();
 }
 

@@ -45,6 +45,9 @@ public:
     void zoomAt(double factor, QPointF at);
     void fit();
     void oneToOne();
+    // The cell in the middle of the view, zoomed in from the fitted view so that it can be
+    // told from its neighbours.
+    void centreOn(int column, int row);
     // A zoom of its own (view pixels a cell, none: fitted), for the remembered settings.
     std::optional<double> zoomCellPixels() const;
     void setZoomCellPixels(std::optional<double> cellPixels);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <variant>
 
+#include "brush.h"
 #include "channelEdit.h"
 #include "editKind.h"
 #include "holeFilling.h"
@@ -25,7 +26,8 @@
 namespace geo {
 
 using GridEdit = std::variant<ChangeHeight, SetDepth, ResetEdits, ReverseHeights, Mirror, RotateClockwise, FillHoles,
-                              Smooth, LimitSlope, DredgeChannel, RemoveSpikes, ClearCells>;
+                              Smooth, LimitSlope, DredgeChannel, RemoveSpikes, ClearCells,
+                              BrushStroke>;
 
 // The editor's commands need cells: a grid without rows takes no edit.
 bool acceptsEdits(const EditableGrid& grid);

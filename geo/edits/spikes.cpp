@@ -32,26 +32,47 @@ bool standsOut(const EditCellMatrix& m, int row, int column, float value, double
         }
     }
     if (n < kSpikeLeastNeighbours) return false;
-    // Least-squares plane a + b dx + c dy through the neighbours (normal equations; a
-    // degenerate spread of neighbours falls back to their mean).
-    double sx = 0, sy = 0, sz = 0, sxx = 0, syy = 0, sxy = 0, sxz = 0, syz = 0;
-    for (int k = 0; k < n; ++k) {
-        sx += dx[k], sy += dy[k], sz += z[k];
-        sxx += dx[k] * dx[k], syy += dy[k] * dy[k], sxy += dx[k] * dy[k];
-        sxz += dx[k] * z[k], syz += dy[k] * z[k];
+    // Least-squares quadric through the neighbours, so that the curvature of smooth
+    // terrain is no spread; with too few neighbours for it a plane, and with a degenerate
+    // spread of neighbours their mean.
+    std::array<double, 6> coefficient{};
+    const auto fit = [&](int terms) {
+        double a[6][7] = {};
+        for (int k = 0; k < n; ++k) {
+            const double basis[6] = {1, dx[k], dy[k], dx[k] * dx[k], dx[k] * dy[k], dy[k] * dy[k]};
+            for (int i = 0; i < terms; ++i) {
+                for (int j = 0; j < terms; ++j) a[i][j] += basis[i] * basis[j];
+                a[i][terms] += basis[i] * z[k];
+            }
+        }
+        for (int col = 0; col < terms; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < terms; ++r)
+                if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+            if (std::fabs(a[pivot][col]) < 1e-9) return false;
+            if (pivot != col)
+                for (int j = 0; j <= terms; ++j) std::swap(a[col][j], a[pivot][j]);
+            for (int r = 0; r < terms; ++r) {
+                if (r == col) continue;
+                const double f = a[r][col] / a[col][col];
+                for (int j = col; j <= terms; ++j) a[r][j] -= f * a[col][j];
+            }
+        }
+        coefficient.fill(0);
+        for (int i = 0; i < terms; ++i) coefficient[i] = a[i][terms] / a[i][i];
+        return true;
+    };
+    if (!(n >= 12 && fit(6)) && !fit(3)) {
+        coefficient.fill(0);
+        for (int k = 0; k < n; ++k) coefficient[0] += z[k] / n;
     }
-    const double mx = sx / n, my = sy / n, mz = sz / n;
-    const double cxx = sxx - n * mx * mx, cyy = syy - n * my * my, cxy = sxy - n * mx * my;
-    const double cxz = sxz - n * mx * mz, cyz = syz - n * my * mz;
-    const double det = cxx * cyy - cxy * cxy;
-    double b = 0, c = 0;
-    if (std::fabs(det) > 1e-9) {
-        b = (cxz * cyy - cyz * cxy) / det;
-        c = (cyz * cxx - cxz * cxy) / det;
-    }
-    const double a = mz - b * mx - c * my;  // the plane at the cell itself
+    const auto surface = [&](double x, double y) {
+        return coefficient[0] + coefficient[1] * x + coefficient[2] * y + coefficient[3] * x * x +
+               coefficient[4] * x * y + coefficient[5] * y * y;
+    };
+    const double a = coefficient[0];  // the surface at the cell itself
     std::array<double, 24> residual{};
-    for (int k = 0; k < n; ++k) residual[k] = z[k] - (a + b * dx[k] + c * dy[k]);
+    for (int k = 0; k < n; ++k) residual[k] = z[k] - surface(dx[k], dy[k]);
     const auto median = [n](std::array<double, 24>& v) {
         const int half = n / 2;
         std::nth_element(v.begin(), v.begin() + half, v.begin() + n);

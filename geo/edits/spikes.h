@@ -20,8 +20,9 @@ struct Spike {
 
 // A cell is a suspect when it stands out from what its neighbours within 2 cells say by
 // more than `threshold` times their local spread:
-//   - expected: a plane fitted (least squares) to the neighbours with data, moved by the
-//     median of their residuals from it, so that a slope is no spike and a few wild
+//   - expected: a quadratic surface fitted (least squares) to the neighbours with data
+//     (a plane when fewer than 12 have data), moved by the median of their residuals from
+//     it, so that a slope or the curve of smooth terrain is no spike and a few wild
 //     neighbours do not drag it;
 //   - spread: 1.4826 times the median absolute deviation of those residuals (the standard
 //     deviation for normal noise), and at least kSpikeSpreadFloor, so that on a perfectly

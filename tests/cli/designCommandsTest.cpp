@@ -318,3 +318,42 @@ TEST_F(DesignCommands, ChannelCentrelineFromALineFileInAnotherSystem) {
 }
 
 }  // namespace
+
+// spikes lists a spike on a sloping survey with its position and expected depth, in CSV
+// and JSON; export's despike removes exactly it, and a threshold that is no number is a
+// usage error.
+TEST_F(DesignCommands, SpikesListedAndRemoved) {
+    std::ostringstream s;
+    s << "ncols 12\nnrows 10\nxllcorner 500000\nyllcorner 6000000\ncellsize 5\nNODATA_value -9999\n";
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 12; ++c) s << (10 + 0.5 * c + 0.25 * r + (c == 7 && r == 2 ? 1.5 : 0)) << (c < 11 ? " " : "\n");
+    const std::string survey = write("spiky.asc", s.str());
+
+    const CliRun csv = run("spikes '" + survey + "'");
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    const auto rows = csvRows(csv.out);
+    ASSERT_EQ(rows.size(), 2u) << csv.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"column", "row", "x", "y", "depth", "expected"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"7", "2", "500037.5", "6000037.5", "15.5", "14"}));
+
+    const CliRun json = run("spikes '" + survey + "' --json --threshold 3");
+    ASSERT_EQ(json.code, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["threshold"], 3.0);
+    ASSERT_EQ(j["spikes"].size(), 1u);
+    EXPECT_EQ(j["spikes"][0]["column"], 7);
+    EXPECT_NEAR(j["spikes"][0]["expected"].get<double>(), 14, 1e-4);
+
+    const std::string out = file("despiked.asc");
+    const CliRun removed = run("export '" + survey + "' '" + out + "' despike:4");
+    ASSERT_EQ(removed.code, 0) << removed.err;
+    const std::string text = readAll(out);
+    EXPECT_NE(text.find(" -3e+038 "), std::string::npos) << text;
+    EXPECT_EQ(run("spikes '" + out + "'").out, "column,row,x,y,depth,expected\n");
+
+    for (const char* bad : {"--threshold x", "--threshold 0.5", "--threshold 5000"}) {
+        const CliRun r = run("spikes '" + survey + "' " + bad);
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_NE(r.err.find("--threshold takes a number from 1 to 1000"), std::string::npos) << r.err;
+    }
+}

@@ -81,11 +81,13 @@ const std::vector<GridEdit> kEverySteps = {
     FillHoles{0, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
     FillHoles{12, {{1, 1}, {4, 1}, {4, 4}}},
     Smooth{2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
-    Smooth{1, true, {{1, 1}, {4, 1}, {4, 4}}},
+    Smooth{1, true, {{1, 1}, {4, 1}, {4, 4}}, 0.5},
     LimitSlope{0.2, false, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
     LimitSlope{0.15, true, {{1, 1}, {4, 1}, {4, 4}}},
     RemoveSpikes{4.5, {{0, 0}, {4, 0}, {4, 5}, {0, 5}}},
     ClearCells{{{1, 2}, {3, 0}}},
+    BrushStroke{BrushMode::raise, 1.5, 0.25, 0, {{0.5, 0.5}, {2.25, 1.75}, {3.5, 0.5}}},
+    BrushStroke{BrushMode::flatten, 2, 0.5, 7.5, {{1.5, 1.5}}},
 };
 
 ::testing::AssertionResult sameCells(const EditCellMatrix& a, const EditCellMatrix& b) {

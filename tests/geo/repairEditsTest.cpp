@@ -171,13 +171,54 @@ TEST(Smooth, MeansInsideTheRegionAndShoalSafeNeverDeepens) {
     EXPECT_EQ(safe.matrix(2, 3).val(), -20.0f) << "the shoal spike is kept";
 }
 
+// The sweep in bands (shared between threads on a large grid) against the mean worked out
+// cell by cell on a copy, for radii up to beyond a band's height, a region that is not the
+// whole grid, cells without data and half strength.
+TEST(Smooth, SameAsTheMeanCellByCell) {
+    auto terrain = [](double x, double y) { return 50 + 10 * std::sin(x / 7) * std::cos(y / 5) + 0.01 * x * y; };
+    // Large enough to be shared between two threads, where the machine has them.
+    constexpr int rows = 1500, columns = 1500;
+    EditableGrid g = surface(rows, columns, terrain);
+    punch(g, 300, 400, 6);
+    for (int r = 0; r < rows; r += 37) g.matrix(r, (r * 13) % columns).base = kNaN;
+    const CellPolygon region = {{3, 2}, {1490, 10}, {1480, 1495}, {5, 1490}};
+    for (const Smooth smooth : {Smooth{1, false, region, 1}, Smooth{4, false, region, 0.5}, Smooth{800, true, region, 1}}) {
+        EditableGrid h = g;
+        apply(smooth, h);
+        int checked = 0;
+        const int step = smooth.radius > 100 ? 211 : 53;
+        for (int r = 0; r < rows; r += step)
+            for (int c = 0; c < columns; c += step - 6) {
+                const float before = g.matrix(r, c).val();
+                if (std::isnan(before) || !EditableGrid::pointInPolygon(region, c, r)) {
+                    EXPECT_EQ(std::memcmp(&h.matrix(r, c), &g.matrix(r, c), sizeof(EditCell)), 0) << r << "," << c;
+                    continue;
+                }
+                double sum = 0;
+                int n = 0;
+                for (int y = std::max(0, r - smooth.radius); y <= std::min(rows - 1, r + smooth.radius); ++y)
+                    for (int x = std::max(0, c - smooth.radius); x <= std::min(columns - 1, c + smooth.radius); ++x)
+                        if (const float v = g.matrix(y, x).val(); !std::isnan(v)) sum += v, ++n;
+                double want = before + smooth.strength * (sum / n - before);
+                if (smooth.shoalSafe && want > before) want = before;
+                EXPECT_NEAR(h.matrix(r, c).val(), want, 1e-3) << smooth.radius << ": " << r << "," << c;
+                ++checked;
+            }
+        EXPECT_GT(checked, 40);
+    }
+}
+
 TEST(Smooth, OperationLogAndWords) {
     EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:3", {})), (Smooth{3, false, {}}));
     EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:5:shoal-safe", {})), (Smooth{5, true, {}}));
-    for (const char* bad : {"smooth", "smooth:0", "smooth:1.5", "smooth:3:deep", "smooth:1001", "smooth:x"})
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:2:0.5", {})), (Smooth{2, false, {}, 0.5}));
+    EXPECT_EQ(std::get<Smooth>(parseOperation("smooth:2:0.25:shoal-safe", {})), (Smooth{2, true, {}, 0.25}));
+    for (const char* bad : {"smooth", "smooth:0", "smooth:1.5", "smooth:3:deep", "smooth:1001", "smooth:x", "smooth:2:0",
+                            "smooth:2:1.5", "smooth:2:0.5:deep", "smooth:2:shoal-safe:0.5"})
         EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
     EXPECT_EQ(describe(Smooth{1, false, {}}, {}), "Smooth 1 cell");
     EXPECT_EQ(describe(Smooth{5, true, {}}, {}), "Smooth 5 cells, shoal-safe");
+    EXPECT_EQ(describe(Smooth{3, true, {}, 0.5}, {}), "Smooth 3 cells, strength 0.5, shoal-safe");
 }
 
 // --- Limiting rx0 ----------------------------------------------------------------------------
@@ -287,4 +328,57 @@ TEST(Spikes, OperationLogAndWords) {
         EXPECT_THROW(parseOperation(bad, {}), std::invalid_argument) << bad;
     EXPECT_EQ(describe(RemoveSpikes{3.5, {}}, {}), "Remove spikes (threshold 3.5)");
     EXPECT_EQ(describe(ClearCells{{{4, 7}}}, {}), "Remove the cell at column 4, row 7");
+}
+
+// --- Brushes -----------------------------------------------------------------------------------
+
+// A dab's weight falls as (1 - (d/r)^2)^2: raise and lower by strength metres at the centre;
+// flatten reaches the depth where a dab is centred; smooth flattens a bump; cells without
+// data and beyond the radius stay; undo gives back every cell.
+TEST(Brush, DabsRaiseLowerFlattenAndSmooth) {
+    EditableGrid flat = surface(12, 12, [](double, double) { return 10; });
+    flat.matrix(5, 7).base = kNaN;
+    const EditableGrid before = flat;
+    const BrushStroke raise{BrushMode::raise, 3, 0.5, 0, {{5.5, 5.5}}};
+    const EditUndo undo = applyKeepingUndo(raise, flat);
+    EXPECT_FLOAT_EQ(flat.matrix(5, 5).val(), 9.5f);
+    EXPECT_NEAR(flat.matrix(5, 6).val(), 10 - 0.5 * (1 - 1.0 / 9) * (1 - 1.0 / 9), 1e-5);
+    EXPECT_EQ(flat.matrix(5, 8).val(), 10.0f) << "at the radius";
+    EXPECT_TRUE(std::isnan(flat.matrix(5, 7).val()));
+    revert(raise, undo, flat);
+    EXPECT_TRUE(sameBits(flat.matrix, before.matrix));
+    apply(BrushStroke{BrushMode::lower, 3, 0.5, 0, {{5.5, 5.5}}}, flat);
+    EXPECT_FLOAT_EQ(flat.matrix(5, 5).val(), 10.5f);
+
+    // Flatten along a row of a slope, at full strength: the cells the dabs centre on take
+    // the depth.
+    EditableGrid slope = surface(8, 20, [](double x, double) { return 5 + x; });
+    apply(BrushStroke{BrushMode::flatten, 2, 1, 9, {{2.5, 3.5}, {16.5, 3.5}}}, slope);
+    for (int c = 3; c <= 16; ++c) EXPECT_NEAR(slope.matrix(3, c).val(), 9, 1e-4) << c;
+    EXPECT_EQ(slope.matrix(0, 10).val(), 15.0f) << "beyond the radius";
+
+    // Smooth takes a bump down towards its neighbours, never past them.
+    EditableGrid bump = surface(9, 9, [](double x, double y) { return x == 4 && y == 4 ? 20 : 10; });
+    apply(BrushStroke{BrushMode::smooth, 2, 1, 0, {{4.5, 4.5}}}, bump);
+    EXPECT_NEAR(bump.matrix(4, 4).val(), 10 + 10.0 / 9, 1e-4);
+    EXPECT_GT(bump.matrix(4, 5).val(), 10.0f);
+}
+
+TEST(Brush, DabsAlongThePathAndItsChecks) {
+    // Every quarter radius (at least half a cell), across the path's corners.
+    const BrushStroke line{BrushMode::raise, 4, 1, 0, {{0.5, 0.5}, {5.5, 0.5}, {5.5, 5.5}}};
+    const auto dabs = brushDabs(line);
+    ASSERT_EQ(dabs.size(), 11u);
+    EXPECT_EQ(dabs[5], (std::pair{5.5, 0.5}));
+    EXPECT_EQ(dabs[10], (std::pair{5.5, 5.5}));
+    EXPECT_EQ(brushDabs(BrushStroke{BrushMode::raise, 1, 1, 0, {{0, 0}, {2, 0}}}).size(), 5u) << "half a cell apart";
+    EXPECT_EQ(brushCells(line, 10, 10), (CellRange{0, 9, 0, 9}));
+    EXPECT_EQ(brushCells(BrushStroke{BrushMode::raise, 1, 1, 0, {{-50, -50}}}, 10, 10), std::nullopt);
+
+    EditableGrid g = surface(4, 4, [](double, double) { return 1; });
+    for (const BrushStroke& bad : {BrushStroke{BrushMode::raise, 0.1, 1, 0, {{1, 1}}},
+                                   BrushStroke{BrushMode::smooth, 2, 1.5, 0, {{1, 1}}},
+                                   BrushStroke{BrushMode::raise, 2, 0, 0, {{1, 1}}},
+                                   BrushStroke{BrushMode::raise, 2, 1, 0, {}}})
+        EXPECT_THROW(apply(bad, g), Refusal);
 }

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -474,7 +475,8 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
     // Smoothing, plain and shoal-safe: the shoal-safe one makes no cell deeper.
     prompt.textAnswers = {"0"};
     action("miSmooth")->trigger();
-    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The smoothing radius must be from 1 to 1000 cells"));
+    EXPECT_EQ(prompt.informations().value(0), QStringLiteral("The smoothing radius must be from 1 to 1000 cells, and a "
+                                                             "strength after it above 0 and at most 1"));
     EXPECT_TRUE(same(snapshot(), all));
     prompt.clear();
     prompt.textAnswers = {"1"};
@@ -486,8 +488,9 @@ TEST_F(HistoryTest, RepairToolsUndoRedoAndReplay) {
             if (!std::isnan(all.cells(r, c).val())) {
                 EXPECT_LE(safe.cells(r, c).val(), all.cells(r, c).val()) << r << "," << c;
             }
-    prompt.textAnswers = {"2"};
+    prompt.textAnswers = {"2; 0.5"};
     action("miSmooth")->trigger();
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Smooth 2 cells, strength 0.5"));
     EXPECT_FALSE(same(snapshot(), safe));
     undo();
     EXPECT_TRUE(same(snapshot(), safe));
@@ -550,6 +553,68 @@ TEST_F(HistoryTest, PastItsMemoryBoundTheOldestStepsAreDroppedButStayInTheLog) {
     replayed.grid.matrix = loaded.cells;
     geo::replaySteps(log->steps, replayed.grid);
     EXPECT_EQ(replayed.grid.matrix, w().dataSet().grid.matrix);
+}
+
+
+// The spike finder's panel: the suspects listed, choosing one centres the zoomed view on
+// it, removing one and then all are steps that undo and redo, and the saved log replays
+// through the CLI to the bytes of the window's export.
+TEST_F(HistoryTest, SpikesFoundSteppedThroughRemovedAndReplayed) {
+    QString text = "ncols 14\nnrows 12\nxllcorner 5000\nyllcorner 7000\ncellsize 10\nNODATA_value -9999\n";
+    for (int r = 0; r < 12; ++r) {
+        for (int c = 0; c < 14; ++c) {
+            double z = 20 + 0.5 * c + 0.25 * r;
+            if (c == 4 && r == 3) z += 3;
+            if (c == 9 && r == 8) z -= 2.5;
+            text += QString::number(z) + (c < 13 ? " " : "\n");
+        }
+    }
+    const QString source = writeFile("spiky.asc", text.toStdString());
+    open(source);
+    const Snapshot loaded = snapshot();
+    action("miFindSpikes")->trigger();
+    auto* list = find<QListWidget>("lwSpikes");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "Column 4, row 3: 25.75 m, expected 22.75 m");
+    EXPECT_EQ(list->item(1)->text().toStdString(), "Column 9, row 8: 24 m, expected 26.5 m");
+    list->setCurrentRow(1);
+    EXPECT_FALSE(w().view().isFitted()) << "zoomed in on the suspect";
+    const geo::PictureMapping m = w().view().mapping();
+    const QSize view = find<QWidget>("imgDepths")->size();
+    EXPECT_EQ(m.cellAt(view.width() / 2, view.height() / 2), (geo::CellIndex{9, 8})) << "in the middle of the view";
+
+    find<QPushButton>("btRemoveSpike")->click();
+    EXPECT_TRUE(std::isnan(snapshot().cells(8, 9).val()));
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Remove the cell at column 9, row 8"));
+    EXPECT_EQ(list->count(), 1) << "the list follows the grid";
+    undo();
+    EXPECT_TRUE(same(snapshot(), loaded));
+    EXPECT_EQ(list->count(), 2);
+    find<QPushButton>("btRemoveAllSpikes")->click();
+    const Snapshot cleared = snapshot();
+    EXPECT_TRUE(std::isnan(cleared.cells(3, 4).val()));
+    EXPECT_TRUE(std::isnan(cleared.cells(8, 9).val()));
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(find<QPushButton>("btRemoveAllSpikes")->isEnabled());
+    undo();
+    EXPECT_TRUE(same(snapshot(), loaded));
+    redo();
+    EXPECT_TRUE(same(snapshot(), cleared));
+    list->setCurrentRow(-1);
+
+    // One removed by hand too, then the log replayed.
+    undo();
+    list->setCurrentRow(0);
+    find<QPushButton>("btRemoveSpike")->click();
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    prompt.fileAnswers.push_back(work.filePath("spikes.json"));
+    action("miSaveEditLog")->trigger();
+    const QString windowExport = exported("spikes-window.asc");
+    ASSERT_EQ(cliApply(source, work.filePath("spikes.json"), work.filePath("spikes-cli.asc")), 0);
+    QFile cli(work.filePath("spikes-cli.asc"));
+    ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(cli.readAll()), windowExport);
+    EXPECT_TRUE(windowExport.contains(QStringLiteral(" -3e+038 "))) << "the removed cell written without data";
 }
 
 }  // namespace geoui::test
