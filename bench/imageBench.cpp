@@ -6,6 +6,7 @@
 // - the shaded relief: a redraw with it on, and the shading alone, against the plain pass;
 // - the status bar's volumes of the edit region after an edit, the whole grid being the
 //   region (the most cells an edit takes), and a redraw of the difference picture;
+// - a brush dab with its redraw;
 // - the frames of a scripted zoom in, pan and zoom out (wheel and middle-button events
 //   sent to the picture, each frame painted): median, 95th percentile and longest; then
 //   the same with the colours following the cells in view and isobaths at 20 levels.
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -219,6 +221,28 @@ int main(int argc, char** argv) {
         3, [&] { w.redrawImage(); }, &differenceCpu);
     w.difference().setOn(false);
 
+    // A brush dab (a click with Tools > Brush on, radius 10 cells): the stroke as a step of
+    // the history, and the redraw it brings, until the event loop has run.
+    QAction* brushAction = w.findChild<QAction*>(QStringLiteral("miBrush"));
+    brushAction->trigger();
+    w.findChild<QDoubleSpinBox*>(QStringLiteral("edBrushRadius"))->setValue(10);
+    auto* paintBox = w.findChild<QWidget*>(QStringLiteral("PaintBox"));
+    const QPointF dabAt(paintBox->width() / 2.0, paintBox->height() / 2.0);
+    double dabCpu = 0;
+    const double dabMs = bestMs(
+        3,
+        [&] {
+            QMouseEvent press(QEvent::MouseButtonPress, dabAt, paintBox->mapToGlobal(dabAt), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(paintBox, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, dabAt, paintBox->mapToGlobal(dabAt), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(paintBox, &release);
+            QApplication::processEvents();
+        },
+        &dabCpu);
+    brushAction->trigger();
+
     // Frames of a scripted zoom in, pan and zoom out around the picture's middle: each
     // step is the user's event sent to the picture, then the event loop's turn that paints.
     // In a window of a full-HD screen, as a maximized editor has it.
@@ -315,6 +339,8 @@ int main(int argc, char** argv) {
         "  a redraw of the difference picture %.1f ms = %.2f x the plain pass, %.2f x a depth redraw; processor "
         "time %.1f ms\n",
         differenceRedrawMs, differenceRedrawMs / plainMs, differenceRedrawMs / redrawMs, differenceCpu);
+    std::printf("A brush dab of radius 10 cells with its redraw: %.1f ms (processor time %.1f ms; target <= 16 ms)\n",
+                dabMs, dabCpu);
     std::printf(
         "Zoom in, pan, zoom out: %zu frames, the whole grid %d x %d pixels, zoomed %d x %d, down to %.0f "
         "screen pixels a cell%s\n",

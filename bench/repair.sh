@@ -46,7 +46,7 @@ if [ ! -s "$OUT/grid5000.asc" ]; then
 fi
 [ -s "$D/grid5000.tif" ] || gdal_translate -q "$OUT/grid5000.asc" "$D/grid5000.tif"
 "$REPAIR" punch "$D/grid5000.tif" "$D/grid5000-holed.tif" 11 >/dev/null
-read -r ours plain smooth shoalSafe rx0 scan suspects < <("$REPAIR" speed "$D/grid5000-holed.tif" "$D/grid5000-ours.tif")
+read -r ours plain smooth shoalSafe rx0 scan suspects dab brushUndo dabs < <("$REPAIR" speed "$D/grid5000-holed.tif" "$D/grid5000-ours.tif")
 rm -f "$D/grid5000-gdal.tif"
 /usr/bin/time -f "%e" -o "$D/gdal-time.txt" "$FILLNODATA" -q "$D/grid5000-holed.tif" "$D/grid5000-gdal.tif" >/dev/null
 gdal=$(cat "$D/gdal-time.txt")
@@ -63,6 +63,9 @@ printf "  %-52s %8.3f s  %s the plain pass (goal <= 20x)\n" "limit-rx0:0.2 over 
   "$(awk -v a="$rx0" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')"
 printf "  %-52s %8.3f s  %s the plain pass (goal <= 5x; %s suspects)\n" "spike scan (threshold 5) over the whole grid" "$scan" \
   "$(awk -v a="$scan" -v b="$plain" 'BEGIN { printf "%.0fx", a / b }')" "$suspects"
+printf "  %-52s %8.5f s  (goal: with its redraw <= 16 ms; the redraw is the image section's)\n" \
+  "a brush dab, radius 10 cells" "$dab"
+printf "  %-52s %8.4f s  (goal <= 50 ms)\n" "undo of a brush stroke of $dabs dabs" "$brushUndo"
 
 # Spikes: 0.5 to 5 m, either sign, injected into 0.1 % of the data cells (at least 100),
 # apart from each other. The native ETOPO5 windows have cells of 9 km and relief of

@@ -221,7 +221,20 @@ int speed(const char* holedPath, const char* outPath) {
     start = std::chrono::steady_clock::now();
     const std::size_t suspects = geo::findSpikes(filled, geo::wholeGridRegion(filled.matrix), 5).size();
     const double scan = seconds(start);
-    std::printf("%.3f %.4f %.3f %.3f %.3f %.3f %zu\n", fillSeconds, plain, smooth, shoalSafe, rx0, scan, suspects);
+    // A brush: one dab of radius 10 cells, and a stroke of 1,000 dabs across the grid
+    // kept for undo, applied and undone.
+    geo::BrushStroke dab{geo::BrushMode::raise, 10, 0.5, 0, {{2500.5, 2500.5}}};
+    start = std::chrono::steady_clock::now();
+    geo::apply(dab, filled);
+    const double dabSeconds = seconds(start);
+    geo::BrushStroke stroke{geo::BrushMode::smooth, 10, 0.5, 0, {}};
+    for (int k = 0; k < 1000; ++k) stroke.path.emplace_back(100.5 + 2.5 * k, 1000.5 + 2.5 * k);
+    const geo::EditUndo undo = geo::applyKeepingUndo(stroke, filled);
+    start = std::chrono::steady_clock::now();
+    geo::revert(stroke, undo, filled);
+    const double undoSeconds = seconds(start);
+    std::printf("%.3f %.4f %.3f %.3f %.3f %.3f %zu %.5f %.4f %zu\n", fillSeconds, plain, smooth, shoalSafe, rx0, scan,
+                suspects, dabSeconds, undoSeconds, geo::brushDabs(stroke).size());
     return 0;
 }
 

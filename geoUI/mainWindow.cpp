@@ -56,7 +56,8 @@ MainWindow::MainWindow(Prompt& prompt, SplashWindow* splash, QWidget* parent)
                 panels_),
       difference_(*this, widgets_, prompt, document_, selection_, panels_),
       design_(*this, widgets_, prompt, data_, selection_, commands_, difference_),
-      spikes_(*this, widgets_, prompt, data_, selection_, commands_, navigator_) {
+      spikes_(*this, widgets_, prompt, data_, selection_, commands_, navigator_),
+      brush_(*this, widgets_, prompt, data_, commands_, [this] { return picture_.mapping(); }) {
     setObjectName(QStringLiteral("MainForm"));
     updateTitle();
     picture_.setFirstImageSplash(splash);
@@ -226,6 +227,9 @@ void MainWindow::connectControls() {
         spikes->gridChanged();
         spikes->updateStates();
     });
+    BrushTool* brush = &brush_;
+    connect(&history_, &EditHistory::started, brush, [brush] { brush->updateStates(); });
+    connect(widgets_.overlay, &PictureOverlay::pointerLeft, brush, [brush] { brush->pointerLeft(); });
     connect(view, &ViewNavigator::viewChanged, this, [this] {
         picture_.updateOverlay();
         picture_.showZoom(navigator_.zoomText());
@@ -453,6 +457,7 @@ void MainWindow::pictureMousePress(QMouseEvent* event) {
     if (navigator_.press(event)) return;
     const QPoint at = event->position().toPoint();
     const Qt::MouseButton button = event->button();
+    if (brush_.press(button, at)) return;
     runCommand(this, prompt_, "imgDepthsMouseDown",
                [&] { showSelectionUpdate(selection_.press(button, at, picture_.mapping())); });
 }
@@ -461,7 +466,7 @@ void MainWindow::pictureMouseMove(QMouseEvent* event) {
     if (!geo::acceptsEdits(data_.grid)) return;
     const QPoint at = event->position().toPoint();
     runCommand(this, prompt_, "imgDepthsMouseMove", [&] {
-        if (!navigator_.move(event)) showSelectionUpdate(selection_.move(at, picture_.mapping()));
+        if (!navigator_.move(event) && !brush_.move(at)) showSelectionUpdate(selection_.move(at, picture_.mapping()));
         picture_.showReadout(at);
     });
 }
@@ -471,6 +476,7 @@ void MainWindow::pictureMouseRelease(QMouseEvent* event) {
     if (navigator_.release(event)) return;
     const QPoint at = event->position().toPoint();
     const Qt::MouseButton button = event->button();
+    if (brush_.release(button, at)) return;
     runCommand(this, prompt_, "imgDepthsMouseUp",
                [&] { showSelectionUpdate(selection_.release(button, at, picture_.mapping())); });
 }

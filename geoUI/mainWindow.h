@@ -34,6 +34,7 @@
 #include "mainWindowWidgets.h"
 #include "selectionController.h"
 #include "spikeReview.h"
+#include "brushTool.h"
 #include "viewNavigator.h"
 #include "sessionJournal.h"
 
@@ -117,6 +118,8 @@ public:
     const DepthPicturePresenter& picture() const { return picture_; }
     // The spike finder's panel.
     SpikeReview& spikes() { return spikes_; }
+    // Tools > Brush.
+    BrushTool& brush() { return brush_; }
 
     // What the View menu sets, as the settings remember it.
     struct ViewSettings {
@@ -191,6 +194,7 @@ private:
     DifferenceView difference_;
     DesignTools design_;
     SpikeReview spikes_;
+    BrushTool brush_;
     bool shownOnce_ = false;
 };
 

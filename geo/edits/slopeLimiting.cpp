@@ -10,8 +10,9 @@ namespace geo {
 
 namespace {
 
-// Sweeps over the pairs until none is steeper than the limit (or after kMostSweeps);
-// depths in double over the region's box and one ring around it, written back once.
+// Sweeps over the pairs until none is steeper than the limit (or after kMostSweeps), each
+// sweep after the first only where the last one changed cells; depths in double over the
+// region's box and one ring around it, written back once.
 constexpr int kMostSweeps = 10000;
 
 void limitInside(EditableGrid& grid, const CellPolygon& region, double limit, bool shoalSafe) {
@@ -42,6 +43,17 @@ void limitInside(EditableGrid& grid, const CellPolygon& region, double limit, bo
     const double target = limit * (1 - 1e-4);
     const double up = (1 + target) / (1 - target);
     const double steep = limit * (1 - 0.5e-4);  // between the target and the limit: a settled pair stays settled
+    // The columns changed in each row during the sweep, for the next: only pairs with a cell
+    // changed since they were last settled can be steep again, so a sweep after the first
+    // visits those and stops when none changed.
+    std::vector<int> changedFrom(static_cast<std::size_t>(height) + 1, width), changedTo(static_cast<std::size_t>(height) + 1, -1);
+    std::vector<int> visitFrom(static_cast<std::size_t>(height) + 1, 0), visitTo(static_cast<std::size_t>(height) + 1, width - 1);
+    const auto mark = [&](std::size_t i) {
+        const std::size_t r = i / static_cast<std::size_t>(width);
+        const int c = static_cast<int>(i % static_cast<std::size_t>(width));
+        changedFrom[r] = std::min(changedFrom[r], c);
+        changedTo[r] = std::max(changedTo[r], c);
+    };
     auto settle = [&](std::size_t a, std::size_t b) {
         if (!wet[a] || !wet[b] || (!movable[a] && !movable[b])) return false;
         if (h[a] < h[b]) std::swap(a, b);  // a the deeper
@@ -49,24 +61,39 @@ void limitInside(EditableGrid& grid, const CellPolygon& region, double limit, bo
         if (shoalSafe || !movable[b]) {
             if (!movable[a]) return false;  // only the shallower could move, and only deeper
             h[a] = h[b] * up;
+            mark(a);
         } else if (!movable[a]) {
             h[b] = h[a] / up;
+            mark(b);
         } else {
             const double sum = h[a] + h[b];
             h[a] = sum * (1 + target) / 2;
             h[b] = sum * (1 - target) / 2;
+            mark(a), mark(b);
         }
         return true;
     };
     for (int sweep = 0; sweep < kMostSweeps; ++sweep) {
         bool changed = false;
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c) {
-                const std::size_t i = static_cast<std::size_t>(r) * width + c;
+        for (int r = 0; r < height; ++r) {
+            const std::size_t row = static_cast<std::size_t>(r) * width;
+            const int from = std::max(0, visitFrom[static_cast<std::size_t>(r)]);
+            const int to = std::min(width - 1, visitTo[static_cast<std::size_t>(r)]);
+            for (int c = from; c <= to; ++c) {
+                const std::size_t i = row + static_cast<std::size_t>(c);
                 if (c + 1 < width) changed |= settle(i, i + 1);
                 if (r + 1 < height) changed |= settle(i, i + static_cast<std::size_t>(width));
             }
+        }
         if (!changed) break;
+        // Row r's pairs hold its cells and, going south, row r + 1's.
+        for (int r = 0; r < height; ++r) {
+            const std::size_t k = static_cast<std::size_t>(r);
+            visitFrom[k] = std::min(changedFrom[k], changedFrom[k + 1]) - 1;
+            visitTo[k] = std::max(changedTo[k], changedTo[k + 1]);
+        }
+        std::fill(changedFrom.begin(), changedFrom.end(), width);
+        std::fill(changedTo.begin(), changedTo.end(), -1);
     }
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -615,6 +617,66 @@ TEST_F(HistoryTest, SpikesFoundSteppedThroughRemovedAndReplayed) {
     ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(cli.readAll()), windowExport);
     EXPECT_TRUE(windowExport.contains(QStringLiteral(" -3e+038 "))) << "the removed cell written without data";
+}
+
+// The brush: with Tools > Brush on, a left drag is a stroke (one step, undone and redone
+// whole) and no export range; settings in metres follow the cell size; the saved log
+// replays through the CLI to the bytes of the window's export.
+TEST_F(HistoryTest, BrushStrokesUndoRedoAndReplay) {
+    QString text = "ncols 40\nnrows 30\nxllcorner 5000\nyllcorner 7000\ncellsize 10\nNODATA_value -9999\n";
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c) text += QString::number(20 + 0.25 * c) + (c < 39 ? " " : "\n");
+    const QString source = writeFile("brush.asc", text.toStdString());
+    open(source);
+    const Snapshot loaded = snapshot();
+    const geo::CellRange range = w().exportRange();
+    action("miBrush")->trigger();
+    ASSERT_TRUE(find<QDockWidget>("dkBrush")->isVisible());
+    find<QComboBox>("cbBrushMode")->setCurrentIndex(0);  // raise
+    find<QDoubleSpinBox>("edBrushRadius")->setValue(30);
+    find<QComboBox>("cbBrushRadiusUnit")->setCurrentIndex(1);  // metres: 3 cells
+    find<QDoubleSpinBox>("edBrushStrength")->setValue(0.5);
+
+    const geo::PictureMapping m = w().view().mapping();
+    const auto pixel = [&](double column, double row) { return QPoint(qRound(m.viewX(column)), qRound(m.viewY(row))); };
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, pixel(10.5, 15.5));
+    QTest::mouseMove(overlay(), pixel(20.5, 15.5));
+    QTest::mouseMove(overlay(), pixel(30.5, 15.5));
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, pixel(30.5, 15.5));
+    ASSERT_TRUE(prompt.errors().isEmpty()) << prompt.errors().join('|').toStdString();
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Brush: Raise"));
+    const Snapshot raised = snapshot();
+    EXPECT_LT(raised.cells(15, 20).val(), loaded.cells(15, 20).val() - 0.4f) << "raised along the path";
+    EXPECT_EQ(raised.cells(5, 20).val(), loaded.cells(5, 20).val()) << "beyond the brush";
+    EXPECT_EQ(w().exportRange(), range) << "the drag painted, it chose no range";
+
+    // Flatten to 22 m at full strength, then undo and redo each.
+    find<QComboBox>("cbBrushMode")->setCurrentIndex(3);
+    find<QDoubleSpinBox>("edBrushStrength")->setValue(1);
+    find<QDoubleSpinBox>("edBrushDepth")->setValue(22);
+    QTest::mousePress(overlay(), Qt::LeftButton, {}, pixel(5.5, 5.5));
+    QTest::mouseMove(overlay(), pixel(5.5, 12.5));
+    QTest::mouseRelease(overlay(), Qt::LeftButton, {}, pixel(5.5, 12.5));
+    EXPECT_EQ(action("miUndo")->text(), QStringLiteral("Undo Brush: Flatten"));
+    const Snapshot flattened = snapshot();
+    EXPECT_NEAR(flattened.cells(8, 5).val(), 22, 1e-3);
+    undo();
+    EXPECT_TRUE(same(snapshot(), raised));
+    undo();
+    EXPECT_TRUE(same(snapshot(), loaded));
+    redo();
+    redo();
+    EXPECT_TRUE(same(snapshot(), flattened));
+
+    action("miBrush")->trigger();
+    EXPECT_FALSE(find<QDockWidget>("dkBrush")->isVisible());
+    prompt.fileAnswers.push_back(work.filePath("brush.json"));
+    action("miSaveEditLog")->trigger();
+    const QString windowExport = exported("brush-window.asc");
+    ASSERT_EQ(cliApply(source, work.filePath("brush.json"), work.filePath("brush-cli.asc")), 0);
+    QFile cli(work.filePath("brush-cli.asc"));
+    ASSERT_TRUE(cli.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(cli.readAll()), windowExport);
 }
 
 }  // namespace geoui::test
