@@ -74,7 +74,12 @@ int runChannel(const ChannelOptions& o) {
         if (geo::cellAreasOf(data.header, rows).basis == geo::CellAreas::Basis::ellipsoid)
             throw geo::Refusal("A channel is laid out in metres, and this grid's cells are degrees of longitude "
                                "and latitude: project it first");
-        const geo::DredgeChannel channel = geo::channelOnGrid(o.centreline, data.header, data.grid.matrix, o.design);
+        const std::vector<geo::Point2> line =
+            o.centrelineFile.empty()
+                ? o.centreline
+                : geo::lineFromFile(readablePath(o.centrelineFile), o.centrelineFeature, data,
+                                    o.output.raster.common.numbers);
+        const geo::DredgeChannel channel = geo::channelOnGrid(line, data.header, data.grid.matrix, o.design);
         volumes = geo::channelVolumes(channel, data.grid, o.sections);
         length = geo::channelLength(channel);
         return std::vector<geo::GridEdit>{channel};

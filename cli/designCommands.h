@@ -23,7 +23,9 @@ struct ProfileOptions {
 
 struct ChannelOptions {
     ExportOptions output;  // FILE, OUT, --log-out and the writing choices
-    std::vector<geo::Point2> centreline;
+    std::vector<geo::Point2> centreline;  // map coordinates; empty: from centrelineFile
+    std::string centrelineFile;           // a line of a vector file or a CSV of x,y
+    std::string centrelineFeature;        // which line, where the file holds several
     geo::ChannelDesign design;
     double sections = 0;  // metres between cross-sections; 0 for none
     bool json = false;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -601,9 +602,17 @@ int main(int argc, char** argv) {
                    "surface onto it), print its volumes and write the grid to OUT as export writes it");
     addRasterOptions(channelCmd, channel.output.raster);
     channelCmd->add_option("OUT", channel.output.out.file, "Output file; - writes standard output")->required();
-    channelCmd->add_option("--centreline", centreline, "The centreline in the grid's map coordinates, X,Y;X,Y;...")
-        ->type_name("LINE")
-        ->required();
+    std::string centrelineFile;
+    CLI::Option* centrelineOption =
+        channelCmd->add_option("--centreline", centreline, "The centreline in the grid's map coordinates, X,Y;X,Y;...")
+            ->type_name("LINE");
+    channelCmd
+        ->add_option("--centreline-file", centrelineFile,
+                     "The centreline from a line of a vector file OGR reads (shapefile, GeoPackage, GeoJSON, KML, ...) "
+                     "or a CSV of x,y, transformed to the grid's system; :FEATURE chooses a line by number or name "
+                     "where the file holds several")
+        ->type_name("FILE[:FEATURE]")
+        ->excludes(centrelineOption);
     channelCmd->add_option("--width", channelWidth, "Bottom width in metres")->type_name("W")->required();
     channelCmd->add_option("--depth", channelDepth, "Design depth in metres, positive down")->type_name("D")->required();
     channelCmd->add_option("--slope", channelSlope, "Side slopes 1 : N, N metres across for each metre up (0: vertical)")
@@ -634,7 +643,10 @@ int main(int argc, char** argv) {
         "depth or deeper.\n"
         "Example: a 40 m channel dredged to 12 m with slopes 1:3 and 0.5 m overdepth, volumes every 50 m:\n"
         "  depthforge-cli channel survey.asc dredged.asc --centreline \"500000,5700100;502000,5700100\" --width 40 "
-        "--depth 12 --slope 3 --overdepth 0.5 --sections 50");
+        "--depth 12 --slope 3 --overdepth 0.5 --sections 50\n"
+        "The same along the line named \"fairway\" of a KML in longitude and latitude:\n"
+        "  depthforge-cli channel survey.asc dredged.asc --centreline-file route.kml:fairway --width 40 --depth 12 "
+        "--slope 3 --overdepth 0.5 --sections 50");
 
     cli::PatchCommandOptions patch;
     std::vector<std::string> patchFiles;
@@ -837,10 +849,16 @@ int main(int argc, char** argv) {
             spikes.threshold = k;
         }
         if (channelCmd->parsed()) {
-            try {
-                channel.centreline = geo::parseMapLine(centreline, numbers);
-            } catch (const std::exception& e) {
-                throw UsageError(std::string("--centreline: ") + e.what());
+            if (channelCmd->count("--centreline-file")) {
+                std::tie(channel.centrelineFile, channel.centrelineFeature) = geo::regionFileAndFeature(centrelineFile);
+            } else if (!channelCmd->count("--centreline")) {
+                throw UsageError("channel needs its centreline: --centreline or --centreline-file");
+            } else {
+                try {
+                    channel.centreline = geo::parseMapLine(centreline, numbers);
+                } catch (const std::exception& e) {
+                    throw UsageError(std::string("--centreline: ") + e.what());
+                }
             }
             channel.design.bottomWidth = metresOption("--width", channelWidth, numbers, 0.0, true);
             channel.design.depth = metresOption("--depth", channelDepth, numbers);

@@ -307,6 +307,24 @@ void DepthPicturePresenter::paintOverlay(QPainter& painter) const {
         painter.setPen(QPen(kOrange, 1, Qt::DashLine));
         painter.drawRect(cellFrame(map, *band));
     }
+    if (marked_) {
+        // A white ring with a dark rim: seen on every colour of the ramp and the relief.
+        const QPointF at(map.viewX(marked_->column), map.viewY(marked_->row));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(QColor(0, 0, 0), 4));
+        painter.drawEllipse(at, 6.0, 6.0);
+        painter.setPen(QPen(QColor(255, 255, 255), 2));
+        painter.drawEllipse(at, 6.0, 6.0);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+}
+
+void DepthPicturePresenter::setMarkedPoint(std::optional<geo::GridPosition> at) {
+    const bool same = marked_.has_value() == at.has_value() &&
+                      (!at || (marked_->column == at->column && marked_->row == at->row));
+    if (same) return;
+    marked_ = at;
+    widgets_.overlay->update();
 }
 
 void DepthPicturePresenter::paintEditRegion(QImage& frame) {

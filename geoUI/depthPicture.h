@@ -126,6 +126,11 @@ public:
     // The labels under the scale, left to right.
     const std::vector<QLabel*>& scaleLabels() const { return scaleLabels_; }
 
+    // A point marked on the picture (the profile panel's sample under the pointer), in
+    // grid positions: columns from the west edge, rows from the north; none: no mark.
+    void setMarkedPoint(std::optional<geo::GridPosition> at);
+    std::optional<geo::GridPosition> markedPoint() const { return marked_; }
+
 signals:
     // A picture was coloured and shown, or the edit region shown anew: what the data set
     // and the region hold may have changed.
@@ -178,6 +183,7 @@ private:
     };
     RegionCells regionCells_;
     std::optional<QPoint> pointer_;  // the pointer over the picture, view pixels
+    std::optional<geo::GridPosition> marked_;
     // The read-out's conversion to degrees, made once for the system it was made for.
     geo::CoordinateSystem latLongSystem_;
     geo::ToLatLong toLatLong_;

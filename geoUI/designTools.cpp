@@ -8,6 +8,9 @@
 #include <spdlog/spdlog.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +21,12 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "atomicFileWriter.h"
@@ -185,7 +193,12 @@ void ProfileChart::paintEvent(QPaintEvent*) {
         closeColumn();
         flush();
     };
-    if (withReference_) drawSeries(true, QPen(QColor(150, 150, 150), 1));
+    if (withReference_) {
+        drawSeries(true, QPen(QColor(150, 150, 150), 1));
+        // Which grid the grey line is.
+        p.setPen(QColor(120, 120, 120));
+        p.drawText(QRect(left + 4, top + 2, right - left - 8, fm.height()), Qt::AlignRight, referenceName_);
+    }
     drawSeries(false, QPen(QColor(20, 70, 200), 2));
     if (pointed_ && *pointed_ < samples_.size()) {
         p.setPen(QPen(QColor(230, 120, 0), 1));
@@ -241,7 +254,8 @@ DesignTools::DesignTools(QMainWindow& window, const MainWindowWidgets& widgets, 
                          "The depth along the line clicked on the picture with the right button",
                          &DesignTools::showCrossSection);
     channelAction_ = add("Dredge channel...", "miDredgeChannel",
-                         "Lower the terrain onto a channel by design along the line clicked, and report its volumes",
+                         "Lower the terrain onto a channel by design along a centreline (clicked, typed or from a "
+                         "file), and report its volumes",
                          &DesignTools::dredgeChannel);
     patchAction_ = add("Patch in survey...", "miPatchInSurvey",
                        "Lay a new survey over the grid (in the edit region), resampled onto its cells, its edge blended",
@@ -260,16 +274,79 @@ DesignTools::DesignTools(QMainWindow& window, const MainWindowWidgets& widgets, 
     chart_ = new ProfileChart(panel);
     readout_ = new QLabel(panel);
     readout_->setObjectName(QStringLiteral("lbProfileReadout"));
+    referenceBox_ = new QComboBox(panel);
+    referenceBox_->setObjectName(QStringLiteral("cbProfileReference"));
+    referenceBox_->setToolTip(QStringLiteral("What the profile shows beside the current values (grey)"));
     exportButton_ = new QPushButton(QStringLiteral("Export CSV..."), panel);
     exportButton_->setObjectName(QStringLiteral("btExportProfile"));
     layout->addWidget(chart_, 1);
     layout->addWidget(readout_);
-    layout->addWidget(exportButton_, 0, Qt::AlignRight);
+    auto* row = new QHBoxLayout;
+    auto* beside = new QLabel(QStringLiteral("Beside the current values:"), panel);
+    beside->setBuddy(referenceBox_);
+    row->addWidget(beside);
+    row->addWidget(referenceBox_);
+    row->addStretch(1);
+    row->addWidget(exportButton_);
+    layout->addLayout(row);
     dock_->setWidget(panel);
     window_.addDockWidget(Qt::BottomDockWidgetArea, dock_);
     dock_->hide();
+    // The channel's volumes: a table to read, copy or save.
+    volumesDock_ = new QDockWidget(QStringLiteral("Channel volumes"), &window_);
+    volumesDock_->setObjectName(QStringLiteral("dkChannelVolumes"));
+    auto* volumesPanel = new QWidget(volumesDock_);
+    auto* volumesLayout = new QVBoxLayout(volumesPanel);
+    volumesSummary_ = new QLabel(volumesPanel);
+    volumesSummary_->setObjectName(QStringLiteral("lbChannelSummary"));
+    volumesSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    volumesTable_ = new QTableWidget(0, 6, volumesPanel);
+    volumesTable_->setObjectName(QStringLiteral("twChannelVolumes"));
+    volumesTable_->setHorizontalHeaderLabels(
+        {QStringLiteral("From (m)"), QStringLiteral("To (m)"), QStringLiteral("Above design, cells (m\u00b3)"),
+         QStringLiteral("Above design, end areas (m\u00b3)"), QStringLiteral("Within overdepth, cells (m\u00b3)"),
+         QStringLiteral("Within overdepth, end areas (m\u00b3)")});
+    volumesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    volumesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    auto* copyButton = new QPushButton(QStringLiteral("Copy"), volumesPanel);
+    copyButton->setObjectName(QStringLiteral("btCopyChannelVolumes"));
+    copyButton->setToolTip(QStringLiteral("The table to the clipboard, to paste into a spreadsheet"));
+    auto* saveButton = new QPushButton(QStringLiteral("Save CSV..."), volumesPanel);
+    saveButton->setObjectName(QStringLiteral("btSaveChannelVolumes"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(copyButton);
+    buttons->addWidget(saveButton);
+    volumesLayout->addWidget(volumesSummary_);
+    volumesLayout->addWidget(volumesTable_, 1);
+    volumesLayout->addLayout(buttons);
+    volumesDock_->setWidget(volumesPanel);
+    window_.addDockWidget(Qt::BottomDockWidgetArea, volumesDock_);
+    volumesDock_->hide();
+    connect(copyButton, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(channelTableText()); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveChannelVolumes(); });
+
     connect(chart_, &ProfileChart::pointed, this, [this](std::optional<std::size_t> s) { showReadout(s); });
+    // A closed panel marks nothing on the picture.
+    connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        if (!shown) emit pointMarked(std::nullopt);
+        else followDataSet();
+    });
     connect(exportButton_, &QPushButton::clicked, this, [this] { exportProfile(); });
+    connect(referenceBox_, &QComboBox::activated, this, [this](int index) {
+        const int chosen = referenceBox_->itemData(index).toInt();
+        if (chosen >= 0) {
+            base_ = static_cast<ProfileBase>(chosen);
+        } else {
+            // "Compare with file...": the window's comparison, which becomes the reference.
+            difference_.compareWithFile();
+            if (difference_.referenceGrid() && !difference_.document().referenceIsSavedGrid())
+                base_ = ProfileBase::compared;
+        }
+        fillReferenceChoices();
+        runCommand(&window_, prompt_, "cbProfileReference", [this] { sampleProfile(); });
+    });
     updateStates();
 }
 
@@ -279,7 +356,8 @@ void DesignTools::updateStates() {
     typeAction_->setEnabled(grid);
     saveAction_->setEnabled(grid && !selection_.editRegion().empty());
     sectionAction_->setEnabled(grid && selection_.editRegion().size() >= 2);
-    channelAction_->setEnabled(grid && selection_.editRegion().size() >= 2);
+    // A channel's centreline may also be typed or read from a file.
+    channelAction_->setEnabled(grid);
     patchAction_->setEnabled(grid);
 }
 
@@ -397,17 +475,102 @@ std::vector<geo::Point2> DesignTools::clickedLine() const {
 void DesignTools::showCrossSection() {
     runCommand(&window_, prompt_, "miCrossSection", [this] {
         if (!geo::acceptsEdits(data_.grid)) return;
-        const std::vector<geo::Point2> line = clickedLine();
-        const geo::DataSet* reference = difference_.referenceGrid();
-        const geo::ProfileReference kind = reference ? geo::ProfileReference::grid : geo::ProfileReference::loaded;
-        std::vector<geo::ProfileSample> samples =
-            geo::sampleProfile(data_.grid.matrix, data_.header, line, geo::defaultProfileStep(data_.header),
-                               reference ? &reference->grid.matrix : nullptr, 5'000'000, kind);
-        chart_->setSamples(std::move(samples), true,
-                           reference ? difference_.referenceName() : QStringLiteral("as loaded"));
+        profileLine_ = clickedLine();
+        profileRows_ = data_.grid.matrix.rows();
+        profileColumns_ = data_.grid.matrix.cols();
+        base_ = documentBase();
+        fillReferenceChoices();
+        sampleProfile();
         dock_->show();
-        showReadout(std::nullopt);
     });
+}
+
+DesignTools::SavedGrid DesignTools::savedGrid() const {
+    const geo::Document& document = difference_.document();
+    if (document.referenceIsSavedGrid()) return {true, &document.reference()->grid.matrix};
+    if (document.isSaved()) return {true, &data_.grid.matrix};
+    // No step of the history is as a file holds it (an import never saved).
+    if (!document.savedIndex()) return {};
+    // A comparison took the place of the grid as saved.
+    if (document.reference()) return {};
+    // Saved without edits, or not since the load: the values as loaded are the file's.
+    return {true, nullptr};
+}
+
+DesignTools::ProfileBase DesignTools::documentBase() const {
+    if (!difference_.referenceGrid()) return ProfileBase::loaded;
+    return difference_.document().referenceIsSavedGrid() ? ProfileBase::saved : ProfileBase::compared;
+}
+
+void DesignTools::fillReferenceChoices() {
+    const bool compared = difference_.referenceGrid() && !difference_.document().referenceIsSavedGrid();
+    const bool saved = savedGrid().available;
+    if ((base_ == ProfileBase::compared && !compared) || (base_ == ProfileBase::saved && !saved)) base_ = documentBase();
+    const QSignalBlocker quiet(referenceBox_);
+    referenceBox_->clear();
+    referenceBox_->addItem(QStringLiteral("The grid as loaded"), static_cast<int>(ProfileBase::loaded));
+    referenceBox_->addItem(QStringLiteral("The grid as saved"), static_cast<int>(ProfileBase::saved));
+    if (!saved) {
+        auto* model = qobject_cast<QStandardItemModel*>(referenceBox_->model());
+        QStandardItem* item = model->item(1);
+        item->setEnabled(false);
+        item->setToolTip(QStringLiteral("Not kept: a comparison with a file took its place, or the grid was never "
+                                        "saved; save it to see it here"));
+    }
+    if (compared)
+        referenceBox_->addItem(QStringLiteral("Compared: %1").arg(difference_.referenceName()),
+                               static_cast<int>(ProfileBase::compared));
+    referenceBox_->addItem(QStringLiteral("Compare with file..."), -1);
+    referenceBox_->setCurrentIndex(referenceBox_->findData(static_cast<int>(base_)));
+}
+
+QString DesignTools::baseName(ProfileBase base) const {
+    switch (base) {
+        case ProfileBase::saved: return QStringLiteral("as saved");
+        case ProfileBase::compared: return difference_.referenceName();
+        case ProfileBase::loaded: break;
+    }
+    return QStringLiteral("as loaded");
+}
+
+void DesignTools::sampleProfile() {
+    if (profileLine_.empty()) return;
+    const geo::EditCellMatrix* against = nullptr;
+    geo::ProfileReference kind = geo::ProfileReference::loaded;
+    if (base_ == ProfileBase::saved) {
+        against = savedGrid().grid;
+    } else if (base_ == ProfileBase::compared && difference_.referenceGrid()) {
+        against = &difference_.referenceGrid()->grid.matrix;
+    }
+    if (against) kind = geo::ProfileReference::grid;
+    std::vector<geo::ProfileSample> samples =
+        geo::sampleProfile(data_.grid.matrix, data_.header, profileLine_, geo::defaultProfileStep(data_.header),
+                           against, 5'000'000, kind);
+    chart_->setSamples(std::move(samples), true, baseName(base_));
+    showReadout(std::nullopt);
+}
+
+void DesignTools::followDataSet(bool anotherDataSet) {
+    if (profileLine_.empty()) return;
+    // Another grid's cells, or none: the line was drawn on a grid that is gone.
+    if (anotherDataSet || !geo::acceptsEdits(data_.grid) || !geo::hasMapPlace(data_.header) || data_.grid.matrix.rows() != profileRows_ ||
+        data_.grid.matrix.cols() != profileColumns_) {
+        profileLine_.clear();
+        chart_->setSamples({}, false, {});
+        showReadout(std::nullopt);
+        dock_->hide();
+        return;
+    }
+    fillReferenceChoices();
+    if (!dock_->isVisible()) return;
+    try {
+        sampleProfile();
+    } catch (const std::exception& e) {
+        spdlog::warn("Profile not sampled anew: {}", e.what());
+        profileLine_.clear();
+        chart_->setSamples({}, false, {});
+        showReadout(std::nullopt);
+    }
 }
 
 void DesignTools::showReadout(std::optional<std::size_t> sample) {
@@ -418,17 +581,18 @@ void DesignTools::showReadout(std::optional<std::size_t> sample) {
                                           : QStringLiteral("%1 samples over %2 m")
                                                 .arg(samples.size())
                                                 .arg(metres(samples.back().distance, f)));
+        emit pointMarked(std::nullopt);
         return;
     }
     const geo::ProfileSample& s = samples[*sample];
     auto depth = [&](float v) { return v == v ? metres(v, f) + QStringLiteral(" m") : QStringLiteral("no data"); };
-    const QString referenceName = difference_.referenceGrid() ? difference_.referenceName() : QStringLiteral("as loaded");
-    const QString line = QStringLiteral("Distance %1 m: depth %2, %3 %4; x %5, y %6")
-                             .arg(metres(s.distance, f), depth(s.depth), referenceName, depth(s.against),
-                                  text(geo::floatToText(s.x, f)), text(geo::floatToText(s.y, f)));
-    readout_->setText(line);
-    // The point on the map: the window's status line says where it is.
-    widgets_.statusBar->showMessage(line, 4000);
+    readout_->setText(QStringLiteral("Distance %1 m: depth %2, %3 %4; x %5, y %6")
+                          .arg(metres(s.distance, f), depth(s.depth), baseName(base_), depth(s.against),
+                               text(geo::floatToText(s.x, f)), text(geo::floatToText(s.y, f))));
+    // The same point on the picture: its map position in grid positions (row 0 north).
+    const geo::RasterHeader& h = data_.header;
+    const int rows = data_.grid.matrix.rows();
+    emit pointMarked(geo::GridPosition{(s.x - h.easting) / h.dx, rows - (s.y - h.northing) / h.dy});
 }
 
 void DesignTools::exportProfile() {
@@ -440,7 +604,11 @@ void DesignTools::exportProfile() {
         dialog.defaultSuffix = QStringLiteral("csv");
         const QString file = prompt_.saveFileName(&window_, dialog);
         if (file.isEmpty()) return;
-        const std::string csv = geo::profileCsv(chart_->samples(), true);
+        // The last column says what the reference is.
+        const char* column = base_ == ProfileBase::saved    ? "as_saved"
+                             : base_ == ProfileBase::loaded ? "as_loaded"
+                                                            : "against";
+        const std::string csv = geo::profileCsv(chart_->samples(), true, column);
         geo::AtomicFileWriter out(encodedName(file), csv.size() + 1);
         out.write(csv);
         out.commit();
@@ -450,58 +618,129 @@ void DesignTools::exportProfile() {
 void DesignTools::dredgeChannel() {
     runCommand(&window_, prompt_, "miDredgeChannel", [this] {
         if (!geo::acceptsEdits(data_.grid)) return;
-        const std::vector<geo::Point2> line = clickedLine();
         const int rows = data_.grid.matrix.rows();
+        if (!geo::hasMapPlace(data_.header))
+            throw geo::Refusal("The grid has no place in map coordinates (no georeferenced header): a channel is laid "
+                               "out in metres on one");
         if (geo::cellAreasOf(data_.header, rows).basis == geo::CellAreas::Basis::ellipsoid)
             throw geo::Refusal("A channel is laid out in metres, and this grid's cells are degrees of longitude and "
                                "latitude: project it first");
-        const geo::NumberFormat f = systemNumberFormat();
-        const QString typed = prompt_.askText(
-            &window_,
-            QStringLiteral("Channel along the line clicked: bottom width, design depth, side slope N (1 : N), "
-                           "allowed overdepth and the distance between sections, in metres, separated by \";\""),
-            lastDesign_);
-        if (typed.trimmed().isEmpty()) return;
-        std::vector<double> values;
-        for (const QString& part : typed.split(QLatin1Char(';'))) {
-            const std::string t = part.trimmed().toStdString();
-            if (!geo::isNumeric(t, f)) throw geo::Refusal("The channel needs numbers of metres, not '" + t + "'");
-            values.push_back(geo::textToFloat(t, f));
-        }
-        if (values.size() < 4 || values.size() > 5)
-            throw geo::Refusal("The channel needs 4 or 5 numbers: width; depth; slope; overdepth[; sections]");
-        const double sections = values.size() == 5 ? values[4] : 0;
-        if (sections < 0) throw geo::Refusal("The distance between sections must be 0 m or more");
-        const geo::DredgeChannel channel =
-            geo::channelOnGrid(line, data_.header, data_.grid.matrix, {values[0], values[1], values[2], values[3]});
-        lastDesign_ = typed;
-        const geo::ChannelVolumes v = geo::channelVolumes(channel, data_.grid, sections);
+        ChannelRequest request = lastRequest_;
+        if (!prompt_.askChannel(&window_, request, selection_.editRegion().size() >= 2)) return;
+        // Kept as answered, also when refused below: the dialog opens again on the values.
+        lastRequest_ = request;
+        const std::vector<geo::Point2> line = centrelineOf(request);
+        if (line.empty()) return;
+        const geo::DredgeChannel channel = geo::channelOnGrid(line, data_.header, data_.grid.matrix, request.design);
+        const geo::ChannelVolumes v = geo::channelVolumes(channel, data_.grid, request.sections);
         commands_.applyEdit(channel);
-        QString report =
-            QStringLiteral("Channel along %1 m of centreline\n").arg(metres(geo::channelLength(channel), f)) +
-            QStringLiteral("Above the design depth: %1 m\u00b3").arg(amount(v.aboveDesign, f)) +
-            (v.sections.empty() ? QString()
-                                : QStringLiteral(" (by average end areas %1 m\u00b3)").arg(amount(v.aboveDesignByEndAreas, f))) +
-            QStringLiteral("\nWithin the overdepth: %1 m\u00b3").arg(amount(v.withinOverdepth, f)) +
-            (v.sections.empty()
-                 ? QString()
-                 : QStringLiteral(" (by average end areas %1 m\u00b3)").arg(amount(v.withinOverdepthByEndAreas, f))) +
-            QStringLiteral("\nCells: %1 lowered, %2 left untouched in the bottom width, %3 without data")
-                .arg(count(v.cellsLowered, f), count(v.cellsUntouched, f), count(v.cellsWithoutData, f));
-        if (!v.sections.empty()) {
-            report += QStringLiteral("\nSections (m): above the design depth, within the overdepth");
-            const std::size_t shown = std::min<std::size_t>(v.sections.size(), 25);
-            for (std::size_t k = 0; k < shown; ++k) {
-                const auto& s = v.sections[k];
-                report += QStringLiteral("\n%1 to %2: %3 m\u00b3, %4 m\u00b3")
-                              .arg(metres(s.from, f), metres(s.to, f), amount(s.aboveDesign, f),
-                                   amount(s.withinOverdepth, f));
-            }
-            if (shown < v.sections.size())
-                report += QStringLiteral("\n... %1 sections more (depthforge-cli channel lists them all)")
-                              .arg(v.sections.size() - shown);
+        showChannelVolumes(v, geo::channelLength(channel));
+    });
+}
+
+std::vector<geo::Point2> DesignTools::centrelineOf(const ChannelRequest& request) {
+    const geo::NumberFormat f = systemNumberFormat();
+    switch (request.centreline) {
+        case ChannelRequest::Centreline::drawn:
+            return clickedLine();
+        case ChannelRequest::Centreline::typed:
+            if (request.typed.trimmed().isEmpty())
+                throw geo::Refusal("Type the centreline's vertices in map coordinates: X,Y;X,Y;...");
+            return geo::parseMapLine(request.typed.toStdString(), f);
+        case ChannelRequest::Centreline::file:
+            break;
+    }
+    if (request.file.trimmed().isEmpty()) throw geo::Refusal("Choose the file that holds the centreline");
+    const std::string path = encodedName(request.file);
+    const std::vector<std::string> lines = geo::linesOfFile(path);
+    if (lines.empty()) throw geo::Refusal("The file \"" + path + "\" holds no line");
+    std::string feature;
+    if (lines.size() > 1) {
+        QStringList items;
+        for (const std::string& l : lines) items << text(l);
+        const int chosen =
+            prompt_.chooseItem(&window_, QStringLiteral("The file holds several lines: which is the centreline?"), items);
+        if (chosen < 0) return {};
+        feature = std::to_string(chosen + 1);
+    }
+    spdlog::info("Centreline from {} {}", path, feature);
+    return geo::lineFromFile(path, feature, data_, f);
+}
+
+void DesignTools::showChannelVolumes(const geo::ChannelVolumes& v, double length) {
+    lastVolumes_ = v;
+    lastLength_ = length;
+    const geo::NumberFormat f = systemNumberFormat();
+    const bool sections = !v.sections.empty();
+    volumesSummary_->setText(
+        QStringLiteral("Channel along %1 m of centreline\n").arg(metres(length, f)) +
+        QStringLiteral("Above the design depth: %1 m\u00b3").arg(amount(v.aboveDesign, f)) +
+        (sections ? QStringLiteral(" (by average end areas %1 m\u00b3)").arg(amount(v.aboveDesignByEndAreas, f))
+                  : QString()) +
+        QStringLiteral("\nWithin the overdepth: %1 m\u00b3").arg(amount(v.withinOverdepth, f)) +
+        (sections ? QStringLiteral(" (by average end areas %1 m\u00b3)").arg(amount(v.withinOverdepthByEndAreas, f))
+                  : QString()) +
+        QStringLiteral("\nCells: %1 lowered, %2 left untouched in the bottom width, %3 without data")
+            .arg(count(v.cellsLowered, f), count(v.cellsUntouched, f), count(v.cellsWithoutData, f)));
+    const int n = static_cast<int>(v.sections.size());
+    volumesTable_->setRowCount(n + 1);
+    QStringList rowNames;
+    auto put = [&](int row, int column, const QString& value) {
+        auto* item = new QTableWidgetItem(value);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        volumesTable_->setItem(row, column, item);
+    };
+    for (int k = 0; k < n; ++k) {
+        const geo::ChannelVolumes::Section& s = v.sections[static_cast<std::size_t>(k)];
+        rowNames << QString::number(k + 1);
+        put(k, 0, metres(s.from, f));
+        put(k, 1, metres(s.to, f));
+        put(k, 2, amount(s.aboveDesign, f));
+        put(k, 3, amount(s.aboveDesignByEndAreas, f));
+        put(k, 4, amount(s.withinOverdepth, f));
+        put(k, 5, amount(s.withinOverdepthByEndAreas, f));
+    }
+    rowNames << QStringLiteral("Total");
+    put(n, 0, metres(0, f));
+    put(n, 1, metres(length, f));
+    put(n, 2, amount(v.aboveDesign, f));
+    put(n, 3, sections ? amount(v.aboveDesignByEndAreas, f) : QString());
+    put(n, 4, amount(v.withinOverdepth, f));
+    put(n, 5, sections ? amount(v.withinOverdepthByEndAreas, f) : QString());
+    volumesTable_->setVerticalHeaderLabels(rowNames);
+    volumesDock_->show();
+    volumesDock_->raise();
+}
+
+QString DesignTools::channelTableText() const {
+    QStringList lines;
+    QStringList heading{QStringLiteral("Section")};
+    for (int c = 0; c < volumesTable_->columnCount(); ++c) heading << volumesTable_->horizontalHeaderItem(c)->text();
+    lines << heading.join(QLatin1Char('\t'));
+    for (int r = 0; r < volumesTable_->rowCount(); ++r) {
+        QStringList cells{volumesTable_->verticalHeaderItem(r)->text()};
+        for (int c = 0; c < volumesTable_->columnCount(); ++c) {
+            const QTableWidgetItem* item = volumesTable_->item(r, c);
+            cells << (item ? item->text() : QString());
         }
-        prompt_.information(&window_, report);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void DesignTools::saveChannelVolumes() {
+    runCommand(&window_, prompt_, "btSaveChannelVolumes", [this] {
+        if (volumesTable_->rowCount() == 0) return;
+        FileDialogOptions dialog;
+        dialog.caption = QStringLiteral("Save channel volumes");
+        dialog.filter = QStringLiteral("CSV files|*.csv");
+        dialog.defaultSuffix = QStringLiteral("csv");
+        const QString file = prompt_.saveFileName(&window_, dialog);
+        if (file.isEmpty()) return;
+        const std::string csv = geo::channelVolumesCsv(lastVolumes_, lastLength_);
+        geo::AtomicFileWriter out(encodedName(file), csv.size() + 1);
+        out.write(csv);
+        out.commit();
     });
 }
 

@@ -47,6 +47,8 @@ public:
     bool hasReferenceGrid() const { return document_.reference() != nullptr; }
     // The reference grid and its name, where one is set (nullptr: the grid as loaded).
     const geo::DataSet* referenceGrid() const { return document_.reference(); }
+    // The document whose reference this is: whether the reference is the grid as saved.
+    const geo::Document& document() const { return document_; }
     QString referenceName() const { return QString::fromStdString(document_.referenceName()); }
     // The grid as it is now becomes the reference (after a save); none while it holds no
     // edits, since the grid as loaded is then the same and costs no copy.

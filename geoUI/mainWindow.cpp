@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAbstractButton>
@@ -208,6 +209,17 @@ void MainWindow::connectControls() {
     connect(&picture_, &DepthPicturePresenter::regionShown, design, [design] { design->showRegionSize(); });
     connect(&history_, &EditHistory::started, design, [design] { design->showRegionSize(); });
     connect(&history_, &EditHistory::changed, design, [design] { design->showRegionSize(); });
+    // The profile follows the grid, its reference and another data set.
+    connect(&history_, &EditHistory::started, design, [design] { design->followDataSet(true); });
+    connect(&history_, &EditHistory::changed, design, [design](const std::vector<HistoryChange>& changes) {
+        design->followDataSet(std::any_of(changes.begin(), changes.end(), [](const HistoryChange& c) {
+            return c.kind == HistoryChange::Kind::takeOver;
+        }));
+    });
+    connect(&history_, &EditHistory::savedToFile, design, [design] { design->followDataSet(); });
+    connect(&difference_, &DifferenceView::pictureChanged, design, [design] { design->followDataSet(); });
+    connect(design, &DesignTools::pointMarked, this,
+            [this](std::optional<geo::GridPosition> at) { picture_.setMarkedPoint(at); });
     // The suspects found anew after an edit, an undo or a new data set.
     SpikeReview* spikes = &spikes_;
     connect(&history_, &EditHistory::changed, spikes, [spikes] { spikes->gridChanged(); });

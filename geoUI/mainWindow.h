@@ -114,6 +114,8 @@ public:
     DifferenceView& difference() { return difference_; }
     // The region from files and typed, cross-sections and the channel.
     DesignTools& design() { return design_; }
+    // The picture, its overlays and the point marked on it.
+    const DepthPicturePresenter& picture() const { return picture_; }
     // The spike finder's panel.
     SpikeReview& spikes() { return spikes_; }
     // Tools > Brush.

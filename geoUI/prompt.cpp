@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "channelDialog.h"
 #include "dataSetFiles.h"
 #include "fileFormats.h"
 
@@ -123,6 +124,14 @@ int QtPrompt::chooseItem(QWidget* parent, const QString& text, const QStringList
     bool ok = false;
     const QString chosen = QInputDialog::getItem(parent, boxTitle(), text, items, 0, false, &ok);
     return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+}
+
+bool QtPrompt::askChannel(QWidget* parent, ChannelRequest& request, bool drawnAvailable) {
+    ChannelDialog dialog(*this, parent);
+    dialog.setRequest(request, drawnAvailable);
+    if (dialog.exec() != mrOk) return false;
+    request = dialog.request();
+    return true;
 }
 
 QString QtPrompt::askText(QWidget* parent, const QString& text, const QString& initial) {

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace geoui {
 
+struct ChannelRequest;
+
 // A file dialog's settings. The filter is written as pairs "Description|patterns|...",
 // for example "All files|*.*|CSV files|*.csv"; filterIndex counts its pairs from 1.
 struct FileDialogOptions {
@@ -50,6 +52,9 @@ public:
     virtual int chooseItem(QWidget* parent, const QString& text, const QStringList& items) = 0;
     // A line of text typed under the text, starting from `initial`; empty when cancelled.
     virtual QString askText(QWidget* parent, const QString& text, const QString& initial) = 0;
+    // The channel dialog (channelDialog.h), starting from request, which takes the answer;
+    // false when cancelled. drawnAvailable: a line is clicked on the picture.
+    virtual bool askChannel(QWidget* parent, ChannelRequest& request, bool drawnAvailable) = 0;
 };
 
 // The real dialogs.
@@ -63,6 +68,7 @@ public:
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
     int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;
     QString askText(QWidget* parent, const QString& text, const QString& initial) override;
+    bool askChannel(QWidget* parent, ChannelRequest& request, bool drawnAvailable) override;
 };
 
 // The filters of the file dialogs, made from the core's table of formats (fileFormats.h):

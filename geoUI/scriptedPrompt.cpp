@@ -53,6 +53,18 @@ QString ScriptedPrompt::askText(QWidget*, const QString& text, const QString&) {
     return answer;
 }
 
+bool ScriptedPrompt::askChannel(QWidget*, ChannelRequest& request, bool drawnAvailable) {
+    calls.push_back({Kind::channel, QStringLiteral("Dredge channel"), {}});
+    lastChannelOffered = request;
+    lastDrawnAvailable = drawnAvailable;
+    if (channelAnswers.empty()) throw std::logic_error("No scripted answer for the channel dialog");
+    const std::optional<ChannelRequest> answer = channelAnswers.front();
+    channelAnswers.pop_front();
+    if (!answer) return false;
+    request = *answer;
+    return true;
+}
+
 QString ScriptedPrompt::saveFileName(QWidget*, const FileDialogOptions& options) {
     calls.push_back({Kind::saveFile, options.caption, options});
     if (fileAnswers.empty()) throw std::logic_error("No scripted file for the save dialog");

@@ -8,13 +8,16 @@
 #include <deque>
 #include <vector>
 
+#include <optional>
+
+#include "channelDialog.h"
 #include "prompt.h"
 
 namespace geoui {
 
 class ScriptedPrompt : public Prompt {
 public:
-    enum class Kind { information, error, confirm, saveChanges, openFile, saveFile, chooseItem, askText };
+    enum class Kind { information, error, confirm, saveChanges, openFile, saveFile, chooseItem, askText, channel };
     struct Call {
         Kind kind;
         QString text;                // message, question, or the dialog's caption
@@ -29,6 +32,11 @@ public:
     std::deque<int> choiceAnswers;     // chooseItem's index; -1 cancels
     QStringList lastItems;             // what chooseItem offered last
     std::deque<QString> textAnswers;   // askText's; an empty text cancels
+    // askChannel's, whole; none cancels. What the dialog was offered last, and whether a
+    // clicked line was there to take.
+    std::deque<std::optional<ChannelRequest>> channelAnswers;
+    std::optional<ChannelRequest> lastChannelOffered;
+    bool lastDrawnAvailable = false;
 
     std::vector<Call> calls;
 
@@ -40,6 +48,7 @@ public:
     QString saveFileName(QWidget* parent, const FileDialogOptions& options) override;
     int chooseItem(QWidget* parent, const QString& text, const QStringList& items) override;
     QString askText(QWidget* parent, const QString& text, const QString& initial) override;
+    bool askChannel(QWidget* parent, ChannelRequest& request, bool drawnAvailable) override;
 
     // The texts of the calls of one kind, in order.
     QStringList texts(Kind kind) const;

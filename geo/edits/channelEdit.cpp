@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "errors.h"
 #include "mapRegion.h"
 #include "profile.h"
@@ -359,6 +361,23 @@ ChannelVolumes channelVolumes(const DredgeChannel& channel, const EditableGrid& 
         startOver = s.areaOverdepthAtEnd;
     }
     return v;
+}
+
+std::string channelVolumesCsv(const ChannelVolumes& v, double length) {
+    auto number = [](double x) { return fmt::format("{}", std::round(x * 1000) / 1000 + 0.0); };
+    std::string out =
+        "section,from,to,above_design_cells,above_design_end_areas,within_overdepth_cells,within_overdepth_end_areas\n";
+    for (std::size_t k = 0; k < v.sections.size(); ++k) {
+        const ChannelVolumes::Section& s = v.sections[k];
+        out += fmt::format("{},{},{},{},{},{},{}\n", k + 1, number(s.from), number(s.to), number(s.aboveDesign),
+                           number(s.aboveDesignByEndAreas), number(s.withinOverdepth),
+                           number(s.withinOverdepthByEndAreas));
+    }
+    const bool sections = !v.sections.empty();
+    out += fmt::format("total,0,{},{},{},{},{}\n", number(length), number(v.aboveDesign),
+                       sections ? number(v.aboveDesignByEndAreas) : std::string(), number(v.withinOverdepth),
+                       sections ? number(v.withinOverdepthByEndAreas) : std::string());
+    return out;
 }
 
 }  // namespace geo

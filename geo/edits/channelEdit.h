@@ -97,4 +97,11 @@ struct ChannelVolumes {
 // for nothing.
 ChannelVolumes channelVolumes(const DredgeChannel& channel, const EditableGrid& grid, double sectionSpacing);
 
+// The volumes as CSV for a spreadsheet: "section,from,to,above_design_cells,
+// above_design_end_areas,within_overdepth_cells,within_overdepth_end_areas", one line a
+// section (numbered from 1) and a last line "total" from 0 to the centreline's length
+// (empty end-area fields without sections); metres and m3 to the millimetre, a decimal
+// point.
+std::string channelVolumesCsv(const ChannelVolumes& volumes, double length);
+
 }  // namespace geo

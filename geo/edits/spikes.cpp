@@ -18,6 +18,41 @@ constexpr double kMadToSigma = 1.4826;
 
 // The robust test of one cell that passed the quick one: fills `expected` and says whether
 // the cell stands out.
+// The quadric's least squares on a whole neighbourhood (24 cells in row-major order) is one
+// linear map from the values to the coefficients: fitOf = (B'B)^-1 B'.
+struct WholeNeighbourhoodFit {
+    std::array<std::array<double, 6>, 24> basis{};
+    std::array<std::array<double, 24>, 6> fitOf{};
+    WholeNeighbourhoodFit() {
+        int k = 0;
+        for (int dy = -kReach; dy <= kReach; ++dy)
+            for (int dx = -kReach; dx <= kReach; ++dx)
+                if (dx != 0 || dy != 0) basis[k++] = {1.0, double(dx), double(dy), double(dx * dx), double(dx * dy), double(dy * dy)};
+        // Gauss-Jordan on [B'B | B'].
+        double a[6][6 + 24] = {};
+        for (int i = 0; i < 6; ++i) {
+            for (int j = 0; j < 6; ++j)
+                for (int n = 0; n < 24; ++n) a[i][j] += basis[n][i] * basis[n][j];
+            for (int n = 0; n < 24; ++n) a[i][6 + n] = basis[n][i];
+        }
+        for (int col = 0; col < 6; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < 6; ++r)
+                if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+            for (int j = 0; j < 30; ++j) std::swap(a[col][j], a[pivot][j]);
+            const double d = a[col][col];
+            for (int j = 0; j < 30; ++j) a[col][j] /= d;
+            for (int r = 0; r < 6; ++r) {
+                if (r == col) continue;
+                const double f = a[r][col];
+                for (int j = 0; j < 30; ++j) a[r][j] -= f * a[col][j];
+            }
+        }
+        for (int t = 0; t < 6; ++t)
+            for (int n = 0; n < 24; ++n) fitOf[t][n] = a[t][6 + n];
+    }
+};
+
 bool standsOut(const EditCellMatrix& m, int row, int column, float value, double threshold, float& expected) {
     std::array<double, 24> dx{}, dy{}, z{};
     int n = 0;
@@ -32,6 +67,37 @@ bool standsOut(const EditCellMatrix& m, int row, int column, float value, double
         }
     }
     if (n < kSpikeLeastNeighbours) return false;
+    const auto median = [n](std::array<double, 24>& v) {
+        const int half = n / 2;
+        std::nth_element(v.begin(), v.begin() + half, v.begin() + n);
+        const double upper = v[half];
+        if (n % 2) return upper;
+        return (upper + *std::max_element(v.begin(), v.begin() + half)) / 2;
+    };
+    // The residuals' median and spread give the answer.
+    const auto judge = [&](double atCell, std::array<double, 24>& residual) {
+        const double shift = median(residual);
+        const double centre = atCell + shift;
+        expected = static_cast<float>(centre);
+        const double off = std::fabs(static_cast<double>(value) - centre);
+        if (off <= threshold * kSpikeSpreadFloor) return false;  // within the least spread
+        for (int k = 0; k < n; ++k) residual[k] = std::fabs(residual[k] - shift);
+        const double spread = std::max(kMadToSigma * median(residual), kSpikeSpreadFloor);
+        return off > threshold * spread;
+    };
+    if (n == 24) {
+        static const WholeNeighbourhoodFit whole;
+        std::array<double, 6> c{};
+        for (int t = 0; t < 6; ++t)
+            for (int j = 0; j < 24; ++j) c[t] += whole.fitOf[t][j] * z[j];
+        std::array<double, 24> residual{};
+        for (int i = 0; i < 24; ++i) {
+            const std::array<double, 6>& b = whole.basis[i];
+            residual[i] = z[i] - (c[0] + c[1] * b[1] + c[2] * b[2] + c[3] * b[3] + c[4] * b[4] + c[5] * b[5]);
+        }
+        const double atCell = c[0];
+        return judge(atCell, residual);
+    }
     // Least-squares quadric through the neighbours, so that the curvature of smooth
     // terrain is no spread; with too few neighbours for it a plane, and with a degenerate
     // spread of neighbours their mean.
@@ -70,22 +136,9 @@ bool standsOut(const EditCellMatrix& m, int row, int column, float value, double
         return coefficient[0] + coefficient[1] * x + coefficient[2] * y + coefficient[3] * x * x +
                coefficient[4] * x * y + coefficient[5] * y * y;
     };
-    const double a = coefficient[0];  // the surface at the cell itself
     std::array<double, 24> residual{};
     for (int k = 0; k < n; ++k) residual[k] = z[k] - surface(dx[k], dy[k]);
-    const auto median = [n](std::array<double, 24>& v) {
-        const int half = n / 2;
-        std::nth_element(v.begin(), v.begin() + half, v.begin() + n);
-        const double upper = v[half];
-        if (n % 2) return upper;
-        return (upper + *std::max_element(v.begin(), v.begin() + half)) / 2;
-    };
-    const double shift = median(residual);
-    for (int k = 0; k < n; ++k) residual[k] = std::fabs(residual[k] - shift);
-    const double spread = std::max(kMadToSigma * median(residual), kSpikeSpreadFloor);
-    const double centre = a + shift;
-    expected = static_cast<float>(centre);
-    return std::fabs(static_cast<double>(value) - centre) > threshold * spread;
+    return judge(coefficient[0], residual);
 }
 
 // The cells of one row that pass the quick test against the mean of their 8 neighbours,

@@ -642,7 +642,8 @@ ToLatLong latLongOfSystem(const CoordinateSystem& crs) {
 namespace {
 
 const char* const kNoRegionFiles =
-    "Regions from vector files need GDAL, which this build lacks; a CSV of coordinates in the grid's system works";
+    "Regions and lines from vector files need GDAL, which this build lacks; a CSV of coordinates in the grid's system "
+    "works";
 
 [[maybe_unused]] bool isCoordinateCsv(const std::string& path) {
     std::string ending = fromPath(toPath(path).extension());
@@ -674,6 +675,31 @@ CellPolygon regionFromFile(const std::string& path, const std::string& feature, 
     (void)feature;
 #endif
     return cellRegionFromMap(region, data.header, data.grid.matrix.rows());
+}
+
+std::vector<std::string> linesOfFile(const std::string& path) {
+#if DF_HAVE_GDAL
+    return linesInFile(path);
+#else
+    if (!isCoordinateCsv(path)) throw Error(kNoRegionFiles);
+    return {"1: " + fromPath(toPath(path).filename())};
+#endif
+}
+
+std::vector<Point2> lineFromFile(const std::string& path, const std::string& feature, const DataSet& data,
+                                 NumberFormat format) {
+    if (!hasMapPlace(data.header))
+        throw Refusal("The grid has no place in map coordinates (no georeferenced header) to lay a line from a file on");
+#if DF_HAVE_GDAL
+    return readLineFile(path, feature, data.header.crs, format);
+#else
+    if (!isCoordinateCsv(path)) throw Error(kNoRegionFiles);
+    std::ifstream in(toPath(path), std::ios::binary);
+    if (!in) throw Error("Cannot open the line file \"" + shownText(path, 300) + "\"");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    (void)feature;
+    return parseLineCsv(text, format);
+#endif
 }
 
 void saveRegionFile(const CellPolygon& region, const DataSet& data, const std::string& path) {

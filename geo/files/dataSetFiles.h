@@ -139,6 +139,12 @@ CellPolygon regionFromFile(const std::string& path, const std::string& feature, 
 // The edit region saved as GeoJSON, shapefile or GeoPackage in the data set's system
 // (regionFiles.h: writeRegionFile); Error without GDAL.
 void saveRegionFile(const CellPolygon& region, const DataSet& data, const std::string& path);
+// The lines a vector file (or a CSV of coordinates) holds, labelled for a choice as
+// polygonsOfRegionFile labels polygons; a centreline in the data set's map coordinates
+// from one of them (regionFiles.h: readLineFile). Without GDAL, a CSV's one line only.
+std::vector<std::string> linesOfFile(const std::string& path);
+std::vector<Point2> lineFromFile(const std::string& path, const std::string& feature, const DataSet& data,
+                                 NumberFormat format);
 // "FILE" or "FILE:FEATURE" as --region-file takes it: the whole text when it names a file
 // that exists, otherwise split at its last colon.
 std::pair<std::string, std::string> regionFileAndFeature(const std::string& text);

@@ -42,7 +42,7 @@ bool isCoordinateText(const std::string& path) {
 // A FILE is a file: connection strings and inline documents are not opened.
 void requireFile(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(toPath(path), ec)) fail("Cannot open the region file " + quoted(path) + ": no such file");
+    if (!std::filesystem::is_regular_file(toPath(path), ec)) fail("Cannot open the file " + quoted(path) + ": no such file");
 }
 
 struct GeometryDestroyer {
@@ -70,8 +70,15 @@ bool isPolygonal(OGRGeometryH g) {
     return t == wkbPolygon || t == wkbMultiPolygon || t == wkbCurvePolygon || t == wkbMultiSurface;
 }
 
-// One polygon feature of the file, with what names it.
-struct PolygonFeature {
+bool isLinear(OGRGeometryH g) {
+    if (!g) return false;
+    const OGRwkbGeometryType t = wkbFlatten(OGR_G_GetGeometryType(g));
+    return t == wkbLineString || t == wkbMultiLineString || t == wkbCircularString || t == wkbCompoundCurve ||
+           t == wkbMultiCurve;
+}
+
+// One polygon (or line) feature of the file, with what names it.
+struct ShapeFeature {
     std::string layer;
     std::string name;  // its name attribute, where it has one
     GeometryHandle geometry;
@@ -86,13 +93,15 @@ int nameField(OGRFeatureDefnH definition) {
     return -1;
 }
 
-std::vector<PolygonFeature> polygonFeatures(const std::string& path) {
+enum class Shape { polygon, line };
+
+std::vector<ShapeFeature> shapeFeatures(const std::string& path, Shape shape) {
     requireFile(path);
     detail::startGdal();
     GdalMessages messages;
     DatasetHandle file(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-    if (!file) fail(messages.withDetail("Cannot read the region file " + quoted(path) + " as vector data"));
-    std::vector<PolygonFeature> found;
+    if (!file) fail(messages.withDetail("Cannot read the file " + quoted(path) + " as vector data"));
+    std::vector<ShapeFeature> found;
     for (int l = 0, layers = GDALDatasetGetLayerCount(file.get()); l < layers; ++l) {
         OGRLayerH layer = GDALDatasetGetLayer(file.get(), l);
         OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(layer);
@@ -100,12 +109,14 @@ std::vector<PolygonFeature> polygonFeatures(const std::string& path) {
         OGR_L_ResetReading(layer);
         for (FeatureHandle f(OGR_L_GetNextFeature(layer)); f; f.reset(OGR_L_GetNextFeature(layer))) {
             OGRGeometryH g = OGR_F_GetGeometryRef(f.get());
-            if (!isPolygonal(g)) continue;
-            PolygonFeature p;
+            if (shape == Shape::polygon ? !isPolygonal(g) : !isLinear(g)) continue;
+            ShapeFeature p;
             p.layer = OGR_L_GetName(layer);
             if (named >= 0 && OGR_F_IsFieldSetAndNotNull(f.get(), named))
                 p.name = OGR_F_GetFieldAsString(f.get(), named);
-            p.geometry.reset(OGR_G_ForceToMultiPolygon(OGR_G_Clone(g)));
+            // Curves as vertices; a multi-line whose parts meet end to end as one line.
+            p.geometry.reset(shape == Shape::polygon ? OGR_G_ForceToMultiPolygon(OGR_G_Clone(g))
+                                                     : OGR_G_ForceToLineString(OGR_G_Clone(g)));
             if (srs) p.srs.reset(OSRClone(srs));
             found.push_back(std::move(p));
         }
@@ -113,7 +124,9 @@ std::vector<PolygonFeature> polygonFeatures(const std::string& path) {
     return found;
 }
 
-std::string label(std::size_t number, const PolygonFeature& p) {
+std::vector<ShapeFeature> polygonFeatures(const std::string& path) { return shapeFeatures(path, Shape::polygon); }
+
+std::string label(std::size_t number, const ShapeFeature& p) {
     return std::to_string(number) + ": " + p.layer + (p.name.empty() ? "" : " \"" + p.name + "\"");
 }
 
@@ -122,7 +135,7 @@ std::string readText(const std::string& path) {
     std::ifstream in(toPath(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
-    if (!in && !in.eof()) fail("Cannot read the region file " + quoted(path));
+    if (!in && !in.eof()) fail("Cannot read the file " + quoted(path));
     return content.str();
 }
 
@@ -132,7 +145,7 @@ TransformHandle transformToGrid(OGRSpatialReferenceH from, const CoordinateSyste
     if (!from) return {};
     if (!gridCrs.known()) {
         if (OSRIsGeographic(from))
-            throw Refusal("The region file " + quoted(path) +
+            throw Refusal("The file " + quoted(path) +
                           " is in longitude and latitude, but the grid has no coordinate system to place it in");
         return {};
     }
@@ -145,7 +158,7 @@ TransformHandle transformToGrid(OGRSpatialReferenceH from, const CoordinateSyste
     GdalMessages messages;
     TransformHandle t(OCTNewCoordinateTransformation(source.get(), target.get()));
     if (!t)
-        fail(messages.withDetail("The region file " + quoted(path) + " cannot be transformed to the grid's system"));
+        fail(messages.withDetail("The file " + quoted(path) + " cannot be transformed to the grid's system"));
     return t;
 }
 
@@ -159,7 +172,7 @@ void transformRing(MapRing& ring, OGRCoordinateTransformationH t, const std::str
     std::vector<int> ok(ring.size(), 0);
     if (!OCTTransformEx(t, static_cast<int>(ring.size()), x.data(), y.data(), nullptr, ok.data()) ||
         std::find(ok.begin(), ok.end(), 0) != ok.end())
-        throw Refusal("A vertex of the region in " + quoted(path) + " cannot be placed in the grid's system");
+        throw Refusal("A vertex in " + quoted(path) + " cannot be placed in the grid's system");
     for (std::size_t i = 0; i < ring.size(); ++i) ring[i] = {x[i], y[i]};
 }
 
@@ -195,6 +208,43 @@ const char* driverFor(const std::string& path) {
     return nullptr;
 }
 
+// The feature `feature` names among those found (its number from 1, or its name
+// attribute, or its layer's name where it has none); the one there is where it is empty.
+// Refusal saying what to choose otherwise.
+std::size_t chooseFeature(const std::vector<ShapeFeature>& found, const std::string& feature,
+                          const std::string& path, const std::string& what) {
+    if (found.empty()) throw Refusal("The file " + quoted(path) + " holds no " + what);
+    std::size_t chosen = 0;
+
+    const std::string_view wanted = trimmed(feature);
+    if (wanted.empty()) {
+        if (found.size() > 1) {
+            std::string list;
+            for (std::size_t k = 0; k < found.size() && k < 10; ++k) list += (k ? ", " : "") + label(k + 1, found[k]);
+            if (found.size() > 10) list += ", ...";
+            throw Refusal("The file " + quoted(path) + " holds " + std::to_string(found.size()) +
+                          " " + what + "s: choose one by number or name (" + list + ")");
+        }
+    } else {
+        bool matched = false;
+        int number = 0;
+        const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
+        if (ec == std::errc() && end == wanted.data() + wanted.size() && number >= 1 && static_cast<std::size_t>(number) <= found.size()) {
+            chosen = static_cast<std::size_t>(number) - 1;
+            matched = true;
+        }
+        for (std::size_t k = 0; !matched && k < found.size(); ++k)
+            if (found[k].name == wanted || (found[k].name.empty() && found[k].layer == wanted)) {
+                chosen = k;
+                matched = true;
+            }
+        if (!matched)
+            throw Refusal("The file " + quoted(path) + " holds no " + what + " \"" + shownText(wanted) + "\" (1 to " +
+                          std::to_string(found.size()) + ", or a name)");
+    }
+    return chosen;
+}
+
 }  // namespace
 
 std::vector<std::string> polygonsInFile(const std::string& path) {
@@ -203,7 +253,7 @@ std::vector<std::string> polygonsInFile(const std::string& path) {
         return {"1: " + fromPath(toPath(path).filename())};
     }
     std::vector<std::string> labels;
-    const std::vector<PolygonFeature> found = polygonFeatures(path);
+    const std::vector<ShapeFeature> found = polygonFeatures(path);
     for (std::size_t k = 0; k < found.size(); ++k) labels.push_back(label(k + 1, found[k]));
     return labels;
 }
@@ -220,41 +270,53 @@ MapRegion readRegionFile(const std::string& path, const std::string& feature, co
         }
         return region;
     }
-    std::vector<PolygonFeature> found = polygonFeatures(path);
-    if (found.empty()) throw Refusal("The file " + quoted(path) + " holds no polygon");
-    std::size_t chosen = 0;
-    const std::string_view wanted = trimmed(feature);
-    if (wanted.empty()) {
-        if (found.size() > 1) {
-            std::string list;
-            for (std::size_t k = 0; k < found.size() && k < 10; ++k) list += (k ? ", " : "") + label(k + 1, found[k]);
-            if (found.size() > 10) list += ", ...";
-            throw Refusal("The file " + quoted(path) + " holds " + std::to_string(found.size()) +
-                          " polygons: choose one by number or name (" + list + ")");
-        }
-    } else {
-        bool matched = false;
-        int number = 0;
-        const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), number);
-        if (ec == std::errc() && end == wanted.data() + wanted.size() && number >= 1 && static_cast<std::size_t>(number) <= found.size()) {
-            chosen = static_cast<std::size_t>(number) - 1;
-            matched = true;
-        }
-        for (std::size_t k = 0; !matched && k < found.size(); ++k)
-            if (found[k].name == wanted || (found[k].name.empty() && found[k].layer == wanted)) {
-                chosen = k;
-                matched = true;
-            }
-        if (!matched)
-            throw Refusal("The file " + quoted(path) + " holds no polygon \"" + shownText(wanted) + "\" (1 to " +
-                          std::to_string(found.size()) + ", or a name)");
-    }
-    PolygonFeature& p = found[chosen];
+    std::vector<ShapeFeature> found = polygonFeatures(path);
+    ShapeFeature& p = found[chooseFeature(found, feature, path, "polygon")];
     MapRegion region = ringsOfGeometry(p.geometry.get());
     if (region.empty()) throw Refusal("The polygon chosen in " + quoted(path) + " has no ring of 3 vertices");
     TransformHandle t = transformToGrid(static_cast<OGRSpatialReferenceH>(p.srs.get()), gridCrs, path);
     for (MapRing& ring : region.rings) transformRing(ring, t.get(), path);
     return region;
+}
+
+std::vector<std::string> linesInFile(const std::string& path) {
+    if (isCoordinateText(path)) {
+        requireFile(path);
+        return {"1: " + fromPath(toPath(path).filename())};
+    }
+    std::vector<std::string> labels;
+    const std::vector<ShapeFeature> found = shapeFeatures(path, Shape::line);
+    for (std::size_t k = 0; k < found.size(); ++k) labels.push_back(label(k + 1, found[k]));
+    return labels;
+}
+
+std::vector<Point2> readLineFile(const std::string& path, const std::string& feature, const CoordinateSystem& gridCrs,
+                                 NumberFormat format) {
+    MapRing line;
+    TransformHandle t;
+    SpatialReferenceHandle own;
+    if (isCoordinateText(path)) {
+        line = parseLineCsv(readText(path), format);
+        const CoordinateSystem beside = coordinateSystemBeside(path);
+        if (beside.known()) own = detail::spatialReferenceOf(beside);
+        t = transformToGrid(static_cast<OGRSpatialReferenceH>(own.get()), gridCrs, path);
+    } else {
+        std::vector<ShapeFeature> found = shapeFeatures(path, Shape::line);
+        const ShapeFeature& p = found[chooseFeature(found, feature, path, "line")];
+        OGRGeometryH g = p.geometry.get();
+        if (wkbFlatten(OGR_G_GetGeometryType(g)) != wkbLineString) {
+            const int parts = OGR_G_GetGeometryCount(g);
+            if (parts != 1)
+                throw Refusal("The line chosen in " + quoted(path) + " has " + std::to_string(parts) +
+                              " parts that do not meet end to end: a centreline is one line");
+            g = OGR_G_GetGeometryRef(g, 0);
+        }
+        for (int i = 0, n = OGR_G_GetPointCount(g); i < n; ++i) line.push_back({OGR_G_GetX(g, i), OGR_G_GetY(g, i)});
+        if (line.size() < 2) throw Refusal("The line chosen in " + quoted(path) + " has fewer than 2 vertices");
+        t = transformToGrid(static_cast<OGRSpatialReferenceH>(p.srs.get()), gridCrs, path);
+    }
+    transformRing(line, t.get(), path);
+    return line;
 }
 
 void writeRegionFile(const MapRegion& region, const CoordinateSystem& crs, const std::string& path) {

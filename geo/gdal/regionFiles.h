@@ -1,6 +1,6 @@
 #pragma once
 // The edit region from and to vector files through OGR: polygons (with holes, of one or
-// several parts) read from any file OGR reads, transformed from the file's coordinate
+// several parts), and lines such as a channel's centreline, read from any file OGR reads, transformed from the file's coordinate
 // system to the grid's through PROJ; the region written as GeoJSON, a shapefile or a
 // GeoPackage in the grid's system. No GDAL type appears here.
 
@@ -28,6 +28,15 @@ std::vector<std::string> polygonsInFile(const std::string& path);
 // is refused.
 MapRegion readRegionFile(const std::string& path, const std::string& feature, const CoordinateSystem& gridCrs,
                          NumberFormat format);
+
+// The lines of a vector file (line strings, curves, multi-lines), listed as
+// polygonsInFile lists polygons; a CSV of coordinates is one line.
+std::vector<std::string> linesInFile(const std::string& path);
+// One line of a vector file, or of a CSV of coordinates (parseLineCsv), in the grid's map
+// coordinates: chosen, transformed and refused as readRegionFile does its polygon. A
+// multi-line whose parts do not meet end to end is refused: a centreline is one line.
+std::vector<Point2> readLineFile(const std::string& path, const std::string& feature, const CoordinateSystem& gridCrs,
+                                 NumberFormat format);
 
 // The region as one polygon feature in `path`, by its ending: .geojson or .json GeoJSON,
 // .shp a shapefile (with .shx, .dbf and a .prj), .gpkg a GeoPackage; in crs where known.

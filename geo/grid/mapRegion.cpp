@@ -170,13 +170,18 @@ MapRegion parseMapRegion(std::string_view text, NumberFormat format) {
     return region;
 }
 
-MapRegion parseRegionCsv(std::string_view text, NumberFormat format) {
+namespace {
+
+// The runs of vertices of a CSV of coordinates, an empty line between them; each run
+// checked by `check`.
+template <class Check>
+MapRegion coordinateRuns(std::string_view text, NumberFormat format, Check check) {
     MapRegion region;
     MapRing ring;
     int lineNumber = 0;
     auto endRing = [&] {
         if (ring.empty()) return;
-        refuseShortRing(ring);
+        check(ring);
         region.rings.push_back(std::move(ring));
         ring.clear();
     };
@@ -216,6 +221,22 @@ MapRegion parseRegionCsv(std::string_view text, NumberFormat format) {
     endRing();
     if (region.rings.empty()) throw Refusal("The file holds no coordinates");
     return region;
+}
+
+}  // namespace
+
+MapRegion parseRegionCsv(std::string_view text, NumberFormat format) {
+    return coordinateRuns(text, format, [](const MapRing& ring) { refuseShortRing(ring); });
+}
+
+std::vector<Point2> parseLineCsv(std::string_view text, NumberFormat format) {
+    MapRegion runs = coordinateRuns(text, format, [](const MapRing& line) {
+        if (line.size() < 2) throw Refusal("A line needs at least 2 vertices, not " + std::to_string(line.size()));
+    });
+    if (runs.rings.size() > 1)
+        throw Refusal("The file holds " + std::to_string(runs.rings.size()) +
+                      " lines (runs of vertices between empty lines): one is needed");
+    return std::move(runs.rings.front());
 }
 
 RegionSize regionSize(const CellPolygon& region, int rows, int columns, const CellAreas& areas) {

@@ -62,6 +62,9 @@ MapRegion parseMapRegion(std::string_view text, NumberFormat format);
 // not numeric taken as a heading, an empty line between rings. Refusal naming the line
 // of a vertex that is not numbers, or a ring of fewer than 3 vertices.
 MapRegion parseRegionCsv(std::string_view text, NumberFormat format);
+// A line in a CSV of coordinates, read as parseRegionCsv reads a ring: Refusal for fewer
+// than 2 vertices or several runs of them.
+std::vector<Point2> parseLineCsv(std::string_view text, NumberFormat format);
 
 // What the status bar says of a region: its cells and their area.
 struct RegionSize {

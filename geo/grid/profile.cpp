@@ -68,8 +68,10 @@ std::vector<ProfileSample> sampleProfile(const EditCellMatrix& grid, const Raste
     return samples;
 }
 
-std::string profileCsv(const std::vector<ProfileSample>& samples, bool withAgainst) {
-    std::string out = withAgainst ? "distance,x,y,depth,against\n" : "distance,x,y,depth\n";
+std::string profileCsv(const std::vector<ProfileSample>& samples, bool withAgainst, std::string_view againstName) {
+    std::string out = "distance,x,y,depth";
+    if (withAgainst) out += "," + std::string(againstName);
+    out += '\n';
     auto value = [](float v) { return v == v ? fmt::format("{}", v) : std::string(); };
     for (const ProfileSample& s : samples) {
         out += fmt::format("{},{},{},{}", s.distance, s.x, s.y, value(s.depth));

@@ -55,9 +55,11 @@ std::vector<ProfileSample> sampleProfile(const EditCellMatrix& grid, const Raste
 // The step a profile takes by default: the smaller cell side.
 double defaultProfileStep(const RasterHeader& header);
 
-// The profile as CSV: "distance,x,y,depth" (and ",against" with a second grid), one
-// sample a line, no data as an empty field; numbers with a decimal point.
-std::string profileCsv(const std::vector<ProfileSample>& samples, bool withAgainst);
+// The profile as CSV: "distance,x,y,depth" (and a last column, "against" unless named
+// otherwise, with the reference), one sample a line, no data as an empty field; numbers
+// with a decimal point.
+std::string profileCsv(const std::vector<ProfileSample>& samples, bool withAgainst,
+                       std::string_view againstName = "against");
 
 // --- inline ---------------------------------------------------------------------------
 

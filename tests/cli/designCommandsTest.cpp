@@ -1,6 +1,7 @@
 // depthforge-cli profile and channel, run as the real program: the profile against an
 // independent bilinear sampling of GDAL's reading of the same file, the channel's volumes
-// against answers worked out by hand, and its edit log replayed by apply.
+// against answers worked out by hand, its edit log replayed by apply, and its centreline
+// from line files in another coordinate system (written through OGR and PROJ).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cpl_conv.h>
 #include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include "cliFixture.h"
 
@@ -203,6 +207,114 @@ TEST_F(DesignCommands, ChannelRefusalsLeaveNoOutput) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(file("out.asc")));
     }
+}
+
+// The flat bed in UTM zone 30N, and its .prj.
+std::string utmBed() {
+    std::string bed = flatBed();
+    bed.replace(bed.find("xllcorner 0"), 11, "xllcorner 500000");
+    bed.replace(bed.find("yllcorner 0"), 11, "yllcorner 5700000");
+    return bed;
+}
+std::string utmPrj() {
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 32630);
+    OSRMorphToESRI(srs);
+    char* wkt = nullptr;
+    OSRExportToWkt(srs, &wkt);
+    const std::string text = wkt;
+    CPLFree(wkt);
+    OSRDestroySpatialReference(srs);
+    return text;
+}
+
+// Lines named by `names`, given in UTM zone 30N, written through an OGR driver in
+// EPSG:epsg (positions transformed by PROJ).
+void writeLines(const std::string& path, const char* driver, int epsg,
+                const std::vector<std::vector<std::pair<double, double>>>& lines, const std::vector<std::string>& names) {
+    GDALAllRegister();
+    OGRSpatialReferenceH grid = OSRNewSpatialReference(nullptr), file = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(grid, 32630);
+    OSRImportFromEPSG(file, epsg);
+    OSRSetAxisMappingStrategy(grid, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(file, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH toFile = OCTNewCoordinateTransformation(grid, file);
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName(driver), path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(ds, nullptr) << path;
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, "centrelines", file, wkbLineString, nullptr);
+    OGRFieldDefnH field = OGR_Fld_Create("name", OFTString);
+    OGR_L_CreateField(layer, field, TRUE);
+    OGR_Fld_Destroy(field);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+        for (auto [x, y] : lines[k]) {
+            OCTTransform(toFile, 1, &x, &y, nullptr);
+            OGR_G_AddPoint_2D(line, x, y);
+        }
+        OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+        OGR_F_SetFieldString(f, OGR_F_GetFieldIndex(f, "name"), names[k].c_str());
+        OGR_F_SetGeometryDirectly(f, line);
+        EXPECT_EQ(OGR_L_CreateFeature(layer, f), OGRERR_NONE);
+        OGR_F_Destroy(f);
+    }
+    GDALClose(ds);
+    OCTDestroyCoordinateTransformation(toFile);
+    OSRDestroySpatialReference(grid);
+    OSRDestroySpatialReference(file);
+}
+
+TEST_F(DesignCommands, ChannelCentrelineFromALineFileInAnotherSystem) {
+    const std::string bed = write("bed.asc", utmBed());
+    write("bed.prj", utmPrj());
+    const std::vector<std::pair<double, double>> centre{{500050, 5700030}, {500250, 5700030}};
+    const std::string design = " --width 20 --depth 5 --slope 2 --overdepth 0.5 --sections 50 --json --decimals 3";
+    const CliRun typed =
+        run("channel '" + bed + "' '" + file("typed.asc") + "' --centreline '500050,5700030;500250,5700030'" + design);
+    ASSERT_EQ(typed.code, 0) << typed.err;
+    const nlohmann::json expected = nlohmann::json::parse(typed.out);
+    EXPECT_NEAR(expected["above_design"]["cells"].get<double>(), 78 * 200, 1e-6);
+
+    // The same line in longitude and latitude (KML), and as the second of two lines of a
+    // GeoPackage in web Mercator, chosen by name and by number: the same channel.
+    writeLines(file("centre.kml"), "KML", 4326, {centre}, {"centre"});
+    writeLines(file("lines.gpkg"), "GPKG", 3857, {{{500000, 5700000}, {500010, 5700010}}, centre}, {"spur", "main"});
+    for (const std::string& source : {file("centre.kml"), file("lines.gpkg") + ":main", file("lines.gpkg") + ":2"}) {
+        const CliRun r = run("channel '" + bed + "' '" + file("fromfile.asc") + "' --centreline-file '" + source + "'" +
+                             design);
+        ASSERT_EQ(r.code, 0) << source << ": " << r.err;
+        const nlohmann::json j = nlohmann::json::parse(r.out);
+        EXPECT_NEAR(j["length"].get<double>(), 200, 1e-3) << source;
+        EXPECT_NEAR(j["above_design"]["cells"].get<double>(), 78 * 200, 1e-6) << source;
+        EXPECT_EQ(j["cells_lowered"], expected["cells_lowered"]) << source;
+        EXPECT_EQ(readAll(file("fromfile.asc")), readAll(file("typed.asc"))) << source;
+    }
+
+    // Which of several is meant must be said; a polygon file holds no line; both
+    // --centreline and --centreline-file, or neither, is a usage error. Nothing written.
+    struct Case {
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--centreline-file '" + file("lines.gpkg") + "'", 1, "holds 2 lines: choose one by number or name"},
+        {"--centreline-file '" + file("lines.gpkg") + ":side'", 1, "holds no line \"side\""},
+        {"--centreline-file '" + file("missing.kml") + "'", 1, "missing.kml"},
+        {"--centreline '500050,5700030;500250,5700030' --centreline-file '" + file("centre.kml") + "'", 2, "excludes"},
+        {"", 2, "--centreline or --centreline-file"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run("channel '" + bed + "' '" + file("out.asc") + "' " + c.args + design);
+        EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file("out.asc")));
+    }
+    // A CSV of x,y is a line in the grid's system.
+    write("centre.csv", "x,y\n500050,5700030\n500250,5700030\n");
+    const CliRun csv = run("channel '" + bed + "' '" + file("csv.asc") + "' --centreline-file '" + file("centre.csv") +
+                           "'" + design);
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    EXPECT_EQ(readAll(file("csv.asc")), readAll(file("typed.asc")));
 }
 
 }  // namespace

@@ -102,6 +102,28 @@ TEST(MapRegion, TypedAndCsvTextAsTheUserWritesIt) {
     }
 }
 
+TEST(MapRegion, LineCsvIsOneRunOfTwoVerticesOrMore) {
+    const std::vector<geo::Point2> line = geo::parseLineCsv("x,y\n1,2\n3.5,4\n", {});
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line[1].x, 3.5);
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"x,y\n1,2\n", "A line needs at least 2 vertices, not 1"},
+        {"1,2\n3,4\n\n5,6\n7,8\n", "The file holds 2 lines (runs of vertices between empty lines): one is needed"},
+        {"x,y\n", "The file holds no coordinates"},
+    };
+    for (const auto& c : refused) {
+        try {
+            geo::parseLineCsv(c.text, {});
+            ADD_FAILURE() << c.text;
+        } catch (const geo::Refusal& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 TEST(MapRegion, SizeCountsTheCellsAndTheirAreasByRow) {
     geo::CellAreas areas;
     areas.byRow = {1, 2, 3, 4};
