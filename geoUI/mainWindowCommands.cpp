@@ -26,6 +26,7 @@
 #include "depthPicture.h"
 #include "dataSet.h"
 #include "dataSetFiles.h"
+#include "sha256.h"
 #include "depthImage.h"
 #include "depthViews.h"
 #include "editLog.h"
@@ -270,8 +271,36 @@ void MainWindowCommands::restoreSession(const geo::EditLog& log, geo::Progress& 
     // The session's zone and degrees choice come back with it. A raster file as loaded is
     // saved; an imported grid is in no file.
     history_.start(std::move(made.data), std::move(origin), raster);
-    for (const geo::GridEdit& step : log.steps) history_.apply(step);
+    for (const geo::GridEdit& step : log.steps) {
+        if (const auto* patch = std::get_if<geo::PatchSurveys>(&step)) {
+            history_.apply(surveysOfRestoredPatch(*patch, progress, messages));
+            continue;
+        }
+        history_.apply(step);
+    }
     showOrigin();
+}
+
+geo::PatchSurveys MainWindowCommands::surveysOfRestoredPatch(const geo::PatchSurveys& patch, geo::Progress& progress,
+                                                             geo::Messages& messages) {
+    // The journal names its surveys but keeps neither their values nor (as any edit log)
+    // a path we would open: the user points at each file, which must be the very one the
+    // patch read (size and SHA-256).
+    std::vector<std::string> paths;
+    std::vector<geo::FileFingerprint> prints;
+    for (const geo::PatchSurvey& survey : patch.surveys) {
+        FileDialogOptions options;
+        options.caption = QStringLiteral("Where is the survey \"%1\" the session patched in?")
+                              .arg(QString::fromStdString(survey.label));
+        options.directory = openDialogFolder_;
+        options.filter = gridOpenFilter();
+        const QString file = prompt_.openFileName(&window_, options);
+        if (file.isEmpty())
+            throw geo::Refusal("its patch needs the survey \"" + survey.label + "\", which was not given");
+        paths.push_back(QFile::encodeName(file).toStdString());
+        prints.push_back(geo::fingerprintFile(paths.back(), progress));
+    }
+    return geo::bindSurveyFiles(patch, paths, prints, systemNumberFormat(), data_, progress, messages);
 }
 
 void MainWindowCommands::showOrigin() {

@@ -90,6 +90,9 @@ public:
     // says, its steps replayed as steps of the history. A source that changed is refused
     // (Refusal) before the data set on screen is touched.
     void restoreSession(const geo::EditLog& log, geo::Progress& progress);
+    // A restored patch step bound to its survey files, which the user is asked for.
+    geo::PatchSurveys surveysOfRestoredPatch(const geo::PatchSurveys& patch, geo::Progress& progress,
+                                             geo::Messages& messages);
     // While set, changes leave the picture to be drawn later (a session restored at
     // start-up, before the first picture).
     void setPictureDeferred(bool deferred) { pictureDeferred_ = deferred; }

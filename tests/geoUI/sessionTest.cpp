@@ -334,4 +334,44 @@ TEST_F(SessionTest, RemembersTheZoneLimitsFoldersLayoutAndViewOptions) {
     EXPECT_EQ(w().windowTitle(), "grid.csv[*] - Depthforge") << "and the most recent file";
 }
 
+// A journal with a patch step names its survey without a path to open: the restore asks
+// for the file (the very one: size and SHA-256) and makes the patch again; not given, the
+// journal is kept and the start goes on.
+TEST_F(SessionTest, ARestoredPatchAsksForItsSurvey) {
+    const QString base = writeFile("base.asc", kSurvey);
+    const QString survey = writeFile("patch.asc",
+                                     "ncols 3\nnrows 2\nxllcorner 1020\nyllcorner 2010\ncellsize 10\n"
+                                     "NODATA_value -9999\n40 41 42\n43 44 45\n");
+    const QString log = work.filePath("patch.json"), out = work.filePath("patched.asc");
+    const QString command = QStringLiteral("LC_ALL=C '%1' patch -q '%2' '%3' '%4' --log-out '%5' > /dev/null")
+                                .arg(QStringLiteral(DF_CLI_PATH), base, survey, out, log);
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    QDir().mkpath(recoveryFolder());
+    const QString journal = recoveryFolder() + QStringLiteral("/session-1-20260101000000000.json");
+
+    for (const bool given : {true, false}) {
+        // Only this journal: not the one the session before left of the restored edits.
+        for (const QString& name : QDir(recoveryFolder()).entryList(QDir::Files)) QFile::remove(recoveryFolder() + "/" + name);
+        ASSERT_TRUE(QFile::copy(log, journal));
+        prompt.clear();
+        prompt.confirmAnswers.push_back(true);
+        prompt.fileAnswers.push_back(given ? survey : QString());  // none: the dialog cancelled
+        program.reset();
+        MainWindow& w = start(true);
+        if (given) {
+            ASSERT_TRUE(prompt.errors().isEmpty() && prompt.informations().isEmpty())
+                << (prompt.errors() + prompt.informations()).join('|').toStdString();
+            EXPECT_FLOAT_EQ(w.dataSet().grid.matrix(2, 3).val(), load(out).grid.matrix(2, 3).val());
+            EXPECT_FLOAT_EQ(w.dataSet().grid.matrix(2, 3).val(), 41.0f) << "the survey's cell";
+            EXPECT_FALSE(QFile::exists(journal)) << "restored";
+        } else {
+            ASSERT_EQ(prompt.informations().size(), 1);
+            EXPECT_TRUE(prompt.informations()[0].contains(QStringLiteral("needs the survey \"patch.asc\"")))
+                << prompt.informations()[0].toStdString();
+            EXPECT_TRUE(QFile::exists(journal.chopped(5) + ".refused.json")) << "kept";
+            EXPECT_EQ(w.dataSet().grid.matrix.rows(), 168) << "the start goes on as usual";
+        }
+    }
+}
+
 }  // namespace geoui::test
