@@ -128,17 +128,18 @@ void BrushTool::showStrengthRange() {
     depth_->setEnabled(mode == geo::BrushMode::flatten);
 }
 
-double BrushTool::radiusInCells() const {
+std::optional<double> BrushTool::radiusInCells() const {
     if (unit_->currentIndex() == 0) return radius_->value();
-    if (!geo::hasMapPlace(data_.header))
-        throw geo::Refusal("This grid has no place in map coordinates: give the brush's radius in cells");
+    if (!geo::hasMapPlace(data_.header)) return std::nullopt;
     return radius_->value() / std::min(data_.header.dx, data_.header.dy);
 }
 
 geo::BrushStroke BrushTool::strokeAlong(std::vector<std::pair<double, double>> path) const {
     geo::BrushStroke stroke;
     stroke.mode = static_cast<geo::BrushMode>(mode_->currentIndex());
-    stroke.radius = std::clamp(radiusInCells(), 0.5, geo::BrushStroke::kMostRadius);
+    const std::optional<double> radius = radiusInCells();
+    if (!radius) throw geo::Refusal("This grid has no place in map coordinates: give the brush's radius in cells");
+    stroke.radius = std::clamp(*radius, 0.5, geo::BrushStroke::kMostRadius);
     stroke.strength = strength_->value();
     stroke.depth = depth_->value();
     stroke.path = std::move(path);
@@ -209,12 +210,9 @@ void BrushTool::paint(QPainter& painter) const {
         painter.drawPath(line);
     }
     if (!pointer_) return;
-    double cells = radius_->value();
-    if (unit_->currentIndex() == 1) {
-        if (!geo::hasMapPlace(data_.header)) return;
-        cells = radius_->value() / std::min(data_.header.dx, data_.header.dy);
-    }
-    const double rx = cells * map.transform().cellWidth, ry = cells * map.transform().cellHeight;
+    const std::optional<double> cells = radiusInCells();
+    if (!cells) return;
+    const double rx = *cells * map.transform().cellWidth, ry = *cells * map.transform().cellHeight;
     painter.setPen(QPen(kBrushColour, 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(*pointer_), rx, ry);

@@ -54,7 +54,9 @@ public:
 private:
     void paint(QPainter& painter) const;
     void showStrengthRange();
-    double radiusInCells() const;
+    // The radius as set, in cells; none for metres on a grid without a place in map
+    // coordinates.
+    std::optional<double> radiusInCells() const;
 
     QMainWindow& window_;
     const MainWindowWidgets& widgets_;

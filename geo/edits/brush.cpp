@@ -147,12 +147,11 @@ BrushStroke BrushStroke::read(std::string_view, const StepFieldsIn& in) {
     s.strength = in.number("strength");
     if (s.mode == BrushMode::flatten) s.depth = in.number("depth");
     s.path = in.points("path");
-    if (!(s.radius >= 0.5 && s.radius <= kMostRadius)) in.refuse("its radius must be from 0.5 to 1000 cells");
-    if (!(s.strength > 0 && std::isfinite(s.strength)) || (fractionMode(s.mode) && s.strength > 1))
-        in.refuse("its strength is out of range");
-    if (s.path.empty()) in.refuse("its path is empty");
-    for (const auto& [x, y] : s.path)
-        if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) in.refuse("its path lies beyond any grid");
+    try {
+        s.check(EditableGrid{});  // the stroke's own values: no grid needed
+    } catch (const Refusal& e) {
+        in.refuse(e.what());
+    }
     return s;
 }
 

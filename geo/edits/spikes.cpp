@@ -262,8 +262,11 @@ void RemoveSpikes::write(StepFieldsOut& out) const { out.number("threshold", thr
 RemoveSpikes RemoveSpikes::read(std::string_view, const StepFieldsIn& in) {
     RemoveSpikes r;
     r.threshold = in.number("threshold");
-    if (!(r.threshold >= kLeastThreshold && r.threshold <= kMostThreshold))
-        in.refuse("its threshold must be from 1 to 1000");
+    try {
+        checkThreshold(r.threshold);
+    } catch (const Refusal& e) {
+        in.refuse(e.what());
+    }
     return r;
 }
 
